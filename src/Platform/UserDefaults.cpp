@@ -1,0 +1,146 @@
+#include "Platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+namespace {
+QString standardFilePath() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Reveziz";
+    QDir().mkpath(dir);
+    return dir + "/Reveziz.conf";
+}
+} // namespace
+
+UserDefaults &UserDefaults::standard() {
+    static UserDefaults *instance = new UserDefaults(standardFilePath(), qApp);
+    return *instance;
+}
+
+UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
+    : QObject(parent)
+    , m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
+
+UserDefaults::~UserDefaults() {
+    m_settings->sync();
+}
+
+bool UserDefaults::contains(const QString &key) const {
+    return m_settings->contains(key);
+}
+
+QVariant UserDefaults::value(const QString &key) const {
+    return m_settings->value(key);
+}
+
+void UserDefaults::setValue(const QString &key, const QVariant &value) {
+    m_settings->setValue(key, value);
+    emit changed(key);
+}
+
+void UserDefaults::remove(const QString &key) {
+    m_settings->remove(key);
+    emit changed(key);
+}
+
+std::optional<QString> UserDefaults::string(const QString &key) const {
+    const QVariant v = m_settings->value(key);
+    if (!v.isValid() || v.userType() == QMetaType::QStringList)
+        return std::nullopt;
+    return v.toString();
+}
+
+QString UserDefaults::string(const QString &key, const QString &fallback) const {
+    return string(key).value_or(fallback);
+}
+
+std::optional<qint64> UserDefaults::integer(const QString &key) const {
+    const QVariant v = m_settings->value(key);
+    bool ok = false;
+    const qint64 n = v.toLongLong(&ok);
+    if (v.isValid() && ok)
+        return n;
+    return std::nullopt;
+}
+
+qint64 UserDefaults::integer(const QString &key, qint64 fallback) const {
+    return integer(key).value_or(fallback);
+}
+
+std::optional<double> UserDefaults::number(const QString &key) const {
+    const QVariant v = m_settings->value(key);
+    bool ok = false;
+    const double n = v.toDouble(&ok);
+    if (v.isValid() && ok)
+        return n;
+    return std::nullopt;
+}
+
+std::optional<bool> UserDefaults::boolean(const QString &key) const {
+    const QVariant v = m_settings->value(key);
+    if (!v.isValid())
+        return std::nullopt;
+    const QString text = v.toString().trimmed().toLower();
+    if (text == "true" || text == "1")
+        return true;
+    if (text == "false" || text == "0")
+        return false;
+    return std::nullopt;
+}
+
+bool UserDefaults::boolean(const QString &key, bool fallback) const {
+    return boolean(key).value_or(fallback);
+}
+
+std::optional<QByteArray> UserDefaults::data(const QString &key) const {
+    const QVariant v = m_settings->value(key);
+    if (!v.isValid())
+        return std::nullopt;
+    return v.toByteArray();
+}
+
+QStringList UserDefaults::stringList(const QString &key) const {
+    const QJsonValue v = json(key);
+    QStringList out;
+    if (v.isArray()) {
+        for (const QJsonValue &e : v.toArray())
+            if (e.isString())
+                out << e.toString();
+    }
+    return out;
+}
+
+void UserDefaults::setStringList(const QString &key, const QStringList &list) {
+    setJson(key, QJsonArray::fromStringList(list));
+}
+
+QJsonValue UserDefaults::json(const QString &key) const {
+    const QVariant v = m_settings->value(key);
+    if (!v.isValid())
+        return QJsonValue(QJsonValue::Undefined);
+    QJsonParseError error{};
+    // Wrap the text in an array so that scalar JSON values parse as well.
+    const QByteArray text = "[" + v.toString().toUtf8() + "]";
+    const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        return QJsonValue(QJsonValue::Undefined);
+    return doc.array().at(0);
+}
+
+void UserDefaults::setJson(const QString &key, const QJsonValue &value) {
+    QJsonArray wrapper{value};
+    QByteArray text = QJsonDocument(wrapper).toJson(QJsonDocument::Compact);
+    text = text.mid(1, text.size() - 2);
+    setValue(key, QString::fromUtf8(text));
+}
+
+void UserDefaults::sync() {
+    m_settings->sync();
+}
+
+QString UserDefaults::fileName() const {
+    return m_settings->fileName();
+}

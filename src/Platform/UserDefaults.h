@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QObject>
+#include <QSettings>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+// The application's settings store: an INI file under the user's config folder.
+// Keys keep their dotted names ("reveziz.downloads.v2"). Structured values are kept
+// as JSON text, and string lists are stored as JSON arrays so that an empty and a
+// one-element list read back exactly as they were written.
+class UserDefaults : public QObject {
+    Q_OBJECT
+public:
+    // The shared store of the running application.
+    static UserDefaults &standard();
+
+    // A store backed by the given INI file (tests use a temporary file).
+    explicit UserDefaults(const QString &filePath, QObject *parent = nullptr);
+    ~UserDefaults() override;
+
+    bool contains(const QString &key) const;
+    QVariant value(const QString &key) const;
+    void setValue(const QString &key, const QVariant &value);
+    void remove(const QString &key);
+
+    std::optional<QString> string(const QString &key) const;
+    QString string(const QString &key, const QString &fallback) const;
+    std::optional<qint64> integer(const QString &key) const;
+    qint64 integer(const QString &key, qint64 fallback) const;
+    std::optional<double> number(const QString &key) const;
+    std::optional<bool> boolean(const QString &key) const;
+    bool boolean(const QString &key, bool fallback) const;
+    std::optional<QByteArray> data(const QString &key) const;
+
+    QStringList stringList(const QString &key) const;
+    void setStringList(const QString &key, const QStringList &list);
+
+    // JSON text kept under a key; an absent key or unreadable text gives an undefined value.
+    QJsonValue json(const QString &key) const;
+    void setJson(const QString &key, const QJsonValue &value);
+
+    void sync();
+    QString fileName() const;
+
+signals:
+    void changed(const QString &key);
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+};

@@ -1,0 +1,42 @@
+#include "Platform/UserDefaults.h"
+#include "TestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+TEST(UserDefaults, ListsAndJsonSurviveAReload) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("settings.conf");
+    {
+        UserDefaults d(file);
+        d.setStringList("reveziz.one", {"42"});
+        d.setStringList("reveziz.none", {});
+        d.setStringList("reveziz.two", {"a,b", "c"});
+        d.setJson("reveziz.records.v1", QJsonObject{{"id", 7}, {"name", "نام"}});
+        d.setValue("reveziz.flag", true);
+        d.setValue("reveziz.count", 3);
+    }
+    UserDefaults d(file);
+    EXPECT_EQ(d.stringList("reveziz.one"), QStringList{"42"});
+    EXPECT_TRUE(d.contains("reveziz.none"));
+    EXPECT_EQ(d.stringList("reveziz.none"), QStringList{});
+    EXPECT_EQ(d.stringList("reveziz.two"), (QStringList{"a,b", "c"}));
+    EXPECT_EQ(d.json("reveziz.records.v1").toObject().value("name").toString(), QStringLiteral("نام"));
+    EXPECT_EQ(d.boolean("reveziz.flag"), std::optional<bool>(true));
+    EXPECT_EQ(d.integer("reveziz.count"), std::optional<qint64>(3));
+    EXPECT_FALSE(d.integer("reveziz.absent").has_value());
+    EXPECT_TRUE(d.json("reveziz.absent").isUndefined());
+}
+
+TEST(UserDefaults, UnreadableJsonReadsAsUndefinedAndRemovalNotifies) {
+    QTemporaryDir dir;
+    UserDefaults d(dir.filePath("settings.conf"));
+    d.setValue("reveziz.broken", QStringLiteral("{not json"));
+    EXPECT_TRUE(d.json("reveziz.broken").isUndefined());
+    QStringList changed;
+    QObject::connect(&d, &UserDefaults::changed, [&](const QString &key) { changed << key; });
+    d.remove("reveziz.broken");
+    EXPECT_FALSE(d.contains("reveziz.broken"));
+    EXPECT_EQ(changed, QStringList{"reveziz.broken"});
+}

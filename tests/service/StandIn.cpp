@@ -1,0 +1,291 @@
+#include "StandIn.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QUrlQuery>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+ScriptedAnswer answerFromJson(const QJsonObject &o) {
+    ScriptedAnswer a;
+    a.status = o.value("status").toInt(0);
+    if (o.contains("body")) {
+        a.hasBody = true;
+        const QJsonValue b = o.value("body");
+        a.body = b.isString()
+                     ? b.toString().toStdString()
+                     : QJsonDocument::fromVariant(b.toVariant()).toJson(QJsonDocument::Compact).toStdString();
+    }
+    if (o.contains("contentType"))
+        a.contentType = o.value("contentType").toString().toStdString();
+    const QJsonObject headers = o.value("headers").toObject();
+    for (auto it = headers.begin(); it != headers.end(); ++it) {
+        if (it.value().isArray()) {
+            for (const QJsonValue &v : it.value().toArray())
+                a.headers.emplace_back(it.key().toStdString(), v.toString().toStdString());
+        } else {
+            a.headers.emplace_back(it.key().toStdString(), it.value().toString().toStdString());
+        }
+    }
+    a.delayMs = o.value("delayMs").toInt(0);
+    a.stallAfterBytes = o.value("stallAfterBytes").toInteger(-1);
+    a.stallMs = o.value("stallMs").toInt(0);
+    a.closeAfterBytes = o.value("closeAfterBytes").toInteger(-1);
+    return a;
+}
+} // namespace
+
+std::vector<std::pair<const char *, StandIn::Registrar>> &StandIn::registry() {
+    static std::vector<std::pair<const char *, Registrar>> r;
+    return r;
+}
+
+StandIn::StandIn(std::string fixturesDir)
+    : m_fixtures(std::move(fixturesDir)) {
+    m_server.new_task_queue = [] { return new httplib::ThreadPool(48); };
+    m_server.set_keep_alive_max_count(1000);
+    installControl();
+    for (auto &[name, fn] : registry())
+        fn(*this);
+}
+
+std::string StandIn::baseUrl() const {
+    return "http://127.0.0.1:" + std::to_string(m_port);
+}
+
+int StandIn::listen(const std::string &host, int port) {
+    if (port == 0)
+        m_port = m_server.bind_to_any_port(host);
+    else
+        m_port = m_server.bind_to_port(host, port) ? port : -1;
+    return m_port;
+}
+
+void StandIn::get(const std::string &p, Handler h) {
+    add("GET", p, std::move(h));
+}
+void StandIn::post(const std::string &p, Handler h) {
+    add("POST", p, std::move(h));
+}
+void StandIn::put(const std::string &p, Handler h) {
+    add("PUT", p, std::move(h));
+}
+void StandIn::del(const std::string &p, Handler h) {
+    add("DELETE", p, std::move(h));
+}
+
+void StandIn::add(const std::string &method, const std::string &pattern, Handler handler) {
+    auto wrapped = [this, handler = std::move(handler)](const httplib::Request &req, httplib::Response &res) {
+        ScriptedAnswer pending;
+        // Answers that replace the route's own were served in the pre-routing step; what is
+        // left here is a misbehaviour applied to the route's own answer.
+        const bool misbehave = takeScripted(req, pending);
+        if (misbehave && pending.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(pending.delayMs));
+        handler(req, res);
+        if (misbehave)
+            applyMisbehaviour(pending, res);
+    };
+    if (method == "GET")
+        m_server.Get(pattern, wrapped);
+    else if (method == "POST")
+        m_server.Post(pattern, wrapped);
+    else if (method == "PUT")
+        m_server.Put(pattern, wrapped);
+    else if (method == "DELETE")
+        m_server.Delete(pattern, wrapped);
+}
+
+bool StandIn::takeScripted(const httplib::Request &req, ScriptedAnswer &out) {
+    std::lock_guard lock(m_mutex);
+    const std::string exact = req.method + " " + req.path;
+    auto it = m_scripts.find(exact);
+    if (it == m_scripts.end() || it->second.empty()) {
+        it = m_scripts.end();
+        for (auto p = m_scripts.begin(); p != m_scripts.end(); ++p) {
+            const std::string &key = p->first;
+            if (!key.empty() && key.back() == '*' && !p->second.empty() &&
+                exact.compare(0, key.size() - 1, key, 0, key.size() - 1) == 0) {
+                it = p;
+                break;
+            }
+        }
+    }
+    if (it == m_scripts.end() || it->second.empty())
+        return false;
+    out = it->second.front();
+    it->second.pop_front();
+    return true;
+}
+
+void StandIn::record(const httplib::Request &req) {
+    QJsonObject o;
+    o["method"] = QString::fromStdString(req.method);
+    o["path"] = QString::fromStdString(req.path);
+    const auto q = req.target.find('?');
+    o["query"] = q == std::string::npos ? QString() : QString::fromStdString(req.target.substr(q + 1));
+    QJsonArray headers;
+    for (const auto &[k, v] : req.headers)
+        headers.append(QJsonArray{QString::fromStdString(k), QString::fromStdString(v)});
+    o["headers"] = headers;
+    o["body"] = QString::fromLatin1(QByteArray::fromStdString(req.body).toBase64());
+    o["time"] = static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch())
+                                        .count());
+    std::lock_guard lock(m_mutex);
+    m_log.push_back(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
+}
+
+void StandIn::applyMisbehaviour(const ScriptedAnswer &a, httplib::Response &res) {
+    if (a.status != 0)
+        res.status = a.status;
+    for (const auto &[k, v] : a.headers)
+        res.headers.emplace(k, v);
+    if (a.stallAfterBytes < 0 && a.closeAfterBytes < 0)
+        return;
+    const std::string body = res.body;
+    std::string type = res.get_header_value("Content-Type");
+    if (type.empty())
+        type = a.contentType;
+    res.body.clear();
+    const long long stallAt = a.stallAfterBytes;
+    const int stallMs = a.stallMs;
+    const long long closeAt = a.closeAfterBytes;
+    res.set_content_provider(body.size(), type,
+                             [body, stallAt, stallMs, closeAt,
+                              stalled = false](size_t offset, size_t, httplib::DataSink &sink) mutable {
+                                 size_t end = body.size();
+                                 if (stallAt >= 0 && !stalled && offset <= size_t(stallAt))
+                                     end = std::min(end, size_t(stallAt));
+                                 if (closeAt >= 0)
+                                     end = std::min(end, size_t(closeAt));
+                                 if (end > offset)
+                                     sink.write(body.data() + offset, end - offset);
+                                 if (closeAt >= 0 && end >= size_t(closeAt) && end < body.size())
+                                     return false; // drop the connection early
+                                 if (stallAt >= 0 && !stalled && end >= size_t(stallAt)) {
+                                     stalled = true;
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
+                                 }
+                                 return true;
+                             });
+}
+
+void StandIn::installControl() {
+    m_server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        if (req.path.rfind("/__control/", 0) == 0)
+            return httplib::Server::HandlerResponse::Unhandled;
+        record(req);
+        // A scripted answer with its own status replaces the route's answer entirely.
+        ScriptedAnswer a;
+        {
+            std::lock_guard lock(m_mutex);
+            const std::string exact = req.method + " " + req.path;
+            std::deque<ScriptedAnswer> *queue = nullptr;
+            auto it = m_scripts.find(exact);
+            if (it != m_scripts.end() && !it->second.empty())
+                queue = &it->second;
+            else {
+                for (auto &[key, q] : m_scripts) {
+                    if (!key.empty() && key.back() == '*' && !q.empty() &&
+                        exact.compare(0, key.size() - 1, key, 0, key.size() - 1) == 0) {
+                        queue = &q;
+                        break;
+                    }
+                }
+            }
+            if (!queue || queue->front().status == 0)
+                return httplib::Server::HandlerResponse::Unhandled;
+            a = queue->front();
+            queue->pop_front();
+        }
+        if (a.delayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(a.delayMs));
+        res.status = a.status;
+        if (a.hasBody)
+            res.set_content(a.body, a.contentType);
+        applyMisbehaviour(a, res);
+        return httplib::Server::HandlerResponse::Handled;
+    });
+
+    // POST /__control/script {"route": "GET /path", "answers": [{...}, ...]}
+    m_server.Post("/__control/script", [this](const httplib::Request &req, httplib::Response &res) {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
+        const std::string route = o.value("route").toString().toStdString();
+        if (route.empty()) {
+            res.status = 400;
+            return;
+        }
+        std::lock_guard lock(m_mutex);
+        for (const QJsonValue &v : o.value("answers").toArray())
+            m_scripts[route].push_back(answerFromJson(v.toObject()));
+        res.set_content("{}", "application/json");
+    });
+    m_server.Post("/__control/reset", [this](const httplib::Request &, httplib::Response &res) {
+        std::lock_guard lock(m_mutex);
+        m_scripts.clear();
+        m_log.clear();
+        m_counters.clear();
+        res.set_content("{}", "application/json");
+    });
+    m_server.Get("/__control/log", [this](const httplib::Request &, httplib::Response &res) {
+        std::string out = "[";
+        std::lock_guard lock(m_mutex);
+        for (size_t i = 0; i < m_log.size(); ++i) {
+            if (i)
+                out += ",";
+            out += m_log[i];
+        }
+        out += "]";
+        res.set_content(out, "application/json");
+    });
+    m_server.Get("/__control/counter", [this](const httplib::Request &req, httplib::Response &res) {
+        res.set_content(std::to_string(count(req.get_param_value("name"))), "text/plain");
+    });
+}
+
+bool StandIn::hasFixture(const std::string &relativePath) const {
+    return QFile::exists(QString::fromStdString(m_fixtures + "/" + relativePath));
+}
+
+std::string StandIn::fixture(const std::string &relativePath) const {
+    QFile f(QString::fromStdString(m_fixtures + "/" + relativePath));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll().toStdString();
+}
+
+QJsonDocument StandIn::fixtureJson(const std::string &relativePath) const {
+    return QJsonDocument::fromJson(QByteArray::fromStdString(fixture(relativePath)));
+}
+
+void StandIn::sendJson(httplib::Response &res, const std::string &body, int status) {
+    res.status = status;
+    res.set_content(body, "application/json");
+}
+
+void StandIn::sendJson(httplib::Response &res, const QJsonDocument &doc, int status) {
+    sendJson(res, doc.toJson(QJsonDocument::Compact).toStdString(), status);
+}
+
+void StandIn::sendFixture(httplib::Response &res, const std::string &relativePath) const {
+    if (!hasFixture(relativePath)) {
+        sendJson(res, R"({"message":"یافت نشد"})", 404);
+        return;
+    }
+    sendJson(res, fixture(relativePath));
+}
+
+long long StandIn::bump(const std::string &counter) {
+    std::lock_guard lock(m_mutex);
+    return ++m_counters[counter];
+}
+
+long long StandIn::count(const std::string &counter) const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_counters.find(counter);
+    return it == m_counters.end() ? 0 : it->second;
+}

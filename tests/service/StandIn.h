@@ -1,0 +1,95 @@
+#pragma once
+
+// The stand-in service: a small HTTP server on loopback that speaks the service's API
+// from fixture files and can be told to misbehave. Routes are registered one file per
+// area with REVEZIZ_ROUTES(Area) { ... } (see routes/).
+
+#include <httplib.h>
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QString>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// One scripted answer, taken from the front of a route's queue by the next matching request.
+struct ScriptedAnswer {
+    // A status of 0 keeps the route's own answer and only applies the misbehaviour below.
+    int status = 0;
+    bool hasBody = false;
+    std::string body;
+    std::string contentType = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers;
+    int delayMs = 0;                // wait before answering
+    long long stallAfterBytes = -1; // write this many body bytes, then wait stallMs
+    int stallMs = 0;
+    long long closeAfterBytes = -1; // write this many body bytes, then drop the connection
+};
+
+class StandIn {
+public:
+    using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
+
+    explicit StandIn(std::string fixturesDir);
+
+    httplib::Server &server() { return m_server; }
+    int port() const { return m_port; }
+    std::string baseUrl() const;
+
+    // Registers a route; every answer goes through the request log and the scripted answers.
+    // HEAD requests are answered by the GET route of the same path.
+    void get(const std::string &pattern, Handler handler);
+    void post(const std::string &pattern, Handler handler);
+    void put(const std::string &pattern, Handler handler);
+    void del(const std::string &pattern, Handler handler);
+
+    // Fixture helpers.
+    std::string fixturesDir() const { return m_fixtures; }
+    bool hasFixture(const std::string &relativePath) const;
+    std::string fixture(const std::string &relativePath) const;
+    QJsonDocument fixtureJson(const std::string &relativePath) const;
+    static void sendJson(httplib::Response &res, const std::string &body, int status = 200);
+    static void sendJson(httplib::Response &res, const QJsonDocument &doc, int status = 200);
+    // Serves fixtures/<relativePath> as JSON, or 404 when it does not exist.
+    void sendFixture(httplib::Response &res, const std::string &relativePath) const;
+
+    // Counters that routes may keep (for example calls of one route).
+    long long bump(const std::string &counter);
+    long long count(const std::string &counter) const;
+
+    int listen(const std::string &host, int port);
+
+    // For route files: a registry of area set-up functions.
+    using Registrar = void (*)(StandIn &);
+    static std::vector<std::pair<const char *, Registrar>> &registry();
+    struct AutoRegister {
+        AutoRegister(const char *name, Registrar fn) { registry().emplace_back(name, fn); }
+    };
+
+private:
+    void add(const std::string &method, const std::string &pattern, Handler handler);
+    void installControl();
+    bool takeScripted(const httplib::Request &req, ScriptedAnswer &out);
+    void record(const httplib::Request &req);
+    static void applyMisbehaviour(const ScriptedAnswer &answer, httplib::Response &res);
+
+    httplib::Server m_server;
+    std::string m_fixtures;
+    int m_port = 0;
+
+    mutable std::mutex m_mutex;
+    std::map<std::string, std::deque<ScriptedAnswer>> m_scripts; // "METHOD /path" or "METHOD /prefix*"
+    std::vector<std::string> m_log;                              // JSON objects, one per request
+    std::map<std::string, long long> m_counters;
+};
+
+#define REVEZIZ_ROUTES(Area)                                                                                 \
+    static void revezizRoutes_##Area(StandIn &s);                                                            \
+    static StandIn::AutoRegister revezizRoutesRegistrar_##Area(#Area, &revezizRoutes_##Area);                \
+    static void revezizRoutes_##Area([[maybe_unused]] StandIn &s)

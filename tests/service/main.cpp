@@ -1,0 +1,45 @@
+// reveziz-standin: serves the fixture catalogue on loopback.
+//   reveziz-standin [--port N] [--fixtures DIR]
+// Prints "READY <port>" on standard output once it accepts connections.
+
+#include "StandIn.h"
+
+#include <QCoreApplication>
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+static StandIn *g_service = nullptr;
+
+static void stopOnSignal(int) {
+    if (g_service)
+        g_service->server().stop();
+}
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv); // only for Qt's JSON and file helpers; no event loop runs
+    int port = 0;
+    std::string fixtures = REVEZIZ_FIXTURES_DIR;
+    std::string host = "127.0.0.1";
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (!std::strcmp(argv[i], "--port"))
+            port = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--fixtures"))
+            fixtures = argv[++i];
+    }
+    StandIn service(fixtures);
+    g_service = &service;
+    std::signal(SIGTERM, stopOnSignal);
+    std::signal(SIGINT, stopOnSignal);
+    const int bound = service.listen(host, port);
+    if (bound <= 0) {
+        std::fprintf(stderr, "reveziz-standin: cannot listen on %s:%d\n", host.c_str(), port);
+        return 1;
+    }
+    std::printf("READY %d\n", bound);
+    std::fflush(stdout);
+    service.server().listen_after_bind();
+    return 0;
+}

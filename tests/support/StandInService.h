@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QPair>
+#include <QProcess>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+// One request as the stand-in service saw it.
+struct RecordedRequest {
+    QString method;
+    QString path;
+    QString query;                          // raw query text, without "?"
+    QList<QPair<QString, QString>> headers; // in arrival order; names as sent
+    QByteArray body;
+    double timeMs = 0; // arrival time (monotonic clock of the service)
+
+    // The first header of that name (case-insensitive), or a null string.
+    QString header(const QString &name) const;
+    int headerCount(const QString &name) const;
+};
+
+// A scripted answer for the next request of a route. status 0 keeps the route's own
+// answer and applies only the delay and the body misbehaviour.
+struct Answer {
+    int status = 0;
+    std::optional<QByteArray> body;
+    QString contentType = QStringLiteral("application/json");
+    QList<QPair<QString, QString>> headers;
+    int delayMs = 0;
+    qint64 stallAfterBytes = -1;
+    int stallMs = 0;
+    qint64 closeAfterBytes = -1;
+
+    static Answer withStatus(int status, const QByteArray &body = {}) {
+        Answer a;
+        a.status = status;
+        a.body = body;
+        return a;
+    }
+    static Answer delayed(int ms) {
+        Answer a;
+        a.delayMs = ms;
+        return a;
+    }
+};
+
+// Starts the stand-in service program on a free loopback port for one test; stops it
+// when destroyed.
+class StandInService {
+public:
+    StandInService();
+    ~StandInService();
+    StandInService(const StandInService &) = delete;
+    StandInService &operator=(const StandInService &) = delete;
+
+    bool start();
+    void stop();
+    bool isRunning() const;
+
+    int port() const { return m_port; }
+    // "http://127.0.0.1:<port>" (no trailing slash).
+    QUrl baseUrl() const;
+    QString baseUrlString() const;
+
+    // Queues answers for a route: "GET /software/featured", or a prefix ending in "*".
+    bool script(const QString &route, const QList<Answer> &answers);
+    bool script(const QString &route, const Answer &answer) { return script(route, QList<Answer>{answer}); }
+    bool reset();
+    QList<RecordedRequest> requests() const;
+    QList<RecordedRequest> requests(const QString &method, const QString &path) const;
+    qint64 counter(const QString &name) const;
+
+    static QString programPath();
+    static QString fixturesDir();
+
+private:
+    std::unique_ptr<QProcess> m_process;
+    int m_port = 0;
+};
