@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -30,7 +31,6 @@ int main(int argc, char *argv[]) {
             fixtures = argv[++i];
     }
     StandIn service(fixtures);
-    g_service = &service;
     std::signal(SIGTERM, stopOnSignal);
     std::signal(SIGINT, stopOnSignal);
     const int bound = service.listen(host, port);
