@@ -3,6 +3,7 @@
 
 #include "TestSupport.h"
 
+#include "Platform/SecretStore.h"
 #include "Utilities/FontLoader.h"
 
 #include <QApplication>
@@ -39,5 +40,7 @@ int main(int argc, char **argv) {
     QCoreApplication::setOrganizationName(QStringLiteral("Reveziz"));
     QCoreApplication::setApplicationName(QStringLiteral("Reveziz"));
     FontLoader::registerBundledFonts();
+    // Tests never touch the desktop's real secret store.
+    SecretStore::setShared(std::make_shared<MemorySecretStore>());
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,196 @@
+#include "Networking/CookieStore.h"
+
+#include "Platform/SecretStore.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QStringDecoder>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<CookieStore> &sharedSlot() {
+    static std::unique_ptr<CookieStore> store;
+    return store;
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Strict percent-decoding; absent on a malformed escape or bytes that are not UTF-8.
+std::optional<QString> percentDecoded(const QByteArray &value) {
+    QByteArray out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        if (value[i] != '%') {
+            out.append(value[i]);
+            continue;
+        }
+        if (i + 2 >= value.size())
+            return std::nullopt;
+        const int high = hexValue(value[i + 1]);
+        const int low = hexValue(value[i + 2]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        out.append(char(high * 16 + low));
+        i += 2;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(out);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+CookieStore &CookieStore::shared() {
+    std::unique_ptr<CookieStore> &slot = sharedSlot();
+    if (!slot) {
+        slot.reset(new CookieStore());
+        slot->restore();
+    }
+    return *slot;
+}
+
+void CookieStore::resetShared() {
+    sharedSlot().reset();
+}
+
+CookieStore::CookieStore() = default;
+
+void CookieStore::store(const QList<QNetworkCookie> &cookies, const QUrl &url) {
+    m_jar.setCookiesFromUrl(cookies, url);
+    persist();
+}
+
+QList<QNetworkCookie> CookieStore::cookies(const QUrl &url) const {
+    return m_jar.cookiesForUrl(url);
+}
+
+QList<QNetworkCookie> CookieStore::allCookies() const {
+    return m_jar.allCookies();
+}
+
+std::optional<QString> CookieStore::xsrfToken() const {
+    for (const QNetworkCookie &cookie : m_jar.allCookies()) {
+        if (cookie.name() == "XSRF-TOKEN") {
+            if (std::optional<QString> decoded = percentDecoded(cookie.value()))
+                return decoded;
+            return QString::fromUtf8(cookie.value());
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<QNetworkCookie> CookieStore::sessionCookie() const {
+    for (const QNetworkCookie &cookie : m_jar.allCookies()) {
+        if (cookie.name().contains("session"))
+            return cookie;
+    }
+    return std::nullopt;
+}
+
+void CookieStore::clear() {
+    m_jar.setAllCookies({});
+    m_dirty = false;
+    m_removePending = true;
+    writeNext();
+}
+
+void CookieStore::restore() {
+    const SecretStore::ReadResult result = SecretStore::shared().read(persistedKey);
+    if (result.status != SecretStore::ReadStatus::Found)
+        return;
+    for (const QNetworkCookie &cookie : deserialise(result.data))
+        m_jar.insertCookie(cookie);
+}
+
+void CookieStore::persist() {
+    m_dirty = true;
+    m_removePending = false;
+    writeNext();
+}
+
+void CookieStore::writeNext() {
+    if (m_writing || (!m_dirty && !m_removePending))
+        return;
+    m_writing = true;
+    QPointer<CookieStore> self(this);
+    auto done = [self](bool) {
+        if (!self)
+            return;
+        self->m_writing = false;
+        self->writeNext();
+    };
+    if (m_removePending) {
+        m_removePending = false;
+        SecretStore::shared().removeAsync(persistedKey, done);
+    } else {
+        m_dirty = false;
+        SecretStore::shared().writeAsync(persistedKey, serialise(m_jar.allCookies()), done);
+    }
+}
+
+QByteArray CookieStore::serialise(const QList<QNetworkCookie> &cookies) {
+    QJsonArray list;
+    for (const QNetworkCookie &cookie : cookies) {
+        QJsonObject o;
+        o.insert(QStringLiteral("Name"), QString::fromLatin1(cookie.name().toPercentEncoding()));
+        o.insert(QStringLiteral("Value"), QString::fromLatin1(cookie.value().toPercentEncoding()));
+        o.insert(QStringLiteral("Domain"), cookie.domain());
+        o.insert(QStringLiteral("Path"), cookie.path());
+        if (!cookie.isSessionCookie())
+            o.insert(QStringLiteral("Expires"), cookie.expirationDate().toUTC().toString(Qt::ISODateWithMs));
+        o.insert(QStringLiteral("Secure"), cookie.isSecure());
+        o.insert(QStringLiteral("HttpOnly"), cookie.isHttpOnly());
+        list.append(o);
+    }
+    return QJsonDocument(list).toJson(QJsonDocument::Compact);
+}
+
+QList<QNetworkCookie> CookieStore::deserialise(const QByteArray &data) {
+    QList<QNetworkCookie> cookies;
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return cookies;
+    for (const QJsonValue &entry : document.array()) {
+        if (!entry.isObject())
+            continue;
+        const QJsonObject o = entry.toObject();
+        const QJsonValue name = o.value(QStringLiteral("Name"));
+        const QJsonValue value = o.value(QStringLiteral("Value"));
+        const QJsonValue domain = o.value(QStringLiteral("Domain"));
+        const QJsonValue path = o.value(QStringLiteral("Path"));
+        if (!name.isString() || name.toString().isEmpty() || !value.isString() || !domain.isString() ||
+            domain.toString().isEmpty() || !path.isString())
+            continue;
+        QNetworkCookie cookie(QByteArray::fromPercentEncoding(name.toString().toLatin1()),
+                              QByteArray::fromPercentEncoding(value.toString().toLatin1()));
+        cookie.setDomain(domain.toString());
+        cookie.setPath(path.toString());
+        const QJsonValue expires = o.value(QStringLiteral("Expires"));
+        if (expires.isString()) {
+            const QDateTime when = QDateTime::fromString(expires.toString(), Qt::ISODateWithMs);
+            if (!when.isValid())
+                continue;
+            cookie.setExpirationDate(when);
+        }
+        cookie.setSecure(o.value(QStringLiteral("Secure")).toBool(false));
+        cookie.setHttpOnly(o.value(QStringLiteral("HttpOnly")).toBool(false));
+        cookies.append(cookie);
+    }
+    return cookies;
+}

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QList>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QObject>
+#include <QUrl>
+
+#include <optional>
+
+// The service's cookie session: one cookie storage for the process, with a copy
+// of every cookie kept in the secret store (item "reveziz.cookies") so the
+// session survives a restart. The copy holds a session credential, so it never
+// goes into the settings file. Use it on the main thread.
+class CookieStore : public QObject {
+    Q_OBJECT
+public:
+    static inline const QString persistedKey = QStringLiteral("reveziz.cookies");
+
+    // The one store; its first access restores the persisted copy.
+    static CookieStore &shared();
+
+    // Sets the cookies a response to `url` sent, then rewrites the persisted copy.
+    void store(const QList<QNetworkCookie> &cookies, const QUrl &url);
+    // The cookies the storage would send to `url`.
+    QList<QNetworkCookie> cookies(const QUrl &url) const;
+    // Every cookie of the storage, in its order.
+    QList<QNetworkCookie> allCookies() const;
+    // The percent-decoded value of the first "XSRF-TOKEN" cookie.
+    std::optional<QString> xsrfToken() const;
+    // The first cookie whose name contains "session".
+    std::optional<QNetworkCookie> sessionCookie() const;
+    bool hasSession() const { return sessionCookie().has_value(); }
+    // Deletes every cookie and the persisted copy.
+    void clear();
+
+    // Serialised form of the persisted copy, and its reading (cookies that
+    // cannot be built are skipped; anything that is not a list gives none).
+    static QByteArray serialise(const QList<QNetworkCookie> &cookies);
+    static QList<QNetworkCookie> deserialise(const QByteArray &data);
+
+    // For tests: a fresh store that restores from the current secret store.
+    static void resetShared();
+
+private:
+    class Jar : public QNetworkCookieJar {
+    public:
+        using QNetworkCookieJar::allCookies;
+        using QNetworkCookieJar::setAllCookies;
+    };
+
+    CookieStore();
+    void restore();
+    void persist();
+    void writeNext();
+
+    Jar m_jar;
+    // Writes to the secret store go one at a time; a change during a write
+    // schedules one more write of the then-current cookies.
+    bool m_writing = false;
+    bool m_dirty = false;
+    bool m_removePending = false;
+};

@@ -1,0 +1,72 @@
+#include "Networking/SharedSession.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QTimer>
+
+#include <memory>
+
+SharedSession &SharedSession::shared() {
+    static SharedSession *session = new SharedSession();
+    return *session;
+}
+
+SharedSession::SharedSession() {
+    m_network.setCookieJar(nullptr);
+}
+
+QCoro::Task<SharedSession::Result> SharedSession::get(QNetworkRequest request, int timeoutMs,
+                                                      CancelToken cancel) {
+    Result result;
+    if (cancel.isCancelled()) {
+        result.outcome = Outcome::Cancelled;
+        result.error = QNetworkReply::OperationCanceledError;
+        result.errorString = QStringLiteral("Operation canceled");
+        co_return result;
+    }
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    QNetworkReply *reply = m_network.get(request);
+    auto outcome = std::make_shared<Outcome>(Outcome::Finished);
+
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, reply, [reply, outcome] {
+        if (*outcome == Outcome::Finished)
+            *outcome = Outcome::TimedOut;
+        reply->abort();
+    });
+    timer.start(timeoutMs);
+    if (CancelSignal *signal = cancel.signal()) {
+        QObject::connect(signal, &CancelSignal::cancelled, reply, [reply, outcome] {
+            if (*outcome == Outcome::Finished)
+                *outcome = Outcome::Cancelled;
+            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        });
+    }
+
+    co_await qCoro(reply).waitForFinished();
+    timer.stop();
+
+    result.outcome = *outcome;
+    switch (result.outcome) {
+    case Outcome::TimedOut:
+        result.error = QNetworkReply::TimeoutError;
+        result.errorString = QStringLiteral("Operation timed out");
+        break;
+    case Outcome::Cancelled:
+        result.error = QNetworkReply::OperationCanceledError;
+        result.errorString = QStringLiteral("Operation canceled");
+        break;
+    case Outcome::Finished: {
+        result.error = reply->error();
+        result.errorString = reply->errorString();
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (status.isValid())
+            result.status = status.toInt();
+        result.body = reply->readAll();
+        break;
+    }
+    }
+    reply->deleteLater();
+    co_return result;
+}

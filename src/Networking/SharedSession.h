@@ -1,0 +1,35 @@
+#pragma once
+
+#include "Networking/CancelToken.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <QCoro/QCoroTask>
+
+// The plain HTTP session for requests outside the service's API (release-notes
+// pages, DNS-over-HTTPS queries): no cookies, no client headers. Main thread.
+class SharedSession {
+public:
+    enum class Outcome { Finished, TimedOut, Cancelled };
+
+    struct Result {
+        Outcome outcome = Outcome::Finished;
+        QNetworkReply::NetworkError error = QNetworkReply::NoError;
+        QString errorString;
+        // Absent when no HTTP answer arrived.
+        std::optional<int> status;
+        QByteArray body;
+    };
+
+    static SharedSession &shared();
+
+    // GET with a time limit for the whole request; never throws.
+    QCoro::Task<Result> get(QNetworkRequest request, int timeoutMs, CancelToken cancel = {});
+
+private:
+    SharedSession();
+    QNetworkAccessManager m_network;
+};

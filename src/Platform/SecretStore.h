@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// Secrets of this user kept by the desktop (the Secret Service). One item per
+// key under one fixed service name. Never falls back to a plain-text copy.
+//
+// The real store is asynchronous underneath; the synchronous calls wait for
+// their job in a local event loop, so call them from the main thread (or a
+// thread with an event loop) and expect other events to be processed meanwhile.
+class SecretStore {
+public:
+    enum class ReadStatus { Found, NotFound, Failed };
+    struct ReadResult {
+        ReadStatus status = ReadStatus::NotFound;
+        QByteArray data;
+    };
+    using Done = std::function<void(bool ok)>;
+
+    virtual ~SecretStore() = default;
+
+    virtual ReadResult read(const QString &key) = 0;
+    // Replaces the item's value; true when it was written.
+    virtual bool write(const QString &key, const QByteArray &data) = 0;
+    // True when no such item remains (removing a missing item succeeds).
+    virtual bool remove(const QString &key) = 0;
+    // Non-blocking forms; `done` runs on the calling thread once finished.
+    virtual void writeAsync(const QString &key, const QByteArray &data, Done done) = 0;
+    virtual void removeAsync(const QString &key, Done done) = 0;
+
+    // The keychain service name the items are filed under.
+    static QString serviceName();
+
+    // The store in use: the desktop's Secret Service unless replaced.
+    static SecretStore &shared();
+    // Replaces the store in use (tests install a MemorySecretStore). Passing
+    // nullptr restores the real store.
+    static void setShared(std::shared_ptr<SecretStore> store);
+};
+
+// The desktop's Secret Service, through QtKeychain.
+class KeychainSecretStore final : public SecretStore {
+public:
+    ReadResult read(const QString &key) override;
+    bool write(const QString &key, const QByteArray &data) override;
+    bool remove(const QString &key) override;
+    void writeAsync(const QString &key, const QByteArray &data, Done done) override;
+    void removeAsync(const QString &key, Done done) override;
+};
+
+// An in-memory store for tests; can be told to fail.
+class MemorySecretStore final : public SecretStore {
+public:
+    ReadResult read(const QString &key) override;
+    bool write(const QString &key, const QByteArray &data) override;
+    bool remove(const QString &key) override;
+    void writeAsync(const QString &key, const QByteArray &data, Done done) override;
+    void removeAsync(const QString &key, Done done) override;
+
+    bool contains(const QString &key) const { return m_items.contains(key); }
+    QByteArray value(const QString &key) const { return m_items.value(key); }
+
+    bool failReads = false;
+    bool failWrites = false;
+    bool failRemoves = false;
+    int writeCount = 0;
+
+private:
+    QHash<QString, QByteArray> m_items;
+};

@@ -1,0 +1,92 @@
+#include "Utilities/KeychainStore.h"
+
+#include "Platform/SecretStore.h"
+#include "Platform/UserDefaults.h"
+
+#include <QStringDecoder>
+
+namespace KeychainStore {
+
+std::optional<QString> get(const QString &account) {
+    const SecretStore::ReadResult result = SecretStore::shared().read(account);
+    if (result.status != SecretStore::ReadStatus::Found)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(result.data);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+bool set(const QString &value, const QString &account) {
+    // The secret store replaces an existing item's value.
+    return SecretStore::shared().write(account, value.toUtf8());
+}
+
+bool remove(const QString &account) {
+    return SecretStore::shared().remove(account);
+}
+
+} // namespace KeychainStore
+
+namespace AuthTokenStore {
+
+namespace {
+
+bool s_loaded = false;
+std::optional<QString> s_token;
+
+QString accountName() {
+    return QString::fromLatin1(account);
+}
+
+std::optional<QString> legacyToken() {
+    const QVariant value = UserDefaults::standard().value(QString::fromLatin1(legacyDefaultsKey));
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+void removeLegacyToken() {
+    UserDefaults::standard().remove(QString::fromLatin1(legacyDefaultsKey));
+}
+
+} // namespace
+
+std::optional<QString> token() {
+    if (const std::optional<QString> legacy = legacyToken()) {
+        if (KeychainStore::set(*legacy, accountName()))
+            removeLegacyToken();
+        s_token = legacy;
+        s_loaded = true;
+        return legacy;
+    }
+    if (!s_loaded) {
+        s_token = KeychainStore::get(accountName());
+        s_loaded = true;
+    }
+    return s_token;
+}
+
+bool save(const QString &token) {
+    s_token = token;
+    s_loaded = true;
+    const bool kept = KeychainStore::set(token, accountName());
+    if (kept)
+        removeLegacyToken();
+    return kept;
+}
+
+bool clear() {
+    s_token.reset();
+    s_loaded = true;
+    removeLegacyToken();
+    return KeychainStore::remove(accountName());
+}
+
+void forgetSessionCopy() {
+    s_token.reset();
+    s_loaded = false;
+}
+
+} // namespace AuthTokenStore

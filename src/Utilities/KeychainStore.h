@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+// Text values of secret items, one per account name, under the application's
+// keychain service (see SecretStore).
+namespace KeychainStore {
+
+// The item's value, or absent when it is missing, unreadable or not UTF-8.
+std::optional<QString> get(const QString &account);
+// Replaces the item's value; true when it was written.
+bool set(const QString &value, const QString &account);
+// True when no such item remains.
+bool remove(const QString &account);
+
+} // namespace KeychainStore
+
+// The sign-in token, kept in the secret store under "reveziz.auth_token".
+//
+// Older versions kept the token in the settings under "auth_token"; the first
+// read moves it into the secret store, and the settings key is removed only
+// once the secret store holds it.
+//
+// The token changes only through this store, so it is read from the secret
+// store once per session and then served from memory. A token that could not
+// be written to the secret store is kept in memory for the session. Use it on
+// the main thread: the secret store may run a local event loop.
+namespace AuthTokenStore {
+
+inline constexpr const char *account = "reveziz.auth_token";
+inline constexpr const char *legacyDefaultsKey = "auth_token";
+
+std::optional<QString> token();
+// Keeps the token; false when the secret store could not hold it (it is then
+// kept in memory only, until the application quits).
+bool save(const QString &token);
+// Forgets the token everywhere; false when the secret store still holds it.
+bool clear();
+
+// Drops the in-memory copy so the next read goes to the secret store again.
+void forgetSessionCopy();
+
+} // namespace AuthTokenStore

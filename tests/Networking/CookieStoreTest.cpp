@@ -1,0 +1,119 @@
+#include "Networking/CookieStore.h"
+#include "Platform/SecretStore.h"
+#include "Platform/UserDefaults.h"
+
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+namespace {
+
+QNetworkCookie cookie(const QByteArray &name, const QByteArray &value, const QString &domain,
+                      std::optional<QDateTime> expires = std::nullopt) {
+    QNetworkCookie c(name, value);
+    c.setDomain(domain);
+    c.setPath(QStringLiteral("/"));
+    if (expires)
+        c.setExpirationDate(*expires);
+    return c;
+}
+
+class CookieStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SecretStore::setShared(secrets);
+        CookieStore::resetShared();
+    }
+    void TearDown() override { CookieStore::resetShared(); }
+
+    // A new process: the store is created again from the persisted copy.
+    CookieStore &restart() {
+        CookieStore::resetShared();
+        return CookieStore::shared();
+    }
+
+    std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
+    const QUrl site{QStringLiteral("http://127.0.0.1:8080/")};
+};
+
+} // namespace
+
+TEST_F(CookieStoreTest, FirstLaunchRestoresNothing) {
+    EXPECT_TRUE(CookieStore::shared().allCookies().isEmpty());
+    EXPECT_FALSE(CookieStore::shared().xsrfToken().has_value());
+    EXPECT_FALSE(CookieStore::shared().hasSession());
+}
+
+TEST_F(CookieStoreTest, StoredCookiesSurviveARestartInTheSecretStoreOnly) {
+    const QDateTime later = QDateTime::currentDateTimeUtc().addDays(3);
+    CookieStore::shared().store(
+        {cookie("reveziz_session", "abc", QString()), cookie("XSRF-TOKEN", "tok", QString(), later)}, site);
+    EXPECT_TRUE(secrets->contains(CookieStore::persistedKey));
+    EXPECT_FALSE(UserDefaults::standard().contains(CookieStore::persistedKey));
+
+    CookieStore &store = restart();
+    const QList<QNetworkCookie> restored = store.allCookies();
+    ASSERT_EQ(restored.size(), 2);
+    EXPECT_EQ(restored[0].name(), QByteArray("reveziz_session"));
+    EXPECT_TRUE(restored[0].isSessionCookie());
+    EXPECT_EQ(restored[0].domain(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(restored[1].expirationDate().toSecsSinceEpoch(), later.toSecsSinceEpoch());
+    EXPECT_EQ(store.cookies(site).size(), 2);
+    EXPECT_TRUE(store.hasSession());
+}
+
+TEST_F(CookieStoreTest, UnreadablePersistedCopiesRestoreWhatTheyCan) {
+    secrets->write(CookieStore::persistedKey, "not json at all");
+    EXPECT_TRUE(restart().allCookies().isEmpty());
+    EXPECT_EQ(secrets->value(CookieStore::persistedKey), QByteArray("not json at all"));
+
+    secrets->write(CookieStore::persistedKey, R"({"Name":"a","Value":"b","Domain":"x.ir","Path":"/"})");
+    EXPECT_TRUE(restart().allCookies().isEmpty());
+
+    secrets->write(CookieStore::persistedKey,
+                   R"([{"Value":"b","Domain":"x.ir","Path":"/"}, 5,
+                       {"Name":"kept","Value":"v","Domain":"x.ir","Path":"/"},
+                       {"Name":"bad-date","Value":"v","Domain":"x.ir","Path":"/","Expires":"yesterday"}])");
+    const QList<QNetworkCookie> restored = restart().allCookies();
+    ASSERT_EQ(restored.size(), 1);
+    EXPECT_EQ(restored[0].name(), QByteArray("kept"));
+}
+
+TEST_F(CookieStoreTest, AntiForgeryTokenIsTheFirstOneDecoded) {
+    CookieStore &store = CookieStore::shared();
+    store.store({cookie("XSRF-TOKEN", "eyJpdiI6%3D%3D", QStringLiteral("a.example"))},
+                QUrl(QStringLiteral("http://a.example/")));
+    store.store({cookie("XSRF-TOKEN", "second", QStringLiteral("b.example"))},
+                QUrl(QStringLiteral("http://b.example/")));
+    EXPECT_EQ(store.xsrfToken(), QStringLiteral("eyJpdiI6=="));
+
+    store.clear();
+    store.store({cookie("XSRF-TOKEN", "bad%zzescape", QString())}, site);
+    EXPECT_EQ(store.xsrfToken(), QStringLiteral("bad%zzescape"));
+    store.clear();
+    store.store({cookie("xsrf-token", "lower", QString())}, site);
+    EXPECT_FALSE(store.xsrfToken().has_value());
+}
+
+TEST_F(CookieStoreTest, SessionCookieIsFoundByCaseSensitiveName) {
+    CookieStore &store = CookieStore::shared();
+    store.store({cookie("MY_SESSION", "x", QString())}, site);
+    EXPECT_FALSE(store.hasSession());
+    store.store({cookie("laravel_session_id", "y", QString())}, site);
+    ASSERT_TRUE(store.sessionCookie().has_value());
+    EXPECT_EQ(store.sessionCookie()->value(), QByteArray("y"));
+}
+
+TEST_F(CookieStoreTest, ClearRemovesEveryDomainAndThePersistedCopy) {
+    CookieStore &store = CookieStore::shared();
+    store.store({cookie("a", "1", QString())}, site);
+    store.store({cookie("b", "2", QStringLiteral("other.example"))},
+                QUrl(QStringLiteral("http://other.example/")));
+    ASSERT_EQ(store.allCookies().size(), 2);
+    store.clear();
+    EXPECT_TRUE(store.allCookies().isEmpty());
+    EXPECT_FALSE(secrets->contains(CookieStore::persistedKey));
+    EXPECT_TRUE(restart().allCookies().isEmpty());
+}
