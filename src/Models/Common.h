@@ -227,16 +227,23 @@ private:
 };
 
 // Parses a whole answer body and reads it as T; no value when the body is not
-// JSON or the record is refused.
+// JSON or the record is refused. `failure`, when given, receives the reason.
 template <class T>
-std::optional<T> decodeJson(const QByteArray &body) {
+std::optional<T> decodeJson(const QByteArray &body, QString *failure = nullptr) {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError)
+    if (error.error != QJsonParseError::NoError) {
+        if (failure)
+            *failure =
+                QStringLiteral("invalid JSON at offset %1: %2").arg(error.offset).arg(error.errorString());
         return std::nullopt;
+    }
     const QJsonValue value =
         document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
-    return T::fromJson(value);
+    std::optional<T> record = T::fromJson(value);
+    if (!record && failure)
+        *failure = QStringLiteral("the answer does not have the expected shape");
+    return record;
 }
 
 // ---------------------------------------------------------------------------

@@ -133,6 +133,12 @@ TEST(PaginatedCollection, ReadsPagesAndRefusesMalformedOnesWhole) {
          }) {
         EXPECT_FALSE(decodeJson<PaginatedCollection<Category>>(bad)) << bad;
     }
+    QString reason;
+    EXPECT_FALSE(decodeJson<PaginatedCollection<Category>>("{\"data\": 1}", &reason));
+    EXPECT_FALSE(reason.isEmpty());
+    reason.clear();
+    EXPECT_FALSE(decodeJson<PaginatedCollection<Category>>("{\"data\"", &reason));
+    EXPECT_TRUE(reason.startsWith("invalid JSON")) << reason.toStdString();
 }
 
 TEST(CollectionItem, RequiresData) {
