@@ -12,11 +12,9 @@
 #include <cstring>
 #include <thread>
 
-static StandIn *g_service = nullptr;
-
+// The service keeps nothing worth flushing: end at once.
 static void stopOnSignal(int) {
-    if (g_service)
-        g_service->server().stop();
+    std::_Exit(0);
 }
 
 int main(int argc, char *argv[]) {
