@@ -47,6 +47,11 @@ TEST(TextArt, BubbleImageIsTwicePointSizeAndLongTextWraps) {
     EXPECT_EQ(one.size.width(), std::ceil(one.size.width()));
     EXPECT_DOUBLE_EQ(one.tail, std::max(0.3 * (one.size.width() - 2), 18.0) / one.size.width());
 
+    // Any text gives an image, the empty one too.
+    EXPECT_FALSE(TextArt::bubble(QString(), BubbleStyle::comic).image.isNull());
+    EXPECT_FALSE(TextArt::leaf(QString()).image.isNull());
+    EXPECT_EQ(TextArt::banner(QString()).size, QSizeF(50, 26));
+
     const QString longText =
         QStringLiteral("این یک جملهٔ بلند است که باید در حباب کوچک به چند خط شکسته شود تا "
                        "از پهنای بیشینه بیرون نزند و خوانا بماند.");
@@ -106,4 +111,20 @@ TEST(TextArt, LeafAndBanner) {
         EXPECT_EQ(alphaAt(b.image, 2 * 4, 1), 0);           // above the body, far from the rope
     }
     EXPECT_GT(longBanner.size.width(), 3 * shortBanner.size.width());
+}
+
+TEST(TextArt, ParagraphRunsRightToLeftEvenWhenItStartsWithLatin) {
+    // The first word stands at the right: the wide Latin word of "WWWWWWWW ب" lands right of the
+    // text's middle, where a left-to-right paragraph would put the narrow Persian letter.
+    const TextArt::TextImage b = TextArt::banner(QStringLiteral("WWWWWWWW ب"));
+    const int left = 2 * 12, right = 2 * (int(b.size.width()) - 26 - 12); // the text's box, in pixels
+    double weighted = 0, ink = 0;
+    for (int y = 2 * 4; y < 2 * 22; ++y)
+        for (int x = left; x < right; ++x)
+            if (qRed(b.image.pixel(x, y)) < 128) {
+                weighted += x;
+                ink += 1;
+            }
+    ASSERT_GT(ink, 0);
+    EXPECT_GT(weighted / ink, (left + right) / 2.0);
 }
