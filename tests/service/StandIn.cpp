@@ -9,6 +9,8 @@
 #include <thread>
 
 namespace {
+thread_local const ScriptedAnswer *t_currentAnswer = nullptr;
+
 ScriptedAnswer answerFromJson(const QJsonObject &o) {
     ScriptedAnswer a;
     a.status = o.value("status").toInt(0);
@@ -34,9 +36,16 @@ ScriptedAnswer answerFromJson(const QJsonObject &o) {
     a.stallAfterBytes = o.value("stallAfterBytes").toInteger(-1);
     a.stallMs = o.value("stallMs").toInt(0);
     a.closeAfterBytes = o.value("closeAfterBytes").toInteger(-1);
+    if (o.value("options").isObject())
+        a.options = QJsonDocument(o.value("options").toObject()).toJson(QJsonDocument::Compact).toStdString();
     return a;
 }
 } // namespace
+
+const ScriptedAnswer *StandIn::currentAnswer()
+{
+    return t_currentAnswer;
+}
 
 std::vector<std::pair<const char *, StandIn::Registrar>> &StandIn::registry() {
     static std::vector<std::pair<const char *, Registrar>> r;
@@ -85,7 +94,9 @@ void StandIn::add(const std::string &method, const std::string &pattern, Handler
         const bool misbehave = takeScripted(req, pending);
         if (misbehave && pending.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(pending.delayMs));
+        t_currentAnswer = misbehave ? &pending : nullptr;
         handler(req, res);
+        t_currentAnswer = nullptr;
         if (misbehave)
             applyMisbehaviour(pending, res);
     };
@@ -145,6 +156,9 @@ void StandIn::applyMisbehaviour(const ScriptedAnswer &a, httplib::Response &res)
     for (const auto &[k, v] : a.headers)
         res.headers.emplace(k, v);
     if (a.stallAfterBytes < 0 && a.closeAfterBytes < 0)
+        return;
+    // A route that streams its body itself applies the stall and the cut in its own provider.
+    if (res.content_provider_)
         return;
     const std::string body = res.body;
     std::string type = res.get_header_value("Content-Type");

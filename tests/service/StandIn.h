@@ -30,6 +30,7 @@ struct ScriptedAnswer {
     long long stallAfterBytes = -1; // write this many body bytes, then wait stallMs
     int stallMs = 0;
     long long closeAfterBytes = -1; // write this many body bytes, then drop the connection
+    std::string options = "{}";  // route-specific misbehaviour, a JSON object (see the route)
 };
 
 class StandIn {
@@ -64,6 +65,9 @@ public:
     long long count(const std::string &counter) const;
 
     int listen(const std::string &host, int port);
+
+    // While a route's handler runs: the scripted answer it serves, or null.
+    static const ScriptedAnswer *currentAnswer();
 
     // For route files: a registry of area set-up functions.
     using Registrar = void (*)(StandIn &);

@@ -109,6 +109,8 @@ bool StandInService::script(const QString &route, const QList<Answer> &answers) 
         o["stallAfterBytes"] = a.stallAfterBytes;
         o["stallMs"] = a.stallMs;
         o["closeAfterBytes"] = a.closeAfterBytes;
+        if (!a.options.isEmpty())
+            o["options"] = a.options;
         list.append(o);
     }
     const QJsonObject payload{{"route", route}, {"answers", list}};

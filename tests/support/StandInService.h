@@ -36,6 +36,7 @@ struct Answer {
     qint64 stallAfterBytes = -1;
     int stallMs = 0;
     qint64 closeAfterBytes = -1;
+    QJsonObject options; // route-specific misbehaviour (see the route)
 
     static Answer withStatus(int status, const QByteArray &body = {}) {
         Answer a;

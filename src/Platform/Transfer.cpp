@@ -1,0 +1,523 @@
+#include "Platform/Transfer.h"
+
+#include <QElapsedTimer>
+#include <QMutexLocker>
+#include <QNetworkAccessManager>
+#include <QNetworkInformation>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QTimer>
+
+namespace {
+// Bytes Qt may hold for one reply before it stops reading the socket: keeps memory flat
+// however large the file, while leaving room for full-speed reads.
+constexpr qint64 kReadBufferSize = 4 * 1024 * 1024;
+
+QString describe(int code) {
+    switch (code) {
+    case TransferError::Cancelled:
+        return QStringLiteral("درخواست لغو شد.");
+    case TransferError::BadURL:
+        return QStringLiteral("نشانی دانلود نامعتبر است.");
+    case TransferError::TimedOut:
+        return QStringLiteral("زمان درخواست به پایان رسید.");
+    case TransferError::UnsupportedURL:
+        return QStringLiteral("نشانی دانلود پشتیبانی نمی‌شود.");
+    case TransferError::CannotFindHost:
+        return QStringLiteral("سروری با این نام پیدا نشد.");
+    case TransferError::CannotConnectToHost:
+        return QStringLiteral("اتصال به سرور ممکن نشد.");
+    case TransferError::NetworkConnectionLost:
+        return QStringLiteral("اتصال شبکه قطع شد.");
+    case TransferError::DNSLookupFailed:
+        return QStringLiteral("جستجوی نام سرور ناموفق بود.");
+    case TransferError::HTTPTooManyRedirects:
+        return QStringLiteral("تعداد تغییر مسیرها بیش از حد بود.");
+    case TransferError::ResourceUnavailable:
+        return QStringLiteral("منبع در دسترس نیست.");
+    case TransferError::NotConnectedToInternet:
+        return QStringLiteral("به نظر می‌رسد اتصال اینترنت برقرار نیست.");
+    case TransferError::BadServerResponse:
+        return QStringLiteral("پاسخ سرور نامعتبر بود.");
+    case TransferError::UserAuthenticationRequired:
+        return QStringLiteral("سرور واسط احراز هویت می‌خواهد.");
+    case TransferError::CannotParseResponse:
+        return QStringLiteral("پاسخ سرور خوانا نبود.");
+    case TransferError::DataNotAllowed:
+        return QStringLiteral("استفاده از شبکه مجاز نیست.");
+    case TransferError::SecureConnectionFailed:
+        return QStringLiteral("برقراری اتصال امن با سرور ممکن نشد.");
+    case TransferError::ServerCertificateUntrusted:
+        return QStringLiteral("گواهی امنیتی سرور معتبر نیست.");
+    default:
+        return QStringLiteral("خطای ناشناخته در شبکه رخ داد.");
+    }
+}
+
+// "%D9%85" escapes of an RFC 5987 value.
+QByteArray percentDecode(const QByteArray &in) {
+    return QByteArray::fromPercentEncoding(in);
+}
+} // namespace
+
+std::optional<QByteArray> TransferResponse::header(const QByteArray &name) const {
+    for (const auto &[k, v] : headers)
+        if (k.compare(name, Qt::CaseInsensitive) == 0)
+            return v;
+    return std::nullopt;
+}
+
+std::optional<QString> TransferResponse::filenameFromContentDisposition(const QByteArray &value) {
+    // Split into parameters at ';' outside quotes.
+    QList<QByteArray> parts;
+    QByteArray current;
+    bool quoted = false;
+    for (int i = 0; i < value.size(); ++i) {
+        const char c = value.at(i);
+        if (c == '"')
+            quoted = !quoted;
+        if (c == '\\' && quoted && i + 1 < value.size()) {
+            current += c;
+            current += value.at(++i);
+            continue;
+        }
+        if (c == ';' && !quoted) {
+            parts.append(current.trimmed());
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    parts.append(current.trimmed());
+
+    std::optional<QString> plain;
+    std::optional<QString> extended;
+    for (const QByteArray &part : parts) {
+        const int eq = part.indexOf('=');
+        if (eq <= 0)
+            continue;
+        const QByteArray key = part.left(eq).trimmed().toLower();
+        QByteArray val = part.mid(eq + 1).trimmed();
+        if (key == "filename*") {
+            // charset'language'percent-encoded
+            const int first = val.indexOf('\'');
+            const int second = first < 0 ? -1 : val.indexOf('\'', first + 1);
+            if (second < 0)
+                continue;
+            const QByteArray charset = val.left(first).toLower();
+            const QByteArray decoded = percentDecode(val.mid(second + 1));
+            extended = charset == "iso-8859-1" ? QString::fromLatin1(decoded) : QString::fromUtf8(decoded);
+        } else if (key == "filename") {
+            if (val.size() >= 2 && val.startsWith('"') && val.endsWith('"')) {
+                val = val.mid(1, val.size() - 2);
+                QByteArray unescaped;
+                for (int i = 0; i < val.size(); ++i) {
+                    if (val.at(i) == '\\' && i + 1 < val.size())
+                        ++i;
+                    unescaped += val.at(i);
+                }
+                val = unescaped;
+            }
+            // Servers send raw UTF-8 here more often than anything else.
+            plain = QString::fromUtf8(val);
+        }
+    }
+    if (extended && !extended->isEmpty())
+        return extended;
+    if (plain && !plain->isEmpty())
+        return plain;
+    return std::nullopt;
+}
+
+TransferError TransferError::make(int code) {
+    TransferError e;
+    e.code = code;
+    e.localizedDescription = describe(code);
+    return e;
+}
+
+TransferError TransferError::fromNetworkError(int networkError) {
+    switch (static_cast<QNetworkReply::NetworkError>(networkError)) {
+    case QNetworkReply::ConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionRefusedError:
+        return make(CannotConnectToHost);
+    case QNetworkReply::RemoteHostClosedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    // Qt reports a body cut short (a chunked body without its end, for one) as a protocol
+    // failure; for a download that is a lost connection, worth another try.
+    case QNetworkReply::ProtocolFailure:
+        return make(NetworkConnectionLost);
+    case QNetworkReply::HostNotFoundError:
+    case QNetworkReply::ProxyNotFoundError:
+        return make(CannotFindHost);
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::ProxyTimeoutError:
+        return make(TimedOut);
+    case QNetworkReply::OperationCanceledError:
+        return make(Cancelled);
+    case QNetworkReply::SslHandshakeFailedError:
+        return make(SecureConnectionFailed);
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    // Qt's catch-all of the socket layer (an unreachable network, for one).
+    case QNetworkReply::UnknownNetworkError:
+        return make(NotConnectedToInternet);
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return make(DataNotAllowed);
+    case QNetworkReply::TooManyRedirectsError:
+    case QNetworkReply::InsecureRedirectError:
+        return make(HTTPTooManyRedirects);
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return make(UserAuthenticationRequired);
+    case QNetworkReply::ProtocolUnknownError:
+        return make(UnsupportedURL);
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return make(BadServerResponse);
+    case QNetworkReply::NoError:
+        return make(Unknown);
+    default:
+        // HTTP-level errors of Qt (content and server errors) and anything unforeseen.
+        return make(BadServerResponse);
+    }
+}
+
+// Lives on the session's thread and owns the network manager there.
+class TransferWorker : public QObject {
+public:
+    TransferWorker(TransferSession *session, TransferDelegate *delegate)
+        : m_session(session)
+        , m_delegate(delegate) {}
+
+    void start(int id);
+    void abortTask(int id);
+    void setOnline(bool online);
+    void shutdown();
+
+private:
+    struct Live {
+        QNetworkReply *reply = nullptr;
+        QTimer *idleTimer = nullptr;
+        QElapsedTimer sinceActivity;
+        int idleTimeoutMs = 60000;
+        QUrl originalUrl;
+        bool judged = false;
+        bool refused = false;
+        bool timedOut = false;
+    };
+
+    void onReadyRead(int id);
+    void onFinished(int id);
+    void onIdleCheck(int id);
+    void judge(int id, Live &live);
+    void complete(int id, const std::optional<TransferError> &error);
+
+    TransferSession *m_session;
+    TransferDelegate *m_delegate;
+    QNetworkAccessManager *m_nam = nullptr;
+    QHash<int, Live> m_live;
+    QList<int> m_waiting;
+    bool m_online = true;
+    bool m_shuttingDown = false;
+};
+
+void TransferWorker::start(int id) {
+    if (m_shuttingDown)
+        return;
+    const auto task = m_session->task(id);
+    if (!task || m_live.contains(id))
+        return;
+    if (task->state == TransferSession::TaskState::Canceling) {
+        complete(id, TransferError::make(TransferError::Cancelled));
+        return;
+    }
+    if (!m_online) {
+        if (!m_waiting.contains(id)) {
+            m_waiting.append(id);
+            m_delegate->transferIsWaitingForConnectivity(id);
+        }
+        return;
+    }
+    if (!m_nam)
+        m_nam = new QNetworkAccessManager(this);
+
+    QNetworkRequest request(task->request.url);
+    for (const auto &[name, value] : task->request.headers)
+        request.setRawHeader(name, value);
+    // Qt would otherwise ask for gzip and decode it, and byte counts and ranges would no
+    // longer be those of the file.
+    request.setRawHeader("Accept-Encoding", "identity");
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+
+    Live live;
+    live.reply = m_nam->get(request);
+    live.reply->setReadBufferSize(kReadBufferSize);
+    live.originalUrl = task->request.url;
+    live.idleTimeoutMs = task->request.idleTimeoutMs;
+    live.sinceActivity.start();
+    live.idleTimer = new QTimer(live.reply);
+    live.idleTimer->setSingleShot(true);
+    QObject::connect(live.idleTimer, &QTimer::timeout, this, [this, id] { onIdleCheck(id); });
+    QObject::connect(live.reply, &QNetworkReply::readyRead, this, [this, id] { onReadyRead(id); });
+    QObject::connect(live.reply, &QNetworkReply::finished, this, [this, id] { onFinished(id); });
+    if (live.idleTimeoutMs > 0)
+        live.idleTimer->start(live.idleTimeoutMs);
+    m_live.insert(id, live);
+}
+
+void TransferWorker::onIdleCheck(int id) {
+    auto it = m_live.find(id);
+    if (it == m_live.end())
+        return;
+    const qint64 quiet = it->sinceActivity.elapsed();
+    if (quiet < it->idleTimeoutMs) {
+        it->idleTimer->start(int(it->idleTimeoutMs - quiet));
+        return;
+    }
+    it->timedOut = true;
+    it->reply->abort(); // emits finished at once
+}
+
+void TransferWorker::judge(int id, Live &live) {
+    live.judged = true;
+    QNetworkReply *reply = live.reply;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    bool allow = false;
+    if (status.isValid()) {
+        TransferResponse response;
+        response.statusCode = status.toInt();
+        for (const auto &pair : reply->rawHeaderPairs())
+            response.headers.append(pair);
+        bool ok = false;
+        const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
+        response.expectedContentLength = ok ? length : -1;
+        if (const auto cd = response.header("Content-Disposition"))
+            response.suggestedFilename = TransferResponse::filenameFromContentDisposition(*cd);
+        response.originalUrl = live.originalUrl;
+        allow = m_delegate->transferDidReceiveResponse(id, response) == ResponseDisposition::Allow;
+    }
+    if (!allow) {
+        // Not an HTTP answer, or refused by the delegate: no data may follow. The abort is
+        // queued so that it does not finish the reply inside its own signal.
+        live.refused = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this, id] {
+                auto it = m_live.find(id);
+                if (it != m_live.end() && !it->reply->isFinished())
+                    it->reply->abort();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TransferWorker::onReadyRead(int id) {
+    if (m_shuttingDown)
+        return;
+    auto it = m_live.find(id);
+    if (it == m_live.end())
+        return;
+    it->sinceActivity.restart();
+    if (!it->judged) {
+        judge(id, *it);
+        it = m_live.find(id);
+        if (it == m_live.end())
+            return;
+    }
+    QNetworkReply *reply = it->reply;
+    if (it->refused) {
+        reply->skip(reply->bytesAvailable());
+        return;
+    }
+    const QByteArray chunk = reply->readAll();
+    if (!chunk.isEmpty())
+        m_delegate->transferDidReceiveData(id, chunk);
+}
+
+void TransferWorker::onFinished(int id) {
+    if (m_shuttingDown)
+        return;
+    auto it = m_live.find(id);
+    if (it == m_live.end())
+        return;
+    QNetworkReply *reply = it->reply;
+    if (!it->judged && !it->timedOut && reply->error() != QNetworkReply::OperationCanceledError) {
+        // An answer without a body (a bare 404 or 416, say) never signalled readyRead.
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+            judge(id, *it);
+            it = m_live.find(id);
+        }
+    }
+    if (it->judged && !it->refused && reply->bytesAvailable() > 0) {
+        const QByteArray rest = reply->readAll();
+        if (!rest.isEmpty())
+            m_delegate->transferDidReceiveData(id, rest);
+        it = m_live.find(id);
+        if (it == m_live.end())
+            return;
+    }
+    const Live live = *it;
+    m_live.erase(it);
+    live.idleTimer->stop();
+    live.reply->disconnect(this);
+    live.reply->deleteLater();
+
+    std::optional<TransferError> error;
+    if (live.refused)
+        error = TransferError::make(TransferError::Cancelled);
+    else if (live.timedOut)
+        error = TransferError::make(TransferError::TimedOut);
+    else if (reply->error() != QNetworkReply::NoError)
+        error = TransferError::fromNetworkError(reply->error());
+    complete(id, error);
+}
+
+void TransferWorker::complete(int id, const std::optional<TransferError> &error) {
+    m_session->markCompleted(id);
+    m_delegate->transferDidComplete(id, error);
+}
+
+void TransferWorker::abortTask(int id) {
+    if (m_shuttingDown)
+        return;
+    if (m_waiting.removeOne(id)) {
+        complete(id, TransferError::make(TransferError::Cancelled));
+        return;
+    }
+    auto it = m_live.find(id);
+    if (it != m_live.end()) {
+        if (!it->reply->isFinished())
+            it->reply->abort(); // finished runs synchronously and completes the task
+        return;
+    }
+    // Never resumed: nothing will start it, so it completes here. A resumed task whose start
+    // is still queued completes there, when it sees the cancel.
+    const auto task = m_session->task(id);
+    if (task && !task->resumed)
+        complete(id, TransferError::make(TransferError::Cancelled));
+}
+
+void TransferWorker::setOnline(bool online) {
+    m_online = online;
+    if (!online || m_shuttingDown)
+        return;
+    const QList<int> waiting = m_waiting;
+    m_waiting.clear();
+    for (int id : waiting)
+        start(id);
+}
+
+void TransferWorker::shutdown() {
+    m_shuttingDown = true;
+    for (auto &live : m_live) {
+        live.reply->disconnect(this);
+        live.reply->abort();
+        delete live.reply;
+    }
+    m_live.clear();
+    m_waiting.clear();
+    delete m_nam;
+    m_nam = nullptr;
+}
+
+TransferSession::TransferSession(TransferDelegate *delegate, QObject *parent)
+    : QObject(parent)
+    , m_delegate(delegate) {
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("Reveziz transfers"));
+    m_worker = new TransferWorker(this, m_delegate);
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
+}
+
+TransferSession::~TransferSession() {
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker] { w->shutdown(); }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait();
+    delete m_worker;
+    delete m_thread;
+}
+
+int TransferSession::createTask(const TransferRequest &request) {
+    QMutexLocker lock(&m_mutex);
+    const int id = m_nextId++;
+    m_tasks.insert(id, Task{request, TaskState::Suspended, false});
+    return id;
+}
+
+void TransferSession::resume(int taskId) {
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_tasks.find(taskId);
+        if (it == m_tasks.end() || it->state != TaskState::Suspended || it->resumed)
+            return;
+        it->state = TaskState::Running;
+        it->resumed = true;
+    }
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker, taskId] { w->start(taskId); }, Qt::QueuedConnection);
+}
+
+void TransferSession::cancel(int taskId) {
+    {
+        QMutexLocker lock(&m_mutex);
+        auto it = m_tasks.find(taskId);
+        if (it == m_tasks.end() || it->state == TaskState::Canceling)
+            return;
+        it->state = TaskState::Canceling;
+    }
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker, taskId] { w->abortTask(taskId); }, Qt::QueuedConnection);
+}
+
+TransferSession::TaskState TransferSession::state(int taskId) const {
+    QMutexLocker lock(&m_mutex);
+    auto it = m_tasks.constFind(taskId);
+    return it == m_tasks.cend() ? TaskState::Completed : it->state;
+}
+
+std::optional<TransferSession::Task> TransferSession::task(int taskId) const {
+    QMutexLocker lock(&m_mutex);
+    auto it = m_tasks.constFind(taskId);
+    if (it == m_tasks.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void TransferSession::markCompleted(int taskId) {
+    QMutexLocker lock(&m_mutex);
+    m_tasks.remove(taskId);
+}
+
+void TransferSession::setOnline(bool online) {
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_online == online)
+            return;
+        m_online = online;
+    }
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker, online] { w->setOnline(online); }, Qt::QueuedConnection);
+}
+
+bool TransferSession::isOnline() const {
+    QMutexLocker lock(&m_mutex);
+    return m_online;
+}
+
+void TransferSession::followSystemConnectivity() {
+    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
+        return;
+    auto *info = QNetworkInformation::instance();
+    if (!info)
+        return;
+    auto apply = [this](QNetworkInformation::Reachability r) {
+        setOnline(r != QNetworkInformation::Reachability::Disconnected);
+    };
+    apply(info->reachability());
+    connect(info, &QNetworkInformation::reachabilityChanged, this, apply);
+}

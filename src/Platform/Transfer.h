@@ -1,0 +1,146 @@
+#pragma once
+
+// Resumable HTTP transfers for the download manager.
+//
+// A TransferSession runs one QNetworkAccessManager on a thread of its own. Every callback of
+// every transfer is delivered to one TransferDelegate on that thread, one callback at a time and
+// in the order the events happened, so the delegate may write files without a lock. The owner
+// creates a task (suspended), registers whatever it needs under the task's identifier, then
+// resumes it; cancel() stops a task, and its completion then reports a cancellation.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QPair>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+#include <optional>
+
+class QThread;
+class TransferWorker;
+
+struct TransferRequest {
+    QUrl url;
+    // Extra request headers, sent as given. The session itself adds "Accept-Encoding: identity".
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // A transfer that receives nothing for this long ends with a time-out error.
+    int idleTimeoutMs = 60000;
+};
+
+struct TransferResponse {
+    int statusCode = 0;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    // The Content-Length of the answer, -1 when it has none.
+    qint64 expectedContentLength = -1;
+    // The file name a Content-Disposition header names, if any (not yet made safe).
+    std::optional<QString> suggestedFilename;
+    // The URL of the request the task was created with.
+    QUrl originalUrl;
+
+    // The first value of a header, compared without regard to case.
+    std::optional<QByteArray> header(const QByteArray &name) const;
+
+    // The file name of a Content-Disposition value: filename* (RFC 5987) before filename.
+    static std::optional<QString> filenameFromContentDisposition(const QByteArray &value);
+};
+
+// A transport failure, with codes of the URL-loading family.
+struct TransferError {
+    enum Code {
+        Unknown = -1,
+        Cancelled = -999,
+        BackgroundSessionDisconnected = -997,
+        BadURL = -1000,
+        TimedOut = -1001,
+        UnsupportedURL = -1002,
+        CannotFindHost = -1003,
+        CannotConnectToHost = -1004,
+        NetworkConnectionLost = -1005,
+        DNSLookupFailed = -1006,
+        HTTPTooManyRedirects = -1007,
+        ResourceUnavailable = -1008,
+        NotConnectedToInternet = -1009,
+        BadServerResponse = -1011,
+        UserAuthenticationRequired = -1013,
+        CannotParseResponse = -1017,
+        InternationalRoamingOff = -1018,
+        CallIsActive = -1019,
+        DataNotAllowed = -1020,
+        RequestBodyStreamExhausted = -1021,
+        SecureConnectionFailed = -1200,
+        ServerCertificateUntrusted = -1202,
+    };
+
+    // The domain of every error the session itself reports.
+    static QString urlLoadingDomain() { return QStringLiteral("URLLoading"); }
+
+    QString domain = urlLoadingDomain();
+    int code = Unknown;
+    QString localizedDescription;
+
+    static TransferError make(int code);
+    // Maps a QNetworkReply::NetworkError (given as its integer value) to a transfer error.
+    static TransferError fromNetworkError(int networkError);
+};
+
+enum class ResponseDisposition { Allow, Cancel };
+
+// Receives the events of every transfer of a session, on the session's thread.
+class TransferDelegate {
+public:
+    virtual ~TransferDelegate() = default;
+    // The response head (after redirects). Cancel ends the transfer: no data follows and the
+    // completion reports a cancellation.
+    virtual ResponseDisposition transferDidReceiveResponse(int taskId, const TransferResponse &response) = 0;
+    virtual void transferDidReceiveData(int taskId, const QByteArray &chunk) = 0;
+    // Exactly once per resumed task.
+    virtual void transferDidComplete(int taskId, const std::optional<TransferError> &error) = 0;
+    // The session holds the task back because the network is gone; it starts once it returns.
+    virtual void transferIsWaitingForConnectivity(int taskId) = 0;
+};
+
+class TransferSession : public QObject {
+    Q_OBJECT
+public:
+    enum class TaskState { Suspended, Running, Canceling, Completed };
+
+    // The delegate must outlive the session.
+    explicit TransferSession(TransferDelegate *delegate, QObject *parent = nullptr);
+    ~TransferSession() override;
+
+    // Any thread. A new task starts suspended.
+    int createTask(const TransferRequest &request);
+    void resume(int taskId);
+    // Stops the task; its completion reports TransferError::Cancelled. Safe on a finished task.
+    void cancel(int taskId);
+    TaskState state(int taskId) const;
+
+    // While offline, resumed tasks wait (and the delegate is told) until the network is back.
+    void setOnline(bool online);
+    bool isOnline() const;
+    // Follows the system's reachability (QNetworkInformation) when a backend is available.
+    void followSystemConnectivity();
+
+private:
+    friend class TransferWorker;
+    struct Task {
+        TransferRequest request;
+        TaskState state = TaskState::Suspended;
+        bool resumed = false;
+    };
+
+    void markCompleted(int taskId);
+    std::optional<Task> task(int taskId) const;
+
+    TransferDelegate *m_delegate;
+    QThread *m_thread = nullptr;
+    TransferWorker *m_worker = nullptr;
+    mutable QMutex m_mutex;
+    QHash<int, Task> m_tasks;
+    int m_nextId = 1;
+    bool m_online = true;
+};

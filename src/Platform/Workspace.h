@@ -1,0 +1,32 @@
+#pragma once
+
+// The desktop's file and URL actions: open a file or URL with its default application, show a
+// file selected in the file manager, move a file to the Trash. Services take a Workspace so that
+// tests can put a recording fake in place of the desktop.
+
+#include <QString>
+#include <QUrl>
+
+class Workspace {
+public:
+    virtual ~Workspace() = default;
+
+    // Hands a URL (a web address or a file) to the desktop. False when the desktop refused it.
+    virtual bool openUrl(const QUrl &url) = 0;
+    // Shows the file selected in the file manager, or at least its folder. False when neither
+    // could be opened.
+    virtual bool revealFile(const QString &path) = 0;
+    // Moves the file or folder to the Trash. False when it could not be moved.
+    virtual bool moveToTrash(const QString &path) = 0;
+
+    // The desktop of this session.
+    static Workspace &system();
+};
+
+// The real desktop: QDesktopServices, the freedesktop file manager interface and trash.
+class SystemWorkspace final : public Workspace {
+public:
+    bool openUrl(const QUrl &url) override;
+    bool revealFile(const QString &path) override;
+    bool moveToTrash(const QString &path) override;
+};

@@ -1,0 +1,23 @@
+#pragma once
+
+// File names of the download manager: partial files and the names finished files are filed under.
+
+#include <QString>
+#include <QUuid>
+
+namespace DownloadFiles {
+
+// "<IDENTIFIER>.partial", the identifier in upper-case 8-4-4-4-12 form.
+QString partialFileName(const QUuid &id);
+
+// The name a finished file may take in its folder, from a name the server suggested: its last
+// path component, without control characters or leading dots, at most 200 bytes of UTF-8
+// (the extension kept). A name with nothing left is "reveziz-download".
+QString safeFileName(const QString &wanted);
+
+// The name used when nothing better is known.
+inline QString fallbackFileName() {
+    return QStringLiteral("reveziz-download");
+}
+
+} // namespace DownloadFiles

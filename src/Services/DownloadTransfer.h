@@ -1,0 +1,96 @@
+#pragma once
+
+// The bookkeeping of running transfers, shared between the main thread and the transfer thread:
+// one DownloadTaskContext per transfer, and the lock-guarded DownloadIOStore that maps a transfer
+// task's identifier to its context.
+//
+// Locks: the store's lock guards the map; each context's stop lock guards its stop reason. Where
+// both are held (markStopped), the store's lock comes first. Every other context field is set on
+// the main thread before the context is registered and afterwards touched only on the transfer
+// thread, which runs one callback at a time.
+
+#include <QFile>
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+class DownloadTaskContext {
+public:
+    enum class Stop { None, Paused, Canceled };
+
+    struct HeaderError {
+        enum class Kind {
+            RangeUnsatisfiable, // 416; total: the length its Content-Range names
+            Server,             // any other refused status
+            WriteFailed,        // description: why the partial file could not be written
+            ExpiredOrForbidden, // 401, 403, 410
+            HtmlBody,           // a web page in place of the file
+            RangeMismatch,      // a 206 that does not continue at the requested byte
+        };
+        Kind kind;
+        std::optional<qint64> total;
+        int status = 0;
+        QString description;
+
+        static HeaderError rangeUnsatisfiable(std::optional<qint64> total) {
+            return {Kind::RangeUnsatisfiable, total, 0, {}};
+        }
+        static HeaderError server(int status) { return {Kind::Server, std::nullopt, status, {}}; }
+        static HeaderError writeFailed(const QString &description) {
+            return {Kind::WriteFailed, std::nullopt, 0, description};
+        }
+        static HeaderError expiredOrForbidden() { return {Kind::ExpiredOrForbidden, std::nullopt, 0, {}}; }
+        static HeaderError htmlBody() { return {Kind::HtmlBody, std::nullopt, 0, {}}; }
+        static HeaderError rangeMismatch() { return {Kind::RangeMismatch, std::nullopt, 0, {}}; }
+    };
+
+    QUuid itemID;
+    QUrl partialURL;
+    std::unique_ptr<QFile> file; // open for appending
+    qint64 startOffset = 0;
+    bool rangeRequested = false;
+    qint64 receivedBytes = 0;
+    qint64 totalBytes = 0;
+    std::optional<HeaderError> headerError;
+    std::optional<QString> suggestedFilename;
+    bool truncatedToZero = false;
+
+    Stop stopReason() const {
+        QMutexLocker lock(&m_stopLock);
+        return m_stopReason;
+    }
+    void setStopReason(Stop reason) {
+        QMutexLocker lock(&m_stopLock);
+        m_stopReason = reason;
+    }
+
+    // Cuts the partial file to nothing; later chunks are written from its start. False (and
+    // nothing changed) when the file could not be cut.
+    bool truncateToZero();
+
+private:
+    mutable QMutex m_stopLock;
+    Stop m_stopReason = Stop::None;
+};
+
+class DownloadIOStore {
+public:
+    using Context = std::shared_ptr<DownloadTaskContext>;
+
+    void insert(int taskId, Context context);
+    // The registered context; it stays registered.
+    Context context(int taskId) const;
+    // Takes the context out of the store (the completion does this, once).
+    Context take(int taskId);
+    // Records why the user stops a transfer, before its task is cancelled.
+    void markStopped(int taskId, DownloadTaskContext::Stop kind);
+
+private:
+    mutable QMutex m_lock;
+    QHash<int, Context> m_contextByTask;
+};

@@ -1,0 +1,140 @@
+#include "DownloadHarness.h"
+
+#include <httplib.h>
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+
+#include <QCoro/QCoroNetworkReply>
+
+namespace {
+QNetworkAccessManager &linkManager() {
+    static QNetworkAccessManager *manager = new QNetworkAccessManager(qApp);
+    return *manager;
+}
+} // namespace
+
+QCoro::Task<QString> standInLink(QUrl base, QString slug, int versionId) {
+    QUrl url = base;
+    url.setPath(QStringLiteral("/download/%1/%2").arg(slug).arg(versionId));
+    QNetworkRequest request(url);
+    request.setRawHeader("Connection", "close"); // no idle connection keeps the stand-in busy
+    QNetworkReply *reply = linkManager().get(request);
+    co_await reply;
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 200) {
+        LinkLookupFailed failure;
+        failure.status = status;
+        throw failure;
+    }
+    co_return QJsonDocument::fromJson(reply->readAll()).object().value("link").toString();
+}
+
+QByteArray sha256(const QByteArray &bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray sha256OfFile(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&f);
+    return hash.result().toHex();
+}
+
+DownloadHarness::DownloadHarness() {
+    partials = dir.filePath("partials");
+    downloads = dir.filePath("downloads");
+    defaults = std::make_unique<UserDefaults>(dir.filePath("defaults.ini"));
+}
+
+DownloadHarness::~DownloadHarness() {
+    m_service.reset();
+}
+
+bool DownloadHarness::start() {
+    return svc.start();
+}
+
+DownloadService::Dependencies DownloadHarness::deps() const {
+    DownloadService::Dependencies d;
+    d.defaults = defaults.get();
+    d.partialsRoot = partials;
+    d.downloadsFolder = downloads;
+    d.retryDelay = [](int) { return 0.02; };
+    d.stallInterval = 0.3;
+    d.stallCheckInterval = 0.05;
+    d.requestTimeoutMs = 5000;
+    d.workspace = const_cast<FakeWorkspace *>(&workspace);
+    const QUrl base = svc.baseUrl();
+    d.linkProvider = [base](QString slug, int versionId) { return standInLink(base, slug, versionId); };
+    return d;
+}
+
+DownloadService &DownloadHarness::make(DownloadService::Dependencies d) {
+    m_service.reset();
+    m_service = std::make_unique<DownloadService>(std::move(d));
+    return *m_service;
+}
+
+bool DownloadHarness::describeFile(const QString &slug, int versionId, const QJsonObject &fields) {
+    QJsonObject o = fields;
+    o["slug"] = slug;
+    o["versionId"] = versionId;
+    httplib::Client client("127.0.0.1", svc.port());
+    auto res = client.Post("/__control/files", QJsonDocument(o).toJson().toStdString(), "application/json");
+    return res && res->status == 200;
+}
+
+QByteArray DownloadHarness::fetchFile(const QString &slug, int versionId) {
+    httplib::Client client("127.0.0.1", svc.port());
+    auto res = client.Get(fileUrl(slug, versionId).path(QUrl::FullyEncoded).toStdString());
+    return res && res->status == 200 ? QByteArray::fromStdString(res->body) : QByteArray();
+}
+
+QUrl DownloadHarness::fileUrl(const QString &slug, int versionId) const {
+    return QUrl(svc.baseUrlString() + QStringLiteral("/files/%1/%2/%1-%2.dmg").arg(slug).arg(versionId));
+}
+
+SoftwareItem DownloadHarness::software(const QString &slug, const QString &version, const QString &postType) {
+    SoftwareItem item;
+    item.slug = slug;
+    item.title = slug.toUpper();
+    item.version = version;
+    item.postType = postType;
+    return item;
+}
+
+bool DownloadHarness::waitFor(const QUuid &id, const std::function<bool(const DownloadItem &)> &pred,
+                              int timeoutMs) {
+    return waitUntil(
+        [&] {
+            const auto item = m_service->item(id);
+            return item && pred(*item);
+        },
+        timeoutMs);
+}
+
+bool DownloadHarness::waitForState(const QUuid &id, DownloadState::Kind kind, int timeoutMs) {
+    return waitFor(
+        id, [kind](const DownloadItem &item) { return item.state.kind() == kind; }, timeoutMs);
+}
+
+DownloadItem DownloadHarness::itemAt(const QUuid &id) const {
+    return m_service->item(id).value_or(DownloadItem{});
+}
+
+QList<RecordedRequest> DownloadHarness::fileRequests(const QString &slug, int versionId) const {
+    QList<RecordedRequest> out;
+    const QString prefix = QStringLiteral("/files/%1/%2/").arg(slug).arg(versionId);
+    for (const RecordedRequest &r : svc.requests())
+        if (r.method == "GET" && r.path.startsWith(prefix) &&
+            r.header("User-Agent").startsWith("Reveziz-Mac/"))
+            out.append(r);
+    return out;
+}

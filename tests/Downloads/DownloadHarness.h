@@ -1,0 +1,99 @@
+#pragma once
+
+// A download manager wired to the stand-in service, with its folders in a temporary directory
+// and its delays shrunk to milliseconds.
+
+#include "Models/Software.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/Workspace.h"
+#include "Services/DownloadService.h"
+
+#include "StandInService.h"
+#include "TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <memory>
+
+// Records the desktop actions instead of performing them.
+class FakeWorkspace : public Workspace {
+public:
+    bool openUrl(const QUrl &url) override {
+        opened.append(url);
+        return true;
+    }
+    bool revealFile(const QString &path) override {
+        revealed.append(path);
+        return true;
+    }
+    bool moveToTrash(const QString &path) override {
+        trashed.append(path);
+        if (!trashSucceeds)
+            return false;
+        return QFile::remove(path);
+    }
+    QList<QUrl> opened;
+    QStringList revealed;
+    QStringList trashed;
+    bool trashSucceeds = true;
+};
+
+// GET <base>/download/<slug>/<versionId> on the stand-in and the "link" of its answer. A status
+// other than 200 throws LinkLookupFailed with it.
+struct LinkLookupFailed : std::exception {
+    int status = 0;
+    const char *what() const noexcept override { return "link lookup failed"; }
+};
+QCoro::Task<QString> standInLink(QUrl base, QString slug, int versionId);
+
+// The SHA-256 of a file's bytes, or of bytes.
+QByteArray sha256OfFile(const QString &path);
+QByteArray sha256(const QByteArray &bytes);
+
+class DownloadHarness {
+public:
+    DownloadHarness();
+    ~DownloadHarness();
+
+    // Starts the stand-in; false when it cannot.
+    bool start();
+
+    // Dependencies with the folders of this harness, fast retries and the stand-in's links.
+    DownloadService::Dependencies deps() const;
+    // Makes (or remakes) the service; a previous one is destroyed first.
+    DownloadService &make(DownloadService::Dependencies deps);
+    DownloadService &make() { return make(deps()); }
+    DownloadService &service() { return *m_service; }
+    void destroyService() { m_service.reset(); }
+
+    // Describes a file of the stand-in (POST /__control/files).
+    bool describeFile(const QString &slug, int versionId, const QJsonObject &fields);
+    // The bytes the stand-in serves for a file right now.
+    QByteArray fetchFile(const QString &slug, int versionId);
+    // The file URL the link route gives (the signature does not matter to the file route).
+    QUrl fileUrl(const QString &slug, int versionId) const;
+
+    static SoftwareItem software(const QString &slug, const QString &version,
+                                 const QString &postType = "apps");
+
+    // Waits until the item is in a state for which pred holds; false on time-out.
+    bool waitFor(const QUuid &id, const std::function<bool(const DownloadItem &)> &pred,
+                 int timeoutMs = 15000);
+    bool waitForState(const QUuid &id, DownloadState::Kind kind, int timeoutMs = 15000);
+    DownloadItem itemAt(const QUuid &id) const;
+    // The requests the download manager made for slug/versionId.
+    QList<RecordedRequest> fileRequests(const QString &slug, int versionId) const;
+
+    StandInService svc;
+    QTemporaryDir dir;
+    QString partials;
+    QString downloads;
+    std::unique_ptr<UserDefaults> defaults;
+    FakeWorkspace workspace;
+
+private:
+    std::unique_ptr<DownloadService> m_service;
+};

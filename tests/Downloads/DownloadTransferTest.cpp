@@ -1,0 +1,381 @@
+// One transfer against the stand-in service: the answers it accepts, the ways it starts over and
+// the outcome of each ending.
+
+#include "DownloadHarness.h"
+
+#include "Services/DownloadPersistence.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+using Kind = DownloadState::Kind;
+
+namespace {
+Answer withOptions(const QJsonObject &options) {
+    Answer a;
+    a.options = options;
+    return a;
+}
+
+Answer statusAnswer(int status, const QList<QPair<QString, QString>> &headers = {}) {
+    Answer a = Answer::withStatus(status);
+    a.headers = headers;
+    return a;
+}
+
+class DownloadTransfer : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(h.start()); }
+
+    // Starts slug/1 with a known link and returns its id.
+    QUuid begin(const QString &slug, std::optional<int> versionId = 1) {
+        const auto result = h.service().startDirect(DownloadHarness::software(slug, "1.0"),
+                                                    h.fileUrl(slug, versionId.value_or(1)), versionId);
+        EXPECT_EQ(result.kind(), DownloadStartResult::Kind::Started);
+        return h.service().tasks().front().id;
+    }
+
+    // A paused item whose partial file holds the first `have` bytes of slug/1, as a restart
+    // after a crash would leave it.
+    QUuid restorePaused(const QString &slug, const QByteArray &partialBytes, const QString &etag = {}) {
+        const QUuid id = QUuid::createUuid();
+        QDir().mkpath(h.partials);
+        const QString partial = h.partials + "/" + id.toString(QUuid::WithoutBraces).toUpper() + ".partial";
+        QFile f(partial);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(partialBytes);
+        f.close();
+        QJsonObject record{{"id", id.toString(QUuid::WithoutBraces).toUpper()},
+                           {"slug", slug},
+                           {"title", slug},
+                           {"version", "1.0"},
+                           {"postType", "apps"},
+                           {"sourceURLString", h.fileUrl(slug, 1).toString()},
+                           {"versionId", 1},
+                           {"partialPath", partial},
+                           {"progress", 0},
+                           {"totalBytes", 0},
+                           {"receivedBytes", 0},
+                           {"stateRaw", "paused"},
+                           {"createdAt", 700000000.0}};
+        if (!etag.isEmpty())
+            record["etag"] = etag;
+        h.defaults->setValue(
+            "reveziz.downloads.v2",
+            QString::fromUtf8(QJsonDocument(QJsonArray{record}).toJson(QJsonDocument::Compact)));
+        h.make();
+        return id;
+    }
+
+    QString failure(const QUuid &id) { return h.itemAt(id).state.message(); }
+
+    DownloadHarness h;
+};
+} // namespace
+
+TEST_F(DownloadTransfer, DownloadsAndFilesTheWholeFile) {
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 300000}}));
+    const QByteArray source = h.fetchFile("app", 1);
+    ASSERT_EQ(source.size(), 300000);
+    auto &service = h.make();
+    std::optional<DownloadItem> told;
+    QString storedAtCallback;
+    service.onCompleted = [&](const DownloadItem &item) {
+        told = item;
+        storedAtCallback = h.defaults->value("reveziz.downloads.v2").toString();
+    };
+
+    const QUuid id = begin("app");
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    const DownloadItem item = h.itemAt(id);
+    const QString path = h.downloads + "/Applications/app-1.dmg";
+    EXPECT_EQ(item.localURL, QUrl::fromLocalFile(path));
+    EXPECT_EQ(sha256OfFile(path), sha256(source));
+    EXPECT_EQ(item.totalBytes, 300000);
+    EXPECT_EQ(item.receivedBytes, 300000);
+    EXPECT_EQ(item.progress, 1.0);
+    EXPECT_FALSE(item.partialURL);
+    EXPECT_TRUE(item.etag && item.etag->contains("app/1"));
+    EXPECT_TRUE(item.startedAt && item.finishedAt);
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(told->state.isCompleted());
+    EXPECT_TRUE(storedAtCallback.contains("\"completed\""));
+    EXPECT_TRUE(QDir(h.partials).entryList(QDir::Files).isEmpty());
+
+    const auto requests = h.fileRequests("app", 1);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_TRUE(requests[0].header("User-Agent").startsWith("Reveziz-Mac/"));
+    EXPECT_EQ(requests[0].header("Accept-Encoding"), "identity");
+    EXPECT_EQ(requests[0].headerCount("Range"), 0);
+    EXPECT_EQ(requests[0].headerCount("If-Range"), 0);
+}
+
+TEST_F(DownloadTransfer, ResumesFromThePartialFileWithRangeAndValidator) {
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 200000}}));
+    const QByteArray source = h.fetchFile("app", 1);
+    const QUuid id = restorePaused("app", source.left(70000), "\"app/1-r0\"");
+    EXPECT_EQ(h.itemAt(id).receivedBytes, 70000);
+
+    h.service().resume(id);
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
+    const auto requests = h.fileRequests("app", 1);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].header("Range"), "bytes=70000-");
+    EXPECT_EQ(requests[0].header("If-Range"), "\"app/1-r0\"");
+}
+
+TEST_F(DownloadTransfer, NeverSplicesABodyThatDoesNotContinueThePartialFile) {
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 200000}}));
+    const QByteArray source = h.fetchFile("app", 1);
+    struct Case {
+        const char *what;
+        Answer answer;
+        int requests;
+    };
+    const Case cases[] = {
+        {"range ignored (200)", withOptions({{"ignoreRange", true}}), 1},
+        {"206 at a later offset", withOptions({{"rangeShift", 1000}}), 2},
+        {"206 at an earlier offset", withOptions({{"rangeShift", -1000}}), 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(h.svc.reset());
+        ASSERT_TRUE(h.svc.script("GET /files/*", c.answer));
+        const QUuid id = restorePaused("app", source.left(50000), "\"app/1-r0\"");
+        h.service().resume(id);
+        ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+        EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
+        const auto requests = h.fileRequests("app", 1);
+        ASSERT_EQ(requests.size(), c.requests);
+        EXPECT_EQ(requests.last().headerCount("Range"),
+                  c.requests == 1 ? 1 : 0); // a fresh start asks for all
+        QFile::remove(h.itemAt(id).localURL->toLocalFile());
+    }
+}
+
+TEST_F(DownloadTransfer, RangeNotSatisfiableFinishesOnlyAnExactPartial) {
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 1000}}));
+    const QByteArray source = h.fetchFile("app", 1);
+    struct Case {
+        const char *what;
+        QByteArray partial;
+        QList<QPair<QString, QString>> headers;
+        int requests; // 1: finished from the partial file; 2: started over
+    };
+    const Case cases[] = {
+        {"partial holds the whole file", source, {{"Content-Range", "bytes */1000"}}, 1},
+        {"file is larger", source.left(400), {{"Content-Range", "bytes */2000"}}, 2},
+        {"no total", source.left(400), {}, 2},
+        {"partial larger than the file",
+         source + QByteArray(500, 'x'),
+         {{"Content-Range", "bytes */1000"}},
+         2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(h.svc.reset());
+        ASSERT_TRUE(h.svc.script("GET /files/*", statusAnswer(416, c.headers)));
+        const QUuid id = restorePaused("app", c.partial);
+        h.service().resume(id);
+        ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+        EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
+        EXPECT_EQ(h.fileRequests("app", 1).size(), c.requests);
+        QFile::remove(h.itemAt(id).localURL->toLocalFile());
+    }
+}
+
+TEST_F(DownloadTransfer, FinalAnswersFailWithTheirPersianText) {
+    h.make();
+    struct Case {
+        const char *what;
+        Answer answer;
+        QString message;
+    };
+    Answer html = Answer::withStatus(200, "<html><body>login</body></html>");
+    html.contentType = "Text/HTML; charset=utf-8";
+    const Case cases[] = {
+        {"not found", Answer::withStatus(404), "خطای سرور (404)"},
+        {"web page", html, "سرور به‌جای فایل یک صفحهٔ وب برگرداند."},
+        {"empty body", Answer::withStatus(200, ""), "فایل دریافتی خالی بود."},
+        {"no content", Answer::withStatus(204), "خطای سرور (204)"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString slug = QStringLiteral("final%1").arg(++n);
+        ASSERT_TRUE(h.svc.script("GET /files/" + slug + "/*", c.answer));
+        const QUuid id = begin(slug);
+        ASSERT_TRUE(h.waitForState(id, Kind::Failed));
+        EXPECT_EQ(failure(id), c.message);
+        EXPECT_FALSE(h.itemAt(id).needsLogin);
+        EXPECT_TRUE(h.itemAt(id).finishedAt);
+    }
+}
+
+TEST_F(DownloadTransfer, ServerErrorsAreRetriedThenSucceed) {
+    h.make();
+    ASSERT_TRUE(h.svc.script("GET /files/*", {Answer::withStatus(503), Answer::withStatus(500)}));
+    const QUuid id = begin("app");
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    EXPECT_EQ(h.fileRequests("app", 1).size(), 3);
+}
+
+TEST_F(DownloadTransfer, SixFailuresInARowFailWithTheLastMessage) {
+    auto deps = h.deps();
+    QList<int> attempts;
+    deps.retryDelay = [&attempts](int attempt) {
+        attempts.append(attempt);
+        return 0.01;
+    };
+    h.make(deps);
+    ASSERT_TRUE(h.svc.script("GET /files/*", QList<Answer>(6, Answer::withStatus(503))));
+    const QUuid id = begin("app");
+    ASSERT_TRUE(h.waitForState(id, Kind::Failed));
+    EXPECT_EQ(failure(id), "خطای سرور (503)");
+    EXPECT_EQ(attempts, (QList<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(h.fileRequests("app", 1).size(), 6);
+    EXPECT_FALSE(h.itemAt(id).nextRetryAt);
+
+    // The live delays.
+    QList<double> live;
+    for (int n = 0; n < 5; ++n)
+        live.append(DownloadService::Dependencies::liveRetryDelay(n));
+    EXPECT_EQ(live, (QList<double>{2, 4, 8, 16, 30}));
+}
+
+TEST_F(DownloadTransfer, ACutConnectionResumesWhereItStopped) {
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 400000}}));
+    const QByteArray source = h.fetchFile("app", 1);
+    h.make();
+    Answer cut;
+    cut.closeAfterBytes = 150000;
+    ASSERT_TRUE(h.svc.script("GET /files/*", cut));
+    const QUuid id = begin("app");
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
+    const auto requests = h.fileRequests("app", 1);
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_TRUE(requests[1].header("Range").startsWith("bytes="));
+    EXPECT_NE(requests[1].header("Range"), "bytes=0-");
+}
+
+TEST_F(DownloadTransfer, ExpiredLinksAreRefreshedAtMostTwice) {
+    h.make();
+    // Two refusals: refreshed twice, then the file comes.
+    ASSERT_TRUE(h.svc.script("GET /files/*", {Answer::withStatus(410), Answer::withStatus(403)}));
+    const QUuid ok = begin("app");
+    ASSERT_TRUE(h.waitForState(ok, Kind::Completed));
+    EXPECT_EQ(h.svc.counter("download-link:app/1"), 2);
+
+    // Three refusals in a row: failed.
+    ASSERT_TRUE(h.svc.script("GET /files/*", QList<Answer>(3, Answer::withStatus(401))));
+    const QUuid refused = begin("other");
+    ASSERT_TRUE(h.waitForState(refused, Kind::Failed));
+    EXPECT_EQ(failure(refused), "سرور دسترسی به فایل را رد کرد.");
+    EXPECT_EQ(h.svc.counter("download-link:other/1"), 2);
+
+    // Without a version id there is nothing to ask a new link for.
+    ASSERT_TRUE(h.svc.script("GET /files/*", Answer::withStatus(410)));
+    const QUuid orphan = begin("third", std::nullopt);
+    ASSERT_TRUE(h.waitForState(orphan, Kind::Failed));
+    EXPECT_EQ(failure(orphan), "لینک دانلود منقضی شده است.");
+}
+
+TEST_F(DownloadTransfer, AFileChangedSinceThePauseIsFetchedWhole) {
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 200000}}));
+    const QByteArray old = h.fetchFile("app", 1);
+    const QUuid id = restorePaused("app", old.left(60000), "\"app/1-r0\"");
+    ASSERT_TRUE(h.describeFile("app", 1, {{"revision", 1}}));
+    const QByteArray fresh = h.fetchFile("app", 1);
+    ASSERT_NE(sha256(old), sha256(fresh));
+
+    h.service().resume(id);
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(fresh));
+    EXPECT_EQ(h.itemAt(id).etag, "\"app/1-r1\"");
+}
+
+TEST_F(DownloadTransfer, ServerSuggestedNamesAreMadeSafe) {
+    h.make();
+    struct Case {
+        const char *disposition;
+        const char *filed;
+    };
+    const Case cases[] = {
+        {R"(attachment; filename="../../x.zip")", "Applications/x.zip"},
+        {"attachment; filename*=UTF-8''%D8%A8%D8%B1%D9%86%D8%A7%D9%85%D9%87.dmg", "Applications/برنامه.dmg"},
+        {R"(attachment; filename="..")", "Applications/reveziz-download"},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.disposition);
+        const QString slug = QStringLiteral("named%1").arg(++n);
+        ASSERT_TRUE(h.describeFile(slug, 1, {{"size", 5000}, {"contentDisposition", c.disposition}}));
+        const QUuid id = begin(slug);
+        ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+        EXPECT_EQ(h.itemAt(id).localURL->toLocalFile(), h.downloads + "/" + QString::fromUtf8(c.filed));
+        EXPECT_TRUE(QFileInfo::exists(h.downloads + "/" + QString::fromUtf8(c.filed)));
+    }
+    EXPECT_FALSE(QFileInfo::exists(h.dir.filePath("x.zip")));
+}
+
+TEST_F(DownloadTransfer, ASilentTransferShowsNoSpeedAndGoesOn) {
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 600000}}));
+    h.make();
+    Answer stall;
+    stall.stallAfterBytes = 300000;
+    stall.stallMs = 1500;
+    stall.options = {{"bytesPerSecond", 1000000}};
+    ASSERT_TRUE(h.svc.script("GET /files/*", stall));
+    const QUuid id = begin("app");
+    ASSERT_TRUE(h.waitFor(id, [](const DownloadItem &i) { return i.bytesPerSecond > 0; }));
+    ASSERT_TRUE(h.waitFor(id, [](const DownloadItem &i) {
+        return i.state.isDownloading() && i.receivedBytes > 0 && i.bytesPerSecond == 0;
+    }));
+    EXPECT_EQ(h.fileRequests("app", 1).size(), 1); // not restarted
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    EXPECT_EQ(h.fileRequests("app", 1).size(), 1);
+}
+
+TEST_F(DownloadTransfer, ASilenceLongerThanTheTimeoutIsRetried) {
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 100000}}));
+    auto deps = h.deps();
+    deps.requestTimeoutMs = 300;
+    h.make(deps);
+    Answer stall;
+    stall.stallAfterBytes = 20000;
+    stall.stallMs = 1500;
+    ASSERT_TRUE(h.svc.script("GET /files/*", stall));
+    const QUuid id = begin("app");
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    const auto requests = h.fileRequests("app", 1);
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[1].header("Range"), "bytes=20000-");
+}
+
+TEST_F(DownloadTransfer, AnUnreachableServerFailsWithTheTransportText) {
+    h.make();
+    const QUrl dead("http://127.0.0.1:9/file.dmg"); // nothing listens on the discard port
+    const auto result = h.service().startDirect(DownloadHarness::software("dead", "1"), dead, 1);
+    ASSERT_EQ(result.kind(), DownloadStartResult::Kind::Started);
+    const QUuid id = h.service().tasks().front().id;
+    ASSERT_TRUE(h.waitForState(id, Kind::Failed));
+    EXPECT_EQ(failure(id), TransferError::make(TransferError::CannotConnectToHost).localizedDescription);
+}
+
+TEST_F(DownloadTransfer, AnUnwritablePartialsFolderFailsBeforeAnyRequest) {
+    // A regular file where the folder should be: no partial file can be made, even as root.
+    QFile blocker(h.partials);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    h.make();
+    const QUuid id = begin("app");
+    ASSERT_TRUE(h.waitForState(id, Kind::Failed));
+    EXPECT_EQ(failure(id), "فایل موقت دانلود قابل ایجاد نیست.");
+    EXPECT_TRUE(h.fileRequests("app", 1).isEmpty());
+}

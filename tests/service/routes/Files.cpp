@@ -1,0 +1,251 @@
+// Downloadable files and the download-link endpoint.
+//
+//   GET .../download/<slug>/<versionId>   {"link": "<base>/files/<slug>/<versionId>/<name>?sig=<n>"}
+//       a fresh signed address on every call; counters "download-link" and
+//       "download-link:<slug>/<versionId>" count the calls.
+//   GET /files/<slug>/<versionId>/<name>   the file: deterministic bytes made on the fly (never
+//       held whole), with Content-Length, ETag, Last-Modified, Accept-Ranges; honours
+//       "Range: bytes=N-" (206, or 416 with "bytes */T" past the end) and If-Range (a validator
+//       that no longer matches gives the whole file with 200). Counter "file:<slug>/<versionId>".
+//   POST /__control/files   {"slug", "versionId", "size", "revision", "contentDisposition",
+//       "contentType"}: describes a file; a new revision changes its bytes and its ETag.
+//
+// A file that was never described has 262144 bytes and no Content-Disposition.
+//
+// Misbehaviour of the next file answer, through a scripted answer with status 0:
+//   stallAfterBytes / stallMs     pause mid-body
+//   closeAfterBytes               drop the connection after that many body bytes
+//   options.ignoreRange: true     answer 200 with the whole file whatever the Range
+//   options.rangeShift: k         answer 206 starting k bytes after the requested offset
+//   options.bytesPerSecond: r     throttle the body
+// Statuses (401, 403, 410, 404, 416 with or without Content-Range, 5xx, text/html bodies)
+// are scripted answers with their own status, which replace the route's answer.
+
+#include "../StandIn.h"
+
+#include <QJsonObject>
+#include <QUrl>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace {
+
+struct FileShape {
+    long long size = 262144;
+    int revision = 0;
+    std::string contentDisposition;
+    std::string contentType = "application/octet-stream";
+};
+
+// The bytes of a file repeat a pattern of a prime length, so that no power-of-two offset lines
+// up with it; every slug, version and revision gets its own pattern.
+constexpr size_t kPatternSize = 1048573;
+
+std::shared_ptr<const std::string> makePattern(unsigned long long seed) {
+    auto pattern = std::make_shared<std::string>(kPatternSize, '\0');
+    unsigned long long x = seed * 0x9E3779B97F4A7C15ULL + 0x2545F4914F6CDD1DULL;
+    for (size_t i = 0; i < kPatternSize; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        (*pattern)[i] = char(x >> 56);
+    }
+    return pattern;
+}
+
+class Files {
+public:
+    FileShape shape(const std::string &key) {
+        std::lock_guard lock(m_mutex);
+        return m_shapes[key];
+    }
+    void setShape(const std::string &key, const FileShape &shape) {
+        std::lock_guard lock(m_mutex);
+        m_shapes[key] = shape;
+    }
+    std::shared_ptr<const std::string> pattern(const std::string &key, int revision) {
+        const unsigned long long seed = std::hash<std::string>{}(key + "#" + std::to_string(revision));
+        std::lock_guard lock(m_mutex);
+        auto &slot = m_patterns[seed];
+        if (!slot)
+            slot = makePattern(seed);
+        return slot;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, FileShape> m_shapes;
+    std::map<unsigned long long, std::shared_ptr<const std::string>> m_patterns;
+};
+
+Files &files() {
+    static Files instance;
+    return instance;
+}
+
+std::string etagOf(const std::string &key, int revision) {
+    return "\"" + key + "-r" + std::to_string(revision) + "\"";
+}
+
+std::string lastModifiedOf(int revision) {
+    static const char *days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    return std::string(days[revision % 7]) + ", " + std::to_string(10 + revision % 18) +
+           " Nov 2025 08:00:00 GMT";
+}
+
+// "bytes=N-" or "bytes=N-M": the first byte, or -1 when the header is absent or not of that form.
+long long requestedStart(const httplib::Request &req) {
+    if (!req.has_header("Range"))
+        return -1;
+    const std::string value = req.get_header_value("Range");
+    if (value.rfind("bytes=", 0) != 0 || value.find(',') != std::string::npos)
+        return -1;
+    const std::string range = value.substr(6);
+    const auto dash = range.find('-');
+    if (dash == std::string::npos || dash == 0)
+        return -1;
+    try {
+        return std::stoll(range.substr(0, dash));
+    } catch (...) {
+        return -1;
+    }
+}
+
+struct Misbehaviour {
+    long long stallAfterBytes = -1;
+    int stallMs = 0;
+    long long closeAfterBytes = -1;
+    bool ignoreRange = false;
+    long long rangeShift = 0;
+    long long bytesPerSecond = 0;
+};
+
+Misbehaviour currentMisbehaviour() {
+    Misbehaviour m;
+    const ScriptedAnswer *answer = StandIn::currentAnswer();
+    if (!answer)
+        return m;
+    m.stallAfterBytes = answer->stallAfterBytes;
+    m.stallMs = answer->stallMs;
+    m.closeAfterBytes = answer->closeAfterBytes;
+    const QJsonObject options = QJsonDocument::fromJson(QByteArray::fromStdString(answer->options)).object();
+    m.ignoreRange = options.value("ignoreRange").toBool(false);
+    m.rangeShift = options.value("rangeShift").toInteger(0);
+    m.bytesPerSecond = options.value("bytesPerSecond").toInteger(0);
+    return m;
+}
+
+void serveFile(StandIn &s, const httplib::Request &req, httplib::Response &res) {
+    const std::string slug = req.matches[1];
+    const std::string version = req.matches[2];
+    const std::string key = slug + "/" + version;
+    s.bump("file:" + key);
+    const FileShape shape = files().shape(key);
+    const std::string etag = etagOf(key, shape.revision);
+    const std::string lastModified = lastModifiedOf(shape.revision);
+    const Misbehaviour m = currentMisbehaviour();
+
+    // This route answers ranges itself; the server's own range handling would cut the body
+    // a second time.
+    const_cast<httplib::Request &>(req).ranges.clear();
+
+    long long start = requestedStart(req);
+    if (start >= 0 && req.has_header("If-Range")) {
+        const std::string validator = req.get_header_value("If-Range");
+        if (validator != etag && validator != lastModified)
+            start = -1; // changed since: the whole file
+    }
+    if (m.ignoreRange)
+        start = -1;
+
+    res.set_header("ETag", etag);
+    res.set_header("Last-Modified", lastModified);
+    res.set_header("Accept-Ranges", "bytes");
+    if (!shape.contentDisposition.empty())
+        res.set_header("Content-Disposition", shape.contentDisposition);
+
+    const long long size = shape.size;
+    if (start >= size && start > 0) {
+        res.status = 416;
+        res.set_header("Content-Range", "bytes */" + std::to_string(size));
+        return;
+    }
+    long long first = std::max(0LL, start);
+    if (start >= 0) {
+        first = std::clamp(start + m.rangeShift, 0LL, size);
+        res.status = 206;
+        res.set_header("Content-Range", "bytes " + std::to_string(first) + "-" + std::to_string(size - 1) +
+                                            "/" + std::to_string(size));
+    } else {
+        res.status = 200;
+    }
+
+    const auto pattern = files().pattern(key, shape.revision);
+    const long long length = size - first;
+    res.set_content_provider(
+        size_t(length), shape.contentType,
+        [pattern, first, length, m, stalled = false](size_t offset, size_t, httplib::DataSink &sink) mutable {
+            const long long at = (long long)offset;
+            if (m.closeAfterBytes >= 0 && at >= m.closeAfterBytes)
+                return false; // drop the connection
+            if (m.stallAfterBytes >= 0 && !stalled && at >= m.stallAfterBytes) {
+                stalled = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(m.stallMs));
+            }
+            long long n = std::min<long long>(length - at, 1 << 20);
+            if (m.closeAfterBytes >= 0)
+                n = std::min(n, m.closeAfterBytes - at);
+            if (m.stallAfterBytes >= 0 && !stalled)
+                n = std::min(n, m.stallAfterBytes - at);
+            if (m.bytesPerSecond > 0)
+                n = std::min<long long>(n, std::max<long long>(1, m.bytesPerSecond / 20));
+            const size_t pos = size_t((first + at) % (long long)kPatternSize);
+            n = std::min<long long>(n, (long long)(kPatternSize - pos));
+            if (n > 0 && !sink.write(pattern->data() + pos, size_t(n)))
+                return false;
+            if (m.bytesPerSecond > 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(n * 1000000LL / m.bytesPerSecond));
+            return true;
+        });
+}
+
+} // namespace
+
+REVEZIZ_ROUTES(Files) {
+    s.get(R"((?:/.*)?/download/([^/]+)/(\d+))", [&s](const httplib::Request &req, httplib::Response &res) {
+        const std::string slug = req.matches[1];
+        const std::string version = req.matches[2];
+        const long long n = s.bump("download-link");
+        s.bump("download-link:" + slug + "/" + version);
+        std::string name = slug + "-" + version + ".dmg";
+        const std::string link = s.baseUrl() + "/files/" + slug + "/" + version + "/" +
+                                 QUrl::toPercentEncoding(QString::fromStdString(name)).toStdString() +
+                                 "?sig=" + std::to_string(n);
+        QJsonObject body{{"link", QString::fromStdString(link)}};
+        StandIn::sendJson(res, QJsonDocument(body));
+    });
+
+    s.get(R"(/files/([^/]+)/(\d+)/([^/]+))",
+          [&s](const httplib::Request &req, httplib::Response &res) { serveFile(s, req, res); });
+
+    s.server().Post("/__control/files", [](const httplib::Request &req, httplib::Response &res) {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
+        const std::string key =
+            o.value("slug").toString().toStdString() + "/" + std::to_string(o.value("versionId").toInteger());
+        FileShape shape = files().shape(key);
+        if (o.contains("size"))
+            shape.size = o.value("size").toInteger();
+        if (o.contains("revision"))
+            shape.revision = o.value("revision").toInt();
+        if (o.contains("contentDisposition"))
+            shape.contentDisposition = o.value("contentDisposition").toString().toStdString();
+        if (o.contains("contentType"))
+            shape.contentType = o.value("contentType").toString().toStdString();
+        files().setShape(key, shape);
+        res.set_content("{}", "application/json");
+    });
+}
