@@ -10,6 +10,11 @@ SharedSession &SharedSession::shared() {
     return *session;
 }
 
+bool SharedSession::isTransportFailure(QNetworkReply::NetworkError error) {
+    const int code = int(error);
+    return (code >= 1 && code < 200) || (code >= 300 && code < 400);
+}
+
 SharedSession::SharedSession() {
     m_network.setCookieJar(nullptr);
 }

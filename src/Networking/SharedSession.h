@@ -26,6 +26,10 @@ public:
 
     static SharedSession &shared();
 
+    // Network-level failures (no usable answer), as opposed to the HTTP
+    // statuses that Qt also reports as errors.
+    static bool isTransportFailure(QNetworkReply::NetworkError error);
+
     // GET with a time limit for the whole request; never throws.
     QCoro::Task<Result> get(QNetworkRequest request, int timeoutMs, CancelToken cancel = {});
 

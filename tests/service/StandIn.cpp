@@ -11,6 +11,12 @@
 namespace {
 thread_local const ScriptedAnswer *t_currentAnswer = nullptr;
 
+// Requests whose body httplib reads only after the pre-routing step; they are
+// logged and answered from the route handlers, so the log holds their body.
+bool carriesBody(const httplib::Request &req) {
+    return req.method == "POST" || req.method == "PUT" || req.method == "PATCH" || req.method == "DELETE";
+}
+
 ScriptedAnswer answerFromJson(const QJsonObject &o) {
     ScriptedAnswer a;
     a.status = o.value("status").toInt(0);
@@ -59,6 +65,7 @@ StandIn::StandIn(std::string fixturesDir)
     installControl();
     for (auto &[name, fn] : registry())
         fn(*this);
+    installFallbackRoutes();
 }
 
 std::string StandIn::baseUrl() const {
@@ -89,9 +96,15 @@ void StandIn::del(const std::string &p, Handler h) {
 void StandIn::add(const std::string &method, const std::string &pattern, Handler handler) {
     auto wrapped = [this, handler = std::move(handler)](const httplib::Request &req, httplib::Response &res) {
         ScriptedAnswer pending;
-        // Answers that replace the route's own were served in the pre-routing step; what is
-        // left here is a misbehaviour applied to the route's own answer.
+        if (carriesBody(req))
+            record(req);
+        // Answers that replace the route's own were served in the pre-routing step (requests
+        // with a body: here); what is left is a misbehaviour applied to the route's own answer.
         const bool misbehave = takeScripted(req, pending);
+        if (misbehave && pending.status != 0) {
+            serveScripted(pending, res);
+            return;
+        }
         if (misbehave && pending.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(pending.delayMs));
         t_currentAnswer = misbehave ? &pending : nullptr;
@@ -188,9 +201,36 @@ void StandIn::applyMisbehaviour(const ScriptedAnswer &a, httplib::Response &res)
                              });
 }
 
+void StandIn::serveScripted(const ScriptedAnswer &a, httplib::Response &res) {
+    if (a.delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(a.delayMs));
+    res.status = a.status;
+    if (a.hasBody)
+        res.set_content(a.body, a.contentType);
+    applyMisbehaviour(a, res);
+}
+
+void StandIn::installFallbackRoutes() {
+    // Requests with a body to paths no area serves: logged with their body, answered from
+    // the scripted answers or with 404.
+    auto fallback = [this](const httplib::Request &req, httplib::Response &res) {
+        record(req);
+        ScriptedAnswer a;
+        if (takeScripted(req, a) && a.status != 0) {
+            serveScripted(a, res);
+            return;
+        }
+        sendJson(res, R"({"message":"یافت نشد"})", 404);
+    };
+    m_server.Post(R"(/.*)", fallback);
+    m_server.Put(R"(/.*)", fallback);
+    m_server.Patch(R"(/.*)", fallback);
+    m_server.Delete(R"(/.*)", fallback);
+}
+
 void StandIn::installControl() {
     m_server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
-        if (req.path.rfind("/__control/", 0) == 0)
+        if (req.path.rfind("/__control/", 0) == 0 || carriesBody(req))
             return httplib::Server::HandlerResponse::Unhandled;
         record(req);
         // A scripted answer with its own status replaces the route's answer entirely.
@@ -216,12 +256,7 @@ void StandIn::installControl() {
             a = queue->front();
             queue->pop_front();
         }
-        if (a.delayMs > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(a.delayMs));
-        res.status = a.status;
-        if (a.hasBody)
-            res.set_content(a.body, a.contentType);
-        applyMisbehaviour(a, res);
+        serveScripted(a, res);
         return httplib::Server::HandlerResponse::Handled;
     });
 

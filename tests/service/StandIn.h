@@ -79,6 +79,8 @@ public:
 private:
     void add(const std::string &method, const std::string &pattern, Handler handler);
     void installControl();
+    void installFallbackRoutes();
+    void serveScripted(const ScriptedAnswer &answer, httplib::Response &res);
     bool takeScripted(const httplib::Request &req, ScriptedAnswer &out);
     void record(const httplib::Request &req);
     static void applyMisbehaviour(const ScriptedAnswer &answer, httplib::Response &res);
