@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTimer>
 
 namespace {
 QNetworkAccessManager &linkManager() {
@@ -34,6 +35,12 @@ QCoro::Task<QString> standInLink(QUrl base, QString slug, int versionId) {
     co_return QJsonDocument::fromJson(reply->readAll()).object().value("link").toString();
 }
 
+QCoro::Task<QString> cannedLink(QString text, int delayMs) {
+    if (delayMs > 0)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+    co_return text;
+}
+
 QByteArray sha256(const QByteArray &bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
@@ -55,6 +62,44 @@ DownloadHarness::DownloadHarness() {
 
 DownloadHarness::~DownloadHarness() {
     m_service.reset();
+}
+
+void DownloadHarness::storeRecords(const QList<QJsonObject> &records) {
+    QJsonArray array;
+    for (const QJsonObject &r : records)
+        array.append(r);
+    defaults->setValue("reveziz.downloads.v2",
+                       QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+}
+
+QString DownloadHarness::partialPathOf(const QUuid &id) const {
+    return partials + "/" + id.toString(QUuid::WithoutBraces).toUpper() + ".partial";
+}
+
+QJsonObject DownloadHarness::pausedRecord(const QString &slug, const QByteArray &partialBytes,
+                                          const QString &etag) {
+    const QUuid id = QUuid::createUuid();
+    QDir().mkpath(partials);
+    QFile f(partialPathOf(id));
+    if (f.open(QIODevice::WriteOnly))
+        f.write(partialBytes);
+    f.close();
+    QJsonObject record{{"id", id.toString(QUuid::WithoutBraces).toUpper()},
+                       {"slug", slug},
+                       {"title", slug},
+                       {"version", "1.0"},
+                       {"postType", "apps"},
+                       {"sourceURLString", fileUrl(slug, 1).toString()},
+                       {"versionId", 1},
+                       {"partialPath", partialPathOf(id)},
+                       {"progress", 0},
+                       {"totalBytes", 0},
+                       {"receivedBytes", 0},
+                       {"stateRaw", "paused"},
+                       {"createdAt", 700000000.0}};
+    if (!etag.isEmpty())
+        record["etag"] = etag;
+    return record;
 }
 
 bool DownloadHarness::start() {

@@ -13,6 +13,8 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 
@@ -49,6 +51,9 @@ struct LinkLookupFailed : std::exception {
 };
 QCoro::Task<QString> standInLink(QUrl base, QString slug, int versionId);
 
+// A link provider's answer: the text as given, after waiting delayMs.
+QCoro::Task<QString> cannedLink(QString text, int delayMs);
+
 // The SHA-256 of a file's bytes, or of bytes.
 QByteArray sha256OfFile(const QString &path);
 QByteArray sha256(const QByteArray &bytes);
@@ -57,6 +62,12 @@ class DownloadHarness {
 public:
     DownloadHarness();
     ~DownloadHarness();
+
+    // A stored list of these records, as a previous run would have left it.
+    void storeRecords(const QList<QJsonObject> &records);
+    // A paused record of slug/1 whose partial file holds the given bytes.
+    QJsonObject pausedRecord(const QString &slug, const QByteArray &partialBytes, const QString &etag = {});
+    QString partialPathOf(const QUuid &id) const;
 
     // Starts the stand-in; false when it cannot.
     bool start();

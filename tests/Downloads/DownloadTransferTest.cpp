@@ -39,36 +39,12 @@ protected:
         return h.service().tasks().front().id;
     }
 
-    // A paused item whose partial file holds the first `have` bytes of slug/1, as a restart
-    // after a crash would leave it.
+    // A paused item whose partial file holds the given bytes, as a restart would leave it.
     QUuid restorePaused(const QString &slug, const QByteArray &partialBytes, const QString &etag = {}) {
-        const QUuid id = QUuid::createUuid();
-        QDir().mkpath(h.partials);
-        const QString partial = h.partials + "/" + id.toString(QUuid::WithoutBraces).toUpper() + ".partial";
-        QFile f(partial);
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(partialBytes);
-        f.close();
-        QJsonObject record{{"id", id.toString(QUuid::WithoutBraces).toUpper()},
-                           {"slug", slug},
-                           {"title", slug},
-                           {"version", "1.0"},
-                           {"postType", "apps"},
-                           {"sourceURLString", h.fileUrl(slug, 1).toString()},
-                           {"versionId", 1},
-                           {"partialPath", partial},
-                           {"progress", 0},
-                           {"totalBytes", 0},
-                           {"receivedBytes", 0},
-                           {"stateRaw", "paused"},
-                           {"createdAt", 700000000.0}};
-        if (!etag.isEmpty())
-            record["etag"] = etag;
-        h.defaults->setValue(
-            "reveziz.downloads.v2",
-            QString::fromUtf8(QJsonDocument(QJsonArray{record}).toJson(QJsonDocument::Compact)));
+        const QJsonObject record = h.pausedRecord(slug, partialBytes, etag);
+        h.storeRecords({record});
         h.make();
-        return id;
+        return QUuid::fromString(record.value("id").toString());
     }
 
     QString failure(const QUuid &id) { return h.itemAt(id).state.message(); }
