@@ -158,7 +158,7 @@ TEST_F(DownloadQueue, VersionsMatchAsOptionalText) {
 TEST_F(DownloadQueue, PauseWaitsForTheTransferAndResumeContinuesIt) {
     ASSERT_TRUE(h.describeFile("app", 1, {{"size", 400000}}));
     const QByteArray source = h.fetchFile("app", 1);
-    ASSERT_TRUE(h.svc.script("GET /files/*", throttled(200000)));
+    ASSERT_TRUE(h.svc.script("GET /files/*", throttled(100000)));
     auto &service = h.make();
     const QUuid id = begin("app");
     ASSERT_TRUE(h.waitFor(id, [](const DownloadItem &i) { return i.receivedBytes > 50000; }));

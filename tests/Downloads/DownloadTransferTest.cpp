@@ -305,17 +305,26 @@ TEST_F(DownloadTransfer, ASilentTransferShowsNoSpeedAndGoesOn) {
     h.make();
     Answer stall;
     stall.stallAfterBytes = 300000;
-    stall.stallMs = 1500;
+    stall.stallMs = 2500;
     stall.options = {{"bytesPerSecond", 1000000}};
     ASSERT_TRUE(h.svc.script("GET /files/*", stall));
+    // Watched on every change, so that a busy machine cannot make the silence slip by unseen.
+    bool flowing = false;
+    bool stalled = false;
+    QObject::connect(&h.service(), &DownloadService::itemChanged, [&](const QUuid &changed) {
+        const auto item = h.service().item(changed);
+        if (!item || !item->state.isDownloading())
+            return;
+        if (item->bytesPerSecond > 0)
+            flowing = true;
+        else if (flowing && item->receivedBytes > 0)
+            stalled = true;
+    });
     const QUuid id = begin("app");
-    ASSERT_TRUE(h.waitFor(id, [](const DownloadItem &i) { return i.bytesPerSecond > 0; }));
-    ASSERT_TRUE(h.waitFor(id, [](const DownloadItem &i) {
-        return i.state.isDownloading() && i.receivedBytes > 0 && i.bytesPerSecond == 0;
-    }));
-    EXPECT_EQ(h.fileRequests("app", 1).size(), 1); // not restarted
     ASSERT_TRUE(h.waitForState(id, Kind::Completed));
-    EXPECT_EQ(h.fileRequests("app", 1).size(), 1);
+    EXPECT_TRUE(flowing);
+    EXPECT_TRUE(stalled);
+    EXPECT_EQ(h.fileRequests("app", 1).size(), 1); // not restarted
 }
 
 TEST_F(DownloadTransfer, ASilenceLongerThanTheTimeoutIsRetried) {
