@@ -66,7 +66,7 @@ TEST_F(DownloadFiles, RemovingAndClearingKeepFinishedFilesButNotPartials) {
     const QString file = h.itemAt(done).localURL->toLocalFile();
     Answer cut;
     cut.closeAfterBytes = 1000;
-    ASSERT_TRUE(h.svc.script("GET /files/broken/*", {cut, Answer::withStatus(400)}));
+    ASSERT_TRUE(h.svc.script("GET /files/broken/*", {cut, Answer::withStatus(400), Answer::withStatus(400)}));
     ASSERT_EQ(service.startDirect(DownloadHarness::software("broken", "1"), h.fileUrl("broken", 1), 1),
               DownloadStartResult::started());
     const QUuid failed = service.tasks().front().id;

@@ -292,10 +292,12 @@ TEST_F(DownloadQueue, RetryStartsOverAndRetryOrResumeKeepsThePartialFile) {
     auto &service = h.make();
     Answer cut;
     cut.closeAfterBytes = 100000;
-    // The first body is cut; every retry is refused for good.
-    ASSERT_TRUE(h.svc.script("GET /files/*", {cut, Answer::withStatus(400)}));
+    // The first body is cut; the retry is refused for good. (Qt may send a cut request once
+    // more by itself, so there are refusals to spare.)
+    ASSERT_TRUE(h.svc.script("GET /files/*", {cut, Answer::withStatus(400), Answer::withStatus(400)}));
     const QUuid id = begin("app");
     ASSERT_TRUE(h.waitForState(id, Kind::Failed));
+    ASSERT_TRUE(h.svc.reset());
     EXPECT_EQ(h.itemAt(id).state.message(), "خطای سرور (400)");
     const DownloadItem failed = h.itemAt(id);
     ASSERT_TRUE(failed.partialURL);
@@ -307,7 +309,7 @@ TEST_F(DownloadQueue, RetryStartsOverAndRetryOrResumeKeepsThePartialFile) {
     EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
 
     // A fresh start of a failed item: partial gone, counters and validators cleared, link kept.
-    ASSERT_TRUE(h.svc.script("GET /files/*", {cut, Answer::withStatus(400)}));
+    ASSERT_TRUE(h.svc.script("GET /files/*", {cut, Answer::withStatus(400), Answer::withStatus(400)}));
     const QUuid again = begin("app", "2.0");
     ASSERT_TRUE(h.waitForState(again, Kind::Failed));
     const QString partial = h.itemAt(again).partialURL->toLocalFile();

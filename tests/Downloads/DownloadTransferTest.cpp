@@ -234,10 +234,11 @@ TEST_F(DownloadTransfer, ACutConnectionResumesWhereItStopped) {
     const QUuid id = begin("app");
     ASSERT_TRUE(h.waitForState(id, Kind::Completed));
     EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
+    // Qt may quietly send the request once more after the cut; what matters is that the
+    // download went on from the partial file.
     const auto requests = h.fileRequests("app", 1);
-    ASSERT_EQ(requests.size(), 2);
-    EXPECT_TRUE(requests[1].header("Range").startsWith("bytes="));
-    EXPECT_NE(requests[1].header("Range"), "bytes=0-");
+    ASSERT_GE(requests.size(), 2);
+    EXPECT_EQ(requests.last().header("Range"), "bytes=150000-");
 }
 
 TEST_F(DownloadTransfer, ExpiredLinksAreRefreshedAtMostTwice) {
@@ -301,30 +302,26 @@ TEST_F(DownloadTransfer, ServerSuggestedNamesAreMadeSafe) {
 }
 
 TEST_F(DownloadTransfer, ASilentTransferShowsNoSpeedAndGoesOn) {
-    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 600000}}));
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 1300000}}));
     h.make();
     Answer stall;
-    stall.stallAfterBytes = 300000;
+    stall.stallAfterBytes = 1000000;
     stall.stallMs = 2500;
     stall.options = {{"bytesPerSecond", 1000000}};
     ASSERT_TRUE(h.svc.script("GET /files/*", stall));
-    // Watched on every change, so that a busy machine cannot make the silence slip by unseen.
-    bool flowing = false;
-    bool stalled = false;
+    bool flowing = false; // seen on any change, however busy the machine
     QObject::connect(&h.service(), &DownloadService::itemChanged, [&](const QUuid &changed) {
-        const auto item = h.service().item(changed);
-        if (!item || !item->state.isDownloading())
-            return;
-        if (item->bytesPerSecond > 0)
+        if (const auto item = h.service().item(changed); item && item->bytesPerSecond > 0)
             flowing = true;
-        else if (flowing && item->receivedBytes > 0)
-            stalled = true;
     });
     const QUuid id = begin("app");
-    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    ASSERT_TRUE(h.waitFor(id, [](const DownloadItem &i) { return i.receivedBytes >= 1000000; }));
+    spinFor(800); // longer than the stall interval and a few checks
     EXPECT_TRUE(flowing);
-    EXPECT_TRUE(stalled);
-    EXPECT_EQ(h.fileRequests("app", 1).size(), 1); // not restarted
+    EXPECT_EQ(h.itemAt(id).state, DownloadState::downloading());
+    EXPECT_EQ(h.itemAt(id).bytesPerSecond, 0);
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    EXPECT_EQ(h.fileRequests("app", 1).size(), 1); // the silence restarted nothing
 }
 
 TEST_F(DownloadTransfer, ASilenceLongerThanTheTimeoutIsRetried) {
