@@ -1,0 +1,114 @@
+#pragma once
+
+// Building blocks shared by the screen models: the outcome of one endpoint call
+// (never thrown), the bookkeeping that supersedes and aborts running requests,
+// and a pause that a cancellation cuts short.
+
+#include "Networking/APIError.h"
+#include "Networking/CancelToken.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+
+#include <exception>
+#include <optional>
+#include <utility>
+
+namespace ViewModelSupport {
+
+// What one call brought: a value, an APIError, or another failure.
+template <class T>
+struct Outcome {
+    std::optional<T> value;
+    std::optional<APIError> error;
+    bool failedOtherwise = false;
+
+    bool ok() const { return value.has_value(); }
+    bool isCancelled() const { return error && error->isCancelled(); }
+    // The Persian text of the failure: the APIError's description when it has
+    // one, else the caller's own text.
+    QString text(const QString &fallback) const {
+        if (error) {
+            const QString description = error->errorDescription();
+            if (!description.isEmpty())
+                return description;
+        }
+        return fallback;
+    }
+};
+
+// Awaits a task and turns its result or exception into an Outcome.
+template <class T>
+QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task) {
+    Outcome<T> out;
+    try {
+        T value = co_await task;
+        out.value.emplace(std::move(value));
+    } catch (const APIError &e) {
+        out.error.emplace(e);
+    } catch (...) {
+        out.failedOtherwise = true;
+    }
+    co_return out;
+}
+
+// Calls an endpoint of an endpoint group held by value in this frame, so the call
+// may outlive the screen model that started it. Every argument is taken by value.
+template <class Api, class R, class... Params, class... Args>
+QCoro::Task<Outcome<R>> call(Api api, QCoro::Task<R> (Api::*endpoint)(Params...), Args... args) {
+    QCoro::Task<R> task = (api.*endpoint)(std::move(args)...);
+    Outcome<R> out = co_await capture(std::move(task));
+    co_return out;
+}
+
+// One line of requests of a model: starting a new one supersedes (and aborts) the
+// one before; cancel() aborts the running one without superseding it, so its own
+// failure handling runs. Destroying the scope aborts whatever still runs.
+class RequestScope {
+public:
+    struct Ticket {
+        quint64 generation = 0;
+        CancelToken token;
+    };
+
+    RequestScope() = default;
+    RequestScope(const RequestScope &) = delete;
+    RequestScope &operator=(const RequestScope &) = delete;
+    ~RequestScope() { m_token.cancel(); }
+
+    Ticket begin() {
+        m_token.cancel();
+        m_token = CancelToken::create();
+        return Ticket{++m_generation, m_token};
+    }
+    bool isCurrent(const Ticket &ticket) const { return ticket.generation == m_generation; }
+    // Aborts the running request; its answer takes the cancellation path.
+    void cancel() const { m_token.cancel(); }
+    // Aborts the running request and drops whatever it answers.
+    void supersede() {
+        m_token.cancel();
+        ++m_generation;
+    }
+
+private:
+    quint64 m_generation = 0;
+    CancelToken m_token;
+};
+
+// Waits for the given time, or less when the token is cancelled meanwhile.
+inline QCoro::Task<void> pause(int ms, CancelToken token) {
+    if (token.isCancelled())
+        co_return;
+    QTimer timer;
+    timer.setSingleShot(true);
+    if (CancelSignal *signal = token.signal())
+        QObject::connect(signal, &CancelSignal::cancelled, &timer, [&timer] { timer.start(0); });
+    timer.start(ms);
+    co_await timer;
+}
+
+} // namespace ViewModelSupport

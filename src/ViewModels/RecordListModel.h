@@ -1,0 +1,41 @@
+#pragma once
+
+// A list of records for a scrolling view: each row is a map of the record's
+// fields, and every field is a role of the same name ("record" gives the whole
+// map). Screen models keep their typed lists and mirror them here.
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QStringList>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class RecordListModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    // `keys` are the field names every row may carry.
+    explicit RecordListModel(QStringList keys, QObject *parent = nullptr);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    int count() const { return int(m_rows.size()); }
+    const QList<QVariantMap> &rows() const { return m_rows; }
+    // The row's map, or an empty map outside the list.
+    Q_INVOKABLE QVariantMap get(int row) const;
+
+    // Replaces the rows. When the new rows only extend the old ones, the extra
+    // rows are inserted (a view keeps its position); otherwise the model resets.
+    void setRows(QList<QVariantMap> rows);
+
+signals:
+    void countChanged();
+
+private:
+    QStringList m_keys;
+    QList<QVariantMap> m_rows;
+};

@@ -1,0 +1,108 @@
+#pragma once
+
+// Screen models against a fresh stand-in service: answers are scripted per route
+// with their bodies, so each test shows the sequence it relies on.
+
+#include "Networking/APIClient.h"
+#include "Networking/APIConfig.h"
+#include "Networking/CookieStore.h"
+#include "Platform/SecretStore.h"
+#include "Utilities/KeychainStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include "StandInService.h"
+#include "TestSupport.h"
+
+#include <optional>
+
+namespace vmtest {
+
+inline QByteArray json(const QJsonObject &object) {
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+inline QJsonObject item(qint64 id, const QString &title, std::optional<qint64> categoryId = std::nullopt,
+                        std::optional<bool> featured = std::nullopt) {
+    QJsonObject o{{"id", id}, {"title", title}, {"slug", QStringLiteral("app-%1").arg(id)}};
+    if (categoryId)
+        o["category"] = QJsonObject{{"id", *categoryId}, {"name", "c"}, {"slug", "c"}};
+    if (featured)
+        o["is_featured"] = *featured;
+    return o;
+}
+
+// Entries first .. first + count - 1, titled "App <id>".
+inline QJsonArray items(int first, int count) {
+    QJsonArray out;
+    for (int id = first; id < first + count; ++id)
+        out.append(item(id, QStringLiteral("App %1").arg(id)));
+    return out;
+}
+
+// A paged answer; meta is left out when neither page number is given.
+inline QByteArray page(const QJsonArray &data, std::optional<int> current = std::nullopt,
+                       std::optional<int> last = std::nullopt, std::optional<int> total = std::nullopt) {
+    QJsonObject o{{"data", data}};
+    if (current || last || total) {
+        QJsonObject meta;
+        if (current)
+            meta["current_page"] = *current;
+        if (last)
+            meta["last_page"] = *last;
+        if (total)
+            meta["total"] = *total;
+        o["meta"] = meta;
+    }
+    return json(o);
+}
+
+inline Answer ok(const QByteArray &body, int delayMs = 0) {
+    Answer a = Answer::withStatus(200, body);
+    a.delayMs = delayMs;
+    return a;
+}
+
+inline Answer failure(int status = 500, int delayMs = 0) {
+    Answer a = Answer::withStatus(status, QByteArrayLiteral(R"({"message":null})"));
+    a.delayMs = delayMs;
+    return a;
+}
+
+// A 200 answer whose body is no JSON.
+inline Answer malformed() {
+    return Answer::withStatus(200, QByteArrayLiteral("{not json"));
+}
+
+inline QString queryValue(const RecordedRequest &request, const QString &key) {
+    return QUrlQuery(request.query).queryItemValue(key, QUrl::FullyDecoded);
+}
+
+class ViewModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SecretStore::setShared(std::make_shared<MemorySecretStore>());
+        CookieStore::resetShared();
+        AuthTokenStore::forgetSessionCopy();
+        ASSERT_TRUE(svc.start());
+        APIConfig::setBaseURL(svc.baseUrl());
+    }
+
+    void TearDown() override {
+        // Let aborted replies and finished coroutines wind down before the next test.
+        spinFor(20);
+    }
+
+    qsizetype count(const QString &path) const { return svc.requests(QStringLiteral("GET"), path).size(); }
+
+    APIClientProtocol &client() { return APIClient::shared(); }
+
+    StandInService svc;
+};
+
+} // namespace vmtest
