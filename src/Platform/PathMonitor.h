@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+// Watches whether the machine has a usable network path. After start() it reports the
+// current path soon (on a later turn of the event loop) and then every change, on the
+// main thread.
+class PathMonitor : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~PathMonitor() override = default;
+
+    virtual void start() = 0;
+
+    // The reachability reported by the system: a path exists unless the system says it is
+    // disconnected; without a reachability backend the path counts as satisfied.
+    static std::unique_ptr<PathMonitor> createSystemMonitor();
+
+signals:
+    void pathUpdated(bool satisfied);
+};

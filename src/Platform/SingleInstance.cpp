@@ -1,0 +1,104 @@
+#include "Platform/SingleInstance.h"
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QStandardPaths>
+
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray showRequest = "show\n";
+const QByteArray showAnswer = "ok\n";
+
+// The user id of the process at the other end of a local socket, or -1.
+qint64 peerUid(qintptr descriptor) {
+    struct ucred cred = {};
+    socklen_t len = sizeof cred;
+    if (::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0)
+        return -1;
+    return qint64(cred.uid);
+}
+
+} // namespace
+
+SingleInstance::SingleInstance(QString name, QObject *parent)
+    : QObject(parent)
+    , m_name(std::move(name)) {
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+}
+
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::runtimeFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir(runtime).exists())
+        return runtime;
+    return QDir::tempPath();
+}
+
+QString SingleInstance::socketPath() const {
+    QString name = m_name;
+    if (qEnvironmentVariable("XDG_RUNTIME_DIR").isEmpty())
+        name = QStringLiteral("%1-%2").arg(::getuid()).arg(m_name); // shared folder: per user
+    return QDir(runtimeFolder()).filePath(name);
+}
+
+bool SingleInstance::listen() {
+    return m_server.listen(socketPath());
+}
+
+SingleInstance::Role SingleInstance::claim(int timeoutMs) {
+    if (m_server.isListening())
+        return Role::primary;
+    const QString path = socketPath();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QLocalSocket socket;
+        socket.connectToServer(path);
+        if (socket.waitForConnected(timeoutMs)) {
+            if (peerUid(socket.socketDescriptor()) == qint64(::getuid())) {
+                socket.write(showRequest);
+                socket.flush();
+                QByteArray answer;
+                while (!answer.endsWith('\n') && socket.waitForReadyRead(timeoutMs))
+                    answer += socket.readAll();
+                if (answer == showAnswer)
+                    return Role::secondary;
+            }
+            // Someone else's socket, or no answer: not ours to talk to.
+            return Role::failed;
+        }
+        // Nobody answers: a socket left by a process that died is removed, then we listen.
+        QLocalServer::removeServer(path);
+        if (listen())
+            return Role::primary;
+    }
+    return Role::failed;
+}
+
+void SingleInstance::onNewConnection() {
+    while (QLocalSocket *socket = m_server.nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (peerUid(socket->socketDescriptor()) != qint64(::getuid())) {
+            socket->abort();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > 64)
+                    socket->abort();
+                return;
+            }
+            const QByteArray line = socket->readLine(64);
+            if (line == showRequest) {
+                socket->write(showAnswer);
+                socket->flush();
+                emit activationRequested();
+            }
+            socket->disconnectFromServer();
+        });
+    }
+}

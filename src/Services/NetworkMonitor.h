@@ -1,0 +1,73 @@
+#pragma once
+
+// Whether the machine has a network path and whether the service's API answers. Two inputs:
+// the system's path monitor, and a reachability check of our own (HEAD <API base>/home with a
+// 6-second time-out). Main thread only.
+
+#include "Networking/CancelToken.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QObject>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class PathMonitor;
+
+class NetworkMonitor : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("owned by the app-wide state")
+    Q_PROPERTY(State state READ state NOTIFY stateChanged)
+    Q_PROPERTY(bool hasInternet READ hasInternet NOTIFY hasInternetChanged)
+
+public:
+    enum class State { checking, online, offline, apiUnreachable };
+    Q_ENUM(State)
+
+    static constexpr int checkTimeoutMs = 6000;
+
+    struct Options {
+        // none: the system's path monitor
+        std::unique_ptr<PathMonitor> pathMonitor;
+        // none: APIConfig::baseURL()
+        QUrl baseURL;
+        int timeoutMs = checkTimeoutMs;
+    };
+
+    // Starts watching the path and runs a first check at once.
+    explicit NetworkMonitor(QObject *parent = nullptr);
+    explicit NetworkMonitor(Options options, QObject *parent = nullptr);
+    ~NetworkMonitor() override;
+
+    State state() const { return m_state; }
+    bool hasInternet() const { return m_hasInternet; }
+
+    // Cancels the check the previous recheck() started (it then records nothing) and starts
+    // a new one; returns at once.
+    Q_INVOKABLE void recheck();
+    // Runs one check; returns when state holds its outcome. Never throws.
+    QCoro::Task<void> ping();
+
+    // The address of the check.
+    QUrl checkURL() const;
+
+signals:
+    void stateChanged();
+    void hasInternetChanged();
+
+private:
+    QCoro::Task<void> runCheck(CancelToken cancel);
+    QCoro::Task<void> pathChanged(bool satisfied);
+    void setState(State state);
+    void setHasInternet(bool value);
+
+    State m_state = State::checking;
+    bool m_hasInternet = true;
+    std::unique_ptr<PathMonitor> m_pathMonitor;
+    QUrl m_baseURL;
+    int m_timeoutMs = checkTimeoutMs;
+    CancelToken m_recheck;
+};

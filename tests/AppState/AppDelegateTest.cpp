@@ -1,0 +1,145 @@
+#include "Services/AppDelegate.h"
+#include "Platform/AppShell.h"
+#include "Platform/SingleInstance.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+#include <QWindow>
+
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+// The real shell, except that ending the process is only recorded.
+class RecordingShell : public AppShell {
+public:
+    void terminate() override { ++terminations; }
+    bool hasStatusArea() const override { return statusArea; }
+    int terminations = 0;
+    bool statusArea = true;
+};
+
+using Policy = AppShell::ActivationPolicy;
+
+} // namespace
+
+TEST(AppDelegate, QuitHidesMainWindowsAndReopenBringsTheFirstBack) {
+    RecordingShell shell;
+    AppDelegate delegate(shell);
+    delegate.applicationDidFinishLaunching();
+
+    QWindow main;
+    main.resize(200, 100);
+    main.show();
+    QWindow panel; // a tool window, like the tray popup or the pet
+    panel.setFlags(Qt::Tool);
+    panel.show();
+
+    delegate.requestQuit();
+    EXPECT_EQ(shell.terminations, 0);
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_TRUE(panel.isVisible());
+    EXPECT_EQ(shell.activationPolicy(), Policy::accessory);
+    EXPECT_FALSE(delegate.applicationShouldTerminateAfterLastWindowClosed());
+
+    EXPECT_TRUE(delegate.applicationShouldHandleReopen(false));
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(shell.activationPolicy(), Policy::regular);
+}
+
+TEST(AppDelegate, RealQuitEndsTheProcessAndStaysAllowed) {
+    RecordingShell shell;
+    AppDelegate delegate(shell);
+    QWindow main;
+    main.show();
+    QWindow sheet;
+    sheet.setTransientParent(&main);
+    sheet.show();
+
+    AppDelegate::terminateForReal();
+    EXPECT_EQ(shell.terminations, 1);
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_TRUE(delegate.allowRealQuit());
+    // Every later request ends the process too.
+    delegate.requestQuit();
+    EXPECT_EQ(shell.terminations, 2);
+}
+
+TEST(AppDelegate, WithoutATrayQuitReallyQuits) {
+    RecordingShell shell;
+    shell.statusArea = false;
+    AppDelegate delegate(shell);
+    EXPECT_EQ(delegate.applicationShouldTerminate(), AppDelegate::TerminateReply::terminateNow);
+}
+
+TEST(AppDelegate, ReopenWithNoMainWindowStillMakesTheApplicationRegular) {
+    RecordingShell shell;
+    AppDelegate delegate(shell);
+    shell.setActivationPolicy(Policy::accessory);
+    delegate.restoreMainWindow();
+    EXPECT_EQ(shell.activationPolicy(), Policy::regular);
+}
+
+TEST(AppDelegate, SigtermEndsTheProcessForReal) {
+    RecordingShell shell;
+    AppDelegate delegate(shell);
+    shell.installSessionEndHandlers();
+    ::raise(SIGTERM);
+    ASSERT_TRUE(waitUntil([&] { return shell.terminations == 1; }));
+    EXPECT_TRUE(delegate.allowRealQuit());
+}
+
+TEST(SingleInstance, ASecondLaunchAsksTheFirstToShowItself) {
+    // The first instance answers from a thread of its own, as another process would.
+    QThread thread;
+    thread.start();
+    QObject context;
+    context.moveToThread(&thread);
+    std::atomic<int> activations = 0;
+    SingleInstance *first = nullptr;
+    SingleInstance::Role firstRole = SingleInstance::Role::failed;
+    QMetaObject::invokeMethod(
+        &context,
+        [&] {
+            first = new SingleInstance(QStringLiteral("test-instance.sock"));
+            firstRole = first->claim(500);
+            QObject::connect(first, &SingleInstance::activationRequested, [&] { ++activations; });
+        },
+        Qt::BlockingQueuedConnection);
+    EXPECT_EQ(firstRole, SingleInstance::Role::primary);
+
+    SingleInstance second(QStringLiteral("test-instance.sock"));
+    EXPECT_EQ(second.claim(), SingleInstance::Role::secondary);
+    EXPECT_TRUE(waitUntil([&] { return activations == 1; }));
+
+    // The socket is the user's alone.
+    const QFile::Permissions perms = QFileInfo(first->socketPath()).permissions();
+    EXPECT_FALSE(perms & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup));
+
+    QMetaObject::invokeMethod(
+        &context, [&] { delete first; }, Qt::BlockingQueuedConnection);
+    thread.quit();
+    thread.wait();
+}
+
+TEST(SingleInstance, ASocketLeftByADeadProcessIsTakenOver) {
+    SingleInstance instance(QStringLiteral("stale.sock"));
+    const QByteArray path = QFile::encodeName(instance.socketPath());
+    // A bound socket whose process is gone: the file stays, nobody accepts.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(instance.socketPath()));
+
+    EXPECT_EQ(instance.claim(300), SingleInstance::Role::primary);
+}

@@ -1,0 +1,138 @@
+#include "Services/NetworkMonitor.h"
+#include "Platform/PathMonitor.h"
+#include "StandInService.h"
+#include "TestSupport.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+// A path monitor the test drives by hand.
+class ManualPathMonitor final : public PathMonitor {
+public:
+    void start() override {}
+    void report(bool satisfied) { emit pathUpdated(satisfied); }
+};
+
+struct Harness {
+    ManualPathMonitor *path = nullptr;
+    std::unique_ptr<NetworkMonitor> monitor;
+};
+
+Harness makeMonitor(const QUrl &base) {
+    Harness h;
+    auto path = std::make_unique<ManualPathMonitor>();
+    h.path = path.get();
+    NetworkMonitor::Options options;
+    options.pathMonitor = std::move(path);
+    options.baseURL = base;
+    h.monitor = std::make_unique<NetworkMonitor>(std::move(options));
+    return h;
+}
+
+int homeChecks(const StandInService &svc) {
+    return int(svc.requests("HEAD", "/home").size());
+}
+
+using State = NetworkMonitor::State;
+
+} // namespace
+
+TEST(NetworkMonitor, CheckOutcomeFollowsTheAnswerStatus) {
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    struct Case {
+        int status;
+        State expected;
+    };
+    for (const Case &c :
+         {Case{200, State::online}, Case{404, State::online}, Case{401, State::online},
+          Case{499, State::online}, Case{500, State::apiUnreachable}, Case{503, State::apiUnreachable}}) {
+        // The first check starts with the monitor; script its answer before.
+        ASSERT_TRUE(svc.script("HEAD /home", Answer::withStatus(c.status)));
+        Harness h = makeMonitor(svc.baseUrl());
+        EXPECT_EQ(h.monitor->state(), State::checking);
+        ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; })) << c.status;
+        EXPECT_EQ(h.monitor->state(), c.expected) << c.status;
+    }
+    EXPECT_EQ(homeChecks(svc), 6);
+}
+
+TEST(NetworkMonitor, SilentServiceIsUnreachableAfterSixSeconds) {
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    Answer silent = Answer::withStatus(200);
+    silent.delayMs = 9000;
+    ASSERT_TRUE(svc.script("HEAD /home", silent));
+    QElapsedTimer timer;
+    timer.start();
+    Harness h = makeMonitor(svc.baseUrl());
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; }, 8500));
+    EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
+    EXPECT_GE(timer.elapsed(), 5500);
+    EXPECT_LT(timer.elapsed(), 8000);
+}
+
+TEST(NetworkMonitor, StoppedServiceIsUnreachable) {
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    const QUrl base = svc.baseUrl();
+    svc.stop();
+    Harness h = makeMonitor(base);
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; }));
+    EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
+}
+
+TEST(NetworkMonitor, PathUpdatesDecideWhenToCheck) {
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    Harness h = makeMonitor(svc.baseUrl());
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
+    ASSERT_EQ(homeChecks(svc), 1);
+
+    // A satisfied update while online starts no check.
+    h.path->report(true);
+    spinFor(200);
+    EXPECT_EQ(homeChecks(svc), 1);
+
+    // Losing the path: offline at once, without a request; a ping then asks nothing either.
+    h.path->report(false);
+    EXPECT_EQ(h.monitor->state(), State::offline);
+    EXPECT_FALSE(h.monitor->hasInternet());
+    runTask(h.monitor->ping());
+    EXPECT_EQ(h.monitor->state(), State::offline);
+    EXPECT_EQ(homeChecks(svc), 1);
+
+    // The path returns while offline: a new check runs.
+    h.path->report(true);
+    EXPECT_TRUE(h.monitor->hasInternet());
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
+    EXPECT_EQ(homeChecks(svc), 2);
+
+    // While the service is unreachable, a satisfied update starts no check either.
+    ASSERT_TRUE(svc.script("HEAD /home", Answer::withStatus(500)));
+    runTask(h.monitor->ping());
+    EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
+    h.path->report(true);
+    spinFor(200);
+    EXPECT_EQ(homeChecks(svc), 3);
+}
+
+TEST(NetworkMonitor, ARecheckCancelsThePreviousOneWhichRecordsNothing) {
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    Harness h = makeMonitor(svc.baseUrl());
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
+
+    // The first recheck would see a 500 after a while; the second gets the route's answer.
+    ASSERT_TRUE(svc.script("HEAD /home", {Answer{500, QByteArray(), "application/json", {}, 600}}));
+    QSignalSpy states(h.monitor.get(), &NetworkMonitor::stateChanged);
+    h.monitor->recheck();
+    ASSERT_TRUE(waitUntil([&] { return homeChecks(svc) == 2; }));
+    h.monitor->recheck();
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
+    spinFor(900);
+    EXPECT_EQ(h.monitor->state(), State::online);
+    // checking, checking, online: the cancelled check wrote nothing.
+    EXPECT_EQ(states.count(), 3);
+}
