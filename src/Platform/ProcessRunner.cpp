@@ -1,0 +1,80 @@
+#include "Platform/ProcessRunner.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QPointer>
+#include <QProcess>
+#include <QStringDecoder>
+
+#include <QCoro/QCoroProcess>
+#include <QCoro/QCoroSignal>
+
+#include <memory>
+
+namespace {
+
+QMutex g_toolsMutex;
+QHash<QString, QString> &toolOverrides() {
+    static QHash<QString, QString> overrides;
+    return overrides;
+}
+
+QString decodeUtf8(const QByteArray &bytes) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return {};
+    return text;
+}
+
+} // namespace
+
+namespace ProcessRunner {
+
+QString resolve(const QString &program) {
+    QMutexLocker lock(&g_toolsMutex);
+    return toolOverrides().value(program, program);
+}
+
+void setToolPath(const QString &program, const QString &replacement) {
+    QMutexLocker lock(&g_toolsMutex);
+    if (replacement.isEmpty())
+        toolOverrides().remove(program);
+    else
+        toolOverrides().insert(program, replacement);
+}
+
+QCoro::Task<ProcessResult> run(QString program, QStringList arguments) {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessChannelMode(QProcess::MergedChannels);
+    process->setProgram(resolve(program));
+    process->setArguments(arguments);
+    QByteArray output;
+    // Drain the pipe as data arrives.
+    QProcess *raw = process.get();
+    QObject::connect(raw, &QProcess::readyRead, raw, [raw, &output] { output += raw->readAll(); });
+
+    const bool started = co_await qCoro(*raw).start();
+    if (!started) {
+        ProcessResult failed;
+        failed.status = -1;
+        failed.output = raw->errorString();
+        QObject::disconnect(raw, nullptr, nullptr, nullptr);
+        co_return failed;
+    }
+    if (raw->state() != QProcess::NotRunning)
+        co_await qCoro(raw, &QProcess::finished);
+    output += raw->readAll();
+    QObject::disconnect(raw, nullptr, nullptr, nullptr);
+
+    ProcessResult result;
+    result.status = raw->exitStatus() == QProcess::NormalExit ? raw->exitCode() : -1;
+    result.output = decodeUtf8(output);
+    co_return result;
+}
+
+bool startDetached(const QString &program, const QStringList &arguments) {
+    return QProcess::startDetached(resolve(program), arguments);
+}
+
+} // namespace ProcessRunner
