@@ -119,8 +119,8 @@ private:
         if (name == u"data") {
             QString compact = *text;
             compact.remove(QRegularExpression(QStringLiteral("\\s")));
-            const auto decoded = QByteArray::fromBase64Encoding(compact.toLatin1(),
-                                                                QByteArray::AbortOnBase64DecodingErrors);
+            const auto decoded =
+                QByteArray::fromBase64Encoding(compact.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
             if (!decoded)
                 return std::nullopt;
             return QVariant(*decoded);

@@ -19,7 +19,8 @@ const QRegularExpression &parenthesisPattern() {
 
 const QRegularExpression &editionPattern() {
     static const QRegularExpression re(
-        QStringLiteral("\\b(20\\d{2}|CC|Pro|Plus|Lite|HD|Beta|Preview|Dev|Edition|Free|Premium)\\b"), unicode);
+        QStringLiteral("\\b(20\\d{2}|CC|Pro|Plus|Lite|HD|Beta|Preview|Dev|Edition|Free|Premium)\\b"),
+        unicode);
     return re;
 }
 
@@ -29,14 +30,15 @@ const QRegularExpression &numberPattern() {
 }
 
 const QRegularExpression &appSuffixPattern() {
-    static const QRegularExpression re(QStringLiteral("\\.app$"), unicode | QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral("\\.app$"),
+                                       unicode | QRegularExpression::CaseInsensitiveOption);
     return re;
 }
 
 const QSet<QString> &stopWords() {
-    static const QSet<QString> words{QStringLiteral("app"),  QStringLiteral("apple"), QStringLiteral("pro"),
-                                     QStringLiteral("for"),  QStringLiteral("mac"),   QStringLiteral("macos"),
-                                     QStringLiteral("the"),  QStringLiteral("free"),  QStringLiteral("lite")};
+    static const QSet<QString> words{QStringLiteral("app"), QStringLiteral("apple"), QStringLiteral("pro"),
+                                     QStringLiteral("for"), QStringLiteral("mac"),   QStringLiteral("macos"),
+                                     QStringLiteral("the"), QStringLiteral("free"),  QStringLiteral("lite")};
     return words;
 }
 

@@ -44,8 +44,8 @@ struct KnownApp {
     std::optional<QString> remoteFileSize;
 
     friend bool operator==(const KnownApp &a, const KnownApp &b) {
-        return a.id == b.id && a.local == b.local && a.remote == b.remote && a.remoteVersion == b.remoteVersion &&
-               a.remoteFileSize == b.remoteFileSize;
+        return a.id == b.id && a.local == b.local && a.remote == b.remote &&
+               a.remoteVersion == b.remoteVersion && a.remoteFileSize == b.remoteFileSize;
     }
 };
 

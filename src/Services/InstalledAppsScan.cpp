@@ -22,19 +22,19 @@ constexpr int maxDepth = 3;
 
 const QSet<QString> &extensionsNeverEntered() {
     static const QSet<QString> set{
-        QStringLiteral("bundle"),      QStringLiteral("framework"), QStringLiteral("kext"),
-        QStringLiteral("plugin"),      QStringLiteral("xpc"),       QStringLiteral("qlgenerator"),
-        QStringLiteral("mdimporter"),  QStringLiteral("appex"),     QStringLiteral("pkg"),
-        QStringLiteral("dmg"),         QStringLiteral("component"), QStringLiteral("saver"),
-        QStringLiteral("wdgt"),        QStringLiteral("service"),   QStringLiteral("prefpane"),
+        QStringLiteral("bundle"),     QStringLiteral("framework"), QStringLiteral("kext"),
+        QStringLiteral("plugin"),     QStringLiteral("xpc"),       QStringLiteral("qlgenerator"),
+        QStringLiteral("mdimporter"), QStringLiteral("appex"),     QStringLiteral("pkg"),
+        QStringLiteral("dmg"),        QStringLiteral("component"), QStringLiteral("saver"),
+        QStringLiteral("wdgt"),       QStringLiteral("service"),   QStringLiteral("prefpane"),
     };
     return set;
 }
 
 const QSet<QString> &foldersNeverEntered() {
     static const QSet<QString> set{
-        QStringLiteral("Library"),   QStringLiteral("Frameworks"),    QStringLiteral("PlugIns"),
-        QStringLiteral("Plug-Ins"),  QStringLiteral("Resources"),     QStringLiteral("Support Files"),
+        QStringLiteral("Library"),  QStringLiteral("Frameworks"), QStringLiteral("PlugIns"),
+        QStringLiteral("Plug-Ins"), QStringLiteral("Resources"),  QStringLiteral("Support Files"),
         QStringLiteral("Helpers"),
     };
     return set;
@@ -131,14 +131,16 @@ QCoro::Task<void> InstalledAppsService::scan() {
     QPointer<InstalledAppsService> self(this);
 
     const QStringList folders = m_folders();
-    QFuture<QList<LocalApp>> walkFuture = QtConcurrent::run(&InstalledAppsService::discoverInstalled, folders);
+    QFuture<QList<LocalApp>> walkFuture =
+        QtConcurrent::run(&InstalledAppsService::discoverInstalled, folders);
     QList<LocalApp> apps = co_await walkFuture;
     if (!self)
         co_return;
 
     QCollator collator;
-    std::stable_sort(apps.begin(), apps.end(),
-                     [&collator](const LocalApp &a, const LocalApp &b) { return collator.compare(a.name, b.name) < 0; });
+    std::stable_sort(apps.begin(), apps.end(), [&collator](const LocalApp &a, const LocalApp &b) {
+        return collator.compare(a.name, b.name) < 0;
+    });
     setInstalled(std::move(apps));
     applyCachedUpdates();
 

@@ -1,5 +1,6 @@
 #include "Services/InstalledAppsService.h"
 
+#include "Networking/Endpoints/SoftwareAPI.h"
 #include "Platform/AppBundles.h"
 #include "Platform/SessionEvents.h"
 #include "Platform/UserDefaults.h"
@@ -9,6 +10,30 @@
 
 #include <cmath>
 #include <limits>
+
+namespace {
+
+class SoftwareAPICatalogue final : public InstalledAppsCatalogue {
+public:
+    explicit SoftwareAPICatalogue(APIClientProtocol &client)
+        : m_api(client) {}
+    QCoro::Task<PaginatedCollection<SearchResult>> search(QString keyword, int page) override {
+        return m_api.search(std::move(keyword), ContentType::apps, page);
+    }
+    QCoro::Task<SoftwareDetail> detail(QString slug) override { return m_api.detail(std::move(slug)); }
+
+private:
+    SoftwareAPI m_api;
+};
+
+} // namespace
+
+std::unique_ptr<InstalledAppsCatalogue> InstalledAppsService::catalogueOver(APIClientProtocol &client) {
+    return std::make_unique<SoftwareAPICatalogue>(client);
+}
+
+InstalledAppsService::InstalledAppsService(APIClientProtocol &client, QObject *parent)
+    : InstalledAppsService(catalogueOver(client), parent) {}
 
 InstalledAppsService::InstalledAppsService(std::unique_ptr<InstalledAppsCatalogue> catalogue, QObject *parent,
                                            UserDefaults *defaults)

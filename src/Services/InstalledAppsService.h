@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 
+class APIClientProtocol;
 class SessionEvents;
 class UserDefaults;
 
@@ -60,8 +61,12 @@ public:
     // Moves a path to the Trash; false with a description of the failure otherwise.
     using Trasher = std::function<bool(const QString &path, QString *error)>;
 
-    explicit InstalledAppsService(std::unique_ptr<InstalledAppsCatalogue> catalogue, QObject *parent = nullptr,
-                                  UserDefaults *defaults = nullptr);
+    // Over the service's API (search among applications, item detail).
+    explicit InstalledAppsService(APIClientProtocol &client, QObject *parent = nullptr);
+    explicit InstalledAppsService(std::unique_ptr<InstalledAppsCatalogue> catalogue,
+                                  QObject *parent = nullptr, UserDefaults *defaults = nullptr);
+    // The catalogue of the service's API through SoftwareAPI.
+    static std::unique_ptr<InstalledAppsCatalogue> catalogueOver(APIClientProtocol &client);
     ~InstalledAppsService() override;
 
     // Published state.
@@ -146,7 +151,9 @@ private:
         QString remoteVersion;
         friend bool operator==(const StatusKey &, const StatusKey &) = default;
     };
-    friend size_t qHash(const StatusKey &key, size_t seed) { return qHashMulti(seed, key.title, key.remoteVersion); }
+    friend size_t qHash(const StatusKey &key, size_t seed) {
+        return qHashMulti(seed, key.title, key.remoteVersion);
+    }
     struct StatusEntry {
         std::optional<InstalledStatus> value;
     };
@@ -166,13 +173,16 @@ private:
     void applyCachedUpdates();
     QCoro::Task<LookupAnswer> detectApp(LocalApp app);
     QCoro::Task<std::optional<QString>> fetchFileSize(QString slug);
-    std::optional<InstalledStatus> computeStatus(const QString &title, const std::optional<QString> &remoteVersion);
+    std::optional<InstalledStatus> computeStatus(const QString &title,
+                                                 const std::optional<QString> &remoteVersion);
     std::optional<LocalApp> bestLocalMatch(const QString &title) const;
     void runPeriodicScan();
     QCoro::Task<void> periodicScan();
     static QSet<QString> loadDismissedIds(UserDefaults &defaults);
-    static QCoro::Task<void> lookupWorker(QPointer<InstalledAppsService> service, std::shared_ptr<LookupGroup> group);
-    static QCoro::Task<void> sizeWorker(QPointer<InstalledAppsService> service, std::shared_ptr<SizeGroup> group);
+    static QCoro::Task<void> lookupWorker(QPointer<InstalledAppsService> service,
+                                          std::shared_ptr<LookupGroup> group);
+    static QCoro::Task<void> sizeWorker(QPointer<InstalledAppsService> service,
+                                        std::shared_ptr<SizeGroup> group);
 
     std::unique_ptr<InstalledAppsCatalogue> m_catalogue;
     UserDefaults *m_defaults = nullptr;

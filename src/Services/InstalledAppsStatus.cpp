@@ -32,7 +32,8 @@ std::optional<InstalledStatus> InstalledAppsService::status(const QString &title
 }
 
 QVariantMap InstalledAppsService::statusForTitle(const QString &title, const QString &remoteVersion) {
-    const auto value = status(title, remoteVersion.isEmpty() ? std::nullopt : std::optional<QString>(remoteVersion));
+    const auto value =
+        status(title, remoteVersion.isEmpty() ? std::nullopt : std::optional<QString>(remoteVersion));
     if (!value)
         return {{QStringLiteral("installed"), false}};
     return {
@@ -43,8 +44,8 @@ QVariantMap InstalledAppsService::statusForTitle(const QString &title, const QSt
     };
 }
 
-std::optional<InstalledStatus> InstalledAppsService::computeStatus(const QString &title,
-                                                                   const std::optional<QString> &remoteVersion) {
+std::optional<InstalledStatus>
+InstalledAppsService::computeStatus(const QString &title, const std::optional<QString> &remoteVersion) {
     const auto app = bestLocalMatch(title);
     if (!app)
         return std::nullopt;
@@ -70,7 +71,8 @@ std::optional<LocalApp> InstalledAppsService::bestLocalMatch(const QString &titl
         const qsizetype nameLength = characterCount(name);
         if (nameLength == 0)
             continue;
-        const double ratio = double(std::min(nameLength, keyLength)) / double(std::max(nameLength, keyLength));
+        const double ratio =
+            double(std::min(nameLength, keyLength)) / double(std::max(nameLength, keyLength));
         if (ratio >= 0.7 && (name.contains(key) || key.contains(name)))
             return app;
     }

@@ -51,7 +51,7 @@ Comparison InstalledAppsService::compareVersions(const QString &local, const QSt
 }
 
 QCoro::Task<void> InstalledAppsService::lookupWorker(QPointer<InstalledAppsService> service,
-                                                    std::shared_ptr<LookupGroup> group) {
+                                                     std::shared_ptr<LookupGroup> group) {
     while (group->next < group->apps.size()) {
         const LocalApp app = group->apps.at(group->next++);
         LookupAnswer answer;
@@ -64,7 +64,7 @@ QCoro::Task<void> InstalledAppsService::lookupWorker(QPointer<InstalledAppsServi
 }
 
 QCoro::Task<void> InstalledAppsService::sizeWorker(QPointer<InstalledAppsService> service,
-                                                  std::shared_ptr<SizeGroup> group) {
+                                                   std::shared_ptr<SizeGroup> group) {
     while (group->next < group->slugs.size()) {
         const QString slug = group->slugs.at(group->next++);
         std::optional<QString> size;
@@ -140,7 +140,8 @@ QCoro::Task<void> InstalledAppsService::checkUpdates(bool force) {
     for (const auto &[app, answer] : lookups->results) {
         if (!answer.known || !nonEmpty(answer.known->remoteVersion))
             continue;
-        if (compareVersions(app.version.value_or(QString()), *answer.known->remoteVersion) == Comparison::older)
+        if (compareVersions(app.version.value_or(QString()), *answer.known->remoteVersion) ==
+            Comparison::older)
             sizeSlugs.append(answer.known->remote.slug);
     }
     for (const auto &[app, entry] : toComplete)
@@ -175,7 +176,8 @@ QCoro::Task<void> InstalledAppsService::checkUpdates(bool force) {
             entry.logo = known.remote.logo;
             entry.remoteVersion = known.remoteVersion;
             const auto size = sizes->sizes.constFind(known.remote.slug);
-            entry.remoteFileSize = size != sizes->sizes.constEnd() ? std::optional<QString>(*size) : known.remoteFileSize;
+            entry.remoteFileSize =
+                size != sizes->sizes.constEnd() ? std::optional<QString>(*size) : known.remoteFileSize;
         } else {
             entry.slug = QString();
             entry.title = app.name;
