@@ -10,9 +10,10 @@
 #include <QTimer>
 
 namespace {
-// Bytes Qt may hold for one reply before it stops reading the socket: keeps memory flat
-// however large the file, while leaving room for full-speed reads.
-constexpr qint64 kReadBufferSize = 4 * 1024 * 1024;
+// Bytes Qt may hold for one reply before it stops reading the socket. It keeps memory flat
+// however large the file, and chunks this small are still in the processor's cache when they
+// are written to disk: on loopback 256 KiB beat both 64 KiB and 4 MiB clearly.
+constexpr qint64 kReadBufferSize = 256 * 1024;
 
 QString describe(int code) {
     switch (code) {
