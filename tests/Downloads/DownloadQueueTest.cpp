@@ -2,6 +2,9 @@
 
 #include "DownloadHarness.h"
 
+#include "Networking/APIConfig.h"
+#include "Networking/APIError.h"
+
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -348,4 +351,48 @@ TEST_F(DownloadQueue, APauseDuringTheLinkLookupWins) {
     service.resume(id);
     ASSERT_TRUE(h.waitForState(id, Kind::Completed));
     EXPECT_EQ(h.fileRequests("slow", 1).size(), 1);
+}
+
+TEST_F(DownloadQueue, TheServiceLinkEndpointAndItsRefusals) {
+    APIConfig::setBaseURL(h.svc.baseUrl());
+    auto deps = h.deps();
+    deps.linkProvider = nullptr; // the real endpoint through the API client
+    auto &service = h.make(deps);
+    const auto start = [&](const QString &slug) {
+        return runTask(service.startDownload(DownloadHarness::software(slug, "1.0"), 3));
+    };
+
+    struct Case {
+        int status;
+        QString message;
+        bool needsLogin;
+    };
+    const Case cases[] = {
+        {401, "برای ادامه وارد حساب کاربری شوید.", true},
+        {404, "نسخه مورد نظر شما در دسترس نمی‌باشد.", false},
+        {410, "نسخه مورد نظر شما در دسترس نمی‌باشد.", false},
+        {500, APIError::server(500, std::nullopt).errorDescription(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        ASSERT_TRUE(h.svc.script("GET /download/*", Answer::withStatus(c.status, "{}")));
+        EXPECT_EQ(start("app"), DownloadStartResult::failed(c.message));
+        const DownloadItem failed = service.tasks().front();
+        EXPECT_EQ(failed.state, DownloadState::failed(c.message));
+        EXPECT_EQ(failed.needsLogin, c.needsLogin);
+        EXPECT_EQ(failed.versionId, 3); // so that a retry can ask again
+        EXPECT_FALSE(failed.sourceURL);
+    }
+
+    // Retrying the item that needed a sign-in asks for a new link and downloads.
+    const QUuid id = service.tasks().back().id;
+    ASSERT_TRUE(service.item(id)->needsLogin);
+    service.retryOrResume(id);
+    EXPECT_FALSE(h.itemAt(id).needsLogin);
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    EXPECT_EQ(h.svc.counter("download-link:app/3"), 1); // the scripted refusals replaced the route
+    EXPECT_TRUE(h.itemAt(id).sourceURL->toString().contains("/files/app/3/"));
+    const auto requests = h.svc.requests("GET", "/download/app/3");
+    ASSERT_EQ(requests.size(), 5);
+    EXPECT_TRUE(requests.last().header("User-Agent").startsWith("Reveziz-Mac/"));
 }
