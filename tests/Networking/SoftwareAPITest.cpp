@@ -44,7 +44,8 @@ TEST_F(ClientTest, DetailCallsUnwrapTheirEnvelope) {
     svc.script(QStringLiteral("GET /software/final-cut-pro/10-6-5"),
                Answer::withStatus(200, R"({"data":{"id":57,"version":"10.6.5"}})"));
     svc.script(QStringLiteral("GET /collections/creative-tools"),
-               Answer::withStatus(200, R"({"data":{"id":2,"title":"ابزار‌های خلاقیت","posts":[]}})"));
+               Answer::withStatus(
+                   200, R"({"data":{"id":2,"title":"ابزار‌های خلاقیت","posts":[]}})"));
     svc.script(QStringLiteral("GET /download/final-cut-pro/57"),
                Answer::withStatus(200, R"({"link":"http://127.0.0.1/files/fcp.dmg"})"));
     SoftwareAPI api;

@@ -48,8 +48,7 @@ ScriptedAnswer answerFromJson(const QJsonObject &o) {
 }
 } // namespace
 
-const ScriptedAnswer *StandIn::currentAnswer()
-{
+const ScriptedAnswer *StandIn::currentAnswer() {
     return t_currentAnswer;
 }
 

@@ -30,7 +30,7 @@ struct ScriptedAnswer {
     long long stallAfterBytes = -1; // write this many body bytes, then wait stallMs
     int stallMs = 0;
     long long closeAfterBytes = -1; // write this many body bytes, then drop the connection
-    std::string options = "{}";  // route-specific misbehaviour, a JSON object (see the route)
+    std::string options = "{}";     // route-specific misbehaviour, a JSON object (see the route)
 };
 
 class StandIn {
