@@ -105,6 +105,7 @@ inline QCoro::Task<void> pause(int ms, CancelToken token) {
         co_return;
     QTimer timer;
     timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
     if (CancelSignal *signal = token.signal())
         QObject::connect(signal, &CancelSignal::cancelled, &timer, [&timer] { timer.start(0); });
     timer.start(ms);

@@ -1,0 +1,189 @@
+#include "ViewModels/DiscoverViewModel.h"
+
+#include "ViewModels/RecordVariants.h"
+
+#include <QPointer>
+
+using ViewModelSupport::Outcome;
+
+namespace {
+
+const QString connectionFailedText = QStringLiteral("اتصال به سرور برقرار نشد.");
+
+template <class T>
+QList<T> listOr(const std::optional<QList<T>> &list) {
+    return list.value_or(QList<T>{});
+}
+
+} // namespace
+
+DiscoverViewModel::DiscoverViewModel(APIClientProtocol &client, QObject *parent)
+    : QObject(parent)
+    , m_api(client)
+    , m_clock([] { return QDateTime::currentDateTimeUtc(); })
+    , m_appsModel(new RecordListModel(RecordVariants::keys<SoftwareItem>(), this))
+    , m_trendingAppsModel(new RecordListModel(RecordVariants::keys<SoftwareItem>(), this))
+    , m_gamesModel(new RecordListModel(RecordVariants::keys<SoftwareItem>(), this))
+    , m_trendingGamesModel(new RecordListModel(RecordVariants::keys<SoftwareItem>(), this))
+    , m_mostDownloadedGamesModel(new RecordListModel(RecordVariants::keys<SoftwareItem>(), this))
+    , m_editorialBannersModel(new RecordListModel(RecordVariants::keys<SliderItem>(), this))
+    , m_collectionsModel(new RecordListModel(RecordVariants::keys<AppCollection>(), this))
+    , m_articlesModel(new RecordListModel(RecordVariants::keys<ContentArticle>(), this))
+    , m_videosModel(new RecordListModel(RecordVariants::keys<VideoItem>(), this)) {}
+
+bool DiscoverViewModel::isStale() const {
+    if (!m_lastLoadedAt)
+        return true;
+    // A clock set back keeps the data fresh until it passes the load time again.
+    return m_lastLoadedAt->msecsTo(m_clock()) > freshnessSeconds * 1000;
+}
+
+QCoro::Task<void> DiscoverViewModel::loadAsync(bool force) {
+    if (!force && m_hasLoadedSuccessfully && !isStale())
+        co_return;
+    if (m_isFetching)
+        co_return;
+    m_isFetching = true;
+
+    const bool loadedBefore = m_hasLoadedSuccessfully;
+    if (!loadedBefore)
+        setIsLoading(true);
+    setError(QString());
+
+    const ViewModelSupport::RequestScope::Ticket ticket = m_requests.begin();
+    const CancelToken token = ticket.token;
+    QPointer<DiscoverViewModel> self(this);
+    std::optional<DiscoverResponse> answer;
+    QList<SliderItem> slides;
+    QList<AppCollection> collections;
+
+    for (int attempt = 1;; ++attempt) {
+        if (token.isCancelled())
+            break;
+        QCoro::Task<Outcome<DiscoverResponse>> discoverTask =
+            ViewModelSupport::call(m_api, &SoftwareAPI::discover, token);
+        QCoro::Task<Outcome<QList<SliderItem>>> sliderTask =
+            ViewModelSupport::call(m_api, &SoftwareAPI::slider, token);
+        QCoro::Task<Outcome<PaginatedCollection<AppCollection>>> collectionsTask =
+            ViewModelSupport::call(m_api, &SoftwareAPI::collections, token);
+        Outcome<DiscoverResponse> discovered = co_await discoverTask;
+        Outcome<QList<SliderItem>> slid = co_await sliderTask;
+        Outcome<PaginatedCollection<AppCollection>> collected = co_await collectionsTask;
+        if (!self)
+            co_return;
+        if (token.isCancelled())
+            break;
+
+        // What an earlier attempt brought stays unless this one brought more.
+        if (discovered.ok())
+            answer = std::move(discovered.value);
+        if (slid.ok() && !slid.value->isEmpty())
+            slides = std::move(*slid.value);
+        if (collected.ok() && !collected.value->data.isEmpty())
+            collections = std::move(collected.value->data);
+
+        if (answer || attempt >= maxRetryAttempts)
+            break;
+        QCoro::Task<void> pause = ViewModelSupport::pause(attempt * 400, token);
+        co_await pause;
+        if (!self)
+            co_return;
+    }
+
+    if (token.isCancelled()) {
+        m_isFetching = false;
+        co_return;
+    }
+
+    if (!answer && loadedBefore) {
+        // A failed reload keeps the store front it showed and says so.
+        if (!slides.isEmpty())
+            setBanners(slides);
+        if (!collections.isEmpty())
+            setCollections(collections);
+        setError(connectionFailedText);
+    } else {
+        setBanners(slides);
+        applyAnswer(answer);
+        if (!collections.isEmpty())
+            setCollections(collections);
+        else if (answer && answer->collections)
+            setCollections(listOr(answer->collections->featured));
+        else
+            setCollections({});
+
+        if (answer || !slides.isEmpty()) {
+            setError(QString());
+            m_hasLoadedSuccessfully = answer.has_value();
+            if (answer)
+                m_lastLoadedAt = m_clock();
+        } else {
+            setError(connectionFailedText);
+            m_hasLoadedSuccessfully = false;
+        }
+    }
+
+    if (!loadedBefore)
+        setIsLoading(false);
+    m_isFetching = false;
+}
+
+void DiscoverViewModel::applyAnswer(const std::optional<DiscoverResponse> &answer) {
+    const std::optional<DiscoverSoftwareGroup> apps = answer ? answer->applications : std::nullopt;
+    const std::optional<DiscoverSoftwareGroup> games = answer ? answer->games : std::nullopt;
+
+    m_apps = apps ? listOr(apps->newItems) : QList<SoftwareItem>{};
+    m_appsModel->setRows(RecordVariants::toMaps(m_apps));
+    m_trendingApps = apps ? listOr(apps->trending) : QList<SoftwareItem>{};
+    m_trendingAppsModel->setRows(RecordVariants::toMaps(m_trendingApps));
+    m_games = games ? listOr(games->newItems) : QList<SoftwareItem>{};
+    m_gamesModel->setRows(RecordVariants::toMaps(m_games));
+    m_trendingGames = games ? listOr(games->trending) : QList<SoftwareItem>{};
+    m_trendingGamesModel->setRows(RecordVariants::toMaps(m_trendingGames));
+    m_mostDownloadedGames = games ? listOr(games->mostDownloaded) : QList<SoftwareItem>{};
+    m_mostDownloadedGamesModel->setRows(RecordVariants::toMaps(m_mostDownloadedGames));
+
+    QList<ContentArticle> readings;
+    if (answer && answer->articles)
+        readings += listOr(answer->articles->newItems);
+    if (answer && answer->news)
+        readings += listOr(answer->news->newItems);
+    m_articles = readings.mid(0, readingsShown);
+    m_articlesModel->setRows(RecordVariants::toMaps(m_articles));
+
+    m_videos = answer && answer->videos ? listOr(answer->videos->newItems) : QList<VideoItem>{};
+    m_videosModel->setRows(RecordVariants::toMaps(m_videos));
+}
+
+void DiscoverViewModel::load(bool force) {
+    QCoro::Task<void> task = loadAsync(force);
+    Q_UNUSED(task);
+}
+
+void DiscoverViewModel::retry() {
+    load(true);
+}
+
+void DiscoverViewModel::cancel() {
+    m_requests.cancel();
+}
+
+void DiscoverViewModel::setIsLoading(bool value) {
+    m_isLoading = value;
+    emit isLoadingChanged();
+}
+
+void DiscoverViewModel::setError(const QString &value) {
+    m_error = value;
+    emit errorChanged();
+}
+
+void DiscoverViewModel::setBanners(const QList<SliderItem> &slides) {
+    m_editorialBanners = slides;
+    m_editorialBannersModel->setRows(RecordVariants::toMaps(m_editorialBanners));
+}
+
+void DiscoverViewModel::setCollections(const QList<AppCollection> &collections) {
+    m_collections = collections;
+    m_collectionsModel->setRows(RecordVariants::toMaps(m_collections));
+}

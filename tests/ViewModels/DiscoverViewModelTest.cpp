@@ -1,0 +1,256 @@
+#include "ViewModels/DiscoverViewModel.h"
+
+#include "ViewModelTestSupport.h"
+
+using namespace vmtest;
+
+namespace {
+
+QJsonArray readings(int first, int count) {
+    QJsonArray out;
+    for (int id = first; id < first + count; ++id)
+        out.append(
+            QJsonObject{{"id", id}, {"title", QStringLiteral("R%1").arg(id)}, {"slug", QString::number(id)}});
+    return out;
+}
+
+QByteArray discoverBody(const QJsonArray &articles = readings(1, 2),
+                        const QJsonArray &news = readings(100, 1), const QJsonArray &featured = {}) {
+    return json(QJsonObject{
+        {"applications", QJsonObject{{"new", items(1, 3)}, {"trending", items(10, 2)}}},
+        {"games", QJsonObject{{"new", items(20, 2)}, {"most_downloaded", items(30, 1)}}},
+        {"collections", QJsonObject{{"featured", featured}}},
+        {"articles", QJsonObject{{"new", articles}}},
+        {"news", QJsonObject{{"new", news}}},
+        {"videos", QJsonObject{{"new", QJsonArray{QJsonObject{{"id", 1}, {"title", "v"}, {"slug", "v"}}}}}},
+    });
+}
+
+QByteArray sliderBody(int count = 2) {
+    QJsonArray slides;
+    for (int i = 0; i < count; ++i)
+        slides.append(QJsonObject{{"title", "بنر"}, {"background_image", QStringLiteral("b%1.png").arg(i)}});
+    return json(QJsonObject{{"data", slides}});
+}
+
+QJsonArray collectionList(int first, int count) {
+    QJsonArray out;
+    for (int id = first; id < first + count; ++id)
+        out.append(
+            QJsonObject{{"id", id}, {"title", QStringLiteral("C%1").arg(id)}, {"slug", QString::number(id)}});
+    return out;
+}
+
+QList<double> times(const QList<RecordedRequest> &requests) {
+    QList<double> out;
+    for (const RecordedRequest &r : requests)
+        out << r.timeMs;
+    return out;
+}
+
+class DiscoverViewModelTest : public ViewModelTest {
+protected:
+    void scriptAll(const QList<Answer> &discover, const QList<Answer> &slider,
+                   const QList<Answer> &collections) {
+        svc.script("GET /discover", discover);
+        svc.script("GET /slider", slider);
+        svc.script("GET /collections", collections);
+    }
+};
+
+TEST_F(DiscoverViewModelTest, FirstLoadWithoutAnyAnswerTriesThreeTimesThenShowsTheError) {
+    scriptAll({failure(), failure(), failure(), ok(discoverBody())},
+              {failure(), failure(), failure(), ok(sliderBody())},
+              {failure(), failure(), failure(), ok(page({}))});
+    DiscoverViewModel vm(client());
+    EXPECT_TRUE(vm.isLoading());
+
+    runTask(vm.loadAsync(false));
+    EXPECT_EQ(vm.error(), "اتصال به سرور برقرار نشد.");
+    EXPECT_FALSE(vm.isLoading());
+    EXPECT_FALSE(vm.hasLoadedSuccessfully());
+    EXPECT_TRUE(vm.editorialBanners().isEmpty());
+    EXPECT_TRUE(vm.apps().isEmpty());
+    const QList<double> at = times(svc.requests("GET", "/discover"));
+    ASSERT_EQ(at.size(), 3);
+    EXPECT_GE(at[1] - at[0], 400);
+    EXPECT_GE(at[2] - at[1], 800);
+    EXPECT_EQ(count("/slider"), 3);
+    EXPECT_EQ(count("/collections"), 3);
+
+    // Not loaded: the next call loads without being forced.
+    runTask(vm.loadAsync(false));
+    EXPECT_TRUE(vm.error().isEmpty());
+    EXPECT_EQ(vm.apps().size(), 3);
+    EXPECT_EQ(vm.appsModel()->count(), 3);
+}
+
+TEST_F(DiscoverViewModelTest, AnswerInTheSecondAttemptKeepsWhatTheFirstBrought) {
+    scriptAll({malformed(), ok(discoverBody())}, {ok(sliderBody(2)), failure()},
+              {ok(page(collectionList(1, 4))), ok(page({}))});
+    DiscoverViewModel vm(client());
+    runTask(vm.loadAsync(false));
+
+    EXPECT_EQ(count("/discover"), 2);
+    EXPECT_EQ(vm.editorialBanners().size(), 2);
+    EXPECT_EQ(vm.collections().size(), 4);
+    EXPECT_EQ(vm.collectionsModel()->get(0).value("title").toString(), "C1");
+    EXPECT_EQ(vm.trendingApps().size(), 2);
+    EXPECT_EQ(vm.games().size(), 2);
+    EXPECT_TRUE(vm.trendingGames().isEmpty());
+    EXPECT_EQ(vm.mostDownloadedGames().size(), 1);
+    EXPECT_EQ(vm.videos().size(), 1);
+    EXPECT_TRUE(vm.hasLoadedSuccessfully());
+    EXPECT_TRUE(vm.error().isEmpty());
+}
+
+TEST_F(DiscoverViewModelTest, SlidesAloneShowWithoutErrorButDoNotCountAsLoaded) {
+    scriptAll({failure(), failure(), failure()}, {ok(sliderBody(3)), failure(), failure()},
+              {failure(), failure(), failure()});
+    DiscoverViewModel vm(client());
+    runTask(vm.loadAsync(false));
+    EXPECT_EQ(vm.editorialBanners().size(), 3);
+    EXPECT_EQ(vm.editorialBannersModel()->count(), 3);
+    EXPECT_TRUE(vm.error().isEmpty());
+    EXPECT_FALSE(vm.isLoading());
+    EXPECT_FALSE(vm.hasLoadedSuccessfully());
+
+    scriptAll({ok(discoverBody(), 200)}, {ok(sliderBody())}, {ok(page({}))});
+    vm.load(false);
+    EXPECT_TRUE(vm.isLoading());
+    ASSERT_TRUE(waitUntil([&] { return !vm.isLoading(); }));
+    EXPECT_TRUE(vm.hasLoadedSuccessfully());
+}
+
+TEST_F(DiscoverViewModelTest, CollectionsAloneStillShowTheError) {
+    scriptAll({failure(), failure(), failure()}, {failure(), failure(), failure()},
+              {ok(page(collectionList(1, 2))), failure(), failure()});
+    DiscoverViewModel vm(client());
+    runTask(vm.loadAsync(false));
+    EXPECT_EQ(vm.collections().size(), 2);
+    EXPECT_EQ(vm.error(), "اتصال به سرور برقرار نشد.");
+}
+
+TEST_F(DiscoverViewModelTest, ReadingsAndCollectionsAreMergedFromTheAnswer) {
+    struct Case {
+        const char *name;
+        QByteArray body;
+        QByteArray collections;
+        QStringList readings;
+        QStringList collectionTitles;
+    };
+    const QList<Case> cases = {
+        {"many articles",
+         discoverBody(readings(1, 12), readings(100, 5)),
+         page({}),
+         {"R1", "R2", "R3", "R4", "R5", "R6", "R7", "R8", "R9"},
+         {}},
+        {"few articles, then news",
+         discoverBody(readings(1, 4), readings(100, 10), collectionList(50, 1)),
+         page({}),
+         {"R1", "R2", "R3", "R4", "R100", "R101", "R102", "R103", "R104"},
+         {"C50"}},
+        {"no articles",
+         json(QJsonObject{{"news", QJsonObject{{"new", readings(100, 12)}}},
+                          {"collections", QJsonObject{{"featured", collectionList(50, 1)}}}}),
+         page(collectionList(1, 1)),
+         {"R100", "R101", "R102", "R103", "R104", "R105", "R106", "R107", "R108"},
+         {"C1"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        svc.reset();
+        scriptAll({ok(c.body)}, {ok(sliderBody())}, {ok(c.collections)});
+        DiscoverViewModel vm(client());
+        runTask(vm.loadAsync(false));
+        QStringList got;
+        for (const ContentArticle &a : vm.articles())
+            got << a.title;
+        EXPECT_EQ(got, c.readings);
+        QStringList collections;
+        for (const AppCollection &a : vm.collections())
+            collections << a.title;
+        EXPECT_EQ(collections, c.collectionTitles);
+        EXPECT_EQ(vm.articlesModel()->count(), c.readings.size());
+    }
+}
+
+TEST_F(DiscoverViewModelTest, FreshDataIsNotAskedForAgainUnlessForced) {
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000, Qt::UTC);
+    scriptAll({ok(discoverBody()), ok(discoverBody()), ok(discoverBody()), ok(discoverBody())},
+              {ok(sliderBody()), ok(sliderBody()), ok(sliderBody()), ok(sliderBody())},
+              {ok(page({})), ok(page({})), ok(page({})), ok(page({}))});
+    DiscoverViewModel vm(client());
+    vm.setClock([&now] { return now; });
+    runTask(vm.loadAsync(false));
+    ASSERT_EQ(count("/discover"), 1);
+
+    now = now.addSecs(300);
+    runTask(vm.loadAsync(false));
+    EXPECT_EQ(count("/discover"), 1);
+    runTask(vm.loadAsync(true));
+    EXPECT_EQ(count("/discover"), 2);
+
+    // A clock set back keeps the data fresh until it passes the load time by 300 s.
+    const QDateTime loaded = now;
+    now = loaded.addSecs(-1000);
+    runTask(vm.loadAsync(false));
+    EXPECT_EQ(count("/discover"), 2);
+    now = loaded.addSecs(301);
+    runTask(vm.loadAsync(false));
+    EXPECT_EQ(count("/discover"), 3);
+}
+
+TEST_F(DiscoverViewModelTest, CallWhileFetchingReturnsAtOnceEvenWhenForced) {
+    scriptAll({ok(discoverBody(), 300)}, {ok(sliderBody())}, {ok(page({}))});
+    DiscoverViewModel vm(client());
+    vm.load(false);
+    runTask(vm.loadAsync(true), 100);
+    EXPECT_TRUE(vm.isLoading());
+    ASSERT_TRUE(waitUntil([&] { return !vm.isLoading(); }));
+    EXPECT_EQ(count("/discover"), 1);
+    EXPECT_EQ(vm.apps().size(), 3);
+}
+
+TEST_F(DiscoverViewModelTest, FailedReloadKeepsTheStoreFrontAndSaysSo) {
+    scriptAll({ok(discoverBody()), failure(), failure(), failure()},
+              {ok(sliderBody(2)), failure(), failure(), failure()},
+              {ok(page(collectionList(1, 3))), failure(), failure(), failure()});
+    DiscoverViewModel vm(client());
+    runTask(vm.loadAsync(false));
+    ASSERT_EQ(vm.apps().size(), 3);
+
+    runTask(vm.retryAsync());
+    EXPECT_EQ(count("/discover"), 4);
+    EXPECT_EQ(vm.error(), "اتصال به سرور برقرار نشد.");
+    EXPECT_FALSE(vm.isLoading());
+    EXPECT_EQ(vm.apps().size(), 3);
+    EXPECT_EQ(vm.appsModel()->count(), 3);
+    EXPECT_EQ(vm.editorialBanners().size(), 2);
+    EXPECT_EQ(vm.collections().size(), 3);
+    EXPECT_EQ(vm.articles().size(), 3);
+    EXPECT_TRUE(vm.hasLoadedSuccessfully());
+    // Still fresh from the load that succeeded.
+    runTask(vm.loadAsync(false));
+    EXPECT_EQ(count("/discover"), 4);
+}
+
+TEST_F(DiscoverViewModelTest, CancelledFirstLoadChangesNothingAndLoadsAgainLater) {
+    scriptAll({failure(), ok(discoverBody())}, {failure(), ok(sliderBody())}, {failure(), ok(page({}))});
+    DiscoverViewModel vm(client());
+    vm.load(false);
+    // Cancelled during the pause after the first attempt.
+    ASSERT_TRUE(waitUntil([&] { return count("/collections") == 1; }));
+    spinFor(100);
+    vm.cancel();
+    spinFor(50);
+    EXPECT_TRUE(vm.isLoading());
+    EXPECT_TRUE(vm.error().isEmpty());
+    EXPECT_EQ(count("/discover"), 1);
+
+    runTask(vm.loadAsync(false));
+    EXPECT_EQ(vm.apps().size(), 3);
+    EXPECT_FALSE(vm.isLoading());
+}
+
+} // namespace
