@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <QStringDecoder>
 
-#include <QCoro/QCoroProcess>
 #include <QCoro/QCoroSignal>
 
 #include <memory>
@@ -54,16 +53,24 @@ QCoro::Task<ProcessResult> run(QString program, QStringList arguments) {
     QProcess *raw = process.get();
     QObject::connect(raw, &QProcess::readyRead, raw, [raw, &output] { output += raw->readAll(); });
 
-    const bool started = co_await qCoro(*raw).start();
-    if (!started) {
+    bool failedToStart = false;
+    // A program that cannot be started ends the wait as well.
+    QObject::connect(raw, &QProcess::errorOccurred, raw, [raw, &failedToStart](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            failedToStart = true;
+            emit raw->finished(-1, QProcess::CrashExit);
+        }
+    });
+    raw->start();
+    if (!failedToStart && raw->state() != QProcess::NotRunning)
+        co_await qCoro(raw, &QProcess::finished);
+    if (failedToStart) {
         ProcessResult failed;
         failed.status = -1;
         failed.output = raw->errorString();
         QObject::disconnect(raw, nullptr, nullptr, nullptr);
         co_return failed;
     }
-    if (raw->state() != QProcess::NotRunning)
-        co_await qCoro(raw, &QProcess::finished);
     output += raw->readAll();
     QObject::disconnect(raw, nullptr, nullptr, nullptr);
 

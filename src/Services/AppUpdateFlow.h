@@ -1,0 +1,63 @@
+#pragma once
+
+// The client's own update: the check of the update feed and the download, placement,
+// signature check, installation and relaunch of a newer release. Attached to AppState
+// with AppState::setApplicationUpdateFlow(), which owns the published fields.
+//
+// Safety: a release file is fetched only over https (plain http only from a loopback
+// host), and a disk image is installed only when its Ed25519 signature from the feed
+// verifies against the client's public key. A file that is not installed is shown in
+// the file manager, never opened.
+
+#include "Models/Common.h"
+#include "Networking/Endpoints/SoftwareAPI.h"
+#include "Services/AppState.h"
+
+#include <QNetworkAccessManager>
+#include <QObject>
+#include <QUrl>
+
+#include <functional>
+
+class Workspace;
+
+class AppUpdateFlow final : public QObject, public ApplicationUpdateFlow {
+    Q_OBJECT
+public:
+    explicit AppUpdateFlow(APIClientProtocol &client, QObject *parent = nullptr);
+
+    QCoro::Task<void> checkForApplicationUpdate(AppState &state, bool showNoUpdateMessage) override;
+    QCoro::Task<void> downloadApplicationUpdate(AppState &state) override;
+
+    // The running version ("0" when the application has none) and build (absent when
+    // missing or blank).
+    static QString currentAppVersion();
+    static std::optional<QString> currentAppBuild();
+
+    // Moves a finished download into the Downloads folder as "Reveziz-<version>.<ext>"
+    // (a time-stamped name when that is taken); returns the new path or, on failure,
+    // an empty text with `error` set. Never overwrites.
+    static QString moveApplicationUpdate(const QString &from, const QUrl &sourceURL, const QString &version,
+                                         QString *error);
+    // Whether the release file may be fetched from this address.
+    static bool isAcceptableDownloadURL(const QUrl &url);
+
+    // Seams.
+    void setWorkspace(Workspace *workspace) { m_workspace = workspace; }
+    // The bundle the installation replaces (default: the ".app" folder around the
+    // executable, else the executable itself).
+    void setRunningBundle(const QUrl &bundle) { m_runningBundle = bundle; }
+    void setRelaunchDelayMs(int ms) { m_relaunchDelayMs = ms; }
+
+private:
+    QCoro::Task<ApplicationInfo> enrichWithReleaseNotes(ApplicationInfo info);
+    QCoro::Task<void> installDiskImage(QPointer<AppState> state, QString placed);
+    void failInstallation(AppState &state, const QString &placed, const QString &description);
+    QUrl runningBundle() const;
+
+    SoftwareAPI m_api;
+    QNetworkAccessManager m_network;
+    Workspace *m_workspace = nullptr;
+    QUrl m_runningBundle;
+    int m_relaunchDelayMs = 600;
+};

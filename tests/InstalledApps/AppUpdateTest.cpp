@@ -1,0 +1,525 @@
+// The client's self-update: the installer with stand-in tools, the signature check, the
+// check of the update feed and the download flow against the stand-in service.
+
+#include "InstalledTestSupport.h"
+
+#include "Networking/APIClient.h"
+#include "Networking/APIConfig.h"
+#include "Platform/ProcessRunner.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/Workspace.h"
+#include "Services/AppState.h"
+#include "Services/AppUpdateFlow.h"
+#include "Services/AppUpdateInstaller.h"
+#include "Services/AppUpdateSignature.h"
+
+#include "StandInService.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QStandardPaths>
+
+#include <openssl/evp.h>
+
+using namespace installedtest;
+
+namespace {
+
+void writeScript(const QString &path, const QByteArray &body) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\n" + body);
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+QString readAll(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll());
+}
+
+// An Ed25519 key pair made for one test.
+class SigningKey {
+public:
+    SigningKey() {
+        EVP_PKEY_CTX *ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+        EVP_PKEY_keygen_init(ctx);
+        EVP_PKEY_keygen(ctx, &m_key);
+        EVP_PKEY_CTX_free(ctx);
+    }
+    ~SigningKey() { EVP_PKEY_free(m_key); }
+    QString publicKeyBase64() const {
+        unsigned char raw[32];
+        size_t len = sizeof raw;
+        EVP_PKEY_get_raw_public_key(m_key, raw, &len);
+        return QString::fromLatin1(QByteArray(reinterpret_cast<char *>(raw), int(len)).toBase64());
+    }
+    QString sign(const QByteArray &data) const {
+        unsigned char sig[64];
+        size_t len = sizeof sig;
+        EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+        EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, m_key);
+        EVP_DigestSign(ctx, sig, &len, reinterpret_cast<const unsigned char *>(data.constData()),
+                       size_t(data.size()));
+        EVP_MD_CTX_free(ctx);
+        return QString::fromLatin1(QByteArray(reinterpret_cast<char *>(sig), int(len)).toBase64());
+    }
+
+private:
+    EVP_PKEY *m_key = nullptr;
+};
+
+class RecordingWorkspace final : public Workspace {
+public:
+    bool openUrl(const QUrl &url) override {
+        opened << url;
+        return true;
+    }
+    bool revealFile(const QString &path) override {
+        revealed << path;
+        return true;
+    }
+    bool moveToTrash(const QString &) override { return false; }
+    QList<QUrl> opened;
+    QStringList revealed;
+};
+
+// Stand-in tools in a folder of the test: the disk-image tool prints a property list whose
+// mount point comes from FAKE_MOUNT_POINT (or fails / prints garbage on request), and every
+// tool appends its arguments to FAKE_LOG.
+class ToolsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        log = dir.path() + "/tools.log";
+        mountPoint = dir.path() + "/mnt";
+        QDir().mkpath(mountPoint);
+        qputenv("FAKE_LOG", log.toUtf8());
+        qputenv("FAKE_MOUNT_POINT", mountPoint.toUtf8());
+        qunsetenv("FAKE_ATTACH");
+        writeScript(dir.path() + "/hdiutil", R"(echo "hdiutil $*" >> "$FAKE_LOG"
+if [ "$1" = attach ]; then
+  case "$FAKE_ATTACH" in
+    fail) echo "hdiutil: attach failed - image not recognized" >&2; exit 1 ;;
+    garbage) echo "not a property list"; exit 0 ;;
+    nomount) printf '<plist><dict><key>system-entities</key><array><dict><key>content-hint</key><string>x</string></dict></array></dict></plist>'; exit 0 ;;
+  esac
+  printf '<?xml version="1.0"?>\n<plist version="1.0"><dict><key>system-entities</key><array>'
+  printf '<dict><key>content-hint</key><string>GUID_partition_scheme</string></dict>'
+  printf '<dict><key>mount-point</key><string>%s</string></dict></array></dict></plist>\n' "$FAKE_MOUNT_POINT"
+fi
+)");
+        writeScript(dir.path() + "/xattr", R"(echo "xattr $*" >> "$FAKE_LOG")");
+        writeScript(dir.path() + "/sh", R"(for a in "$@"; do printf '%s\n' "$a"; done >> "$FAKE_LOG.sh")");
+        ProcessRunner::setToolPath(AppUpdateInstaller::diskImageTool, dir.path() + "/hdiutil");
+        ProcessRunner::setToolPath(AppUpdateInstaller::attributeTool, dir.path() + "/xattr");
+        ProcessRunner::setToolPath(AppUpdateInstaller::shellTool, dir.path() + "/sh");
+        AppUpdateInstaller::setWritableCheck({});
+        AppUpdateInstaller::setRunningBundleIdentifier(std::nullopt);
+
+        appsFolder = dir.path() + "/Applications";
+        running = makeBundle(appsFolder, "Reveziz.app", app("Reveziz", "ir.reveziz.client", "1.0"));
+        dmg = dir.path() + "/Reveziz-2.0.dmg";
+        QFile(dmg).open(QIODevice::WriteOnly);
+    }
+
+    QStringList hiddenLeftovers() {
+        return QDir(appsFolder)
+            .entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)
+            .filter(QRegularExpression("^\\."));
+    }
+
+    AppUpdateInstaller::Failure installFailure() {
+        try {
+            runTask(AppUpdateInstaller::install(QUrl::fromLocalFile(dmg), QUrl::fromLocalFile(running)));
+        } catch (const AppUpdateInstaller::Failure &f) {
+            return f;
+        }
+        ADD_FAILURE() << "installed";
+        return AppUpdateInstaller::Failure::noAppInImage();
+    }
+
+    QTemporaryDir dir;
+    QString log;
+    QString mountPoint;
+    QString appsFolder;
+    QString running;
+    QString dmg;
+};
+
+} // namespace
+
+TEST_F(ToolsTest, InstallsThePreferredAppAndKeepsNoLeftovers) {
+    makeBundle(mountPoint, "Another.app", app("Another", "com.example.other", "9.0"));
+    makeBundle(mountPoint, "Reveziz.app", app("Reveziz", "ir.reveziz.client", "2.0"));
+    QFile::link("Contents/Info.plist", mountPoint + "/Reveziz.app/InfoLink");
+    AppUpdateInstaller::setRunningBundleIdentifier(QStringLiteral("ir.reveziz.client"));
+
+    const QUrl result =
+        runTask(AppUpdateInstaller::install(QUrl::fromLocalFile(dmg), QUrl::fromLocalFile(running)));
+    EXPECT_EQ(result, QUrl::fromLocalFile(running));
+    EXPECT_EQ(InstalledAppsService::readApp(running)->version, "2.0");
+    EXPECT_TRUE(QFileInfo(running + "/InfoLink").isSymLink());
+    EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(", ").toStdString();
+    // The old copy went to the Trash.
+    QDirIterator trash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/files",
+                       {".Reveziz.app.backup-*"}, QDir::Hidden | QDir::Dirs);
+    ASSERT_TRUE(trash.hasNext());
+    EXPECT_EQ(InstalledAppsService::readApp(trash.next())->version, "1.0");
+
+    ASSERT_TRUE(waitUntil([&] { return readAll(log).contains("hdiutil detach"); }));
+    const QStringList lines = readAll(log).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(lines[0], "hdiutil attach -nobrowse -noverify -noautoopen -plist " + dmg);
+    EXPECT_TRUE(QRegularExpression("^xattr -dr com\\.apple\\.quarantine " +
+                                   QRegularExpression::escape(appsFolder) +
+                                   "/\\.Reveziz\\.app\\.update-[0-9A-F-]{36}$")
+                    .match(lines[1])
+                    .hasMatch())
+        << lines[1].toStdString();
+    EXPECT_EQ(lines[2], "hdiutil detach -quiet " + mountPoint);
+}
+
+TEST_F(ToolsTest, WithoutThePreferredIdentifierTheFirstListedAppIsTaken) {
+    makeBundle(mountPoint, "Another.app", app("Another", "com.example.other", "9.0"));
+    makeBundle(mountPoint, "Reveziz.app", app("Reveziz", "ir.reveziz.client", "2.0"));
+    runTask(AppUpdateInstaller::install(QUrl::fromLocalFile(dmg), QUrl::fromLocalFile(running)));
+    EXPECT_EQ(InstalledAppsService::readApp(running)->name, "Another");
+}
+
+TEST_F(ToolsTest, ClientMovedAwayIsPlacedAtItsOldPath) {
+    makeBundle(mountPoint, "Reveziz.app", app("Reveziz", "ir.reveziz.client", "2.0"));
+    QDir(running).removeRecursively();
+    runTask(AppUpdateInstaller::install(QUrl::fromLocalFile(dmg), QUrl::fromLocalFile(running)));
+    EXPECT_EQ(InstalledAppsService::readApp(running)->version, "2.0");
+}
+
+TEST_F(ToolsTest, FailuresAndTheirDescriptions) {
+    using F = AppUpdateInstaller::Failure;
+
+    AppUpdateInstaller::setWritableCheck([](const QString &) { return false; });
+    F notWritable = installFailure();
+    EXPECT_EQ(notWritable.kind(), F::Kind::destinationNotWritable);
+    EXPECT_EQ(notWritable.errorDescription(), "اجازهٔ نوشتن در «" + appsFolder + "» وجود ندارد.");
+    EXPECT_TRUE(readAll(log).isEmpty()); // nothing was mounted
+    AppUpdateInstaller::setWritableCheck({});
+
+    qputenv("FAKE_ATTACH", "fail");
+    EXPECT_EQ(installFailure().errorDescription(),
+              "باز کردن فایل DMG ممکن نشد. hdiutil: attach failed - image not recognized");
+    for (const char *mode : {"garbage", "nomount"}) {
+        qputenv("FAKE_ATTACH", mode);
+        EXPECT_EQ(installFailure().errorDescription(),
+                  "باز کردن فایل DMG ممکن نشد. خروجی hdiutil قابل خواندن نبود.");
+    }
+    qunsetenv("FAKE_ATTACH");
+
+    ProcessRunner::setToolPath(AppUpdateInstaller::diskImageTool, dir.path() + "/missing-tool");
+    EXPECT_EQ(installFailure().kind(), F::Kind::mountFailed);
+    ProcessRunner::setToolPath(AppUpdateInstaller::diskImageTool, dir.path() + "/hdiutil");
+
+    // Only an exact ".app" counts.
+    makeBundle(mountPoint, "Reveziz.APP", app("Reveziz", "ir.reveziz.client", "2.0"));
+    QFile::remove(log);
+    F noApp = installFailure();
+    EXPECT_EQ(noApp.errorDescription(),
+              "در فایل دانلودشده برنامه‌ای پیدا نشد.");
+    EXPECT_TRUE(waitUntil([&] { return readAll(log).contains("hdiutil detach -quiet " + mountPoint); }));
+    EXPECT_EQ(InstalledAppsService::readApp(running)->version, "1.0");
+
+    // A copy that cannot be made (here: into a folder that is missing) fails cleanly.
+    makeBundle(mountPoint, "Reveziz.app", app("Reveziz", "ir.reveziz.client", "2.0"));
+    AppUpdateInstaller::setWritableCheck([](const QString &) { return true; });
+    const QString elsewhere = dir.path() + "/NoSuchFolder/Reveziz.app";
+    try {
+        runTask(AppUpdateInstaller::install(QUrl::fromLocalFile(dmg), QUrl::fromLocalFile(elsewhere)));
+        ADD_FAILURE() << "installed";
+    } catch (const F &f) {
+        EXPECT_EQ(f.kind(), F::Kind::copyFailed);
+        EXPECT_TRUE(f.errorDescription().startsWith("کپی نسخهٔ جدید ممکن نشد. "));
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/NoSuchFolder"));
+}
+
+TEST_F(ToolsTest, RelaunchStartsTheShellAndEndsTheProcess) {
+    int terminated = 0;
+    int exited = 0;
+    AppUpdateInstaller::setTerminateHandlers([&] { ++terminated; }, [&] { ++exited; });
+    AppUpdateInstaller::relaunch(QUrl::fromLocalFile(running));
+    EXPECT_EQ(terminated, 0); // on a later turn of the event loop
+    ASSERT_TRUE(waitUntil([&] { return terminated == 1 && readAll(log + ".sh").count('\n') >= 6; }));
+    const QStringList args = readAll(log + ".sh").split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(args.size(), 6);
+    EXPECT_EQ(args[0], "-c");
+    EXPECT_EQ(args[1], "while /bin/kill -0 \"$1\" 2>/dev/null; do /bin/sleep 0.2; done; shift; exec "
+                       "/usr/bin/open \"$@\"");
+    EXPECT_EQ(args[2], "relaunch");
+    EXPECT_EQ(args[3], QString::number(QCoreApplication::applicationPid()));
+    EXPECT_EQ(args[4], "-a");
+    EXPECT_EQ(args[5], running);
+    EXPECT_EQ(exited, 0);
+    ASSERT_TRUE(waitUntil([&] { return exited == 1; }, 6000));
+    AppUpdateInstaller::setTerminateHandlers({}, {});
+}
+
+TEST(AppUpdateSignature, OnlyTheSignedFileVerifies) {
+    SigningKey key;
+    SigningKey other;
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/release.dmg";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("release bytes");
+    f.close();
+    const QString signature = key.sign("release bytes");
+    EXPECT_TRUE(AppUpdateSignature::verifyFile(path, signature, key.publicKeyBase64()));
+    EXPECT_FALSE(AppUpdateSignature::verifyFile(path, signature, other.publicKeyBase64()));
+    EXPECT_FALSE(AppUpdateSignature::verifyFile(path, key.sign("other bytes"), key.publicKeyBase64()));
+    EXPECT_FALSE(AppUpdateSignature::verifyFile(path, std::nullopt, key.publicKeyBase64()));
+    EXPECT_FALSE(AppUpdateSignature::verifyFile(path, "not base64!", key.publicKeyBase64()));
+    EXPECT_FALSE(AppUpdateSignature::verifyFile(path, signature.left(20), key.publicKeyBase64()));
+    EXPECT_FALSE(AppUpdateSignature::verifyFile(dir.path() + "/missing", signature, key.publicKeyBase64()));
+
+    EXPECT_EQ(AppUpdateSignature::publicKey(), AppUpdateSignature::builtInPublicKey());
+    UserDefaults::standard().setValue(AppUpdateSignature::publicKeySettingKey, key.publicKeyBase64());
+    EXPECT_EQ(AppUpdateSignature::publicKey(), key.publicKeyBase64());
+}
+
+namespace {
+
+QByteArray feed(const QString &version, const QString &url, const QString &signature = {},
+                const QString &notesLink = {}) {
+    QString xml = R"(<?xml version="1.0" encoding="utf-8"?>
+<rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel><item>
+<title>Version %1</title><sparkle:shortVersionString>%1</sparkle:shortVersionString>)";
+    xml = xml.arg(version);
+    if (!notesLink.isEmpty())
+        xml += "<sparkle:releaseNotesLink>" + notesLink + "</sparkle:releaseNotesLink>";
+    xml += "<enclosure url=\"" + url.toHtmlEscaped() + "\" length=\"27\" type=\"application/octet-stream\"";
+    if (!signature.isEmpty())
+        xml += " sparkle:edSignature=\"" + signature + "\"";
+    xml += "/></item></channel></rss>";
+    return xml.toUtf8();
+}
+
+Answer feedAnswer(const QByteArray &body) {
+    Answer a = Answer::withStatus(200, body);
+    a.contentType = QStringLiteral("application/xml");
+    return a;
+}
+
+QByteArray releaseBytes() {
+    QFile f(StandInService::fixturesDir() + "/installed/Reveziz.dmg");
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+class FlowTest : public ToolsTest {
+protected:
+    void SetUp() override {
+        ToolsTest::SetUp();
+        ASSERT_TRUE(svc.start());
+        APIConfig::setBaseURL(QUrl(svc.baseUrlString() + "/installed"));
+        QCoreApplication::setApplicationVersion("1.0");
+        flow = std::make_shared<AppUpdateFlow>(APIClient::shared());
+        flow->setWorkspace(&workspace);
+        flow->setRunningBundle(QUrl::fromLocalFile(running));
+        flow->setRelaunchDelayMs(10);
+        state.setApplicationUpdateFlow(flow);
+        UserDefaults::standard().setValue(AppUpdateSignature::publicKeySettingKey, key.publicKeyBase64());
+        AppUpdateInstaller::setTerminateHandlers([this] { ++terminated; }, [] {});
+        QObject::connect(&state, &AppState::appUpdateStatusChanged,
+                         [this] { statuses << state.appUpdateStatusText(); });
+    }
+    void TearDown() override { AppUpdateInstaller::setTerminateHandlers({}, {}); }
+
+    QString releaseUrl(const QString &name) const {
+        return svc.baseUrlString() + "/installed/releases/" + name;
+    }
+
+    void offer(const QString &url, const std::optional<QString> &signature) {
+        ApplicationInfo info;
+        info.latestVersion = "2.0";
+        info.downloadURL = url;
+        info.edSignature = signature;
+        state.setAppUpdate(info);
+        state.setShowAppUpdateSheet(true);
+    }
+
+    QString noticeText() const { return state.notice() ? state.notice()->text : QString(); }
+    QString downloads() const { return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); }
+
+    StandInService svc;
+    SigningKey key;
+    AppState state;
+    RecordingWorkspace workspace;
+    std::shared_ptr<AppUpdateFlow> flow;
+    int terminated = 0;
+    QStringList statuses;
+};
+
+} // namespace
+
+TEST_F(FlowTest, CheckOffersANewerReleaseWithNotesFromItsLink) {
+    svc.script("GET /installed/appcast.xml", feedAnswer(feed("1.1", releaseUrl("Reveziz.dmg"), {},
+                                                             svc.baseUrlString() + "/installed/notes")));
+    runTask(state.checkForApplicationUpdate(true));
+    ASSERT_TRUE(state.appUpdate());
+    EXPECT_EQ(state.appUpdate()->latestVersion, "1.1");
+    EXPECT_EQ(state.appUpdate()->releaseNotes, "Faster scans.");
+    EXPECT_TRUE(state.showAppUpdateSheet());
+    EXPECT_FALSE(state.notice());
+    EXPECT_FALSE(state.isCheckingAppUpdate());
+}
+
+TEST_F(FlowTest, CheckNotices) {
+    struct Case {
+        std::optional<QByteArray> body;
+        int status;
+        QString text;
+        Notice::Kind kind;
+    };
+    const QList<Case> cases{
+        {feed("1.0", releaseUrl("Reveziz.dmg")), 200, "نسخه فعلی ریوزیز به‌روز است.",
+         Notice::Kind::success},
+        {feed("0.5", ""), 200, "لینک دانلود نسخه جدید از سرور دریافت نشد.", Notice::Kind::warning},
+        {std::nullopt, 500, "خطای سرور. لطفاً بعداً تلاش کنید.", Notice::Kind::danger},
+        {QByteArray("<rss><channel>"), 200, "پاسخ سرور قابل پردازش نبود.", Notice::Kind::danger},
+    };
+    for (const Case &c : cases) {
+        state.clearNotice();
+        Answer a = c.body ? feedAnswer(*c.body) : Answer::withStatus(c.status, "{}");
+        a.status = c.status;
+        svc.script("GET /installed/appcast.xml", a);
+        runTask(state.checkForApplicationUpdate(true));
+        ASSERT_TRUE(state.notice()) << c.text.toStdString();
+        EXPECT_EQ(state.notice()->text, c.text);
+        EXPECT_EQ(state.notice()->kind, c.kind);
+        EXPECT_FALSE(state.appUpdate());
+    }
+    // A quiet check says nothing.
+    state.clearNotice();
+    svc.script("GET /installed/appcast.xml", Answer::withStatus(500, "{}"));
+    runTask(state.checkForApplicationUpdate(false));
+    EXPECT_FALSE(state.notice());
+}
+
+TEST_F(FlowTest, ReleaseFileOnlyOverHttpsOrLoopback) {
+    EXPECT_TRUE(AppUpdateFlow::isAcceptableDownloadURL(QUrl("https://cdn.example/r.dmg")));
+    EXPECT_TRUE(AppUpdateFlow::isAcceptableDownloadURL(QUrl("http://127.0.0.1:8080/r.dmg")));
+    EXPECT_TRUE(AppUpdateFlow::isAcceptableDownloadURL(QUrl("http://localhost/r.dmg")));
+    EXPECT_TRUE(AppUpdateFlow::isAcceptableDownloadURL(QUrl("http://[::1]/r.dmg")));
+    EXPECT_FALSE(AppUpdateFlow::isAcceptableDownloadURL(QUrl("http://cdn.example/r.dmg")));
+    EXPECT_FALSE(AppUpdateFlow::isAcceptableDownloadURL(QUrl("ftp://cdn.example/r.dmg")));
+    EXPECT_FALSE(AppUpdateFlow::isAcceptableDownloadURL(QUrl("file:///tmp/r.dmg")));
+
+    offer("http://cdn.example/Reveziz.dmg", std::nullopt);
+    runTask(state.downloadApplicationUpdate());
+    EXPECT_EQ(noticeText(), "لینک دانلود آپدیت نامعتبر است.");
+    EXPECT_FALSE(state.isDownloadingAppUpdate());
+    state.setAppUpdate(std::nullopt);
+    state.clearNotice();
+    runTask(state.downloadApplicationUpdate());
+    EXPECT_EQ(noticeText(), "لینک دانلود آپدیت نامعتبر است.");
+}
+
+TEST_F(FlowTest, ServerErrorKeepsTheSheetOpen) {
+    offer(releaseUrl("Missing.dmg"), std::nullopt);
+    runTask(state.downloadApplicationUpdate());
+    EXPECT_EQ(noticeText(), "خطای سرور. لطفاً بعداً تلاش کنید.");
+    EXPECT_TRUE(state.showAppUpdateSheet());
+    EXPECT_FALSE(state.isDownloadingAppUpdate());
+    EXPECT_EQ(statuses, (QStringList{"در حال دانلود...", ""}));
+}
+
+TEST_F(FlowTest, SignedDiskImageIsInstalledAndRelaunched) {
+    makeBundle(mountPoint, "Reveziz.app", app("Reveziz", "ir.reveziz.client", "2.0"));
+    offer(releaseUrl("Reveziz.dmg"), key.sign(releaseBytes()));
+    runTask(state.downloadApplicationUpdate());
+    EXPECT_EQ(statuses, (QStringList{"در حال دانلود...", "در حال نصب...", "در حال اجرای نسخهٔ جدید...", ""}));
+    EXPECT_EQ(InstalledAppsService::readApp(running)->version, "2.0");
+    EXPECT_FALSE(QFileInfo::exists(downloads() + "/Reveziz-2.0.dmg")); // deleted after the installation
+    EXPECT_FALSE(state.showAppUpdateSheet());
+    EXPECT_FALSE(state.isDownloadingAppUpdate());
+    EXPECT_FALSE(state.notice());
+    ASSERT_TRUE(waitUntil([&] { return terminated == 1; }));
+    EXPECT_TRUE(readAll(log + ".sh").contains(running));
+}
+
+TEST_F(FlowTest, UnsignedOrForeignDiskImageIsShownNotMounted) {
+    SigningKey stranger;
+    for (const std::optional<QString> &signature :
+         {std::optional<QString>(), std::optional<QString>(stranger.sign(releaseBytes()))}) {
+        workspace.revealed.clear();
+        state.setShowAppUpdateSheet(true);
+        offer(releaseUrl("Reveziz.dmg"), signature);
+        runTask(state.downloadApplicationUpdate());
+        EXPECT_EQ(noticeText(), "نصب خودکار ممکن نشد (امضای فایل به‌روزرسانی معتبر نیست.) فایل DMG در "
+                                "پوشه‌ی "
+                                "دانلودها نشان داده می‌شود؛ برنامه را به Applications "
+                                "بکشید.");
+        EXPECT_EQ(state.notice()->kind, Notice::Kind::warning);
+        ASSERT_EQ(workspace.revealed.size(), 1);
+        EXPECT_TRUE(QFileInfo::exists(workspace.revealed[0]));
+        EXPECT_TRUE(workspace.opened.isEmpty());
+        EXPECT_FALSE(state.showAppUpdateSheet());
+        EXPECT_FALSE(state.isDownloadingAppUpdate());
+    }
+    EXPECT_TRUE(readAll(log).isEmpty()); // no tool ran
+    EXPECT_EQ(InstalledAppsService::readApp(running)->version, "1.0");
+}
+
+TEST_F(FlowTest, InstallerFailureShowsTheDiskImage) {
+    qputenv("FAKE_ATTACH", "fail");
+    offer(releaseUrl("Reveziz.dmg"), key.sign(releaseBytes()));
+    runTask(state.downloadApplicationUpdate());
+    EXPECT_TRUE(
+        noticeText().startsWith("نصب خودکار ممکن نشد (باز کردن فایل DMG ممکن نشد. hdiutil: attach failed"));
+    ASSERT_EQ(workspace.revealed.size(), 1);
+    EXPECT_TRUE(workspace.revealed[0].startsWith(downloads() + "/Reveziz-2.0"));
+    EXPECT_TRUE(QFileInfo::exists(workspace.revealed[0]));
+    EXPECT_TRUE(workspace.opened.isEmpty());
+}
+
+TEST_F(FlowTest, OtherFilesAreShownAndNeverOpened) {
+    offer(releaseUrl("Reveziz.zip"), std::nullopt);
+    runTask(state.downloadApplicationUpdate());
+    EXPECT_EQ(workspace.revealed, QStringList{downloads() + "/Reveziz-2.0.zip"});
+    EXPECT_TRUE(workspace.opened.isEmpty());
+    EXPECT_FALSE(state.showAppUpdateSheet());
+    EXPECT_FALSE(state.notice());
+    EXPECT_TRUE(readAll(log).isEmpty());
+}
+
+TEST(AppUpdatePlacement, NamesInTheDownloadsFolder) {
+    QTemporaryDir dir;
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    auto temp = [&](const QString &name) {
+        const QString path = dir.path() + "/" + name;
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(name.toUtf8());
+        return path;
+    };
+    QString error;
+    EXPECT_EQ(AppUpdateFlow::moveApplicationUpdate(temp("a"), QUrl("https://x/r/Reveziz.dmg"), "3.2", &error),
+              downloads + "/Reveziz-3.2.dmg");
+    const QString second =
+        AppUpdateFlow::moveApplicationUpdate(temp("b"), QUrl("https://x/r/Reveziz.dmg"), "3.2", &error);
+    EXPECT_TRUE(QRegularExpression("/Reveziz-3\\.2-\\d+\\.dmg$").match(second).hasMatch())
+        << second.toStdString();
+    QFile first(downloads + "/Reveziz-3.2.dmg");
+    first.open(QIODevice::ReadOnly);
+    EXPECT_EQ(first.readAll(), "a"); // untouched
+    EXPECT_EQ(AppUpdateFlow::moveApplicationUpdate(temp("c"), QUrl("https://x/download"), "3.2/beta", &error),
+              downloads + "/Reveziz-3.2-beta.dmg");
+    EXPECT_EQ(AppUpdateFlow::moveApplicationUpdate(temp("d"), QUrl("https://x/r/App.ZIP"), "3.2", &error),
+              downloads + "/Reveziz-3.2.ZIP");
+    // A missing source fails without a file.
+    EXPECT_TRUE(
+        AppUpdateFlow::moveApplicationUpdate(dir.path() + "/none", QUrl("https://x/a.pkg"), "4", &error)
+            .isEmpty());
+    EXPECT_FALSE(error.isEmpty());
+}
