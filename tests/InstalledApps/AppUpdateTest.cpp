@@ -458,7 +458,7 @@ TEST_F(FlowTest, UnsignedOrForeignDiskImageIsShownNotMounted) {
         runTask(state.downloadApplicationUpdate());
         EXPECT_EQ(noticeText(), "نصب خودکار ممکن نشد (امضای فایل به‌روزرسانی معتبر نیست.) فایل DMG در "
                                 "پوشه‌ی "
-                                "دانلودها نشان داده می‌شود؛ برنامه را به Applications "
+                                "دانلود‌ها نشان داده می‌شود؛ برنامه را به Applications "
                                 "بکشید.");
         EXPECT_EQ(state.notice()->kind, Notice::Kind::warning);
         ASSERT_EQ(workspace.revealed.size(), 1);
