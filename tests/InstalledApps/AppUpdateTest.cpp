@@ -444,8 +444,8 @@ TEST_F(FlowTest, SignedDiskImageIsInstalledAndRelaunched) {
     EXPECT_FALSE(state.showAppUpdateSheet());
     EXPECT_FALSE(state.isDownloadingAppUpdate());
     EXPECT_FALSE(state.notice());
-    ASSERT_TRUE(waitUntil([&] { return terminated == 1; }));
-    EXPECT_TRUE(readAll(log + ".sh").contains(running));
+    // The relaunch shell is started detached: its record arrives on its own time.
+    EXPECT_TRUE(waitUntil([&] { return terminated == 1 && readAll(log + ".sh").contains(running); }));
 }
 
 TEST_F(FlowTest, UnsignedOrForeignDiskImageIsShownNotMounted) {
