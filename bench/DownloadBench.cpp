@@ -24,10 +24,11 @@
 
 #include <cstdio>
 
+#include <sys/resource.h>
+
 namespace {
 
-qint64 statusField(const char *name)
-{
+qint64 statusField(const char *name) {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
@@ -40,8 +41,7 @@ qint64 statusField(const char *name)
     return -1;
 }
 
-bool post(const QUrl &url, const QJsonObject &body)
-{
+bool post(const QUrl &url, const QJsonObject &body) {
     QNetworkAccessManager nam;
     QNetworkRequest request(url);
     request.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
@@ -53,14 +53,23 @@ bool post(const QUrl &url, const QJsonObject &body)
     return reply->error() == QNetworkReply::NoError;
 }
 
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 struct Round {
     double seconds = 0;
     qint64 bytes = 0;
+    qint64 changes = 0; // item changes published (one per chunk written)
+    double cpu = 0;     // processor seconds spent by the downloading process
     double mibPerSecond() const { return seconds > 0 ? bytes / seconds / (1024.0 * 1024.0) : 0; }
 };
 
-Round withCurl(const QUrl &url, const QString &target)
-{
+Round withCurl(const QUrl &url, const QString &target) {
+    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer timer;
     timer.start();
     QProcess curl;
@@ -68,13 +77,13 @@ Round withCurl(const QUrl &url, const QString &target)
     curl.waitForFinished(-1);
     Round r;
     r.seconds = timer.nsecsElapsed() / 1e9;
+    r.cpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
     r.bytes = curl.exitCode() == 0 ? QFile(target).size() : 0;
     QFile::remove(target);
     return r;
 }
 
-Round withService(const QUrl &url, const QString &folder, qint64 &peakRssKb, qint64 &baselineRssKb)
-{
+Round withService(const QUrl &url, const QString &folder, qint64 &peakRssKb, qint64 &baselineRssKb) {
     UserDefaults defaults(folder + "/bench.ini");
     DownloadService::Dependencies deps;
     deps.defaults = &defaults;
@@ -92,21 +101,27 @@ Round withService(const QUrl &url, const QString &folder, qint64 &peakRssKb, qin
     baselineRssKb = statusField("VmRSS:");
     peakRssKb = baselineRssKb;
     QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout, [&] { peakRssKb = std::max(peakRssKb, statusField("VmRSS:")); });
+    QObject::connect(&sampler, &QTimer::timeout,
+                     [&] { peakRssKb = std::max(peakRssKb, statusField("VmRSS:")); });
     sampler.start(20);
 
     QEventLoop loop;
+    qint64 changes = 0;
+    QObject::connect(&service, &DownloadService::itemChanged, &loop, [&] { ++changes; });
     QObject::connect(&service, &DownloadService::tasksChanged, &loop, [&] {
         const auto &items = service.tasks();
         if (!items.isEmpty() && !items.front().state.isDownloading() && !items.front().state.isQueued())
             loop.quit();
     });
+    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
     QElapsedTimer timer;
     timer.start();
     service.startDirect(software, url, 1);
     loop.exec();
     Round r;
     r.seconds = timer.nsecsElapsed() / 1e9;
+    r.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
+    r.changes = changes;
     sampler.stop();
     peakRssKb = std::max(peakRssKb, statusField("VmRSS:"));
     const DownloadItem item = service.tasks().front();
@@ -121,8 +136,7 @@ Round withService(const QUrl &url, const QString &folder, qint64 &peakRssKb, qin
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     qint64 sizeMiB = 1024;
     int rounds = 3;
@@ -165,8 +179,11 @@ int main(int argc, char **argv)
         const Round c = withCurl(url, dir.filePath("curl.bin"));
         qint64 peak = 0, baseline = 0;
         const Round o = withService(url, dir.path(), peak, baseline);
-        std::printf("round %d: curl %.1f MiB/s (%.2f s), DownloadService %.1f MiB/s (%.2f s), RSS %lld -> %lld kB\n",
-                    round, c.mibPerSecond(), c.seconds, o.mibPerSecond(), o.seconds, baseline, peak);
+        std::printf(
+            "round %d: curl %.1f MiB/s (%.2f s, cpu %.2f s), DownloadService %.1f MiB/s (%.2f s, cpu %.2f s, "
+            "%lld item changes), RSS %lld -> %lld kB\n",
+            round, c.mibPerSecond(), c.seconds, c.cpu, o.mibPerSecond(), o.seconds, o.cpu, o.changes,
+            baseline, peak);
         if (c.bytes != size || o.bytes != size) {
             std::fprintf(stderr, "incomplete download (curl %lld, ours %lld bytes)\n", c.bytes, o.bytes);
             return 1;
@@ -180,8 +197,8 @@ int main(int argc, char **argv)
     }
     std::printf("best: curl %.1f MiB/s, DownloadService %.1f MiB/s, ratio %.3f\n", bestCurl.mibPerSecond(),
                 bestOurs.mibPerSecond(), bestOurs.mibPerSecond() / bestCurl.mibPerSecond());
-    std::printf("peak RSS while downloading: %lld kB (%lld kB before the first download); VmHWM %lld kB\n", peakRss,
-                baselineRss, statusField("VmHWM:"));
+    std::printf("peak RSS while downloading: %lld kB (%lld kB before the first download); VmHWM %lld kB\n",
+                peakRss, baselineRss, statusField("VmHWM:"));
     standIn.terminate();
     standIn.waitForFinished(3000);
     return 0;

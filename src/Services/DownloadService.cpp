@@ -74,6 +74,10 @@ TransferSession &DownloadService::session() {
     return *m_session;
 }
 
+void DownloadService::setNetworkAvailable(bool available) {
+    session().setOnline(available);
+}
+
 // --- Published state -----------------------------------------------------------------------
 
 std::optional<DownloadService::Item> DownloadService::item(const QUuid &id) const {

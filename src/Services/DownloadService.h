@@ -140,6 +140,11 @@ public:
     bool openFile(const QUrl &file);
     bool revealInFinder(const QUrl &file);
 
+    // Whether the network is there. While it is not, transfers that start wait for it (their
+    // items show waitingForNetwork) instead of failing. Follows the system by itself when
+    // Dependencies::followSystemConnectivity is set.
+    void setNetworkAvailable(bool available);
+
     // --- Helpers ---------------------------------------------------------------------------
     static std::optional<qint64> fileSize(const QUrl &file);
     // A free file URL for the wanted name in the sub-folder of the post type (created here).

@@ -396,3 +396,29 @@ TEST_F(DownloadQueue, TheServiceLinkEndpointAndItsRefusals) {
     ASSERT_EQ(requests.size(), 5);
     EXPECT_TRUE(requests.last().header("User-Agent").startsWith("Reveziz-Mac/"));
 }
+
+TEST_F(DownloadQueue, WithoutANetworkATransferWaitsForIt) {
+    auto &service = h.make();
+    service.setNetworkAvailable(false);
+    const QUuid id = begin("app");
+    ASSERT_TRUE(h.waitFor(id, [](const DownloadItem &i) { return i.waitingForNetwork; }));
+    EXPECT_EQ(kindOf(id), Kind::Downloading);
+    EXPECT_EQ(h.itemAt(id).bytesPerSecond, 0);
+    spinFor(200);
+    EXPECT_TRUE(h.fileRequests("app", 1).isEmpty());
+
+    service.setNetworkAvailable(true);
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    EXPECT_FALSE(h.itemAt(id).waitingForNetwork);
+
+    // A waiting transfer can still be paused, and then nothing starts when the network returns.
+    service.setNetworkAvailable(false);
+    const QUuid other = begin("other");
+    ASSERT_TRUE(h.waitFor(other, [](const DownloadItem &i) { return i.waitingForNetwork; }));
+    service.pause(other);
+    ASSERT_TRUE(h.waitForState(other, Kind::Paused));
+    EXPECT_FALSE(h.itemAt(other).waitingForNetwork);
+    service.setNetworkAvailable(true);
+    spinFor(200);
+    EXPECT_TRUE(h.fileRequests("other", 1).isEmpty());
+}
