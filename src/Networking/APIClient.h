@@ -48,7 +48,9 @@ public:
     virtual QCoro::Task<void> bootstrapCSRF() = 0;
 };
 
-// The one HTTP client of the service's API. Lives on the main thread.
+// The one HTTP client of the service's API. Create it (first call of shared())
+// on the main thread; calls run there and resume there, with decoding on a
+// worker thread. A call is cancelled through its request's CancelToken.
 class APIClient final : public QObject, public APIClientProtocol {
     Q_OBJECT
 public:

@@ -117,3 +117,60 @@ TEST_F(CookieStoreTest, ClearRemovesEveryDomainAndThePersistedCopy) {
     EXPECT_FALSE(secrets->contains(CookieStore::persistedKey));
     EXPECT_TRUE(restart().allCookies().isEmpty());
 }
+
+namespace {
+
+// A secret store whose non-blocking writes finish only when the test says so.
+class DeferredSecretStore final : public SecretStore {
+public:
+    ReadResult read(const QString &key) override { return memory.read(key); }
+    bool write(const QString &key, const QByteArray &data) override { return memory.write(key, data); }
+    bool remove(const QString &key) override { return memory.remove(key); }
+    void writeAsync(const QString &key, const QByteArray &data, Done done) override {
+        pending.append([this, key, data, done] {
+            memory.write(key, data);
+            done(true);
+        });
+    }
+    void removeAsync(const QString &key, Done done) override {
+        pending.append([this, key, done] {
+            memory.remove(key);
+            done(true);
+        });
+    }
+    void finishOne() { pending.takeFirst()(); }
+
+    MemorySecretStore memory;
+    QList<std::function<void()>> pending;
+};
+
+} // namespace
+
+TEST(CookieStorePersistence, WritesGoOneAtATimeAndEndWithTheLatestCookies) {
+    auto deferred = std::make_shared<DeferredSecretStore>();
+    SecretStore::setShared(deferred);
+    CookieStore::resetShared();
+    CookieStore &store = CookieStore::shared();
+    const QUrl site(QStringLiteral("http://127.0.0.1/"));
+
+    store.store({QNetworkCookie("a", "1")}, site);
+    store.store({QNetworkCookie("b", "2")}, site);
+    store.store({QNetworkCookie("a", "3")}, site);
+    ASSERT_EQ(deferred->pending.size(), 1); // one write in flight, the rest waits
+    deferred->finishOne();
+    ASSERT_EQ(deferred->pending.size(), 1); // one more write with everything since
+    deferred->finishOne();
+    EXPECT_TRUE(deferred->pending.isEmpty());
+    const QList<QNetworkCookie> saved =
+        CookieStore::deserialise(deferred->memory.value(CookieStore::persistedKey));
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved[0].name() + saved[0].value() + saved[1].name() + saved[1].value(), QByteArray("b2a3"));
+
+    // Signing out while a write is in flight leaves no copy behind.
+    store.store({QNetworkCookie("c", "4")}, site);
+    store.clear();
+    while (!deferred->pending.isEmpty())
+        deferred->finishOne();
+    EXPECT_FALSE(deferred->memory.contains(CookieStore::persistedKey));
+    CookieStore::resetShared();
+}
