@@ -187,7 +187,9 @@ QCoro::Task<QNetworkReply *> APIClient::transfer(QNetworkRequest request, QByteA
     QObject::connect(&timer, &QTimer::timeout, reply, [reply, cause] {
         if (*cause == AbortCause::None)
             *cause = AbortCause::TimedOut;
-        reply->abort();
+        // Queued, like a cancel: abort() finishes the reply at once, and the
+        // waiting call must not resume inside this timer's signal.
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     });
     timer.start(m_timeoutMs);
 

@@ -38,7 +38,9 @@ QCoro::Task<SharedSession::Result> SharedSession::get(QNetworkRequest request, i
     QObject::connect(&timer, &QTimer::timeout, reply, [reply, outcome] {
         if (*outcome == Outcome::Finished)
             *outcome = Outcome::TimedOut;
-        reply->abort();
+        // Queued, like a cancel: abort() finishes the reply at once, and the
+        // waiting call must not resume inside this timer's signal.
+        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
     });
     timer.start(timeoutMs);
     if (CancelSignal *signal = cancel.signal()) {
