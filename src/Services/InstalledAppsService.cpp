@@ -185,6 +185,20 @@ void InstalledAppsService::startScan() {
     scan();
 }
 
+QCoro::Task<void> InstalledAppsService::scanAndCheck() {
+    QPointer<InstalledAppsService> self(this);
+    auto scanning = scan();
+    co_await scanning;
+    if (!self)
+        co_return;
+    auto checking = checkUpdates(true);
+    co_await checking;
+}
+
+void InstalledAppsService::startScanAndCheck() {
+    scanAndCheck();
+}
+
 void InstalledAppsService::startCheckUpdates(bool force) {
     checkUpdates(force);
 }

@@ -103,8 +103,12 @@ public:
     // Hides an update's notice (it stays in `updates`).
     void dismissNotification(const UpdateAvailable &update);
 
+    // The check button: a rescan, then a forced update check once the scan has ended.
+    QCoro::Task<void> scanAndCheck();
+
     // Fire-and-forget entries for views.
     Q_INVOKABLE void startScan();
+    Q_INVOKABLE void startScanAndCheck();
     Q_INVOKABLE void startCheckUpdates(bool force);
     Q_INVOKABLE bool uninstallById(const QString &id);
     Q_INVOKABLE void dismissNotificationById(const QString &noticeId);
