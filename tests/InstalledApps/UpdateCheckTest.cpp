@@ -451,3 +451,13 @@ TEST_F(ServiceTest, PeriodicRescanAndWake) {
         waitUntil([&] { return catalogue->searches.size() > before && !service->isCheckingUpdates(); }));
     EXPECT_EQ(scans, 0);
 }
+
+TEST_F(ServiceTest, CheckButtonLooksUpAgainAfterTheRescan) {
+    install("Photo Editor", "com.example.photo", "1.0");
+    offer("photo editor", "Photo Editor", "1.0");
+    runTask(service->scan());
+    EXPECT_EQ(catalogue->searches.size(), 1);
+    // The rescan's own check is unforced (the entry is fresh); the forced check follows it.
+    runTask(service->scanAndCheck());
+    EXPECT_EQ(catalogue->searches.size(), 2);
+}
