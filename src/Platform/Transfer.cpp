@@ -3,7 +3,6 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
-#include <QNetworkInformation>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
@@ -508,17 +507,4 @@ void TransferSession::setOnline(bool online) {
 bool TransferSession::isOnline() const {
     QMutexLocker lock(&m_mutex);
     return m_online;
-}
-
-void TransferSession::followSystemConnectivity() {
-    if (!QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
-        return;
-    auto *info = QNetworkInformation::instance();
-    if (!info)
-        return;
-    auto apply = [this](QNetworkInformation::Reachability r) {
-        setOnline(r != QNetworkInformation::Reachability::Disconnected);
-    };
-    apply(info->reachability());
-    connect(info, &QNetworkInformation::reachabilityChanged, this, apply);
 }

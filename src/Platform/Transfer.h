@@ -122,8 +122,6 @@ public:
     // While offline, resumed tasks wait (and the delegate is told) until the network is back.
     void setOnline(bool online);
     bool isOnline() const;
-    // Follows the system's reachability (QNetworkInformation) when a backend is available.
-    void followSystemConnectivity();
 
 private:
     friend class TransferWorker;

@@ -271,11 +271,13 @@ QUrl AppUpdateFlow::runningBundle() const {
 
 void AppUpdateFlow::failInstallation(AppState &state, const QString &placed, const QString &description) {
     state.setShowAppUpdateSheet(false);
-    state.setNotice(Notice::message(QStringLiteral("نصب خودکار ممکن نشد (") + description +
-                                        QStringLiteral(") فایل DMG در پوشه‌ی دانلود‌ها نشان داده می‌شود؛ "
-                                                       "برنامه را به "
-                                                       "Applications بکشید."),
-                                    Notice::Kind::warning));
+    state.setNotice(Notice::message(
+        QStringLiteral("نصب خودکار ممکن نشد (") + description +
+            QStringLiteral(
+                ") فایل DMG در پوشه‌ی دانلود‌ها نشان داده می‌شود؛ "
+                "برنامه را به "
+                "Applications بکشید."),
+        Notice::Kind::warning));
     Workspace &workspace = m_workspace ? *m_workspace : Workspace::system();
     workspace.revealFile(placed);
     state.setAppUpdateStatus(std::nullopt);

@@ -3,6 +3,7 @@
 #include "Services/DownloadService.h"
 
 #include "Models/Software.h"
+#include "Platform/PathMonitor.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 #include "Services/DownloadLinks.h"
@@ -68,8 +69,12 @@ TransferSession &DownloadService::session() {
     if (!m_session) {
         TransferDelegate *delegate = this;
         m_session = std::make_unique<TransferSession>(delegate);
-        if (m_deps.followSystemConnectivity)
-            m_session->followSystemConnectivity();
+        if (m_deps.followSystemConnectivity) {
+            m_pathMonitor = PathMonitor::createSystemMonitor();
+            connect(m_pathMonitor.get(), &PathMonitor::pathUpdated, this,
+                    [this](bool satisfied) { setNetworkAvailable(satisfied); });
+            m_pathMonitor->start();
+        }
     }
     return *m_session;
 }

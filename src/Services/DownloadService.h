@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 
+class PathMonitor;
 class QTimer;
 class UserDefaults;
 class Workspace;
@@ -67,7 +68,7 @@ public:
         // A transfer that receives nothing for this long fails as timed out, milliseconds.
         int requestTimeoutMs = 60000;
         Workspace *workspace = nullptr; // none: Workspace::system()
-        // Hold transfers back while the system reports no network.
+        // Hold transfers back while the system's path monitor reports no network.
         bool followSystemConnectivity = false;
 
         // min(30, 2^(attempt + 1)): 2, 4, 8, 16, 30 seconds.
@@ -233,6 +234,7 @@ private:
     quint64 m_nextLinkGeneration = 0;
     IOStore m_ioStore;
     std::optional<QString> m_partialsRoot;
+    std::unique_ptr<PathMonitor> m_pathMonitor;
     // Last: destroyed first, so that no transfer callback runs on a half-destroyed service.
     std::unique_ptr<TransferSession> m_session;
 };

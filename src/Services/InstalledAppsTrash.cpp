@@ -55,9 +55,10 @@ QString InstalledAppsService::removalQuestion(const QString &name) {
 bool InstalledAppsService::uninstall(const LocalApp &app) {
     const auto confirm = m_prompts.confirmRemoval ? m_prompts.confirmRemoval : askWithMessageBox;
     const bool confirmed =
-        confirm(removalQuestion(app.name), QStringLiteral("این برنامه به سطل آشغال منتقل می‌شود. "
-                                                          "می‌توانید بعداً "
-                                                          "از آنجا بازگردانی کنید."));
+        confirm(removalQuestion(app.name),
+                QStringLiteral("این برنامه به سطل آشغال منتقل می‌شود. "
+                               "می‌توانید بعداً "
+                               "از آنجا بازگردانی کنید."));
     if (!confirmed)
         return false;
 

@@ -124,6 +124,7 @@ TEST_F(DownloadQueue, StartingFromALinkLookup) {
     }
 
     // A good link: a queued item that downloads; asking again finds it.
+    ASSERT_TRUE(h.svc.script("GET /files/*", throttled(100000)));
     result = runTask(service.startDownload(DownloadHarness::software("app", "1.0"), 1));
     EXPECT_EQ(result, DownloadStartResult::started());
     const QUuid id = service.tasks().front().id;

@@ -241,6 +241,37 @@ TEST_F(DownloadTransfer, ACutConnectionResumesWhereItStopped) {
     EXPECT_EQ(requests.last().header("Range"), "bytes=150000-");
 }
 
+TEST_F(DownloadTransfer, ProgressBetweenFailuresRearmsTheRetries) {
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 100000}}));
+    const QByteArray source = h.fetchFile("app", 1);
+    h.make();
+    // Eight cuts in a row, each after some new bytes: more than the five retries allowed
+    // without progress.
+    Answer cut;
+    cut.closeAfterBytes = 10000;
+    ASSERT_TRUE(h.svc.script("GET /files/*", QList<Answer>(8, cut)));
+    const QUuid id = begin("app");
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    EXPECT_GE(h.fileRequests("app", 1).size(), 8);
+    EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
+}
+
+TEST_F(DownloadTransfer, AFileOfUnknownLengthCompletesWithWhatCame) {
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 90000}}));
+    const QByteArray source = h.fetchFile("app", 1);
+    h.make();
+    Answer chunked;
+    chunked.options = {{"chunked", true}};
+    ASSERT_TRUE(h.svc.script("GET /files/*", chunked));
+    const QUuid id = begin("app");
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    const DownloadItem item = h.itemAt(id);
+    EXPECT_EQ(item.totalBytes, 90000); // learnt only at the end
+    EXPECT_EQ(item.receivedBytes, 90000);
+    EXPECT_EQ(item.progress, 1.0);
+    EXPECT_EQ(sha256OfFile(item.localURL->toLocalFile()), sha256(source));
+}
+
 TEST_F(DownloadTransfer, ExpiredLinksAreRefreshedAtMostTwice) {
     h.make();
     // Two refusals: refreshed twice, then the file comes.

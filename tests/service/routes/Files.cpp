@@ -18,6 +18,7 @@
 //   options.ignoreRange: true     answer 200 with the whole file whatever the Range
 //   options.rangeShift: k         answer 206 starting k bytes after the requested offset
 //   options.bytesPerSecond: r     throttle the body
+//   options.chunked: true         send the body chunked, without Content-Length
 // Statuses (401, 403, 410, 404, 416 with or without Content-Range, 5xx, text/html bodies)
 // are scripted answers with their own status, which replace the route's answer.
 
@@ -122,6 +123,7 @@ struct Misbehaviour {
     bool ignoreRange = false;
     long long rangeShift = 0;
     long long bytesPerSecond = 0;
+    bool chunked = false;
 };
 
 Misbehaviour currentMisbehaviour() {
@@ -136,6 +138,7 @@ Misbehaviour currentMisbehaviour() {
     m.ignoreRange = options.value("ignoreRange").toBool(false);
     m.rangeShift = options.value("rangeShift").toInteger(0);
     m.bytesPerSecond = options.value("bytesPerSecond").toInteger(0);
+    m.chunked = options.value("chunked").toBool(false);
     return m;
 }
 
@@ -186,31 +189,44 @@ void serveFile(StandIn &s, const httplib::Request &req, httplib::Response &res) 
 
     const auto pattern = files().pattern(key, shape.revision);
     const long long length = size - first;
-    res.set_content_provider(
-        size_t(length), shape.contentType,
-        [pattern, first, length, m, stalled = false](size_t offset, size_t, httplib::DataSink &sink) mutable {
-            const long long at = (long long)offset;
-            if (m.closeAfterBytes >= 0 && at >= m.closeAfterBytes)
-                return false; // drop the connection
-            if (m.stallAfterBytes >= 0 && !stalled && at >= m.stallAfterBytes) {
-                stalled = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(m.stallMs));
-            }
-            long long n = std::min<long long>(length - at, 1 << 20);
-            if (m.closeAfterBytes >= 0)
-                n = std::min(n, m.closeAfterBytes - at);
-            if (m.stallAfterBytes >= 0 && !stalled)
-                n = std::min(n, m.stallAfterBytes - at);
-            if (m.bytesPerSecond > 0)
-                n = std::min<long long>(n, std::max<long long>(1, m.bytesPerSecond / 20));
-            const size_t pos = size_t((first + at) % (long long)kPatternSize);
-            n = std::min<long long>(n, (long long)(kPatternSize - pos));
-            if (n > 0 && !sink.write(pattern->data() + pos, size_t(n)))
-                return false;
-            if (m.bytesPerSecond > 0)
-                std::this_thread::sleep_for(std::chrono::microseconds(n * 1000000LL / m.bytesPerSecond));
+    auto provide = [pattern, first, length, m, stalled = false](size_t offset,
+                                                                httplib::DataSink &sink) mutable {
+        const long long at = (long long)offset;
+        if (m.closeAfterBytes >= 0 && at >= m.closeAfterBytes)
+            return false; // drop the connection
+        if (m.stallAfterBytes >= 0 && !stalled && at >= m.stallAfterBytes) {
+            stalled = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(m.stallMs));
+        }
+        if (at >= length) {
+            sink.done(); // only reached by the chunked form
             return true;
-        });
+        }
+        long long n = std::min<long long>(length - at, 1 << 20);
+        if (m.closeAfterBytes >= 0)
+            n = std::min(n, m.closeAfterBytes - at);
+        if (m.stallAfterBytes >= 0 && !stalled)
+            n = std::min(n, m.stallAfterBytes - at);
+        if (m.bytesPerSecond > 0)
+            n = std::min<long long>(n, std::max<long long>(1, m.bytesPerSecond / 20));
+        const size_t pos = size_t((first + at) % (long long)kPatternSize);
+        n = std::min<long long>(n, (long long)(kPatternSize - pos));
+        if (n > 0 && !sink.write(pattern->data() + pos, size_t(n)))
+            return false;
+        if (m.bytesPerSecond > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(n * 1000000LL / m.bytesPerSecond));
+        return true;
+    };
+    if (m.chunked) {
+        res.set_chunked_content_provider(
+            shape.contentType,
+            [provide](size_t offset, httplib::DataSink &sink) mutable { return provide(offset, sink); });
+    } else {
+        res.set_content_provider(size_t(length), shape.contentType,
+                                 [provide](size_t offset, size_t, httplib::DataSink &sink) mutable {
+                                     return provide(offset, sink);
+                                 });
+    }
 }
 
 } // namespace
