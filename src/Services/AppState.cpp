@@ -1,11 +1,83 @@
 #include "Services/AppState.h"
 
+#include "Networking/APIClient.h"
+#include "Networking/APIError.h"
+#include "Networking/Endpoints/SoftwareAPI.h"
+#include "Platform/Notifier.h"
+#include "Services/AuthService.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QPointer>
 
-AppState::AppState(QObject *parent)
-    : QObject(parent) {}
+namespace {
 
-AppState::~AppState() = default;
+QCoro::Task<void> nothing() {
+    co_return;
+}
+
+const QString inProgressText = QStringLiteral("این فایل در حال دانلود است.");
+const QString alreadyDownloadedText = QStringLiteral("این فایل قبلاً دانلود شده است.");
+const QString versionLookupFailedText = QStringLiteral("اطلاعات نسخه دریافت نشد.");
+const QString noVersionText = QStringLiteral("نسخه‌ای برای دانلود یافت نشد.");
+
+std::optional<QString> optionalText(const QVariant &value) {
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return value.toString();
+}
+
+} // namespace
+
+AppState::AppState(QObject *parent)
+    : AppState(Dependencies{}, parent) {}
+
+AppState::AppState(Dependencies deps, QObject *parent)
+    : QObject(parent)
+    , m_client(deps.client ? *deps.client : APIClient::shared())
+    , m_notifier(deps.notifier)
+    , m_isApplicationActive(std::move(deps.isApplicationActive)) {
+    m_auth = std::make_unique<AuthService>(m_client);
+    m_downloads = std::make_unique<DownloadService>(deps.downloads ? std::move(*deps.downloads)
+                                                                   : DownloadService::Dependencies::live());
+    // The installed-apps service is created here once it exists; it then starts its first
+    // scan and its hourly update checks.
+    m_api = std::make_unique<SoftwareAPI>(m_client);
+    m_network = std::make_unique<NetworkMonitor>(std::move(deps.network));
+
+    QPointer<AppState> weak(this);
+    m_auth->onDidAuthenticate = [weak]() -> QCoro::Task<void> {
+        if (!weak)
+            return nothing();
+        return weak->resumePendingDownloadIfAny();
+    };
+    m_auth->onDidDismissLogin = [weak] {
+        if (!weak)
+            return;
+        weak->setPendingDownloadAfterAuth(std::nullopt);
+        weak->m_pendingResumeItemID.reset();
+    };
+    m_downloads->onCompleted = [weak](const DownloadItem &item) {
+        if (weak)
+            weak->downloadCompleted(item);
+    };
+}
+
+AppState::~AppState() {
+    // The services' callbacks point back here.
+    if (m_downloads)
+        m_downloads->onCompleted = nullptr;
+    if (m_auth) {
+        m_auth->onDidAuthenticate = nullptr;
+        m_auth->onDidDismissLogin = nullptr;
+    }
+}
+
+QObject *AppState::installedObject() const {
+    // The installed-apps service publishes itself to views here once it exists.
+    return nullptr;
+}
 
 // --- Sections -------------------------------------------------------------------------------
 
@@ -214,4 +286,178 @@ QCoro::Task<void> AppState::downloadApplicationUpdate() {
         co_return;
     std::shared_ptr<ApplicationUpdateFlow> flow = m_updateFlow;
     co_await flow->downloadApplicationUpdate(*this);
+}
+
+// --- Download request -----------------------------------------------------------------------
+
+void AppState::setPendingDownloadAfterAuth(const std::optional<PendingDownload> &pending) {
+    m_pendingDownloadAfterAuth = pending;
+    emit pendingDownloadAfterAuthChanged();
+}
+
+void AppState::setCancelConfirmation(const std::optional<CancelRequest> &request) {
+    m_cancelConfirmation = request;
+    emit cancelConfirmationChanged();
+}
+
+void AppState::confirmCancel(const QString &itemID, bool removeAfter) {
+    const std::optional<DownloadItem> item = m_downloads->item(QUuid(itemID));
+    if (!item)
+        return;
+    setCancelConfirmation(CancelRequest{*item, removeAfter});
+}
+
+QVariantMap AppState::cancelConfirmationVariant() const {
+    if (!m_cancelConfirmation)
+        return {};
+    return {{QStringLiteral("id"), m_cancelConfirmation->id().toString(QUuid::WithoutBraces)},
+            {QStringLiteral("title"), m_cancelConfirmation->item.title},
+            {QStringLiteral("removeAfter"), m_cancelConfirmation->removeAfter}};
+}
+
+SoftwareItem AppState::itemFromVariant(const QVariantMap &map) {
+    SoftwareItem item;
+    item.id = map.value(QStringLiteral("id"), -1).toLongLong();
+    item.postType = optionalText(map.value(QStringLiteral("postType")));
+    item.title = map.value(QStringLiteral("title")).toString();
+    item.slug = map.value(QStringLiteral("slug")).toString();
+    item.version = optionalText(map.value(QStringLiteral("version")));
+    item.logo = optionalText(map.value(QStringLiteral("logo")));
+    return item;
+}
+
+QCoro::QmlTask AppState::requestDownload(const QVariantMap &item, const QVariant &versionId) {
+    std::optional<int> version;
+    bool ok = false;
+    const int number = versionId.toInt(&ok);
+    if (versionId.isValid() && !versionId.isNull() && ok)
+        version = number;
+    return requestDownload(itemFromVariant(item), version);
+}
+
+QCoro::Task<void> AppState::requestDownload(SoftwareItem item, std::optional<int> versionId) {
+    // 1. Sign-in gate.
+    if (!m_auth->currentUser()) {
+        setPendingDownloadAfterAuth(PendingDownload{item, versionId});
+        setNotice(Notice::loginRequired());
+        emit petSignal(PetSignal::loginGate(item.title));
+        m_auth->setLoginPresented(true);
+        co_return;
+    }
+    emit petSignal(PetSignal::downloadStarted());
+
+    // 2. The version: as given, or the item's current one.
+    QPointer<AppState> self(this);
+    SoftwareItem resolved = item;
+    std::optional<int> resolvedVersionId = versionId;
+    if (!versionId) {
+        std::optional<SoftwareDetail> detail;
+        QString failure;
+        try {
+            QCoro::Task<SoftwareDetail> call = m_api->detail(item.slug);
+            detail = co_await std::move(call);
+        } catch (const APIError &e) {
+            failure = e.errorDescription();
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+        if (!detail) {
+            setNotice(
+                Notice::message(failure.isEmpty() ? versionLookupFailedText : failure, Notice::Kind::danger));
+            co_return;
+        }
+        if (detail->version) {
+            resolvedVersionId = int(detail->version->id);
+            resolved = item.withVersion(detail->version->version);
+        }
+    }
+
+    // 3. Already in the list, or already on disk.
+    if (const std::optional<DownloadItem> active =
+            m_downloads->activeDownload(resolved.slug, resolved.version)) {
+        if (active->state.isPaused())
+            m_downloads->resume(active->id);
+        setNotice(Notice::downloadQueued(inProgressText, Notice::Kind::info));
+        co_return;
+    }
+    if (const std::optional<DownloadItem> done =
+            m_downloads->completedDownload(resolved.slug, resolved.version);
+        done && done->localURL) {
+        m_downloads->revealInFinder(*done->localURL);
+        setNotice(Notice::message(alreadyDownloadedText, Notice::Kind::info));
+        co_return;
+    }
+    if (!resolvedVersionId) {
+        setNotice(Notice::message(noVersionText, Notice::Kind::warning));
+        co_return;
+    }
+
+    // 4. Start.
+    QCoro::Task<DownloadStartResult> start = m_downloads->startDownload(resolved, resolvedVersionId);
+    const DownloadStartResult result = co_await std::move(start);
+    if (!self)
+        co_return;
+    switch (result.kind()) {
+    case DownloadStartResult::Kind::Started:
+        setNotice(
+            Notice::downloadQueued(QStringLiteral("دانلود «") + resolved.title + QStringLiteral("» شروع شد."),
+                                   Notice::Kind::success));
+        break;
+    case DownloadStartResult::Kind::AlreadyActive:
+        setNotice(Notice::downloadQueued(inProgressText, Notice::Kind::info));
+        break;
+    case DownloadStartResult::Kind::AlreadyDownloaded:
+        m_downloads->revealInFinder(result.url());
+        setNotice(Notice::message(alreadyDownloadedText, Notice::Kind::info));
+        break;
+    case DownloadStartResult::Kind::Failed:
+        setNotice(Notice::downloadQueued(result.message(), Notice::Kind::danger));
+        break;
+    }
+}
+
+QCoro::Task<void> AppState::resumePendingDownloadIfAny() {
+    if (m_pendingResumeItemID) {
+        const QUuid id = *m_pendingResumeItemID;
+        m_pendingResumeItemID.reset();
+        m_downloads->retryOrResume(id);
+    }
+    if (m_pendingDownloadAfterAuth) {
+        const PendingDownload pending = *m_pendingDownloadAfterAuth;
+        setPendingDownloadAfterAuth(std::nullopt);
+        co_await requestDownload(pending.item, pending.versionId);
+    }
+}
+
+void AppState::resumeAfterLogin(const QUuid &itemID) {
+    if (m_auth->currentUser()) {
+        m_downloads->retryOrResume(itemID);
+        return;
+    }
+    m_pendingResumeItemID = itemID;
+    m_auth->setLoginPresented(true);
+}
+
+void AppState::downloadCompleted(const DownloadItem &item) {
+    postDownloadFinishedNotification(item);
+    QUrl folder = QUrl::fromLocalFile(QDir::homePath());
+    if (item.localURL)
+        folder = QUrl::fromLocalFile(QFileInfo(item.localURL->toLocalFile()).path());
+    emit petSignal(PetSignal::downloadFinished(item.title, folder));
+}
+
+void AppState::postDownloadFinishedNotification(const DownloadItem &item) {
+    const bool active = m_isApplicationActive ? m_isApplicationActive()
+                                              : QGuiApplication::applicationState() == Qt::ApplicationActive;
+    if (active)
+        return;
+    NotificationRequest request;
+    request.identifier = QStringLiteral("download-") + item.id.toString(QUuid::WithoutBraces).toUpper();
+    request.title = QStringLiteral("دانلود کامل شد");
+    request.body = item.title;
+    request.eventKind = QStringLiteral("transfer.complete");
+    request.playSound = true;
+    Notifier &notifier = m_notifier ? *m_notifier : Notifier::shared();
+    notifier.post(request);
 }

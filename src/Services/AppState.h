@@ -11,7 +11,11 @@
 #include "Models/Software.h"
 #include "Services/AppStateNavigation.h"
 #include "Services/AppStateTypes.h"
+#include "Services/AuthService.h"
+#include "Services/DownloadService.h"
+#include "Services/NetworkMonitor.h"
 
+#include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroTask>
 
 #include <QObject>
@@ -26,13 +30,19 @@
 #include <optional>
 
 class APIClientProtocol;
-class AuthService;
-class DownloadService;
+
 class InstalledAppsService;
-class NetworkMonitor;
 class Notifier;
 class SoftwareAPI;
 class AppState;
+
+// A download whose cancellation waits for the user's confirmation.
+struct CancelRequest {
+    DownloadItem item;
+    // false: confirming cancels the download; true: confirming removes the item (cancelling it first).
+    bool removeAfter = false;
+    QUuid id() const { return item.id; }
+};
 
 // The client's own update flow (checking the update feed, downloading and installing a newer
 // release). The installed-apps and self-update work attaches its implementation here with
@@ -73,10 +83,59 @@ class AppState : public QObject {
     Q_PROPERTY(bool isCheckingAppUpdate READ isCheckingAppUpdate NOTIFY isCheckingAppUpdateChanged)
     Q_PROPERTY(bool isDownloadingAppUpdate READ isDownloadingAppUpdate NOTIFY isDownloadingAppUpdateChanged)
     Q_PROPERTY(QString appUpdateStatus READ appUpdateStatusText NOTIFY appUpdateStatusChanged)
+    Q_PROPERTY(QVariantMap cancelConfirmation READ cancelConfirmationVariant NOTIFY cancelConfirmationChanged)
+    Q_PROPERTY(AuthService *auth READ auth CONSTANT)
+    Q_PROPERTY(DownloadService *downloads READ downloads CONSTANT)
+    Q_PROPERTY(NetworkMonitor *network READ network CONSTANT)
+    // Null until the installed-apps service is attached (see installed()).
+    Q_PROPERTY(QObject *installed READ installedObject CONSTANT)
 
 public:
+    struct Dependencies {
+        // none: APIClient::shared()
+        APIClientProtocol *client = nullptr;
+        // none: DownloadService::Dependencies::live()
+        std::optional<DownloadService::Dependencies> downloads;
+        NetworkMonitor::Options network;
+        // none: Notifier::shared()
+        Notifier *notifier = nullptr;
+        // Whether the application is in front; none: the GUI application's state.
+        std::function<bool()> isApplicationActive;
+    };
+
+    // Creates and wires the long-lived services.
     explicit AppState(QObject *parent = nullptr);
+    explicit AppState(Dependencies dependencies, QObject *parent = nullptr);
     ~AppState() override;
+
+    // --- Owned services ---------------------------------------------------------------------
+    AuthService *auth() const { return m_auth.get(); }
+    DownloadService *downloads() const { return m_downloads.get(); }
+    NetworkMonitor *network() const { return m_network.get(); }
+    // Seam: the installed-apps service attaches here when it exists; until then null. When it
+    // lands, the initialiser creates it on the shared client, starts its first scan and its
+    // hourly checks (startPeriodicChecks(3600)).
+    InstalledAppsService *installed() const { return m_installed; }
+
+    // --- Download request ------------------------------------------------------------------
+    // The one way screens ask for a download: the sign-in gate, the version lookup, what is
+    // already in the list or on disk, then the download manager. Reports by notice and pet
+    // signals; never throws.
+    QCoro::Task<void> requestDownload(SoftwareItem item, std::optional<int> versionId);
+    // The same for views: `item` as the screen models publish it (id, postType, title, slug,
+    // version, logo); `versionId` a number, or undefined for the current version.
+    Q_INVOKABLE QCoro::QmlTask requestDownload(const QVariantMap &item, const QVariant &versionId);
+    // After sign-in: the item waiting for sign-in first, then the pending request.
+    QCoro::Task<void> resumePendingDownloadIfAny();
+    // Retries or resumes a download item that needed sign-in, or waits for sign-in first.
+    void resumeAfterLogin(const QUuid &itemID);
+    Q_INVOKABLE void resumeAfterLogin(const QString &itemID) { resumeAfterLogin(QUuid(itemID)); }
+
+    std::optional<CancelRequest> cancelConfirmation() const { return m_cancelConfirmation; }
+    void setCancelConfirmation(const std::optional<CancelRequest> &request);
+    // For views: asks to confirm cancelling (or removing) the item; nothing for an unknown id.
+    Q_INVOKABLE void confirmCancel(const QString &itemID, bool removeAfter);
+    Q_INVOKABLE void clearCancelConfirmation() { setCancelConfirmation(std::nullopt); }
 
     // --- Sections ---------------------------------------------------------------------------
     SidebarSection section() const { return m_section; }
@@ -176,6 +235,12 @@ private:
     QVariantList detailNavigationStackVariant() const;
     QCoro::Task<void> runAutoUpdateCheck();
     QCoro::Task<void> runMenuUpdateCheck();
+    QObject *installedObject() const;
+    QVariantMap cancelConfirmationVariant() const;
+    void setPendingDownloadAfterAuth(const std::optional<PendingDownload> &pending);
+    void postDownloadFinishedNotification(const DownloadItem &item);
+    void downloadCompleted(const DownloadItem &item);
+    static SoftwareItem itemFromVariant(const QVariantMap &map);
 
     SidebarSection m_section = Sidebar::discover;
     QString m_globalSearch;
@@ -193,4 +258,15 @@ private:
     std::optional<QString> m_appUpdateStatus;
     bool m_didAutoCheckUpdate = false;
     std::shared_ptr<ApplicationUpdateFlow> m_updateFlow;
+    std::optional<CancelRequest> m_cancelConfirmation;
+
+    APIClientProtocol &m_client;
+    Notifier *m_notifier = nullptr;
+    std::function<bool()> m_isApplicationActive;
+    std::unique_ptr<AuthService> m_auth;
+    std::unique_ptr<DownloadService> m_downloads;
+    // Seam for the installed-apps service (not owned until it exists).
+    InstalledAppsService *m_installed = nullptr;
+    std::unique_ptr<SoftwareAPI> m_api;
+    std::unique_ptr<NetworkMonitor> m_network;
 };

@@ -14,7 +14,7 @@
 
 #include <memory>
 
-class PathMonitor;
+#include "Platform/PathMonitor.h"
 
 class NetworkMonitor : public QObject {
     Q_OBJECT

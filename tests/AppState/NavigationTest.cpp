@@ -1,3 +1,4 @@
+#include "AppStateHarness.h"
 #include "Services/AppState.h"
 #include "TestSupport.h"
 
@@ -95,7 +96,8 @@ TEST(NavigationHistory, UpdateTopContentTypeOnlyTouchesAnItemPageOnTop) {
 }
 
 TEST(AppStateNavigation, SelectEmptiesHistoryAndAnnouncesEveryWrite) {
-    AppState state;
+    StateHarness h;
+    AppState &state = *h.state;
     QSignalSpy sectionSpy(&state, &AppState::sectionChanged);
     QSignalSpy historySpy(&state, &AppState::historyChanged);
     QSignalSpy petSpy(&state, &AppState::petSignal);
@@ -125,7 +127,8 @@ TEST(AppStateNavigation, CategoryRequestPicksTheListSectionAndKeepsOtherRequests
     };
     for (const Case &c : {Case{ContentType::news, Sidebar::apps}, Case{ContentType::games, Sidebar::games},
                           Case{ContentType::articles, Sidebar::apps}}) {
-        AppState state;
+        StateHarness h;
+        AppState &state = *h.state;
         state.navigateToCollection("c");
         Category cat;
         cat.id = 4;
@@ -139,7 +142,8 @@ TEST(AppStateNavigation, CategoryRequestPicksTheListSectionAndKeepsOtherRequests
 }
 
 TEST(AppStateNavigation, ActiveSectionAndBreadcrumbFollowThePageOnTop) {
-    AppState state;
+    StateHarness h;
+    AppState &state = *h.state;
     SoftwareItem game;
     game.slug = "chess";
     game.title = "Chess";

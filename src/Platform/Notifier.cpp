@@ -1,0 +1,127 @@
+#include "Platform/Notifier.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QPointer>
+
+#include <QCoro/QCoroDBusPendingCall>
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString path = QStringLiteral("/org/freedesktop/Notifications");
+const QString interface = QStringLiteral("org.freedesktop.Notifications");
+
+std::shared_ptr<Notifier> &sharedSlot() {
+    static std::shared_ptr<Notifier> slot;
+    return slot;
+}
+
+} // namespace
+
+Notifier &Notifier::shared() {
+    std::shared_ptr<Notifier> &slot = sharedSlot();
+    if (!slot)
+        slot = std::make_shared<DBusNotifier>();
+    return *slot;
+}
+
+void Notifier::setShared(std::shared_ptr<Notifier> notifier) {
+    sharedSlot() = std::move(notifier);
+}
+
+DBusNotifier::DBusNotifier(QObject *parent)
+    : Notifier(parent) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return;
+    m_connected = true;
+    bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
+                SLOT(onActionInvoked(uint, QString)));
+    bus.connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
+                SLOT(onNotificationClosed(uint, uint)));
+}
+
+void DBusNotifier::registerCategory(const QString &identifier, const QList<NotificationAction> &actions) {
+    m_categories.insert(identifier, actions);
+}
+
+QCoro::Task<bool> DBusNotifier::requestAuthorization() {
+    if (!m_connected)
+        co_return false;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetServerInformation"));
+    QPointer<DBusNotifier> self(this);
+    const QDBusMessage reply = co_await QDBusConnection::sessionBus().asyncCall(call);
+    co_return self &&reply.type() == QDBusMessage::ReplyMessage;
+}
+
+void DBusNotifier::post(const NotificationRequest &request) {
+    if (!m_connected)
+        return;
+    QStringList actions;
+    const QList<NotificationAction> buttons = m_categories.value(request.categoryIdentifier);
+    if (!buttons.isEmpty()) {
+        // Clicking the notification itself counts as its default action.
+        actions << defaultActionIdentifier << QString();
+        for (const NotificationAction &action : buttons)
+            actions << action.identifier << action.title;
+    }
+    QVariantMap hints;
+    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("reveziz"));
+    if (!request.eventKind.isEmpty())
+        hints.insert(QStringLiteral("category"), request.eventKind);
+    if (request.playSound)
+        hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
+    else
+        hints.insert(QStringLiteral("suppress-sound"), true);
+
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
+    call << QCoreApplication::applicationName() << m_serverIds.value(request.identifier, 0u) << QString()
+         << request.title << request.body << actions << hints << qint32(-1);
+    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+    const QString identifier = request.identifier;
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, identifier](QDBusPendingCallWatcher *w) {
+                const QDBusPendingReply<uint> reply = *w;
+                if (!reply.isError())
+                    m_serverIds.insert(identifier, reply.value());
+                w->deleteLater();
+            });
+}
+
+void DBusNotifier::remove(const QString &identifier) {
+    const auto it = m_serverIds.constFind(identifier);
+    if (!m_connected || it == m_serverIds.constEnd())
+        return;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("CloseNotification"));
+    call << it.value();
+    QDBusConnection::sessionBus().asyncCall(call);
+}
+
+QString DBusNotifier::identifierFor(uint id) const {
+    for (auto it = m_serverIds.constBegin(); it != m_serverIds.constEnd(); ++it)
+        if (it.value() == id)
+            return it.key();
+    return {};
+}
+
+void DBusNotifier::onActionInvoked(uint id, const QString &actionKey) {
+    // Only notifications this process posted; others' ids are unknown here.
+    const QString identifier = identifierFor(id);
+    if (!identifier.isEmpty())
+        emit actionInvoked(identifier, actionKey);
+}
+
+void DBusNotifier::onNotificationClosed(uint id, uint) {
+    const QString identifier = identifierFor(id);
+    if (identifier.isEmpty())
+        return;
+    m_serverIds.remove(identifier);
+    emit closed(identifier);
+}

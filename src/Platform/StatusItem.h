@@ -1,0 +1,88 @@
+#pragma once
+
+// The application's tray presence: an icon in the desktop's status area, with a short title
+// painted onto it as a badge, a tooltip, and a click that the owner answers. Beside it, the
+// popup panel shown from the icon: a frameless Qt Quick window placed below the icon (or at
+// the pointer when the desktop does not tell where the icon is).
+
+#include <QIcon>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QRect>
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+class QQmlContext;
+class QQmlEngine;
+class QQuickWindow;
+class QSystemTrayIcon;
+
+class StatusItem : public QObject {
+    Q_OBJECT
+public:
+    explicit StatusItem(QObject *parent = nullptr);
+    ~StatusItem() override;
+
+    // Shows the icon in the status area (when the desktop has one).
+    void install();
+    bool isInstalled() const { return m_installed; }
+
+    // Text drawn as a badge onto the icon; empty: the symbol alone.
+    QString title() const { return m_title; }
+    void setTitle(const QString &title);
+    QString toolTip() const { return m_toolTip; }
+    void setToolTip(const QString &toolTip);
+    // The icon as currently shown.
+    QIcon icon() const { return m_icon; }
+    // Where the desktop shows the icon; empty when it does not say.
+    QRect geometry() const;
+
+    // The application's symbol (a storefront) drawn at the given size, without badge.
+    static QImage symbolImage(int size);
+    // The symbol with the badge text painted over its lower corner.
+    static QImage badgedImage(int size, const QString &badge);
+
+signals:
+    // The icon was clicked.
+    void activated();
+    void iconChanged();
+    void toolTipChanged();
+
+private:
+    void refreshIcon();
+
+    std::unique_ptr<QSystemTrayIcon> m_tray;
+    bool m_installed = false;
+    QString m_title;
+    QString m_toolTip;
+    QIcon m_icon;
+};
+
+// The panel shown from the tray icon: a frameless, always-on-top Qt Quick window that closes
+// when it loses focus. Its QML root is an Item (or a Window) made from `source` in `context`.
+class StatusPopover : public QObject {
+    Q_OBJECT
+public:
+    StatusPopover(QQmlEngine &engine, QQmlContext *context, const QUrl &source, QSize size,
+                  QObject *parent = nullptr);
+    ~StatusPopover() override;
+
+    bool isShown() const;
+    // Places the panel below `anchor` (or at `fallback` when the anchor is empty), inside the
+    // screen's available area, and gives it the keyboard.
+    void show(const QRect &anchor, const QPoint &fallback);
+    void close();
+    QQuickWindow *window() const { return m_window; }
+
+    // Where a panel of `size` goes for an icon at `anchor` on a screen whose free area is
+    // `available`: centred below the icon, above it when there is no room below.
+    static QPoint placement(const QRect &anchor, const QPoint &fallback, QSize size, const QRect &available);
+
+private:
+    QPointer<QQuickWindow> m_window;
+    QSize m_size;
+};

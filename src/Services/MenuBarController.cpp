@@ -1,0 +1,101 @@
+#include "Services/MenuBarController.h"
+
+#include "Platform/StatusItem.h"
+#include "Services/AppDelegate.h"
+#include "Services/AppState.h"
+#include "Utilities/PersianFormatter.h"
+
+#include <QCoreApplication>
+#include <QCursor>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QTimer>
+
+namespace {
+const QString appName = QStringLiteral("ریوزیز");
+}
+
+MenuBarController::MenuBarController(AppState &appState, AppDelegate *appDelegate, QQmlEngine *engine,
+                                     QQmlContext *context)
+    : MenuBarController(appState, appDelegate, engine, context, Options{}) {}
+
+MenuBarController::MenuBarController(AppState &appState, AppDelegate *appDelegate, QQmlEngine *engine,
+                                     QQmlContext *context, Options options)
+    : QObject(nullptr)
+    , m_appState(appState)
+    , m_appDelegate(appDelegate)
+    , m_statusItem(std::make_unique<StatusItem>()) {
+    connect(m_statusItem.get(), &StatusItem::activated, this, &MenuBarController::toggle);
+    updateBadge(0);
+    if (options.showInStatusArea)
+        m_statusItem->install();
+
+    if (engine) {
+        QQmlContext *parentContext = context ? context : engine->rootContext();
+        m_panelContext = std::make_unique<QQmlContext>(parentContext);
+        m_panelContext->setContextProperty(QStringLiteral("menuBar"), this);
+        const QUrl source = options.panelSource.isValid() ? options.panelSource : defaultPanelSource();
+        m_popover = std::make_unique<StatusPopover>(*engine, m_panelContext.get(), source,
+                                                    QSize(panelWidth, panelHeight));
+    }
+    // The count of available updates arrives through setUpdateCount(), connected by the
+    // application to the installed-apps service once that service exists.
+}
+
+MenuBarController::~MenuBarController() {
+    m_popover.reset();
+    m_panelContext.reset();
+}
+
+QUrl MenuBarController::defaultPanelSource() {
+    return QUrl(QStringLiteral("qrc:/Reveziz/Views/MenuBar/TrayPanel.qml"));
+}
+
+void MenuBarController::setUpdateCount(int count) {
+    if (count == m_lastCount)
+        return;
+    updateBadge(count);
+}
+
+void MenuBarController::updateBadge(int count) {
+    m_lastCount = count;
+    if (count <= 0) {
+        m_statusItem->setTitle(QString());
+        m_statusItem->setToolTip(appName);
+        return;
+    }
+    m_statusItem->setTitle(QStringLiteral(" ") + PersianFormatter::toPersian(QString::number(count)));
+    m_statusItem->setToolTip(QString::number(count) +
+                             QStringLiteral(" به‌روزرسانی در دسترس است"));
+}
+
+void MenuBarController::toggle() {
+    if (!m_popover || !m_popover->window())
+        return;
+    if (m_popover->isShown()) {
+        m_popover->close();
+        return;
+    }
+    m_popover->show(m_statusItem->geometry(), QCursor::pos());
+}
+
+void MenuBarController::closePanel() {
+    if (m_popover)
+        m_popover->close();
+}
+
+void MenuBarController::openMainWindow() {
+    closePanel();
+    if (m_appDelegate)
+        m_appDelegate->restoreMainWindow();
+}
+
+void MenuBarController::quitForReal() {
+    closePanel();
+    if (m_appDelegate) {
+        m_appDelegate->setAllowRealQuit(true);
+        m_appDelegate->requestQuit();
+    } else {
+        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    }
+}

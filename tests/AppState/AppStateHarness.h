@@ -1,0 +1,62 @@
+#pragma once
+
+// An app-wide state for tests: the download manager's folders in the test's home, no orphan
+// sweep, fast retries, a recording desktop, a path monitor driven by hand, and every request
+// aimed at `base` (the stand-in service, or a closed loopback port).
+
+#include "Networking/APIConfig.h"
+#include "Platform/Notifier.h"
+#include "Platform/PathMonitor.h"
+#include "Platform/Workspace.h"
+#include "Services/AppState.h"
+#include "TestSupport.h"
+
+#include <QDir>
+
+class ManualPathMonitor final : public PathMonitor {
+public:
+    void start() override {}
+    void report(bool satisfied) { emit pathUpdated(satisfied); }
+};
+
+class RecordingWorkspace final : public Workspace {
+public:
+    bool openUrl(const QUrl &url) override {
+        opened.append(url);
+        return true;
+    }
+    bool revealFile(const QString &path) override {
+        revealed.append(path);
+        return true;
+    }
+    bool moveToTrash(const QString &) override { return true; }
+    QList<QUrl> opened;
+    QStringList revealed;
+};
+
+struct StateHarness {
+    explicit StateHarness(const QUrl &base = QUrl(QStringLiteral("http://127.0.0.1:9"))) {
+        APIConfig::setBaseURL(base);
+        AppState::Dependencies deps;
+        DownloadService::Dependencies downloads;
+        downloads.partialsRoot = testHome() + QStringLiteral("/partials");
+        downloads.downloadsFolder = testHome() + QStringLiteral("/Downloads");
+        downloads.sweepOrphanPartials = false;
+        downloads.retryDelay = [](int) { return 0.05; };
+        downloads.workspace = &workspace;
+        deps.downloads = std::move(downloads);
+        auto path = std::make_unique<ManualPathMonitor>();
+        this->path = path.get();
+        deps.network.pathMonitor = std::move(path);
+        deps.network.baseURL = base;
+        deps.notifier = &notifier;
+        deps.isApplicationActive = [this] { return applicationActive; };
+        state = std::make_unique<AppState>(std::move(deps));
+    }
+
+    RecordingWorkspace workspace;
+    RecordingNotifier notifier;
+    ManualPathMonitor *path = nullptr;
+    bool applicationActive = false;
+    std::unique_ptr<AppState> state;
+};
