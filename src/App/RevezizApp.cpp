@@ -1,9 +1,12 @@
 #include "App/RevezizApp.h"
 
+#include "Networking/APIClient.h"
+#include "Networking/APIConfig.h"
 #include "Utilities/FontLoader.h"
 
 #include <QFont>
 #include <QGuiApplication>
+#include <QQmlContext>
 #include <QQuickStyle>
 #include <QQuickWindow>
 
@@ -20,9 +23,23 @@ void registerRevezizQmlModule(QQmlEngine &engine) {
 }
 
 RevezizApp::RevezizApp(QObject *parent)
-    : QObject(parent) {}
+    : RevezizApp(Options{}, parent) {}
 
-RevezizApp::~RevezizApp() = default;
+RevezizApp::RevezizApp(Options options, QObject *parent)
+    : QObject(parent)
+    , m_showStatusItem(options.showStatusItem)
+    , m_shell(options.shell ? std::move(options.shell) : std::make_unique<AppShell>())
+    , m_appDelegate(std::make_unique<AppDelegate>(*m_shell))
+    , m_appState(std::make_unique<AppState>(std::move(options.state)))
+    , m_dataStore(std::make_unique<DataStore>(APIClient::shared())) {}
+
+RevezizApp::~RevezizApp() {
+    // Views go first: they hold references to the state objects.
+    m_menuBar.reset();
+    const auto roots = m_engine.rootObjects();
+    for (QObject *root : roots)
+        delete root;
+}
 
 void RevezizApp::configureApplication(QGuiApplication &app) {
     static bool done = false;
@@ -34,6 +51,8 @@ void RevezizApp::configureApplication(QGuiApplication &app) {
     QCoreApplication::setApplicationVersion(QStringLiteral(REVEZIZ_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("reveziz"));
     app.setLayoutDirection(Qt::RightToLeft);
+    // Closing the last window never ends the process: the tray icon stays.
+    app.setQuitOnLastWindowClosed(false);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     FontLoader::registerBundledFonts();
     QFont font(FontLoader::familyName());
@@ -45,14 +64,65 @@ QUrl RevezizApp::mainWindowUrl() {
     return QUrl(QStringLiteral("qrc:/Reveziz/Views/AppWindow.qml"));
 }
 
+QString RevezizApp::aboutTagline() const {
+    return QStringLiteral("فروشگاه نرم‌افزار و بازی مک، به زبان فارسی");
+}
+
+QUrl RevezizApp::websiteURL() const {
+    QUrl site = APIConfig::webBaseURL();
+    site.setPath(QStringLiteral("/"));
+    site.setQuery(QString());
+    site.setFragment(QString());
+    return site;
+}
+
+void RevezizApp::setEnvironment() {
+    QQmlContext *context = m_engine.rootContext();
+    context->setContextProperty(QStringLiteral("revezizApp"), this);
+    context->setContextProperty(QStringLiteral("appState"), m_appState.get());
+    context->setContextProperty(QStringLiteral("authService"), m_appState->auth());
+    context->setContextProperty(QStringLiteral("downloadService"), m_appState->downloads());
+    context->setContextProperty(QStringLiteral("installedApps"), nullptr);
+    context->setContextProperty(QStringLiteral("appearance"), nullptr);
+    context->setContextProperty(QStringLiteral("dataStore"), m_dataStore.get());
+    context->setContextProperty(QStringLiteral("pets"), nullptr);
+    context->setContextProperty(QStringLiteral("appDelegate"), m_appDelegate.get());
+}
+
 bool RevezizApp::start() {
     registerRevezizQmlModule(m_engine);
+    setEnvironment();
     m_engine.load(mainWindowUrl());
     const auto roots = m_engine.rootObjects();
     if (roots.isEmpty())
         return false;
     m_window = qobject_cast<QQuickWindow *>(roots.first());
-    return !m_window.isNull();
+    if (!m_window)
+        return false;
+    // Without a tray icon to come back from, closing the window ends the application.
+    connect(m_window, &QWindow::visibleChanged, this, [this](bool visible) {
+        if (visible)
+            runStartupSequence();
+        else if (!m_shell->hasStatusArea() && !m_appDelegate->allowRealQuit() &&
+                 m_shell->activationPolicy() == AppShell::ActivationPolicy::regular)
+            AppDelegate::terminateForReal();
+    });
+    if (m_window->isVisible())
+        runStartupSequence();
+    return true;
+}
+
+void RevezizApp::runStartupSequence() {
+    // 1. The appearance manager applies the chosen mode here once it exists (every showing).
+    // 2. The pet manager starts here once it exists (once per process).
+    // 3. The tray icon and its panel, once.
+    if (!m_menuBar) {
+        MenuBarController::Options options;
+        options.showInStatusArea = m_showStatusItem;
+        m_menuBar = std::make_unique<MenuBarController>(*m_appState, m_appDelegate.get(), &m_engine, nullptr,
+                                                        options);
+    }
+    // 4. The update-notification service is created here once it exists (once per process).
 }
 
 QQuickWindow *RevezizApp::mainWindow() const {

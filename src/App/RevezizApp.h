@@ -1,19 +1,46 @@
 #pragma once
 
+#include "Platform/AppShell.h"
+#include "Services/AppDelegate.h"
+#include "Services/AppState.h"
+#include "Services/DataStore.h"
+#include "Services/MenuBarController.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QUrl>
 
+#include <memory>
+
 class QGuiApplication;
 class QQuickWindow;
 
-// The application entry: prepares the process (names, right-to-left layout, fonts),
-// owns the QML engine and shows the main window.
+// The application entry: prepares the process (names, right-to-left layout, fonts), owns for
+// the life of the process the application delegate and the long-lived state objects, places
+// them in the views' environment (context properties), shows the main window with its menus
+// and runs the start-up sequence once the window is shown.
+//
+// Environment of every view: appState, authService, downloadService, installedApps,
+// appearance, dataStore, pets, appDelegate, revezizApp. installedApps, appearance and pets
+// are null until the installed-apps service, the appearance manager and the pet manager
+// exist; the start-up sequence starts them here once they do.
 class RevezizApp : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString aboutTagline READ aboutTagline CONSTANT)
+    Q_PROPERTY(QUrl websiteURL READ websiteURL CONSTANT)
+
 public:
+    struct Options {
+        AppState::Dependencies state;
+        // Shows the tray icon in the desktop's status area.
+        bool showStatusItem = true;
+        // none: the real application shell
+        std::unique_ptr<AppShell> shell;
+    };
+
     explicit RevezizApp(QObject *parent = nullptr);
+    RevezizApp(Options options, QObject *parent = nullptr);
     ~RevezizApp() override;
 
     // Process-wide set-up; runs once however often it is called.
@@ -22,13 +49,37 @@ public:
     // The root QML file of the main window.
     static QUrl mainWindowUrl();
 
-    // Loads the main window; false when the QML could not be loaded.
+    // Loads the main window and runs the start-up sequence; false when the QML could not be
+    // loaded.
     bool start();
 
     QQmlApplicationEngine &engine() { return m_engine; }
     QQuickWindow *mainWindow() const;
 
+    AppShell &shell() { return *m_shell; }
+    AppDelegate &appDelegate() { return *m_appDelegate; }
+    AppState &appState() { return *m_appState; }
+    DataStore &dataStore() { return *m_dataStore; }
+    // Null until the start-up sequence has run.
+    MenuBarController *menuBar() const { return m_menuBar.get(); }
+
+    // The About panel's Persian line and the website it links to.
+    QString aboutTagline() const;
+    QUrl websiteURL() const;
+
+    // Runs on every showing of a main window; its lasting effects happen once per process.
+    void runStartupSequence();
+
 private:
+    void setEnvironment();
+
+    bool m_showStatusItem = true;
+    std::unique_ptr<AppShell> m_shell;
+    std::unique_ptr<AppDelegate> m_appDelegate;
+    std::unique_ptr<AppState> m_appState;
+    std::unique_ptr<DataStore> m_dataStore;
+    // Filled once by the start-up sequence, never replaced.
+    std::unique_ptr<MenuBarController> m_menuBar;
     QQmlApplicationEngine m_engine;
     QPointer<QQuickWindow> m_window;
 };

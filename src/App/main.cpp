@@ -1,12 +1,23 @@
 #include "App/RevezizApp.h"
+#include "Platform/SingleInstance.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     RevezizApp::configureApplication(app);
+
+    // One application per user: a second launch shows the running one's window and leaves.
+    SingleInstance instance;
+    if (instance.claim() == SingleInstance::Role::secondary)
+        return 0;
+
     RevezizApp reveziz;
+    reveziz.shell().installSessionEndHandlers();
+    QObject::connect(&instance, &SingleInstance::activationRequested, &reveziz,
+                     [&reveziz] { reveziz.appDelegate().applicationShouldHandleReopen(false); });
     if (!reveziz.start())
         return 1;
+    reveziz.appDelegate().applicationDidFinishLaunching();
     return app.exec();
 }

@@ -245,6 +245,7 @@ void AppState::setAppUpdateStatus(const std::optional<QString> &status) {
 
 void AppState::setApplicationUpdateFlow(std::shared_ptr<ApplicationUpdateFlow> flow) {
     m_updateFlow = std::move(flow);
+    emit applicationUpdateFlowChanged();
 }
 
 QCoro::Task<void> AppState::checkForApplicationUpdate(bool showNoUpdateMessage) {

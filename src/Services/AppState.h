@@ -83,6 +83,9 @@ class AppState : public QObject {
     Q_PROPERTY(bool isCheckingAppUpdate READ isCheckingAppUpdate NOTIFY isCheckingAppUpdateChanged)
     Q_PROPERTY(bool isDownloadingAppUpdate READ isDownloadingAppUpdate NOTIFY isDownloadingAppUpdateChanged)
     Q_PROPERTY(QString appUpdateStatus READ appUpdateStatusText NOTIFY appUpdateStatusChanged)
+    // Whether a client-update flow is attached (the update commands need one).
+    Q_PROPERTY(bool canCheckForApplicationUpdate READ canCheckForApplicationUpdate NOTIFY
+                   applicationUpdateFlowChanged)
     Q_PROPERTY(QVariantMap cancelConfirmation READ cancelConfirmationVariant NOTIFY cancelConfirmationChanged)
     Q_PROPERTY(AuthService *auth READ auth CONSTANT)
     Q_PROPERTY(DownloadService *downloads READ downloads CONSTANT)
@@ -192,6 +195,7 @@ public:
     void setAppUpdateStatus(const std::optional<QString> &status);
 
     void setApplicationUpdateFlow(std::shared_ptr<ApplicationUpdateFlow> flow);
+    bool canCheckForApplicationUpdate() const { return m_updateFlow != nullptr; }
     // Runs the attached flow's check; nothing when no flow is attached.
     QCoro::Task<void> checkForApplicationUpdate(bool showNoUpdateMessage);
     // The first call starts a quiet check; later calls do nothing.
@@ -223,6 +227,7 @@ signals:
     void isCheckingAppUpdateChanged();
     void isDownloadingAppUpdateChanged();
     void appUpdateStatusChanged();
+    void applicationUpdateFlowChanged();
 
     // Events for the pet, delivered synchronously to whoever is connected at that moment.
     void petSignal(const PetSignal &signal);

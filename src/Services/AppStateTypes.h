@@ -16,18 +16,20 @@
 
 #include <optional>
 
-// The sections of the sidebar, in the order the sidebar and the Navigate menu show them.
-namespace Sidebar {
-Q_NAMESPACE
-QML_NAMED_ELEMENT(SidebarSection)
-QML_UNCREATABLE("an enumeration")
-enum Section { discover, apps, games, categories, downloads, installed, settings };
-Q_ENUM_NS(Section)
+// The sections of the sidebar, in the order the sidebar and the Navigate menu show them, and
+// their groups. A class only to carry the enumerations to QML (Sidebar.discover, ...).
+class Sidebar : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("enumerations only")
+public:
+    enum Section { discover, apps, games, categories, downloads, installed, settings };
+    Q_ENUM(Section)
 
-// The groups of sections; settings belongs to none.
-enum Group { store, library, none };
-Q_ENUM_NS(Group)
-} // namespace Sidebar
+    // The groups of sections; settings belongs to none.
+    enum Group { store, library, none };
+    Q_ENUM(Group)
+};
 
 using SidebarSection = Sidebar::Section;
 

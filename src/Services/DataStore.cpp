@@ -11,10 +11,11 @@
 DataStore::DataStore(APIClientProtocol &client, QObject *parent)
     : QObject(parent)
     , m_client(client) {
-    // The discover page's model attaches here once it exists.
+    // Creating the models loads nothing; each screen starts its model when shown.
+    m_discover = new DiscoverViewModel(client, this);
     m_apps = new AppListViewModel(ContentType::apps, client, this);
     m_games = new AppListViewModel(ContentType::games, client, this);
-    // The categories page's model attaches here once it exists.
+    m_categories = new CategoriesViewModel(client, this);
     m_search = std::make_unique<SearchService>(client);
 }
 

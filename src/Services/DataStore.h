@@ -15,17 +15,17 @@
 
 #include "Services/SearchService.h"
 #include "ViewModels/AppListViewModel.h"
+#include "ViewModels/CategoriesViewModel.h"
 #include "ViewModels/CollectionDetailViewModel.h"
 #include "ViewModels/CreatorDetailViewModel.h"
+#include "ViewModels/DiscoverViewModel.h"
 
 class DataStore : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("created once by the application")
-    // The discover page's and the categories page's models attach here when they are built;
-    // until then these are null.
-    Q_PROPERTY(QObject *discover READ discover CONSTANT)
-    Q_PROPERTY(QObject *categories READ categories CONSTANT)
+    Q_PROPERTY(DiscoverViewModel *discover READ discover CONSTANT)
+    Q_PROPERTY(CategoriesViewModel *categories READ categories CONSTANT)
     Q_PROPERTY(AppListViewModel *apps READ apps CONSTANT)
     Q_PROPERTY(AppListViewModel *games READ games CONSTANT)
 
@@ -35,10 +35,8 @@ public:
     explicit DataStore(APIClientProtocol &client, QObject *parent = nullptr);
     ~DataStore() override;
 
-    // Seam: the discover page's model (not built yet).
-    QObject *discover() const { return m_discover; }
-    // Seam: the categories page's model (not built yet).
-    QObject *categories() const { return m_categories; }
+    DiscoverViewModel *discover() const { return m_discover; }
+    CategoriesViewModel *categories() const { return m_categories; }
     AppListViewModel *apps() const { return m_apps; }
     AppListViewModel *games() const { return m_games; }
     SearchServicing &search() const;
@@ -58,10 +56,10 @@ private:
     void retire(QObject *model);
 
     APIClientProtocol &m_client;
-    QObject *m_discover = nullptr;
+    DiscoverViewModel *m_discover = nullptr;
     AppListViewModel *m_apps = nullptr;
     AppListViewModel *m_games = nullptr;
-    QObject *m_categories = nullptr;
+    CategoriesViewModel *m_categories = nullptr;
     std::unique_ptr<SearchService> m_search;
     QHash<QString, CreatorDetailViewModel *> m_creatorVMs;
     QHash<QString, CollectionDetailViewModel *> m_collectionVMs;

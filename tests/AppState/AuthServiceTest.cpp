@@ -336,8 +336,11 @@ TEST_F(AuthRestore, ServiceAnswers401And419EndTheRunningSessionOnly) {
     AuthTokenStore::save(QStringLiteral("tok-1"));
     storeCachedUser(userJson());
     CookieStore::shared().store({QNetworkCookie("laravel_session", "abc")}, svc.baseUrl());
+    // The background refreshes of both starts succeed.
+    ASSERT_TRUE(svc.script("GET /panel/profile", {profileAnswer(), profileAnswer()}));
     auto auth = restoredSession();
     ASSERT_TRUE(auth->isAuthenticated());
+    ASSERT_TRUE(waitUntil([&] { return auth->profileFetchedAt().has_value(); }));
 
     APIRequest request;
     request.path = QStringLiteral("software/apps");
@@ -352,6 +355,7 @@ TEST_F(AuthRestore, ServiceAnswers401And419EndTheRunningSessionOnly) {
     // A later start restores from the stored token and cache.
     auto restarted = restoredSession();
     EXPECT_TRUE(restarted->isAuthenticated());
+    ASSERT_TRUE(waitUntil([&] { return restarted->profileFetchedAt().has_value(); }));
 
     ASSERT_TRUE(svc.script("GET /software/apps", refused(419)));
     EXPECT_THROW(runTask(APIClient::shared().sendRaw(request)), APIError);

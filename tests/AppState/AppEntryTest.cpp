@@ -1,0 +1,83 @@
+#include "App/RevezizApp.h"
+#include "AppStateHarness.h"
+#include "Platform/StatusItem.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+
+namespace {
+
+class RecordingShell : public AppShell {
+public:
+    void terminate() override { ++terminations; }
+    bool hasStatusArea() const override { return true; }
+    int terminations = 0;
+};
+
+struct Entry {
+    Entry() {
+        RevezizApp::configureApplication(*qGuiApp);
+        APIConfig::setBaseURL(QUrl(QStringLiteral("http://127.0.0.1:9")));
+        RevezizApp::Options options;
+        auto path = std::make_unique<ManualPathMonitor>();
+        options.state.network.pathMonitor = std::move(path);
+        DownloadService::Dependencies downloads;
+        downloads.partialsRoot = testHome() + QStringLiteral("/partials");
+        downloads.downloadsFolder = testHome() + QStringLiteral("/Downloads");
+        downloads.sweepOrphanPartials = false;
+        options.state.downloads = std::move(downloads);
+        options.showStatusItem = false;
+        auto recording = std::make_unique<RecordingShell>();
+        shell = recording.get();
+        options.shell = std::move(recording);
+        app = std::make_unique<RevezizApp>(std::move(options));
+    }
+    void trigger(const char *action) {
+        QObject *found = app->mainWindow()->findChild<QObject *>(QString::fromLatin1(action));
+        ASSERT_NE(found, nullptr) << action;
+        ASSERT_TRUE(QMetaObject::invokeMethod(found, "trigger", Q_ARG(QObject *, nullptr))) << action;
+    }
+    RecordingShell *shell = nullptr;
+    std::unique_ptr<RevezizApp> app;
+};
+
+} // namespace
+
+TEST(AppEntry, StartsRightToLeftWithItsMenusAndOneTrayIcon) {
+    Entry e;
+    ASSERT_TRUE(e.app->start());
+    QQuickWindow *window = e.app->mainWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(QGuiApplication::layoutDirection(), Qt::RightToLeft);
+    EXPECT_FALSE(qGuiApp->quitOnLastWindowClosed());
+    ASSERT_NE(e.app->menuBar(), nullptr);
+    MenuBarController *tray = e.app->menuBar();
+
+    // Ctrl+, selects the settings section inside the window.
+    e.trigger("navSettings");
+    EXPECT_EQ(e.app->appState().section(), Sidebar::settings);
+    e.trigger("navInstalled");
+    EXPECT_EQ(e.app->appState().section(), Sidebar::installed);
+
+    // Quit hides; reopening brings the window back; no second tray icon.
+    e.trigger("quitAction");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(e.shell->terminations, 0);
+    e.app->appDelegate().applicationShouldHandleReopen(false);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(e.app->menuBar(), tray);
+
+    // The tray panel's full quit really ends the process.
+    e.app->menuBar()->quitForReal();
+    EXPECT_EQ(e.shell->terminations, 1);
+}
+
+TEST(AppEntry, UpdateAndAppearanceCommandsWaitForTheirServices) {
+    Entry e;
+    ASSERT_TRUE(e.app->start());
+    QObject *check = e.app->mainWindow()->findChild<QObject *>(QStringLiteral("checkForUpdatesAction"));
+    ASSERT_NE(check, nullptr);
+    EXPECT_FALSE(check->property("enabled").toBool());
+    EXPECT_FALSE(e.app->websiteURL().isEmpty());
+    EXPECT_FALSE(e.app->aboutTagline().isEmpty());
+}

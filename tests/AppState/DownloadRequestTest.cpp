@@ -1,0 +1,200 @@
+#include "AppStateHarness.h"
+#include "StandInService.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+namespace {
+
+QByteArray json(const QJsonObject &o) {
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+Answer envelope(const QJsonObject &data) {
+    return Answer::withStatus(200, json({{"status", "success"}, {"data", data}}));
+}
+
+SoftwareItem makeItem(const QString &slug = QStringLiteral("tool"),
+                      const QString &title = QStringLiteral("Tool"),
+                      std::optional<QString> version = QStringLiteral("1.0")) {
+    SoftwareItem item;
+    item.id = 5;
+    item.slug = slug;
+    item.title = title;
+    item.version = version;
+    item.postType = QStringLiteral("apps");
+    return item;
+}
+
+QList<PetSignal> signalsOf(const QSignalSpy &spy) {
+    QList<PetSignal> out;
+    for (const QList<QVariant> &args : spy)
+        out.append(args[0].value<PetSignal>());
+    return out;
+}
+
+struct Fixture : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(svc.start());
+        h = std::make_unique<StateHarness>(svc.baseUrl());
+        ASSERT_TRUE(waitUntil([&] { return !auth().isRestoring(); }));
+        pets = std::make_unique<QSignalSpy>(h->state.get(), &AppState::petSignal);
+    }
+
+    AppState &state() { return *h->state; }
+    AuthService &auth() { return *h->state->auth(); }
+    DownloadService &downloads() { return *h->state->downloads(); }
+
+    void signIn() {
+        ASSERT_TRUE(svc.script("POST /otp/send", envelope({{"message", "sent"},
+                                                           {"mobile", "+989121234567"},
+                                                           {"is_new_user", false},
+                                                           {"expires_in", 120}})));
+        ASSERT_TRUE(svc.script("POST /otp/verify", envelope({{"user", QJsonObject{{"id", "1"}}},
+                                                             {"token", "tok"},
+                                                             {"is_new_user", false},
+                                                             {"needs_profile_completion", false},
+                                                             {"message", "ok"}})));
+        runTask(auth().requestOTP(QStringLiteral("09121234567")));
+        runTask(auth().verifyOTP(QStringLiteral("1234")), 20000);
+        ASSERT_TRUE(auth().isAuthenticated());
+    }
+
+    std::optional<DownloadItem> waitForItem(const std::function<bool(const DownloadItem &)> &predicate) {
+        std::optional<DownloadItem> found;
+        waitUntil(
+            [&] {
+                for (const DownloadItem &item : downloads().tasks())
+                    if (predicate(item)) {
+                        found = item;
+                        return true;
+                    }
+                return false;
+            },
+            15000);
+        return found;
+    }
+
+    StandInService svc;
+    std::unique_ptr<StateHarness> h;
+    std::unique_ptr<QSignalSpy> pets;
+};
+
+using DownloadRequest = Fixture;
+
+} // namespace
+
+TEST_F(DownloadRequest, SignedOutRequestWaitsForSignInAndThenRunsInFull) {
+    runTask(state().requestDownload(makeItem("first", "First"), 11));
+    runTask(state().requestDownload(makeItem("second", "Second"), 12));
+    EXPECT_EQ(state().notice(), Notice::loginRequired());
+    EXPECT_TRUE(auth().isLoginPresented());
+    EXPECT_EQ(signalsOf(*pets),
+              (QList<PetSignal>{PetSignal::loginGate("First"), PetSignal::loginGate("Second")}));
+    ASSERT_TRUE(state().pendingDownloadAfterAuth().has_value());
+    EXPECT_EQ(state().pendingDownloadAfterAuth()->item.slug, QStringLiteral("second"));
+    EXPECT_TRUE(svc.requests("GET", "/download/second/12").isEmpty());
+
+    pets->clear();
+    signIn();
+    EXPECT_FALSE(state().pendingDownloadAfterAuth().has_value());
+    EXPECT_EQ(signalsOf(*pets), QList<PetSignal>{PetSignal::downloadStarted()});
+    EXPECT_EQ(state().notice(),
+              Notice::downloadQueued(QStringLiteral("دانلود «Second» شروع شد."), Notice::Kind::success));
+    // Only the second request ran; it downloads to the end.
+    const std::optional<DownloadItem> done =
+        waitForItem([](const DownloadItem &i) { return i.state.isCompleted(); });
+    ASSERT_TRUE(done.has_value());
+    EXPECT_EQ(done->slug, QStringLiteral("second"));
+    EXPECT_EQ(downloads().count(), 1);
+
+    // The application is in the background: a notification for this item, and the pet hears.
+    ASSERT_TRUE(waitUntil([&] { return !h->notifier.posted.isEmpty(); }));
+    const NotificationRequest note = h->notifier.posted.last();
+    EXPECT_EQ(note.identifier,
+              QStringLiteral("download-") + done->id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(note.title, QStringLiteral("دانلود کامل شد"));
+    EXPECT_EQ(note.body, QStringLiteral("Second"));
+    const PetSignal finished = signalsOf(*pets).last();
+    EXPECT_EQ(finished.kind, PetSignal::Kind::downloadFinished);
+    EXPECT_EQ(finished.folder, QUrl::fromLocalFile(QFileInfo(done->localURL->toLocalFile()).path()));
+
+    // Asked again: already on disk, shown in the file manager.
+    runTask(state().requestDownload(makeItem("second", "Second"), 12));
+    EXPECT_EQ(state().notice(),
+              Notice::message(QStringLiteral("این فایل قبلاً دانلود شده است."), Notice::Kind::info));
+    EXPECT_EQ(h->workspace.revealed, QStringList{done->localURL->toLocalFile()});
+}
+
+TEST_F(DownloadRequest, DismissingTheCardForgetsWhatWaited) {
+    runTask(state().requestDownload(makeItem(), 11));
+    state().resumeAfterLogin(QUuid::createUuid());
+    auth().dismissLogin();
+    EXPECT_FALSE(state().pendingDownloadAfterAuth().has_value());
+    EXPECT_FALSE(state().pendingResumeItemID().has_value());
+    pets->clear();
+    signIn();
+    EXPECT_TRUE(pets->isEmpty());
+    EXPECT_EQ(downloads().count(), 0);
+}
+
+TEST_F(DownloadRequest, TheCurrentVersionIsLookedUp) {
+    signIn();
+    // The lookup fails: the service's reason, nothing added.
+    ASSERT_TRUE(svc.script("GET /software/tool", Answer::withStatus(500, json({{"message", "x"}}))));
+    runTask(state().requestDownload(makeItem(), std::nullopt));
+    ASSERT_TRUE(state().notice().has_value());
+    EXPECT_EQ(state().notice()->kind, Notice::Kind::danger);
+    EXPECT_EQ(downloads().count(), 0);
+
+    // No current version: a warning.
+    ASSERT_TRUE(svc.script("GET /software/tool",
+                           Answer::withStatus(200, json({{"data", QJsonObject{{"slug", "tool"}}}}))));
+    runTask(state().requestDownload(makeItem(), std::nullopt));
+    EXPECT_EQ(state().notice(),
+              Notice::message(QStringLiteral("نسخه‌ای برای دانلود یافت نشد."),
+                              Notice::Kind::warning));
+
+    // A current version: its id is downloaded under its version text.
+    ASSERT_TRUE(svc.script(
+        "GET /software/tool",
+        Answer::withStatus(
+            200, json({{"data", QJsonObject{{"slug", "tool"},
+                                            {"version", QJsonObject{{"id", 33}, {"version", "2.0"}}}}}}))));
+    runTask(state().requestDownload(makeItem(), std::nullopt));
+    ASSERT_EQ(downloads().count(), 1);
+    EXPECT_EQ(downloads().tasks().first().version, QStringLiteral("2.0"));
+    EXPECT_EQ(downloads().tasks().first().versionId, 33);
+    EXPECT_EQ(svc.counter("download-link:tool/33"), 1);
+    // One downloadStarted per signed-in request, lookups that failed included.
+    int started = 0;
+    for (const PetSignal &s : signalsOf(*pets))
+        started += s.kind == PetSignal::Kind::downloadStarted;
+    EXPECT_EQ(started, 3);
+}
+
+TEST_F(DownloadRequest, APausedDownloadOfTheSameVersionIsResumed) {
+    signIn();
+    Answer slow;
+    slow.stallAfterBytes = 1000;
+    slow.stallMs = 4000;
+    ASSERT_TRUE(svc.script("GET /files/*", slow));
+    runTask(state().requestDownload(makeItem(), 11));
+    std::optional<DownloadItem> item = waitForItem([](const DownloadItem &i) { return i.receivedBytes > 0; });
+    ASSERT_TRUE(item.has_value());
+    downloads().pause(item->id);
+    ASSERT_TRUE(waitForItem([](const DownloadItem &i) { return i.state.isPaused(); }).has_value());
+
+    h->applicationActive = true;
+    runTask(state().requestDownload(makeItem(), 11));
+    EXPECT_EQ(state().notice(),
+              Notice::downloadQueued(QStringLiteral("این فایل در حال دانلود است."), Notice::Kind::info));
+    EXPECT_EQ(downloads().count(), 1);
+    EXPECT_FALSE(downloads().item(item->id)->state.isPaused());
+
+    // Finished while the application is in front: no notification, the pet still hears.
+    ASSERT_TRUE(waitForItem([](const DownloadItem &i) { return i.state.isCompleted(); }).has_value());
+    ASSERT_TRUE(waitUntil([&] { return signalsOf(*pets).last().kind == PetSignal::Kind::downloadFinished; }));
+    EXPECT_TRUE(h->notifier.posted.isEmpty());
+}
