@@ -1,5 +1,6 @@
 #include "Platform/SingleInstance.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -32,6 +33,13 @@ SingleInstance::SingleInstance(QString name, QObject *parent)
 }
 
 SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::defaultName() {
+    const QString settings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    const QByteArray hash =
+        QCryptographicHash::hash(settings.toUtf8(), QCryptographicHash::Sha256).toHex().left(12);
+    return QStringLiteral("reveziz-%1.sock").arg(QString::fromLatin1(hash));
+}
 
 QString SingleInstance::runtimeFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");

@@ -14,7 +14,11 @@ public:
     enum class Role { primary, secondary, failed };
 
     // `name` is the socket's file name inside the runtime folder.
-    explicit SingleInstance(QString name = QStringLiteral("reveziz.sock"), QObject *parent = nullptr);
+    explicit SingleInstance(QString name = defaultName(), QObject *parent = nullptr);
+
+    // "reveziz-<hash of the settings folder>.sock": one instance per user and settings folder,
+    // so a run with its own settings (a test, a screenshot run) is an instance of its own.
+    static QString defaultName();
     ~SingleInstance() override;
 
     // Becomes the primary instance, or, when one is running, asks it to show its window
