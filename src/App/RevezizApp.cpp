@@ -82,7 +82,7 @@ void RevezizApp::setEnvironment() {
     context->setContextProperty(QStringLiteral("appState"), m_appState.get());
     context->setContextProperty(QStringLiteral("authService"), m_appState->auth());
     context->setContextProperty(QStringLiteral("downloadService"), m_appState->downloads());
-    context->setContextProperty(QStringLiteral("installedApps"), nullptr);
+    context->setContextProperty(QStringLiteral("installedApps"), m_appState->installed());
     context->setContextProperty(QStringLiteral("appearance"), nullptr);
     context->setContextProperty(QStringLiteral("dataStore"), m_dataStore.get());
     context->setContextProperty(QStringLiteral("pets"), nullptr);

@@ -22,9 +22,9 @@ class QQuickWindow;
 // and runs the start-up sequence once the window is shown.
 //
 // Environment of every view: appState, authService, downloadService, installedApps,
-// appearance, dataStore, pets, appDelegate, revezizApp. installedApps, appearance and pets
-// are null until the installed-apps service, the appearance manager and the pet manager
-// exist; the start-up sequence starts them here once they do.
+// appearance, dataStore, pets, appDelegate, revezizApp. appearance and pets are null until
+// the appearance manager and the pet manager exist; the start-up sequence starts them here
+// once they do, and creates the update-notification service once that exists.
 class RevezizApp : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString aboutTagline READ aboutTagline CONSTANT)

@@ -4,6 +4,7 @@
 #include "Networking/APIError.h"
 #include "Networking/Endpoints/SoftwareAPI.h"
 #include "Platform/Notifier.h"
+#include "Services/AppUpdateFlow.h"
 #include "Services/AuthService.h"
 
 #include <QDir>
@@ -41,10 +42,14 @@ AppState::AppState(Dependencies deps, QObject *parent)
     m_auth = std::make_unique<AuthService>(m_client);
     m_downloads = std::make_unique<DownloadService>(deps.downloads ? std::move(*deps.downloads)
                                                                    : DownloadService::Dependencies::live());
-    // The installed-apps service is created here once it exists; it then starts its first
-    // scan and its hourly update checks.
+    m_installed = std::make_unique<InstalledAppsService>(m_client);
     m_api = std::make_unique<SoftwareAPI>(m_client);
     m_network = std::make_unique<NetworkMonitor>(std::move(deps.network));
+    if (deps.startInstalledChecks) {
+        m_installed->scan();
+        m_installed->startPeriodicChecks(3600);
+    }
+    setApplicationUpdateFlow(std::make_shared<AppUpdateFlow>(m_client));
 
     QPointer<AppState> weak(this);
     m_auth->onDidAuthenticate = [weak]() -> QCoro::Task<void> {
@@ -72,11 +77,6 @@ AppState::~AppState() {
         m_auth->onDidAuthenticate = nullptr;
         m_auth->onDidDismissLogin = nullptr;
     }
-}
-
-QObject *AppState::installedObject() const {
-    // The installed-apps service publishes itself to views here once it exists.
-    return nullptr;
 }
 
 // --- Sections -------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "Services/AppStateTypes.h"
 #include "Services/AuthService.h"
 #include "Services/DownloadService.h"
+#include "Services/InstalledAppsService.h"
 #include "Services/NetworkMonitor.h"
 
 #include <QCoro/QCoroQmlTask>
@@ -31,7 +32,6 @@
 
 class APIClientProtocol;
 
-class InstalledAppsService;
 class Notifier;
 class SoftwareAPI;
 class AppState;
@@ -90,8 +90,7 @@ class AppState : public QObject {
     Q_PROPERTY(AuthService *auth READ auth CONSTANT)
     Q_PROPERTY(DownloadService *downloads READ downloads CONSTANT)
     Q_PROPERTY(NetworkMonitor *network READ network CONSTANT)
-    // Null until the installed-apps service is attached (see installed()).
-    Q_PROPERTY(QObject *installed READ installedObject CONSTANT)
+    Q_PROPERTY(InstalledAppsService *installed READ installed CONSTANT)
 
 public:
     struct Dependencies {
@@ -104,6 +103,8 @@ public:
         Notifier *notifier = nullptr;
         // Whether the application is in front; none: the GUI application's state.
         std::function<bool()> isApplicationActive;
+        // Starts the first scan of installed applications and the hourly update checks.
+        bool startInstalledChecks = true;
     };
 
     // Creates and wires the long-lived services.
@@ -115,10 +116,7 @@ public:
     AuthService *auth() const { return m_auth.get(); }
     DownloadService *downloads() const { return m_downloads.get(); }
     NetworkMonitor *network() const { return m_network.get(); }
-    // Seam: the installed-apps service attaches here when it exists; until then null. When it
-    // lands, the initialiser creates it on the shared client, starts its first scan and its
-    // hourly checks (startPeriodicChecks(3600)).
-    InstalledAppsService *installed() const { return m_installed; }
+    InstalledAppsService *installed() const { return m_installed.get(); }
 
     // --- Download request ------------------------------------------------------------------
     // The one way screens ask for a download: the sign-in gate, the version lookup, what is
@@ -240,7 +238,6 @@ private:
     QVariantList detailNavigationStackVariant() const;
     QCoro::Task<void> runAutoUpdateCheck();
     QCoro::Task<void> runMenuUpdateCheck();
-    QObject *installedObject() const;
     QVariantMap cancelConfirmationVariant() const;
     void setPendingDownloadAfterAuth(const std::optional<PendingDownload> &pending);
     void postDownloadFinishedNotification(const DownloadItem &item);
@@ -270,8 +267,7 @@ private:
     std::function<bool()> m_isApplicationActive;
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<DownloadService> m_downloads;
-    // Seam for the installed-apps service (not owned until it exists).
-    InstalledAppsService *m_installed = nullptr;
+    std::unique_ptr<InstalledAppsService> m_installed;
     std::unique_ptr<SoftwareAPI> m_api;
     std::unique_ptr<NetworkMonitor> m_network;
 };

@@ -38,8 +38,12 @@ MenuBarController::MenuBarController(AppState &appState, AppDelegate *appDelegat
         m_popover = std::make_unique<StatusPopover>(*engine, m_panelContext.get(), source,
                                                     QSize(panelWidth, panelHeight));
     }
-    // The count of available updates arrives through setUpdateCount(), connected by the
-    // application to the installed-apps service once that service exists.
+    // The number of available updates: now, and whenever the list changes.
+    if (InstalledAppsService *installed = m_appState.installed()) {
+        connect(installed, &InstalledAppsService::updatesChanged, this,
+                [this, installed] { setUpdateCount(installed->updatesCount()); });
+        setUpdateCount(installed->updatesCount());
+    }
 }
 
 MenuBarController::~MenuBarController() {

@@ -46,7 +46,7 @@ public:
     StatusItem &statusItem() const { return *m_statusItem; }
     StatusPopover *popover() const { return m_popover.get(); }
 
-    // The number of available updates, as the installed-apps service publishes it. Repeated
+    // The number of available updates (followed from the installed-apps service). Repeated
     // equal counts do not touch the status item.
     void setUpdateCount(int count);
 

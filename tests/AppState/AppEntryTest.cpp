@@ -26,6 +26,7 @@ struct Entry {
         downloads.downloadsFolder = testHome() + QStringLiteral("/Downloads");
         downloads.sweepOrphanPartials = false;
         options.state.downloads = std::move(downloads);
+        options.state.startInstalledChecks = false;
         options.showStatusItem = false;
         auto recording = std::make_unique<RecordingShell>();
         shell = recording.get();
@@ -72,12 +73,15 @@ TEST(AppEntry, StartsRightToLeftWithItsMenusAndOneTrayIcon) {
     EXPECT_EQ(e.shell->terminations, 1);
 }
 
-TEST(AppEntry, UpdateAndAppearanceCommandsWaitForTheirServices) {
+TEST(AppEntry, AppearanceCommandsWaitForTheirManager) {
     Entry e;
     ASSERT_TRUE(e.app->start());
     QObject *check = e.app->mainWindow()->findChild<QObject *>(QStringLiteral("checkForUpdatesAction"));
     ASSERT_NE(check, nullptr);
-    EXPECT_FALSE(check->property("enabled").toBool());
+    EXPECT_TRUE(check->property("enabled").toBool());
+    QObject *appearance = e.app->mainWindow()->findChild<QObject *>(QStringLiteral("appearanceMenu"));
+    ASSERT_NE(appearance, nullptr);
+    EXPECT_FALSE(appearance->property("enabled").toBool());
     EXPECT_FALSE(e.app->websiteURL().isEmpty());
     EXPECT_FALSE(e.app->aboutTagline().isEmpty());
 }

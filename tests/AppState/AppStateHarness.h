@@ -51,6 +51,7 @@ struct StateHarness {
         deps.network.baseURL = base;
         deps.notifier = &notifier;
         deps.isApplicationActive = [this] { return applicationActive; };
+        deps.startInstalledChecks = false;
         state = std::make_unique<AppState>(std::move(deps));
     }
 
