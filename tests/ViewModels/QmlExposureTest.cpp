@@ -38,6 +38,8 @@ TEST_F(QmlExposureTest, ModelsReachQmlThroughTheirProperties) {
             property bool featuredEnum: AppListViewModel.Featured === list.sortOptions[1].value
             property bool homeLoading: home.isLoading
             property string detailSlug: detail.slug
+            property SearchViewModel search: SearchViewModel { query: "  x " }
+            property bool searchIdle: search.phase === SearchViewModel.Idle && search.results.count === 0
         }
     )",
                       QUrl("qrc:/exposure.qml"));
@@ -50,6 +52,7 @@ TEST_F(QmlExposureTest, ModelsReachQmlThroughTheirProperties) {
     EXPECT_TRUE(object->property("featuredEnum").toBool());
     EXPECT_TRUE(object->property("homeLoading").toBool());
     EXPECT_EQ(object->property("detailSlug").toString(), "sketch");
+    EXPECT_TRUE(object->property("searchIdle").toBool());
 }
 
 } // namespace
