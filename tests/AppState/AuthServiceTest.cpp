@@ -2,6 +2,7 @@
 #include "Networking/APIClient.h"
 #include "Networking/APIConfig.h"
 #include "Networking/CookieStore.h"
+#include "Platform/SecretStore.h"
 #include "Platform/UserDefaults.h"
 #include "StandInService.h"
 #include "TestSupport.h"
@@ -372,4 +373,20 @@ TEST_F(AuthRestore, ASessionOnAnotherClientRegistersNoObserver) {
     auto shared = restoredSession();
     AuthService onOther(other);
     EXPECT_EQ(APIClient::shared().authObserver(), static_cast<AuthObserver *>(shared.get()));
+}
+
+TEST_F(AuthSession, ATokenTheKeyringRefusedIsKeptForTheSessionAndSaidSo) {
+    auto store = std::make_shared<MemorySecretStore>();
+    store->failWrites = true;
+    SecretStore::setShared(store);
+    auto auth = restoredSession();
+    ASSERT_TRUE(svc.script("POST /otp/send", sendAnswer()));
+    runTask(auth->requestOTP(QStringLiteral("09121234567")));
+    ASSERT_TRUE(svc.script("POST /otp/verify", verifyAnswer(false)));
+    runTask(auth->verifyOTP(QStringLiteral("1234")));
+    EXPECT_TRUE(auth->isAuthenticated());
+    EXPECT_EQ(AuthTokenStore::token(), QStringLiteral("tok-1")); // in memory for this session
+    EXPECT_FALSE(store->contains(QStringLiteral("reveziz.auth_token")));
+    ASSERT_TRUE(auth->lastError().has_value());
+    EXPECT_FALSE(auth->lastError()->isEmpty());
 }

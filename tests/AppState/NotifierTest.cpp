@@ -1,0 +1,117 @@
+#include "Platform/Notifier.h"
+#include "TestSupport.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+
+namespace {
+
+// A notification server on a private session bus: records Notify calls and answers ids.
+class FakeNotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    struct Call {
+        uint replacesId;
+        QString summary;
+        QString body;
+        QStringList actions;
+        QVariantMap hints;
+    };
+    QList<Call> calls;
+    uint nextId = 41;
+
+public slots:
+    uint Notify(const QString &, uint replacesId, const QString &, const QString &summary,
+                const QString &body, const QStringList &actions, const QVariantMap &hints, int) {
+        calls.append({replacesId, summary, body, actions, hints});
+        return replacesId ? replacesId : ++nextId;
+    }
+    QString GetServerInformation(QString &vendor, QString &version, QString &spec) {
+        vendor = QStringLiteral("test");
+        version = QStringLiteral("1");
+        spec = QStringLiteral("1.2");
+        return QStringLiteral("fake");
+    }
+    void CloseNotification(uint) {}
+};
+
+struct PrivateBus {
+    PrivateBus() {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            return;
+        process.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                               QStringLiteral("--print-address=1")});
+        if (!process.waitForReadyRead(5000))
+            return;
+        address = QString::fromUtf8(process.readLine()).trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    }
+    ~PrivateBus() {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+    QProcess process;
+    QString address;
+};
+
+} // namespace
+
+TEST(DBusNotifier, ReplacesByIdentifierAndReportsActions) {
+    PrivateBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    QDBusConnection server = QDBusConnection::connectToBus(bus.address, QStringLiteral("server"));
+    ASSERT_TRUE(server.isConnected());
+    FakeNotificationServer fake;
+    ASSERT_TRUE(server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &fake,
+                                      QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+
+    DBusNotifier notifier;
+    EXPECT_TRUE(runTask(notifier.requestAuthorization()));
+    notifier.registerCategory(QStringLiteral("updates"),
+                              {{QStringLiteral("update-all"), QStringLiteral("Update all")}});
+
+    NotificationRequest request;
+    request.identifier = QStringLiteral("summary");
+    request.title = QStringLiteral("one");
+    request.categoryIdentifier = QStringLiteral("updates");
+    notifier.post(request);
+    ASSERT_TRUE(waitUntil([&] { return fake.calls.size() == 1; }));
+    spinFor(100); // the id comes back
+    request.title = QStringLiteral("two");
+    notifier.post(request);
+    ASSERT_TRUE(waitUntil([&] { return fake.calls.size() == 2; }));
+    EXPECT_EQ(fake.calls[0].replacesId, 0u);
+    EXPECT_EQ(fake.calls[1].replacesId, 42u);
+    EXPECT_EQ(fake.calls[0].actions,
+              (QStringList{QStringLiteral("default"), QString(), QStringLiteral("update-all"),
+                           QStringLiteral("Update all")}));
+
+    QSignalSpy invoked(&notifier, &Notifier::actionInvoked);
+    QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                     QStringLiteral("org.freedesktop.Notifications"),
+                                                     QStringLiteral("ActionInvoked"));
+    signal << 42u << QStringLiteral("update-all");
+    server.send(signal);
+    ASSERT_TRUE(waitUntil([&] { return invoked.count() == 1; }));
+    EXPECT_EQ(invoked[0][0].toString(), QStringLiteral("summary"));
+    EXPECT_EQ(invoked[0][1].toString(), QStringLiteral("update-all"));
+
+    // Another application's notification is not ours.
+    QDBusMessage other = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                    QStringLiteral("org.freedesktop.Notifications"),
+                                                    QStringLiteral("ActionInvoked"));
+    other << 7u << QStringLiteral("default");
+    server.send(other);
+    spinFor(200);
+    EXPECT_EQ(invoked.count(), 1);
+    QDBusConnection::disconnectFromBus(QStringLiteral("server"));
+}
+
+#include "NotifierTest.moc"
