@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <sys/resource.h>
@@ -173,6 +174,7 @@ int main(int argc, char **argv) {
 
     QTemporaryDir dir(QDir::currentPath() + "/bench-download-XXXXXX");
     Round bestCurl, bestOurs;
+    QList<double> curlRates, ourRates;
     qint64 peakRss = 0, baselineRss = 0;
     std::printf("file: %lld MiB from %s\n", sizeMiB, qPrintable(url.toString()));
     for (int round = 1; round <= rounds; ++round) {
@@ -188,6 +190,8 @@ int main(int argc, char **argv) {
             std::fprintf(stderr, "incomplete download (curl %lld, ours %lld bytes)\n", c.bytes, o.bytes);
             return 1;
         }
+        curlRates.append(c.mibPerSecond());
+        ourRates.append(o.mibPerSecond());
         if (c.mibPerSecond() > bestCurl.mibPerSecond())
             bestCurl = c;
         if (o.mibPerSecond() > bestOurs.mibPerSecond())
@@ -195,8 +199,14 @@ int main(int argc, char **argv) {
         peakRss = std::max(peakRss, peak);
         baselineRss = baseline;
     }
+    auto median = [](QList<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+    };
     std::printf("best: curl %.1f MiB/s, DownloadService %.1f MiB/s, ratio %.3f\n", bestCurl.mibPerSecond(),
                 bestOurs.mibPerSecond(), bestOurs.mibPerSecond() / bestCurl.mibPerSecond());
+    std::printf("median: curl %.1f MiB/s, DownloadService %.1f MiB/s, ratio %.3f\n", median(curlRates),
+                median(ourRates), median(ourRates) / median(curlRates));
     std::printf("peak RSS while downloading: %lld kB (%lld kB before the first download); VmHWM %lld kB\n",
                 peakRss, baselineRss, statusField("VmHWM:"));
     standIn.terminate();

@@ -50,6 +50,20 @@ bool DownloadTaskContext::truncateToZero() {
     return true;
 }
 
+DownloadTaskContext::FileChange DownloadTaskContext::appendUnlessStopped(const QByteArray &chunk) {
+    QMutexLocker lock(&m_stopLock);
+    if (m_stopReason != Stop::None)
+        return FileChange::Stopped;
+    return file->write(chunk) == chunk.size() ? FileChange::Done : FileChange::Failed;
+}
+
+DownloadTaskContext::FileChange DownloadTaskContext::truncateUnlessStopped() {
+    QMutexLocker lock(&m_stopLock);
+    if (m_stopReason != Stop::None)
+        return FileChange::Stopped;
+    return truncateToZero() ? FileChange::Done : FileChange::Failed;
+}
+
 void DownloadIOStore::insert(int taskId, Context context) {
     QMutexLocker lock(&m_lock);
     m_contextByTask.insert(taskId, std::move(context));
@@ -322,6 +336,9 @@ ResponseDisposition DownloadService::transferDidReceiveResponse(int taskId,
     const auto ctx = m_ioStore.context(taskId);
     if (!ctx)
         return ResponseDisposition::Cancel;
+    // Paused or canceled while connecting: leave the partial file exactly as it is.
+    if (ctx->stopReason() != TaskContext::Stop::None)
+        return ResponseDisposition::Cancel;
 
     const int status = response.statusCode;
     const std::optional<QString> etag = headerText(response, "ETag");
@@ -372,8 +389,13 @@ ResponseDisposition DownloadService::transferDidReceiveResponse(int taskId,
         if (ctx->rangeRequested) {
             // The server ignored the range and sends the whole file: start the partial file over.
             // Were it left as it is, the new body would land after the old bytes.
-            if (!ctx->truncateToZero()) {
+            switch (ctx->truncateUnlessStopped()) {
+            case TaskContext::FileChange::Done:
+                break;
+            case TaskContext::FileChange::Failed:
                 ctx->headerError = TaskContext::HeaderError::writeFailed(ctx->file->errorString());
+                return ResponseDisposition::Cancel;
+            case TaskContext::FileChange::Stopped:
                 return ResponseDisposition::Cancel;
             }
             QMetaObject::invokeMethod(
@@ -404,9 +426,14 @@ void DownloadService::transferDidReceiveData(int taskId, const QByteArray &chunk
     const auto ctx = m_ioStore.context(taskId);
     if (!ctx)
         return;
-    if (ctx->stopReason() != TaskContext::Stop::None || ctx->headerError)
+    if (ctx->headerError)
         return;
-    if (ctx->file->write(chunk) != chunk.size()) {
+    switch (ctx->appendUnlessStopped(chunk)) {
+    case TaskContext::FileChange::Done:
+        break;
+    case TaskContext::FileChange::Stopped: // paused or canceled: the chunk is dropped
+        return;
+    case TaskContext::FileChange::Failed:
         ctx->headerError = TaskContext::HeaderError::writeFailed(ctx->file->errorString());
         if (m_session)
             m_session->cancel(taskId);
@@ -436,8 +463,16 @@ void DownloadService::transferDidComplete(int taskId, const std::optional<Transf
     if (ctx->file)
         ctx->file->close();
     const QUuid id = ctx->itemID;
-    auto toMain = [this](auto operation) {
-        QMetaObject::invokeMethod(this, operation, Qt::QueuedConnection);
+    // The outcome belongs to the item only while this is still its transfer: a pause that
+    // already took effect, or a newer transfer of the same item, makes it stale.
+    auto toMain = [this, id, taskId](auto operation) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, taskId, operation] {
+                if (m_taskByItem.value(id, -1) == taskId)
+                    operation();
+            },
+            Qt::QueuedConnection);
     };
     auto fail = [&](const QString &message) {
         toMain([this, id, message] { markFailed(id, message, false); });

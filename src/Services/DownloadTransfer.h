@@ -73,6 +73,13 @@ public:
     // nothing changed) when the file could not be cut.
     bool truncateToZero();
 
+    enum class FileChange { Done, Failed, Stopped };
+    // Appends a chunk, or cuts the file to nothing, unless the user stopped the transfer. The
+    // stop lock is held meanwhile, so once markStopped() has returned, the partial file no
+    // longer changes under a transfer that starts next.
+    FileChange appendUnlessStopped(const QByteArray &chunk);
+    FileChange truncateUnlessStopped();
+
 private:
     mutable QMutex m_stopLock;
     Stop m_stopReason = Stop::None;

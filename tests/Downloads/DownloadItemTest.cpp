@@ -1,6 +1,7 @@
 // Items, states, remaining time, and the small parsers of the transfer side.
 
 #include "Platform/Transfer.h"
+#include "Platform/Workspace.h"
 #include "Services/DownloadFiles.h"
 #include "Services/DownloadService.h"
 
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkReply>
 #include <QTemporaryDir>
 
@@ -216,4 +218,18 @@ TEST(DownloadNames, FileSize) {
     f.close();
     EXPECT_EQ(DownloadService::fileSize(QUrl::fromLocalFile(dir.filePath("empty"))), 0);
     EXPECT_FALSE(DownloadService::fileSize(QUrl::fromLocalFile(dir.filePath("missing"))));
+}
+
+TEST(SystemWorkspaceTrash, MovesIntoTheUsersTrashOrSaysItCouldNot) {
+    // The test process has its own XDG data folder, so this is a private Trash.
+    QTemporaryDir dir(QDir::homePath() + "/trash-test-XXXXXX");
+    const QString path = dir.filePath("App.dmg");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    SystemWorkspace workspace;
+    ASSERT_TRUE(workspace.moveToTrash(path));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(workspace.moveToTrash(path)); // nothing left to move
 }

@@ -423,3 +423,20 @@ TEST_F(DownloadQueue, WithoutANetworkATransferWaitsForIt) {
     spinFor(200);
     EXPECT_TRUE(h.fileRequests("other", 1).isEmpty());
 }
+
+TEST_F(DownloadQueue, AQuickPauseAndResumeKeepsOneWriterAndTheRightBytes) {
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 400000}}));
+    const QByteArray source = h.fetchFile("app", 1);
+    ASSERT_TRUE(h.svc.script("GET /files/*", throttled(200000)));
+    auto &service = h.make();
+    const QUuid id = begin("app");
+    ASSERT_TRUE(h.waitFor(id, [](const DownloadItem &i) { return i.receivedBytes > 50000; }));
+
+    service.pause(id); // the transfer is being stopped...
+    service.pause(id); // ...and a second press pauses at once
+    EXPECT_EQ(kindOf(id), Kind::Paused);
+    service.resume(id); // a new transfer, before the old one has reported its end
+    EXPECT_EQ(kindOf(id), Kind::Downloading);
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed)); // the old end does not pause the new one
+    EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
+}
