@@ -187,7 +187,11 @@ TEST_F(DownloadRequest, APausedDownloadOfTheSameVersionIsResumed) {
     ASSERT_TRUE(waitForItem([](const DownloadItem &i) { return i.state.isPaused(); }).has_value());
 
     h->applicationActive = true;
-    runTask(state().requestDownload(makeItem(), 11));
+    // The detail names no current version, but the entry's own version is in the list: the
+    // in-progress notice wins over the missing version.
+    ASSERT_TRUE(svc.script("GET /software/tool",
+                           Answer::withStatus(200, json({{"data", QJsonObject{{"slug", "tool"}}}}))));
+    runTask(state().requestDownload(makeItem(), std::nullopt));
     EXPECT_EQ(state().notice(),
               Notice::downloadQueued(QStringLiteral("این فایل در حال دانلود است."), Notice::Kind::info));
     EXPECT_EQ(downloads().count(), 1);
