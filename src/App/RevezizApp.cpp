@@ -122,7 +122,10 @@ void RevezizApp::runStartupSequence() {
         m_menuBar = std::make_unique<MenuBarController>(*m_appState, m_appDelegate.get(), &m_engine, nullptr,
                                                         options);
     }
-    // 4. The update-notification service is created here once it exists (once per process).
+    // 4. The update-notification service, once per process.
+    if (!m_updateNotifications)
+        m_updateNotifications = std::make_unique<UpdateNotificationService>(
+            m_appState->installed(), m_appState.get(), m_appDelegate.get(), m_appState->notifier());
 }
 
 QQuickWindow *RevezizApp::mainWindow() const {

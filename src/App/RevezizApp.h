@@ -5,6 +5,7 @@
 #include "Services/AppState.h"
 #include "Services/DataStore.h"
 #include "Services/MenuBarController.h"
+#include "Services/UpdateNotificationService.h"
 
 #include <QObject>
 #include <QPointer>
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<DataStore> m_dataStore;
     // Filled once by the start-up sequence, never replaced.
     std::unique_ptr<MenuBarController> m_menuBar;
+    std::unique_ptr<UpdateNotificationService> m_updateNotifications;
     QQmlApplicationEngine m_engine;
     QPointer<QQuickWindow> m_window;
 };

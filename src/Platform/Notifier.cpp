@@ -7,6 +7,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QPointer>
+#include <QUrl>
 
 #include <QCoro/QCoroDBusPendingCall>
 
@@ -75,6 +76,8 @@ void DBusNotifier::post(const NotificationRequest &request) {
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("reveziz"));
     if (!request.eventKind.isEmpty())
         hints.insert(QStringLiteral("category"), request.eventKind);
+    if (!request.iconPath.isEmpty())
+        hints.insert(QStringLiteral("image-path"), QUrl::fromLocalFile(request.iconPath).toString());
     if (request.playSound)
         hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
     else

@@ -31,6 +31,8 @@ struct NotificationRequest {
     // The kind of event, for the desktop ("transfer.complete", ...); may be empty.
     QString eventKind;
     bool playSound = true;
+    // An image file shown with the notification (the application's icon); may be empty.
+    QString iconPath;
     friend bool operator==(const NotificationRequest &, const NotificationRequest &) = default;
 };
 

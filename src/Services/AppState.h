@@ -117,6 +117,8 @@ public:
     DownloadService *downloads() const { return m_downloads.get(); }
     NetworkMonitor *network() const { return m_network.get(); }
     InstalledAppsService *installed() const { return m_installed.get(); }
+    // The notifier given at creation; null means Notifier::shared().
+    Notifier *notifier() const { return m_notifier; }
 
     // --- Download request ------------------------------------------------------------------
     // The one way screens ask for a download: the sign-in gate, the version lookup, what is

@@ -25,6 +25,15 @@
 using namespace installedtest;
 
 namespace {
+// App state without its own scan of installed applications.
+AppState::Dependencies quietState() {
+    AppState::Dependencies deps;
+    deps.startInstalledChecks = false;
+    return deps;
+}
+} // namespace
+
+namespace {
 
 void writeScript(const QString &path, const QByteArray &body) {
     QFile f(path);
@@ -353,7 +362,7 @@ protected:
 
     StandInService svc;
     SigningKey key;
-    AppState state;
+    AppState state{quietState()};
     RecordingWorkspace workspace;
     std::shared_ptr<AppUpdateFlow> flow;
     int terminated = 0;
@@ -456,10 +465,12 @@ TEST_F(FlowTest, UnsignedOrForeignDiskImageIsShownNotMounted) {
         state.setShowAppUpdateSheet(true);
         offer(releaseUrl("Reveziz.dmg"), signature);
         runTask(state.downloadApplicationUpdate());
-        EXPECT_EQ(noticeText(), "نصب خودکار ممکن نشد (امضای فایل به‌روزرسانی معتبر نیست.) فایل DMG در "
-                                "پوشه‌ی "
-                                "دانلود‌ها نشان داده می‌شود؛ برنامه را به Applications "
-                                "بکشید.");
+        EXPECT_EQ(noticeText(),
+                  "نصب خودکار ممکن نشد (امضای فایل به‌روزرسانی معتبر نیست.) فایل DMG "
+                  "در "
+                  "پوشه‌ی "
+                  "دانلود‌ها نشان داده می‌شود؛ برنامه را به Applications "
+                  "بکشید.");
         EXPECT_EQ(state.notice()->kind, Notice::Kind::warning);
         ASSERT_EQ(workspace.revealed.size(), 1);
         EXPECT_TRUE(QFileInfo::exists(workspace.revealed[0]));

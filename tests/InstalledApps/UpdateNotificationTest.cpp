@@ -1,0 +1,208 @@
+// Update notifications: texts, the summary that replaces the previous one, what is
+// remembered across launches, permission, and the buttons.
+
+#include "InstalledTestSupport.h"
+
+#include "Platform/Notifier.h"
+#include "Platform/UserDefaults.h"
+#include "Services/AppState.h"
+#include "Services/UpdateNotificationService.h"
+
+#include "TestSupport.h"
+
+#include <QImage>
+#include <QJsonArray>
+
+using namespace installedtest;
+
+namespace {
+// App state without its own scan of installed applications.
+AppState::Dependencies quietState() {
+    AppState::Dependencies deps;
+    deps.startInstalledChecks = false;
+    return deps;
+}
+} // namespace
+
+namespace {
+
+UpdateAvailable update(const QString &name, const QString &version,
+                       std::optional<QString> icon = std::nullopt) {
+    UpdateAvailable u;
+    u.local.id = "com.example." + name.toLower();
+    u.local.name = name;
+    u.local.version = "1.0";
+    u.local.iconPath = icon;
+    u.remote.id = 0;
+    u.remote.slug = name.toLower();
+    u.remote.title = name;
+    u.remoteVersion = version;
+    return u;
+}
+
+class NotificationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        auto c = std::make_unique<FakeCatalogue>();
+        catalogue = c.get();
+        installed = std::make_unique<InstalledAppsService>(std::move(c));
+        installed->setFolders([this] { return QStringList{dir.path()}; });
+    }
+
+    void start() {
+        const int asked = notifier.authorizationRequests;
+        service = std::make_unique<UpdateNotificationService>(installed.get(), &state, nullptr, &notifier);
+        ASSERT_TRUE(waitUntil([&] { return notifier.authorizationRequests == asked + 1; }));
+        spinFor(20);
+    }
+
+    // Installs the apps and makes the catalogue offer the given versions; a scan publishes them.
+    void offerUpdates(const QList<QPair<QString, QString>> &apps) {
+        for (const auto &[name, version] : apps) {
+            makeBundle(dir.path(), name + ".app", app(name, "com.example." + name.toLower(), "1.0"));
+            catalogue->results[name.toLower()] = {result(name, name.toLower(), version)};
+        }
+    }
+
+    void publish() {
+        runTask(installed->checkUpdates(true));
+        spinFor(20);
+    }
+
+    QTemporaryDir dir;
+    FakeCatalogue *catalogue = nullptr;
+    std::unique_ptr<InstalledAppsService> installed;
+    AppState state{quietState()};
+    RecordingNotifier notifier;
+    std::unique_ptr<UpdateNotificationService> service;
+};
+
+} // namespace
+
+TEST(UpdateNotificationTexts, SingleAndSummary) {
+    const NotificationRequest one = UpdateNotificationService::notificationFor({update("Alpha", "12.3")});
+    EXPECT_EQ(one.identifier, "reveziz.updates.summary");
+    EXPECT_EQ(one.categoryIdentifier, "reveziz.update");
+    EXPECT_EQ(one.title, "✨ به‌روزرسانی جدید");
+    EXPECT_EQ(one.body, "Alpha\nنسخه ۱۲.۳ آماده‌ی نصب است.");
+
+    const NotificationRequest three =
+        UpdateNotificationService::notificationFor({update("A", "2"), update("B", "2"), update("C", "2")});
+    EXPECT_EQ(three.title, "✨ ۳ به‌روزرسانی جدید");
+    EXPECT_EQ(three.body, "A، B، C آماده‌ی به‌روزرسانی هستند.");
+
+    const NotificationRequest four = UpdateNotificationService::notificationFor(
+        {update("A", "2"), update("B", "2"), update("C", "2"), update("D", "2")});
+    EXPECT_EQ(four.title, "✨ ۴ به‌روزرسانی جدید");
+    EXPECT_EQ(
+        four.body,
+        "A، B، C و ۱ برنامه‌ی دیگر آماده‌ی به‌روزرسانی هستند.");
+    EXPECT_EQ(four.identifier, one.identifier); // the newest takes the place of the previous one
+}
+
+TEST_F(NotificationTest, AnnouncesOnlyNewUpdatesAndRemembersThem) {
+    offerUpdates({{"Alpha", "2.0"}, {"Beta", "3.0"}});
+    start();
+    EXPECT_EQ(notifier.categories.value("reveziz.update"),
+              (QList<NotificationAction>{{"reveziz.update.all", "به‌روزرسانی همه"},
+                                         {"reveziz.update.later", "بعداً"}}));
+    runTask(installed->scan());
+    spinFor(20);
+    ASSERT_EQ(notifier.posted.size(), 1);
+    EXPECT_EQ(notifier.posted[0].title, "✨ ۲ به‌روزرسانی جدید");
+
+    // The same list again: nothing posted.
+    publish();
+    EXPECT_EQ(notifier.posted.size(), 1);
+
+    // One more update in a list of three: a single notification for it.
+    offerUpdates({{"Gamma", "5.0"}});
+    runTask(installed->scan());
+    runTask(installed->checkUpdates(true));
+    spinFor(20);
+    ASSERT_EQ(notifier.posted.size(), 2);
+    EXPECT_EQ(notifier.posted[1].body, "Gamma\nنسخه ۵.۰ آماده‌ی نصب است.");
+    const QStringList stored = UserDefaults::standard().stringList(UpdateNotificationService::notifiedIdsKey);
+    EXPECT_EQ(QSet<QString>(stored.begin(), stored.end()),
+              (QSet<QString>{"com.example.alpha|2.0", "com.example.beta|3.0", "com.example.gamma|5.0"}));
+
+    // A restart remembers them.
+    service.reset();
+    notifier.posted.clear();
+    start();
+    EXPECT_TRUE(notifier.posted.isEmpty());
+    EXPECT_EQ(service->notifiedIds().size(), 3);
+}
+
+TEST_F(NotificationTest, EmptyListWithdrawsTheNotification) {
+    offerUpdates({{"Alpha", "2.0"}});
+    start();
+    runTask(installed->scan());
+    spinFor(20);
+    ASSERT_EQ(notifier.posted.size(), 1);
+    notifier.removed.clear();
+    catalogue->results["alpha"] = {result("Alpha", "alpha", "1.0")};
+    publish();
+    EXPECT_EQ(notifier.removed, QStringList{"reveziz.updates.summary"});
+    // The ids stay until the next announcement.
+    EXPECT_EQ(service->notifiedIds(), QSet<QString>{"com.example.alpha|2.0"});
+    // Back again before any other announcement: not announced again.
+    catalogue->results["alpha"] = {result("Alpha", "alpha", "2.0")};
+    publish();
+    EXPECT_EQ(notifier.posted.size(), 1);
+}
+
+TEST_F(NotificationTest, WithoutPermissionNothingIsPostedOrStored) {
+    notifier.authorized = false;
+    offerUpdates({{"Alpha", "2.0"}});
+    start();
+    runTask(installed->scan());
+    spinFor(20);
+    EXPECT_TRUE(notifier.posted.isEmpty());
+    EXPECT_FALSE(UserDefaults::standard().contains(UpdateNotificationService::notifiedIdsKey));
+}
+
+TEST_F(NotificationTest, SingleUpdateCarriesItsIcon) {
+    const QString bundle = makeBundle(dir.path(), "Alpha.app",
+                                      {{"CFBundleName", "Alpha"},
+                                       {"CFBundleIdentifier", "com.example.alpha"},
+                                       {"CFBundleShortVersionString", "1.0"},
+                                       {"CFBundleIconFile", "Alpha.png"}});
+    QImage icon(16, 16, QImage::Format_ARGB32);
+    icon.fill(Qt::red);
+    ASSERT_TRUE(icon.save(bundle + "/Contents/Resources/Alpha.png"));
+    catalogue->results["alpha"] = {result("Alpha", "alpha", "2.0")};
+    start();
+    runTask(installed->scan());
+    spinFor(20);
+    ASSERT_EQ(notifier.posted.size(), 1);
+    EXPECT_TRUE(notifier.posted[0].iconPath.contains("/RevezizNotificationIcons/"));
+    EXPECT_FALSE(QImage(notifier.posted[0].iconPath).isNull());
+}
+
+TEST_F(NotificationTest, ButtonsAndClicks) {
+    offerUpdates({{"Alpha", "2.0"}});
+    start();
+    runTask(installed->scan());
+    spinFor(20);
+    state.select(Sidebar::discover);
+
+    notifier.invoke("reveziz.updates.summary", "reveziz.update.later");
+    spinFor(20);
+    EXPECT_EQ(state.section(), Sidebar::discover);
+
+    // A click on any notification of the application opens the installed-apps section.
+    notifier.invoke("download-finished", Notifier::defaultActionIdentifier);
+    spinFor(20);
+    EXPECT_EQ(state.section(), Sidebar::installed);
+
+    // Update all: the section, then a download request for every listed update (signed
+    // out, the request is remembered for after sign-in).
+    state.select(Sidebar::discover);
+    notifier.invoke("reveziz.updates.summary", "reveziz.update.all");
+    ASSERT_TRUE(waitUntil([&] { return state.hasPendingDownload(); }));
+    EXPECT_EQ(state.section(), Sidebar::installed);
+    EXPECT_EQ(state.pendingDownloadAfterAuth()->item.slug, "alpha");
+    EXPECT_EQ(state.pendingDownloadAfterAuth()->versionId, std::nullopt);
+}
