@@ -95,6 +95,11 @@ void AppState::select(Sidebar::Section section) {
         emit petSignal(PetSignal::openedUpdates());
 }
 
+void AppState::select(const QString &sectionName) {
+    if (const std::optional<SidebarSection> section = SidebarSections::fromName(sectionName))
+        select(*section);
+}
+
 void AppState::navigate(const Category &category, ContentType type) {
     setCategoryNavigation(CategoryNavigation{category, type});
     writeSection(type == ContentType::games ? Sidebar::games : Sidebar::apps);

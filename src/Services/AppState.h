@@ -63,9 +63,9 @@ class AppState : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("created once by the application")
 
-    Q_PROPERTY(Sidebar::Section section READ section NOTIFY sectionChanged)
-    Q_PROPERTY(
-        Sidebar::Section activeSidebarSection READ activeSidebarSection NOTIFY activeSidebarSectionChanged)
+    // Sections as their names ("discover", "apps", ...), for QML.
+    Q_PROPERTY(QString section READ sectionName NOTIFY sectionChanged)
+    Q_PROPERTY(QString activeSidebarSection READ activeSidebarSectionName NOTIFY activeSidebarSectionChanged)
     Q_PROPERTY(QString globalSearch READ globalSearch WRITE setGlobalSearch NOTIFY globalSearchChanged)
     Q_PROPERTY(bool canNavigateBack READ canNavigateBack NOTIFY historyChanged)
     Q_PROPERTY(bool canNavigateForward READ canNavigateForward NOTIFY historyChanged)
@@ -143,7 +143,9 @@ public:
     // --- Sections ---------------------------------------------------------------------------
     SidebarSection section() const { return m_section; }
     // Empties the history, selects the section; selecting installed tells the pet.
-    Q_INVOKABLE void select(Sidebar::Section section);
+    void select(Sidebar::Section section);
+    // The same by the section's name; an unknown name changes nothing.
+    Q_INVOKABLE void select(const QString &sectionName);
     // Asks the list page of the content type to open the category.
     void navigate(const Category &category, ContentType type);
     // The section the sidebar highlights: an item's page counts for its own content type.
@@ -237,6 +239,8 @@ private:
     void writeHistory(const std::function<void(NavigationHistory &)> &change);
     void writeSection(SidebarSection section);
     QVariantMap noticeVariant() const;
+    QString sectionName() const { return SidebarSections::name(m_section); }
+    QString activeSidebarSectionName() const { return SidebarSections::name(activeSidebarSection()); }
     QVariantList detailNavigationStackVariant() const;
     QCoro::Task<void> runAutoUpdateCheck();
     QCoro::Task<void> runMenuUpdateCheck();

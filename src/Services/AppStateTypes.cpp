@@ -69,6 +69,33 @@ QString navigateKey(SidebarSection section) {
     return QString::number(int(section) + 1);
 }
 
+QString name(SidebarSection section) {
+    switch (section) {
+    case Sidebar::discover:
+        return QStringLiteral("discover");
+    case Sidebar::apps:
+        return QStringLiteral("apps");
+    case Sidebar::games:
+        return QStringLiteral("games");
+    case Sidebar::categories:
+        return QStringLiteral("categories");
+    case Sidebar::downloads:
+        return QStringLiteral("downloads");
+    case Sidebar::installed:
+        return QStringLiteral("installed");
+    case Sidebar::settings:
+        return QStringLiteral("settings");
+    }
+    return {};
+}
+
+std::optional<SidebarSection> fromName(const QString &text) {
+    for (SidebarSection section : all())
+        if (name(section) == text)
+            return section;
+    return std::nullopt;
+}
+
 QList<Sidebar::Group> allGroups() {
     return {Sidebar::store, Sidebar::library};
 }

@@ -17,7 +17,7 @@
 #include <optional>
 
 // The sections of the sidebar, in the order the sidebar and the Navigate menu show them, and
-// their groups. A class only to carry the enumerations to QML (Sidebar.discover, ...).
+// their groups.
 class Sidebar : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -43,6 +43,10 @@ QString systemIcon(SidebarSection section);
 Sidebar::Group group(SidebarSection section);
 // The key pressed with Ctrl in the Navigate menu: "1" to "6", "," for settings.
 QString navigateKey(SidebarSection section);
+// The case's name ("discover", ...), and the section of a name. QML reaches the sections by
+// these names: it cannot look up enumeration keys that begin with a lower-case letter.
+QString name(SidebarSection section);
+std::optional<SidebarSection> fromName(const QString &name);
 
 // The groups shown in the sidebar, in order: store, library.
 QList<Sidebar::Group> allGroups();

@@ -49,6 +49,20 @@ QUrl NetworkMonitor::checkURL() const {
     return url;
 }
 
+QString NetworkMonitor::stateName() const {
+    switch (m_state) {
+    case State::checking:
+        return QStringLiteral("checking");
+    case State::online:
+        return QStringLiteral("online");
+    case State::offline:
+        return QStringLiteral("offline");
+    case State::apiUnreachable:
+        return QStringLiteral("apiUnreachable");
+    }
+    return {};
+}
+
 void NetworkMonitor::setState(State state) {
     m_state = state;
     emit stateChanged();

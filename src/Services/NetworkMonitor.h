@@ -21,6 +21,9 @@ class NetworkMonitor : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("owned by the app-wide state")
     Q_PROPERTY(State state READ state NOTIFY stateChanged)
+    // "checking", "online", "offline" or "apiUnreachable", for QML (which cannot look up
+    // lower-case enumeration keys).
+    Q_PROPERTY(QString stateName READ stateName NOTIFY stateChanged)
     Q_PROPERTY(bool hasInternet READ hasInternet NOTIFY hasInternetChanged)
 
 public:
@@ -44,6 +47,7 @@ public:
 
     State state() const { return m_state; }
     bool hasInternet() const { return m_hasInternet; }
+    QString stateName() const;
 
     // Cancels the check the previous recheck() started (it then records nothing) and starts
     // a new one; returns at once.

@@ -24,11 +24,6 @@ ApplicationWindow {
     readonly property var appearanceManager: typeof appearance === "undefined" ? null : appearance
     readonly property var entry: typeof revezizApp === "undefined" ? null : revezizApp
 
-    // The sidebar sections by name (the values of AppState's Sidebar::Section).
-    readonly property var sections: ({
-        discover: 0, apps: 1, games: 2, categories: 3, downloads: 4, installed: 5, settings: 6
-    })
-
     function select(section) {
         if (shared)
             shared.select(section)
@@ -101,13 +96,13 @@ ApplicationWindow {
             objectName: "navigateMenu"
             title: "Navigate"
 
-            Action { objectName: "navDiscover"; text: "Discover"; shortcut: "Ctrl+1"; onTriggered: window.select(window.sections.discover) }
-            Action { objectName: "navApps"; text: "Apps"; shortcut: "Ctrl+2"; onTriggered: window.select(window.sections.apps) }
-            Action { objectName: "navGames"; text: "Games"; shortcut: "Ctrl+3"; onTriggered: window.select(window.sections.games) }
-            Action { objectName: "navCategories"; text: "Categories"; shortcut: "Ctrl+4"; onTriggered: window.select(window.sections.categories) }
-            Action { objectName: "navDownloads"; text: "Downloads"; shortcut: "Ctrl+5"; onTriggered: window.select(window.sections.downloads) }
-            Action { objectName: "navInstalled"; text: "Manage Apps"; shortcut: "Ctrl+6"; onTriggered: window.select(window.sections.installed) }
-            Action { objectName: "navSettings"; text: "Settings"; shortcut: "Ctrl+,"; onTriggered: window.select(window.sections.settings) }
+            Action { objectName: "navDiscover"; text: "Discover"; shortcut: "Ctrl+1"; onTriggered: window.select("discover") }
+            Action { objectName: "navApps"; text: "Apps"; shortcut: "Ctrl+2"; onTriggered: window.select("apps") }
+            Action { objectName: "navGames"; text: "Games"; shortcut: "Ctrl+3"; onTriggered: window.select("games") }
+            Action { objectName: "navCategories"; text: "Categories"; shortcut: "Ctrl+4"; onTriggered: window.select("categories") }
+            Action { objectName: "navDownloads"; text: "Downloads"; shortcut: "Ctrl+5"; onTriggered: window.select("downloads") }
+            Action { objectName: "navInstalled"; text: "Manage Apps"; shortcut: "Ctrl+6"; onTriggered: window.select("installed") }
+            Action { objectName: "navSettings"; text: "Settings"; shortcut: "Ctrl+,"; onTriggered: window.select("settings") }
         }
     }
 

@@ -188,4 +188,7 @@ TEST(AppStateTypes, SectionTitlesKeepTheirJoinersAndGroups) {
     EXPECT_EQ(SidebarSections::group(Sidebar::settings), Sidebar::none);
     EXPECT_EQ(SidebarSections::navigateKey(Sidebar::installed), QStringLiteral("6"));
     EXPECT_EQ(SidebarSections::navigateKey(Sidebar::settings), QStringLiteral(","));
+    for (SidebarSection s : SidebarSections::all())
+        EXPECT_EQ(SidebarSections::fromName(SidebarSections::name(s)), s);
+    EXPECT_FALSE(SidebarSections::fromName("Discover").has_value());
 }
