@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
@@ -192,7 +193,9 @@ QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
 
     const QUrl url(offer->downloadURL);
     QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Every redirect is checked before it is followed: never off https (or off this machine).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
     auto temp = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/reveziz-update-XXXXXX"));
     temp->setAutoRemove(false);
     Transfer transfer;
@@ -203,6 +206,12 @@ QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
         QNetworkReply *reply = m_network.get(request);
         QTemporaryFile *file = temp.get();
         bool writeFailed = false;
+        QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
+            if (isAcceptableDownloadURL(target))
+                emit reply->redirectAllowed();
+            else
+                QTimer::singleShot(0, reply, [reply] { reply->abort(); });
+        });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, &writeFailed] {
             const QByteArray chunk = reply->readAll();
             if (file->write(chunk) != chunk.size())
@@ -210,6 +219,7 @@ QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
         });
         co_await qCoro(reply).waitForFinished();
         QObject::disconnect(reply, &QNetworkReply::readyRead, nullptr, nullptr);
+        QObject::disconnect(reply, &QNetworkReply::redirected, nullptr, nullptr);
         const QByteArray rest = reply->readAll();
         if (file->write(rest) != rest.size())
             writeFailed = true;
@@ -217,6 +227,8 @@ QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
         if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
             transfer.apiError = APIError::server(status.toInt(), std::nullopt);
         else if (reply->error() != QNetworkReply::NoError || writeFailed)
+            transfer.failed = true;
+        else if (!isAcceptableDownloadURL(reply->url()))
             transfer.failed = true;
         reply->deleteLater();
         file->close();
