@@ -206,12 +206,16 @@ QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
         QNetworkReply *reply = m_network.get(request);
         QTemporaryFile *file = temp.get();
         bool writeFailed = false;
-        QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
-            if (isAcceptableDownloadURL(target))
-                emit reply->redirectAllowed();
-            else
-                QTimer::singleShot(0, reply, [reply] { reply->abort(); });
-        });
+        bool redirectRefused = false;
+        QObject::connect(reply, &QNetworkReply::redirected, reply,
+                         [reply, &redirectRefused](const QUrl &target) {
+                             if (isAcceptableDownloadURL(target)) {
+                                 emit reply->redirectAllowed();
+                                 return;
+                             }
+                             redirectRefused = true;
+                             QTimer::singleShot(0, reply, [reply] { reply->abort(); });
+                         });
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, &writeFailed] {
             const QByteArray chunk = reply->readAll();
             if (file->write(chunk) != chunk.size())
@@ -224,7 +228,9 @@ QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
         if (file->write(rest) != rest.size())
             writeFailed = true;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
+        if (redirectRefused)
+            transfer.failed = true;
+        else if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
             transfer.apiError = APIError::server(status.toInt(), std::nullopt);
         else if (reply->error() != QNetworkReply::NoError || writeFailed)
             transfer.failed = true;

@@ -434,6 +434,31 @@ TEST_F(FlowTest, ReleaseFileOnlyOverHttpsOrLoopback) {
     EXPECT_EQ(noticeText(), "لینک دانلود آپدیت نامعتبر است.");
 }
 
+TEST_F(FlowTest, RedirectOffLoopbackHttpIsRefused) {
+    // 0.0.0.0 is no loopback name: the redirect must not be followed.
+    Answer redirect = Answer::withStatus(302, "");
+    redirect.headers = {
+        {"Location", QStringLiteral("http://0.0.0.0:%1/installed/releases/Reveziz.dmg").arg(svc.port())}};
+    ASSERT_TRUE(svc.script("GET /installed/releases/Reveziz.dmg", redirect));
+    offer(releaseUrl("Reveziz.dmg"), key.sign(releaseBytes()));
+    runTask(state.downloadApplicationUpdate());
+    EXPECT_EQ(noticeText(), "دانلود آپدیت ممکن نشد.");
+    EXPECT_EQ(svc.requests("GET", "/installed/releases/Reveziz.dmg").size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(downloads() + "/Reveziz-2.0.dmg"));
+    EXPECT_FALSE(state.isDownloadingAppUpdate());
+
+    // A redirect that stays on this machine is followed.
+    Answer local = Answer::withStatus(302, "");
+    local.headers = {{"Location", releaseUrl("Reveziz.zip")}};
+    ASSERT_TRUE(svc.script("GET /installed/releases/Reveziz.dmg", local));
+    offer(releaseUrl("Reveziz.dmg"), std::nullopt);
+    runTask(state.downloadApplicationUpdate());
+    ASSERT_EQ(workspace.revealed.size(), 1);
+    QFile placed(workspace.revealed[0]);
+    ASSERT_TRUE(placed.open(QIODevice::ReadOnly));
+    EXPECT_EQ(placed.readAll(), "PK-not-really-a-zip\n");
+}
+
 TEST_F(FlowTest, ServerErrorKeepsTheSheetOpen) {
     offer(releaseUrl("Missing.dmg"), std::nullopt);
     runTask(state.downloadApplicationUpdate());
@@ -466,7 +491,9 @@ TEST_F(FlowTest, UnsignedOrForeignDiskImageIsShownNotMounted) {
         offer(releaseUrl("Reveziz.dmg"), signature);
         runTask(state.downloadApplicationUpdate());
         EXPECT_EQ(noticeText(),
-                  "نصب خودکار ممکن نشد (امضای فایل به‌روزرسانی معتبر نیست.) فایل DMG "
+                  "نصب خودکار ممکن نشد (امضای فایل به‌روزرسانی معتبر نیست.) "
+                  "فایل "
+                  "DMG "
                   "در "
                   "پوشه‌ی "
                   "دانلود‌ها نشان داده می‌شود؛ برنامه را به Applications "
