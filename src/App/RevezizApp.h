@@ -25,7 +25,7 @@ class QQuickWindow;
 // Environment of every view: appState, authService, downloadService, installedApps,
 // appearance, dataStore, pets, appDelegate, revezizApp. appearance and pets are null until
 // the appearance manager and the pet manager exist; the start-up sequence starts them here
-// once they do, and creates the update-notification service once that exists.
+// once they do.
 class RevezizApp : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString aboutTagline READ aboutTagline CONSTANT)

@@ -390,3 +390,19 @@ TEST_F(AuthSession, ATokenTheKeyringRefusedIsKeptForTheSessionAndSaidSo) {
     ASSERT_TRUE(auth->lastError().has_value());
     EXPECT_FALSE(auth->lastError()->isEmpty());
 }
+
+TEST_F(AuthSession, SignInAgainstTheServiceSurvivesARestart) {
+    {
+        auto auth = restoredSession();
+        runTask(auth->requestOTP(QStringLiteral("0912 000 0000")));
+        ASSERT_EQ(auth->stage().kind, Kind::awaitingOTP)
+            << auth->lastError().value_or(QString()).toStdString();
+        runTask(auth->verifyOTP(QStringLiteral("۱۲۳۴۵")));
+        ASSERT_TRUE(auth->isAuthenticated()) << auth->lastError().value_or(QString()).toStdString();
+    }
+    auto restarted = restoredSession();
+    EXPECT_TRUE(restarted->isAuthenticated());
+    ASSERT_TRUE(waitUntil([&] { return restarted->profileFetchedAt().has_value(); }));
+    EXPECT_TRUE(restarted->isAuthenticated());
+    EXPECT_EQ(restarted->currentUser()->mobile, QStringLiteral("09120000000"));
+}

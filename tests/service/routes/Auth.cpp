@@ -60,6 +60,12 @@ void invalid(httplib::Response &res, const QString &message, const QString &fiel
     StandIn::sendJson(res, QJsonDocument(answer), 422);
 }
 
+// The client sends numbers in the international form ("+989..."); accounts are kept under
+// the local form ("09...").
+QString localForm(const QString &mobile) {
+    return mobile.startsWith(QStringLiteral("+98")) ? QStringLiteral("0") + mobile.mid(3) : mobile;
+}
+
 bool validMobile(const QString &mobile) {
     static const QRegularExpression pattern(QStringLiteral("^09[0-9]{9}$"));
     return pattern.match(mobile).hasMatch();
@@ -77,7 +83,7 @@ REVEZIZ_ROUTES(Auth) {
         res.status = 204;
     });
     s.post("/otp/send", [&s](const httplib::Request &req, httplib::Response &res) {
-        const QString mobile = body(req).value("mobile").toString();
+        const QString mobile = localForm(body(req).value("mobile").toString());
         setSessionCookies(res, QString());
         if (!validMobile(mobile))
             return invalid(res, QStringLiteral("شماره موبایل معتبر نیست."), QStringLiteral("mobile"));
@@ -92,7 +98,7 @@ REVEZIZ_ROUTES(Auth) {
     });
     s.post("/otp/verify", [&s](const httplib::Request &req, httplib::Response &res) {
         const QJsonObject in = body(req);
-        const QString mobile = in.value("mobile").toString();
+        const QString mobile = localForm(in.value("mobile").toString());
         if (!validMobile(mobile))
             return invalid(res, QStringLiteral("شماره موبایل معتبر نیست."), QStringLiteral("mobile"));
         if (in.value("code").toString() != QLatin1String(kCode))
