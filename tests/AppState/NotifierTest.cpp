@@ -30,10 +30,10 @@ public slots:
         calls.append({replacesId, summary, body, actions, hints});
         return replacesId ? replacesId : ++nextId;
     }
-    QString GetServerInformation(QString &vendor, QString &version, QString &spec) {
+    QString GetServerInformation(QString &vendor, QString &version, QString &protocolVersion) {
         vendor = QStringLiteral("test");
         version = QStringLiteral("1");
-        spec = QStringLiteral("1.2");
+        protocolVersion = QStringLiteral("1.2");
         return QStringLiteral("fake");
     }
     void CloseNotification(uint) {}
