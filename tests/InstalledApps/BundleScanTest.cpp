@@ -138,8 +138,9 @@ TEST_F(ScanTest, FirstCopyOfAnIdWinsAcrossFoldersAndWithinOne) {
     EXPECT_FALSE(found.contains("Later in tree"));
     EXPECT_EQ(found.count("No id"), 2);
     for (const LocalApp &a : apps) {
-        if (a.name == "No id")
+        if (a.name == "No id") {
             EXPECT_EQ(a.id, a.appURL.toLocalFile());
+        }
     }
 }
 
