@@ -56,7 +56,7 @@ struct DownloadItem {
     std::optional<QString> postType;
     std::optional<QUrl> localURL;
     std::optional<QUrl> sourceURL;
-    std::optional<int> versionId;
+    std::optional<qint64> versionId;
     std::optional<QUrl> partialURL;
     double progress = 0;
     qint64 totalBytes = 0;

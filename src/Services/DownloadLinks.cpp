@@ -6,7 +6,7 @@
 
 namespace DownloadLinks {
 
-QCoro::Task<QString> fromService(QString slug, int versionId) {
+QCoro::Task<QString> fromService(QString slug, qint64 versionId) {
     SoftwareAPI api;
     QCoro::Task<DownloadLinkResponse> call = api.downloadLink(slug, versionId);
     const DownloadLinkResponse response = co_await std::move(call);

@@ -13,7 +13,7 @@
 namespace DownloadLinks {
 
 // GET download/<slug>/<versionId>: the file link of one version.
-QCoro::Task<QString> fromService(QString slug, int versionId);
+QCoro::Task<QString> fromService(QString slug, qint64 versionId);
 
 struct ApiErrorText {
     bool unauthenticated = false;

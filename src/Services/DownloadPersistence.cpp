@@ -165,10 +165,10 @@ std::optional<PersistedItem> PersistedItem::fromJson(const QJsonObject &o) {
     p.suggestedFilename = optionalString(o, QStringLiteral("suggestedFilename"), ok);
     const QJsonValue versionId = o.value(QStringLiteral("versionId"));
     if (!versionId.isUndefined() && !versionId.isNull()) {
-        if (!isWhole(versionId) || std::abs(versionId.toDouble()) > 2147483647.0)
+        if (!isWhole(versionId))
             ok = false;
         else
-            p.versionId = int(versionId.toInteger());
+            p.versionId = versionId.toInteger();
     }
     const QJsonValue finished = o.value(QStringLiteral("finishedAt"));
     if (!finished.isUndefined() && !finished.isNull()) {

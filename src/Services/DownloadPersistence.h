@@ -23,7 +23,7 @@ struct PersistedItem {
     std::optional<QString> postType;
     std::optional<QString> localPath;
     std::optional<QString> sourceURLString;
-    std::optional<int> versionId;
+    std::optional<qint64> versionId;
     std::optional<QString> partialPath;
     double progress = 0;
     qint64 totalBytes = 0;

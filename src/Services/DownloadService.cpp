@@ -202,7 +202,7 @@ void DownloadService::promoteQueuedIfPossible() {
 
 // --- Link lookup -------------------------------------------------------------------------------
 
-QCoro::Task<QUrl> DownloadService::fetchLink(QString slug, int versionId) {
+QCoro::Task<QUrl> DownloadService::fetchLink(QString slug, qint64 versionId) {
     QString text;
     if (m_deps.linkProvider) {
         QCoro::Task<QString> lookup = m_deps.linkProvider(slug, versionId);
@@ -276,7 +276,7 @@ DownloadService::Item DownloadService::newItem(const SoftwareItem &software) con
 }
 
 QCoro::Task<DownloadService::StartResult> DownloadService::startDownload(SoftwareItem software,
-                                                                         std::optional<int> versionId) {
+                                                                         std::optional<qint64> versionId) {
     if (!versionId) {
         const QString message = QStringLiteral("نسخه برای دانلود مشخص نشده است.");
         Item item = newItem(software);
@@ -316,7 +316,7 @@ QCoro::Task<DownloadService::StartResult> DownloadService::startDownload(Softwar
 }
 
 DownloadService::StartResult DownloadService::startDirect(const SoftwareItem &software, const QUrl &url,
-                                                          std::optional<int> versionId) {
+                                                          std::optional<qint64> versionId) {
     if (activeDownload(software.slug, software.version))
         return StartResult::alreadyActive();
     if (const auto done = completedDownload(software.slug, software.version))
@@ -350,7 +350,8 @@ void DownloadService::fetchLinkThenStart(const QUuid &id) {
     linkThenStart(id, item->slug, *item->versionId, generation);
 }
 
-QCoro::Task<void> DownloadService::linkThenStart(QUuid id, QString slug, int versionId, quint64 generation) {
+QCoro::Task<void> DownloadService::linkThenStart(QUuid id, QString slug, qint64 versionId,
+                                                 quint64 generation) {
     QPointer<DownloadService> self(this);
     std::optional<QUrl> url;
     std::exception_ptr error;

@@ -52,7 +52,7 @@ public:
     using StartResult = DownloadStartResult;
     using DownloadError = ::DownloadError;
     // Gives the file link of one version of an item: (slug, version id) -> link text.
-    using LinkProvider = std::function<QCoro::Task<QString>(QString slug, int versionId)>;
+    using LinkProvider = std::function<QCoro::Task<QString>(QString slug, qint64 versionId)>;
 
     struct Dependencies {
         UserDefaults *defaults = nullptr; // none: UserDefaults::standard()
@@ -114,9 +114,9 @@ public:
     // The newest completed item of that slug and version whose file is still there.
     std::optional<Item> completedDownload(const QString &slug, const std::optional<QString> &version) const;
     // Asks for the file link, then adds a queued item (or a failed one that says why). Never throws.
-    QCoro::Task<StartResult> startDownload(SoftwareItem software, std::optional<int> versionId);
+    QCoro::Task<StartResult> startDownload(SoftwareItem software, std::optional<qint64> versionId);
     // Adds a queued item for a known link unless the same version is present.
-    StartResult startDirect(const SoftwareItem &software, const QUrl &url, std::optional<int> versionId);
+    StartResult startDirect(const SoftwareItem &software, const QUrl &url, std::optional<qint64> versionId);
     static LinkErrorText describeLinkError(const std::exception_ptr &error);
 
     // --- Controls -----------------------------------------------------------------------------
@@ -177,9 +177,9 @@ private:
 
     // Queue and starting.
     void promoteQueuedIfPossible();
-    QCoro::Task<QUrl> fetchLink(QString slug, int versionId);
+    QCoro::Task<QUrl> fetchLink(QString slug, qint64 versionId);
     void fetchLinkThenStart(const QUuid &id);
-    QCoro::Task<void> linkThenStart(QUuid id, QString slug, int versionId, quint64 generation);
+    QCoro::Task<void> linkThenStart(QUuid id, QString slug, qint64 versionId, quint64 generation);
     Item newItem(const SoftwareItem &software) const;
 
     // One transfer.

@@ -18,7 +18,7 @@ QNetworkAccessManager &linkManager() {
 }
 } // namespace
 
-QCoro::Task<QString> standInLink(QUrl base, QString slug, int versionId) {
+QCoro::Task<QString> standInLink(QUrl base, QString slug, qint64 versionId) {
     QUrl url = base;
     url.setPath(QStringLiteral("/download/%1/%2").arg(slug).arg(versionId));
     QNetworkRequest request(url);
@@ -117,7 +117,7 @@ DownloadService::Dependencies DownloadHarness::deps() const {
     d.requestTimeoutMs = 5000;
     d.workspace = const_cast<FakeWorkspace *>(&workspace);
     const QUrl base = svc.baseUrl();
-    d.linkProvider = [base](QString slug, int versionId) { return standInLink(base, slug, versionId); };
+    d.linkProvider = [base](QString slug, qint64 versionId) { return standInLink(base, slug, versionId); };
     return d;
 }
 

@@ -49,7 +49,7 @@ struct LinkLookupFailed : std::exception {
     int status = 0;
     const char *what() const noexcept override { return "link lookup failed"; }
 };
-QCoro::Task<QString> standInLink(QUrl base, QString slug, int versionId);
+QCoro::Task<QString> standInLink(QUrl base, QString slug, qint64 versionId);
 
 // A link provider's answer: the text as given, after waiting delayMs.
 QCoro::Task<QString> cannedLink(QString text, int delayMs);

@@ -99,7 +99,7 @@ TEST_F(DownloadQueue, AnItemThatCannotStartDoesNotBlockTheQueue) {
 TEST_F(DownloadQueue, StartingFromALinkLookup) {
     auto deps = h.deps();
     const QUrl base = h.svc.baseUrl();
-    deps.linkProvider = [base](QString slug, int versionId) {
+    deps.linkProvider = [base](QString slug, qint64 versionId) {
         if (slug.startsWith("bad:"))
             return cannedLink(slug.mid(4), 0);
         return standInLink(base, slug, versionId);

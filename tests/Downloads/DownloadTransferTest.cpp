@@ -32,7 +32,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(h.start()); }
 
     // Starts slug/1 with a known link and returns its id.
-    QUuid begin(const QString &slug, std::optional<int> versionId = 1) {
+    QUuid begin(const QString &slug, std::optional<qint64> versionId = 1) {
         const auto result = h.service().startDirect(DownloadHarness::software(slug, "1.0"),
                                                     h.fileUrl(slug, versionId.value_or(1)), versionId);
         EXPECT_EQ(result.kind(), DownloadStartResult::Kind::Started);
