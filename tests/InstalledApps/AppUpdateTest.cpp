@@ -109,6 +109,7 @@ protected:
         qputenv("FAKE_LOG", log.toUtf8());
         qputenv("FAKE_MOUNT_POINT", mountPoint.toUtf8());
         qunsetenv("FAKE_ATTACH");
+        qunsetenv("FAKE_XATTR");
         writeScript(dir.path() + "/hdiutil", R"(echo "hdiutil $*" >> "$FAKE_LOG"
 if [ "$1" = attach ]; then
   case "$FAKE_ATTACH" in
@@ -121,7 +122,10 @@ if [ "$1" = attach ]; then
   printf '<dict><key>mount-point</key><string>%s</string></dict></array></dict></plist>\n' "$FAKE_MOUNT_POINT"
 fi
 )");
-        writeScript(dir.path() + "/xattr", R"(echo "xattr $*" >> "$FAKE_LOG")");
+        // FAKE_XATTR=vanish removes the staged copy, so that moving it into place fails.
+        writeScript(dir.path() + "/xattr", R"(echo "xattr $*" >> "$FAKE_LOG"
+[ "$FAKE_XATTR" = vanish ] && rm -rf "$3"
+exit 0)");
         writeScript(dir.path() + "/sh", R"(for a in "$@"; do printf '%s\n' "$a"; done >> "$FAKE_LOG.sh")");
         ProcessRunner::setToolPath(AppUpdateInstaller::diskImageTool, dir.path() + "/hdiutil");
         ProcessRunner::setToolPath(AppUpdateInstaller::attributeTool, dir.path() + "/xattr");
@@ -250,6 +254,18 @@ TEST_F(ToolsTest, FailuresAndTheirDescriptions) {
         EXPECT_TRUE(f.errorDescription().startsWith("کپی نسخهٔ جدید ممکن نشد. "));
     }
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/NoSuchFolder"));
+}
+
+TEST_F(ToolsTest, AFailedSwapPutsTheRunningCopyBack) {
+    makeBundle(mountPoint, "Reveziz.app", app("Reveziz", "ir.reveziz.client", "2.0"));
+    qputenv("FAKE_XATTR", "vanish");
+    const AppUpdateInstaller::Failure failure = installFailure();
+    qunsetenv("FAKE_XATTR");
+    EXPECT_EQ(failure.kind(), AppUpdateInstaller::Failure::Kind::swapFailed);
+    // The user keeps the application they had, and no backup or staged copy is left behind.
+    ASSERT_TRUE(InstalledAppsService::readApp(running).has_value());
+    EXPECT_EQ(InstalledAppsService::readApp(running)->version, "1.0");
+    EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(", ").toStdString();
 }
 
 TEST_F(ToolsTest, RelaunchStartsTheShellAndEndsTheProcess) {
@@ -491,7 +507,8 @@ TEST_F(FlowTest, UnsignedOrForeignDiskImageIsShownNotMounted) {
         offer(releaseUrl("Reveziz.dmg"), signature);
         runTask(state.downloadApplicationUpdate());
         EXPECT_EQ(noticeText(),
-                  "نصب خودکار ممکن نشد (امضای فایل به‌روزرسانی معتبر نیست.) "
+                  "نصب خودکار ممکن نشد (امضای فایل به‌روزرسانی معتبر "
+                  "نیست.) "
                   "فایل "
                   "DMG "
                   "در "
