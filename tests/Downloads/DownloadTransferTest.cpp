@@ -392,3 +392,62 @@ TEST_F(DownloadTransfer, AnUnwritablePartialsFolderFailsBeforeAnyRequest) {
     EXPECT_EQ(failure(id), "فایل موقت دانلود قابل ایجاد نیست.");
     EXPECT_TRUE(h.fileRequests("app", 1).isEmpty());
 }
+
+TEST_F(DownloadTransfer, APartialFileThatCannotBePositionedFailsBeforeAnyRequest) {
+    // A partial "file" that is a character device cannot be positioned at its end.
+    QJsonObject record = h.pausedRecord("app", {});
+    const QString partial = record.value("partialPath").toString();
+    QFile::remove(partial);
+    ASSERT_TRUE(QFile::link("/dev/null", partial));
+    h.storeRecords({record});
+    auto &service = h.make();
+    const QUuid id = QUuid::fromString(record.value("id").toString());
+    service.resume(id);
+    ASSERT_TRUE(h.waitForState(id, Kind::Failed));
+    EXPECT_EQ(failure(id), "جابه‌جایی در فایل موقت ممکن نشد.");
+    EXPECT_TRUE(h.fileRequests("app", 1).isEmpty());
+}
+
+TEST_F(DownloadTransfer, FilingFailuresKeepOrLoseThePartialFileAsTheyMust) {
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 300000}}));
+    // The downloads folder is a file: nothing can be filed under it.
+    QFile blocker(h.downloads);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    h.make();
+    const QUuid id = begin("app");
+    ASSERT_TRUE(h.waitForState(id, Kind::Failed));
+    EXPECT_TRUE(failure(id).startsWith("ذخیره فایل ممکن نشد: "));
+    ASSERT_TRUE(h.itemAt(id).partialURL);
+    EXPECT_EQ(QFileInfo(h.itemAt(id).partialURL->toLocalFile()).size(), 300000); // kept for another try
+
+    // The partial file vanished while the transfer ran.
+    ASSERT_TRUE(QFile::remove(h.downloads));
+    Answer slow;
+    slow.options = {{"bytesPerSecond", 300000}};
+    ASSERT_TRUE(h.svc.script("GET /files/*", slow));
+    const QUuid gone = begin("gone");
+    ASSERT_TRUE(h.waitFor(gone, [](const DownloadItem &i) { return i.receivedBytes > 0; }));
+    ASSERT_TRUE(QFile::remove(h.itemAt(gone).partialURL->toLocalFile()));
+    ASSERT_TRUE(h.waitForState(gone, Kind::Failed));
+    EXPECT_EQ(failure(gone), "فایل دانلود شده پیدا نشد.");
+}
+
+TEST_F(DownloadTransfer, AConnectionThatKeepsDroppingFailsAfterTheRetries) {
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 100000}}));
+    const QByteArray source = h.fetchFile("app", 1);
+    // Every answer ends right after its head: no new byte, ever.
+    Answer cut;
+    cut.closeAfterBytes = 0;
+    ASSERT_TRUE(h.svc.script("GET /files/*", QList<Answer>(20, cut)));
+    const QJsonObject record = h.pausedRecord("app", source.left(40000));
+    h.storeRecords({record});
+    auto &service = h.make();
+    const QUuid id = QUuid::fromString(record.value("id").toString());
+    service.resume(id);
+    ASSERT_TRUE(h.waitForState(id, Kind::Failed));
+    // Qt reports a body that never started as a lost connection.
+    EXPECT_EQ(failure(id), TransferError::make(TransferError::NetworkConnectionLost).localizedDescription);
+    EXPECT_EQ(h.itemAt(id).receivedBytes, 40000);
+    EXPECT_EQ(QFileInfo(h.itemAt(id).partialURL->toLocalFile()).size(), 40000);
+}
