@@ -67,6 +67,9 @@ AppState::AppState(Dependencies deps, QObject *parent)
         if (weak)
             weak->downloadCompleted(item);
     };
+    // A file action the download manager could not carry out (a refused move to the Trash).
+    connect(m_downloads.get(), &DownloadService::warningRaised, this,
+            [this](const QString &message) { setNotice(Notice::message(message, Notice::Kind::warning)); });
 }
 
 AppState::~AppState() {

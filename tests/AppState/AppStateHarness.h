@@ -29,7 +29,8 @@ public:
         revealed.append(path);
         return true;
     }
-    bool moveToTrash(const QString &) override { return true; }
+    bool moveToTrash(const QString &) override { return trashSucceeds; }
+    bool trashSucceeds = true;
     QList<QUrl> opened;
     QStringList revealed;
 };

@@ -202,3 +202,17 @@ TEST_F(DownloadRequest, APausedDownloadOfTheSameVersionIsResumed) {
     ASSERT_TRUE(waitUntil([&] { return signalsOf(*pets).last().kind == PetSignal::Kind::downloadFinished; }));
     EXPECT_TRUE(h->notifier.posted.isEmpty());
 }
+
+TEST_F(DownloadRequest, ARefusedMoveToTheTrashBecomesAWarningNotice) {
+    signIn();
+    runTask(state().requestDownload(makeItem(), 11));
+    std::optional<DownloadItem> done =
+        waitForItem([](const DownloadItem &i) { return i.state.isCompleted(); });
+    ASSERT_TRUE(done.has_value());
+
+    h->workspace.trashSucceeds = false;
+    EXPECT_FALSE(downloads().moveToTrash(done->id));
+    EXPECT_EQ(downloads().count(), 1);
+    EXPECT_EQ(state().notice(),
+              Notice::message(QStringLiteral("انتقال فایل به سطل زباله ممکن نشد."), Notice::Kind::warning));
+}
