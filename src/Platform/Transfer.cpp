@@ -209,6 +209,7 @@ private:
     void onReadyRead(int id);
     void onFinished(int id);
     void onIdleCheck(int id);
+    void onTotalTimeout(int id);
     void judge(int id, Live &live);
     void complete(int id, const std::optional<TransferError> &error);
 
@@ -265,6 +266,12 @@ void TransferWorker::start(int id) {
     QObject::connect(live.reply, &QNetworkReply::finished, this, [this, id] { onFinished(id); });
     if (live.idleTimeoutMs > 0)
         live.idleTimer->start(live.idleTimeoutMs);
+    if (task->request.totalTimeoutMs > 0) {
+        auto *total = new QTimer(live.reply);
+        total->setSingleShot(true);
+        QObject::connect(total, &QTimer::timeout, this, [this, id] { onTotalTimeout(id); });
+        total->start(task->request.totalTimeoutMs);
+    }
     m_live.insert(id, live);
 }
 
@@ -277,6 +284,14 @@ void TransferWorker::onIdleCheck(int id) {
         it->idleTimer->start(int(it->idleTimeoutMs - quiet));
         return;
     }
+    it->timedOut = true;
+    it->reply->abort(); // emits finished at once
+}
+
+void TransferWorker::onTotalTimeout(int id) {
+    auto it = m_live.find(id);
+    if (it == m_live.end())
+        return;
     it->timedOut = true;
     it->reply->abort(); // emits finished at once
 }

@@ -29,6 +29,8 @@ struct TransferRequest {
     QList<QPair<QByteArray, QByteArray>> headers;
     // A transfer that receives nothing for this long ends with a time-out error.
     int idleTimeoutMs = 60000;
+    // A transfer still running after this long ends with a time-out error; 0: no limit.
+    int totalTimeoutMs = 0;
 };
 
 struct TransferResponse {

@@ -66,7 +66,9 @@ public:
         // Period of the stall check, seconds.
         double stallCheckInterval = 1.0;
         // A transfer that receives nothing for this long fails as timed out, milliseconds.
-        int requestTimeoutMs = 60000;
+        int requestTimeoutMs = 90000;
+        // A transfer still running after this long fails as timed out (7 days), milliseconds.
+        int resourceTimeoutMs = 7 * 24 * 3600 * 1000;
         Workspace *workspace = nullptr; // none: Workspace::system()
         // Hold transfers back while the system's path monitor reports no network.
         bool followSystemConnectivity = false;

@@ -4,11 +4,16 @@
 
 #include "Services/DownloadService.h"
 
+#include "Networking/CookieStore.h"
+
+#include <QNetworkCookie>
+
 #include "Services/DownloadFiles.h"
 #include "Services/DownloadLinks.h"
 
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QNetworkCookie>
 
 namespace {
 std::optional<QString> headerText(const TransferResponse &response, const QByteArray &name) {
@@ -195,7 +200,17 @@ void DownloadService::startDataTask(const QUuid &id) {
     TransferRequest request;
     request.url = *item->sourceURL;
     request.idleTimeoutMs = m_deps.requestTimeoutMs;
+    request.totalTimeoutMs = m_deps.resourceTimeoutMs;
     request.headers.append({"User-Agent", DownloadLinks::userAgent().toUtf8()});
+    // The same cookies the API client keeps, as far as they belong to the file's address.
+    QByteArray cookieHeader;
+    for (const QNetworkCookie &cookie : CookieStore::shared().cookies(request.url)) {
+        if (!cookieHeader.isEmpty())
+            cookieHeader += "; ";
+        cookieHeader += cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
+    }
+    if (!cookieHeader.isEmpty())
+        request.headers.append({"Cookie", cookieHeader});
     if (startOffset != 0) {
         request.headers.append({"Range", "bytes=" + QByteArray::number(startOffset) + "-"});
         if (item->etag)

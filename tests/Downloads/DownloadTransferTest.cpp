@@ -3,12 +3,14 @@
 
 #include "DownloadHarness.h"
 
+#include "Networking/CookieStore.h"
 #include "Services/DownloadPersistence.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QNetworkCookie>
 
 #include <gtest/gtest.h>
 
@@ -369,6 +371,41 @@ TEST_F(DownloadTransfer, ASilenceLongerThanTheTimeoutIsRetried) {
     const auto requests = h.fileRequests("app", 1);
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[1].header("Range"), "bytes=20000-");
+}
+
+TEST_F(DownloadTransfer, ATransferOverItsTotalTimeIsRetriedAndResumed) {
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 60000}}));
+    auto deps = h.deps();
+    deps.resourceTimeoutMs = 400;
+    h.make(deps);
+    // Bytes keep coming, so only the limit on the whole transfer can end it.
+    ASSERT_TRUE(h.svc.script("GET /files/*", withOptions({{"bytesPerSecond", 40000}})));
+    const QUuid id = begin("app");
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    const auto requests = h.fileRequests("app", 1);
+    ASSERT_GE(requests.size(), 2);
+    EXPECT_TRUE(requests[1].header("Range").startsWith("bytes="));
+    EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(h.fetchFile("app", 1)));
+}
+
+TEST_F(DownloadTransfer, FileRequestsCarryTheSessionCookiesOfTheirAddress) {
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 1000}}));
+    h.make();
+    const QUrl file = h.fileUrl("app", 1);
+    QNetworkCookie session("reveziz_session", "abc");
+    session.setDomain(file.host());
+    session.setPath("/");
+    QNetworkCookie elsewhere("other_session", "zzz");
+    elsewhere.setDomain("example.org");
+    elsewhere.setPath("/");
+    CookieStore::shared().store({session}, file);
+    CookieStore::shared().store({elsewhere}, QUrl("https://example.org/"));
+    const QUuid id = begin("app");
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    const auto requests = h.fileRequests("app", 1);
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].header("Cookie"), "reveziz_session=abc");
+    CookieStore::shared().clear();
 }
 
 TEST_F(DownloadTransfer, AnUnreachableServerFailsWithTheTransportText) {
