@@ -336,15 +336,15 @@ SoftwareItem AppState::itemFromVariant(const QVariantMap &map) {
 }
 
 QCoro::QmlTask AppState::requestDownload(const QVariantMap &item, const QVariant &versionId) {
-    std::optional<int> version;
+    std::optional<qint64> version;
     bool ok = false;
-    const int number = versionId.toInt(&ok);
+    const qint64 number = versionId.toLongLong(&ok);
     if (versionId.isValid() && !versionId.isNull() && ok)
         version = number;
     return requestDownload(itemFromVariant(item), version);
 }
 
-QCoro::Task<void> AppState::requestDownload(SoftwareItem item, std::optional<int> versionId) {
+QCoro::Task<void> AppState::requestDownload(SoftwareItem item, std::optional<qint64> versionId) {
     // 1. Sign-in gate.
     if (!m_auth->currentUser()) {
         setPendingDownloadAfterAuth(PendingDownload{item, versionId});
@@ -358,7 +358,7 @@ QCoro::Task<void> AppState::requestDownload(SoftwareItem item, std::optional<int
     // 2. The version: as given, or the item's current one.
     QPointer<AppState> self(this);
     SoftwareItem resolved = item;
-    std::optional<int> resolvedVersionId = versionId;
+    std::optional<qint64> resolvedVersionId = versionId;
     if (!versionId) {
         std::optional<SoftwareDetail> detail;
         QString failure;
@@ -377,7 +377,7 @@ QCoro::Task<void> AppState::requestDownload(SoftwareItem item, std::optional<int
             co_return;
         }
         if (detail->version) {
-            resolvedVersionId = int(detail->version->id);
+            resolvedVersionId = detail->version->id;
             resolved = item.withVersion(detail->version->version);
         }
     }

@@ -124,7 +124,7 @@ public:
     // The one way screens ask for a download: the sign-in gate, the version lookup, what is
     // already in the list or on disk, then the download manager. Reports by notice and pet
     // signals; never throws.
-    QCoro::Task<void> requestDownload(SoftwareItem item, std::optional<int> versionId);
+    QCoro::Task<void> requestDownload(SoftwareItem item, std::optional<qint64> versionId);
     // The same for views: `item` as the screen models publish it (id, postType, title, slug,
     // version, logo); `versionId` a number, or undefined for the current version.
     Q_INVOKABLE QCoro::QmlTask requestDownload(const QVariantMap &item, const QVariant &versionId);

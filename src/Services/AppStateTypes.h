@@ -122,7 +122,7 @@ struct PetSignal {
 // A download asked for while signed out; it runs again after sign-in.
 struct PendingDownload {
     SoftwareItem item;
-    std::optional<int> versionId;
+    std::optional<qint64> versionId;
 };
 
 Q_DECLARE_METATYPE(Notice)

@@ -216,3 +216,25 @@ TEST_F(DownloadRequest, ARefusedMoveToTheTrashBecomesAWarningNotice) {
     EXPECT_EQ(state().notice(),
               Notice::message(QStringLiteral("انتقال فایل به سطل زباله ممکن نشد."), Notice::Kind::warning));
 }
+
+TEST_F(DownloadRequest, VersionIdsBeyondThirtyTwoBitsReachTheDownloadWhole) {
+    signIn();
+    // The current version, looked up.
+    ASSERT_TRUE(
+        svc.script("GET /software/tool",
+                   Answer::withStatus(
+                       200, json({{"data", QJsonObject{{"slug", "tool"},
+                                                       {"version", QJsonObject{{"id", qint64(5000000033)},
+                                                                               {"version", "2.0"}}}}}}))));
+    runTask(state().requestDownload(makeItem(), std::nullopt));
+    ASSERT_EQ(downloads().count(), 1);
+    EXPECT_EQ(downloads().tasks().first().versionId, qint64(5000000033));
+    EXPECT_EQ(svc.counter("download-link:tool/5000000033"), 1);
+
+    // Another version, named by the views (a script number arrives as a double).
+    const QVariantMap other{{"id", 5}, {"slug", "other"}, {"title", "Other"}, {"version", "3.0"}};
+    state().requestDownload(other, QVariant(5000000034.0));
+    ASSERT_TRUE(waitUntil([&] { return downloads().count() == 2; }, 10000));
+    EXPECT_EQ(svc.counter("download-link:other/5000000034"), 1);
+    EXPECT_TRUE(svc.requests("GET", "/software/other").isEmpty());
+}
