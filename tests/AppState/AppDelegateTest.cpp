@@ -1,4 +1,5 @@
 #include "Services/AppDelegate.h"
+#include "AppStateHarness.h"
 #include "Platform/AppShell.h"
 #include "Platform/SingleInstance.h"
 #include "TestSupport.h"
@@ -16,15 +17,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The real shell, except that ending the process is only recorded.
-class RecordingShell : public AppShell {
-public:
-    void terminate() override { ++terminations; }
-    bool hasStatusArea() const override { return statusArea; }
-    int terminations = 0;
-    bool statusArea = true;
-};
 
 using Policy = AppShell::ActivationPolicy;
 

@@ -7,13 +7,6 @@
 
 namespace {
 
-class RecordingShell : public AppShell {
-public:
-    void terminate() override { ++terminations; }
-    bool hasStatusArea() const override { return true; }
-    int terminations = 0;
-};
-
 struct Entry {
     Entry() {
         RevezizApp::configureApplication(*qGuiApp);

@@ -5,6 +5,7 @@
 // aimed at `base` (the stand-in service, or a closed loopback port).
 
 #include "Networking/APIConfig.h"
+#include "Platform/AppShell.h"
 #include "Platform/Notifier.h"
 #include "Platform/PathMonitor.h"
 #include "Platform/Workspace.h"
@@ -17,6 +18,15 @@ class ManualPathMonitor final : public PathMonitor {
 public:
     void start() override {}
     void report(bool satisfied) { emit pathUpdated(satisfied); }
+};
+
+// The real shell, except that ending the process is only recorded.
+class RecordingShell : public AppShell {
+public:
+    void terminate() override { ++terminations; }
+    bool hasStatusArea() const override { return statusArea; }
+    int terminations = 0;
+    bool statusArea = true;
 };
 
 class RecordingWorkspace final : public Workspace {

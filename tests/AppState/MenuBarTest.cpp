@@ -13,13 +13,6 @@
 
 namespace {
 
-class RecordingShell : public AppShell {
-public:
-    void terminate() override { ++terminations; }
-    bool hasStatusArea() const override { return true; }
-    int terminations = 0;
-};
-
 struct Harness {
     Harness() {
         engine.addImportPath(QStringLiteral("qrc:/"));
