@@ -31,6 +31,18 @@ std::optional<QString> presentOrNone(const QString &text) {
     return text;
 }
 
+// Awaits an account call: its value, or nothing with the failure kept in `error`.
+template <class T>
+QCoro::Task<std::optional<T>> attempt(QCoro::Task<T> call, std::exception_ptr *error) {
+    try {
+        T value = co_await std::move(call);
+        co_return value;
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    co_return std::nullopt;
+}
+
 const QString invalidMobileText = QStringLiteral("شماره موبایل وارد شده معتبر نیست.");
 const QString sendFailedText = QStringLiteral("ارسال کد ممکن نشد.");
 const QString enterMobileFirstText = QStringLiteral("ابتدا شماره موبایل خود را وارد کنید.");
@@ -193,13 +205,8 @@ QCoro::Task<void> AuthService::requestOTP(QString mobile) {
     setWorking(true);
     QPointer<AuthService> self(this);
     std::exception_ptr error;
-    std::optional<OtpSendResponse> answer;
-    try {
-        QCoro::Task<OtpSendResponse> call = m_auth.sendOTP(international);
-        answer = co_await std::move(call);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    QCoro::Task<std::optional<OtpSendResponse>> call = attempt(m_auth.sendOTP(international), &error);
+    const std::optional<OtpSendResponse> answer = co_await std::move(call);
     if (!self)
         co_return;
     if (answer)
@@ -232,13 +239,9 @@ QCoro::Task<void> AuthService::verifyOTP(QString code) {
     setWorking(true);
     QPointer<AuthService> self(this);
     std::exception_ptr error;
-    std::optional<OtpVerifyResponse> answer;
-    try {
-        QCoro::Task<OtpVerifyResponse> call = m_auth.verifyOTP(m_stage.mobile, cleaned);
-        answer = co_await std::move(call);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    QCoro::Task<std::optional<OtpVerifyResponse>> call =
+        attempt(m_auth.verifyOTP(m_stage.mobile, cleaned), &error);
+    const std::optional<OtpVerifyResponse> answer = co_await std::move(call);
     if (!self)
         co_return;
     if (!answer) {
@@ -291,13 +294,9 @@ QCoro::Task<void> AuthService::completeProfile(QString firstName, QString lastNa
     setWorking(true);
     QPointer<AuthService> self(this);
     std::exception_ptr error;
-    std::optional<ProfileCompletionResponse> answer;
-    try {
-        QCoro::Task<ProfileCompletionResponse> call = m_auth.completeProfile(std::move(request));
-        answer = co_await std::move(call);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    QCoro::Task<std::optional<ProfileCompletionResponse>> call =
+        attempt(m_auth.completeProfile(std::move(request)), &error);
+    const std::optional<ProfileCompletionResponse> answer = co_await std::move(call);
     if (!self)
         co_return;
     if (!answer) {
@@ -360,14 +359,7 @@ void AuthService::dropStoredSignIn() {
 }
 
 QCoro::Task<std::optional<User>> AuthService::fetchUser(std::exception_ptr *error) {
-    try {
-        QCoro::Task<User> call = m_auth.currentUser();
-        User user = co_await std::move(call);
-        co_return user;
-    } catch (...) {
-        *error = std::current_exception();
-    }
-    co_return std::nullopt;
+    return attempt(m_auth.currentUser(), error);
 }
 
 QCoro::Task<void> AuthService::restore() {
