@@ -20,6 +20,9 @@
 
 namespace ViewModelSupport {
 
+// What a screen says when the catalogue could not be reached.
+inline const QString connectionFailedText = QStringLiteral("اتصال به سرور برقرار نشد.");
+
 // What one call brought: a value, an APIError, or another failure.
 template <class T>
 struct Outcome {

@@ -4,11 +4,8 @@
 
 #include <QPointer>
 
+using ViewModelSupport::connectionFailedText;
 using ViewModelSupport::Outcome;
-
-namespace {
-const QString connectionFailedText = QStringLiteral("اتصال به سرور برقرار نشد.");
-} // namespace
 
 CreatorDetailViewModel::CreatorDetailViewModel(QString slug, APIClientProtocol &client, QObject *parent)
     : QObject(parent)

@@ -4,11 +4,10 @@
 
 #include <QPointer>
 
+using ViewModelSupport::connectionFailedText;
 using ViewModelSupport::Outcome;
 
 namespace {
-
-const QString connectionFailedText = QStringLiteral("اتصال به سرور برقرار نشد.");
 
 template <class T>
 QList<T> listOr(const std::optional<QList<T>> &list) {

@@ -4,10 +4,10 @@
 
 #include <QPointer>
 
+using ViewModelSupport::connectionFailedText;
 using ViewModelSupport::Outcome;
 
 namespace {
-const QString connectionFailedText = QStringLiteral("اتصال به سرور برقرار نشد.");
 // For a failure that is no APIError.
 const QString unknownFailureText = QStringLiteral("خطای ناشناخته رخ داد.");
 } // namespace
