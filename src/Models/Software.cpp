@@ -1,5 +1,6 @@
 #include "Models/Software.h"
 
+#include "Utilities/HorizontalSpace.h"
 #include "Utilities/PersianFormatter.h"
 
 #include <cctype>
@@ -146,21 +147,6 @@ size_t qHash(const Compatibility &c, size_t seed) {
 // SoftwareVersion
 
 namespace {
-
-// Tab and the Unicode space separators; line breaks are not included.
-bool isHorizontalSpace(QChar c) {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QStringView trimHorizontalSpace(QStringView text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isHorizontalSpace(text[begin]))
-        ++begin;
-    while (end > begin && isHorizontalSpace(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 // strtod in the C locale over the whole text, refusing leading white space.
 std::optional<double> parseCDouble(const QString &text) {

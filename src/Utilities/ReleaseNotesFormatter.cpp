@@ -1,5 +1,7 @@
 #include "Utilities/ReleaseNotesFormatter.h"
 
+#include "Utilities/HorizontalSpace.h"
+
 #include <QRegularExpression>
 
 namespace ReleaseNotesFormatter {
@@ -14,26 +16,12 @@ bool isLineBreak(QChar c) {
     return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
 }
 
-bool isHorizontalSpace(QChar c) {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimHorizontalSpace(QStringView text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isHorizontalSpace(text[begin]))
-        ++begin;
-    while (end > begin && isHorizontalSpace(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin).toString();
-}
-
 QList<Item> plainParagraphs(const QString &text) {
     QList<Item> out;
     qsizetype start = 0;
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i == text.size() || isLineBreak(text[i])) {
-            const QString line = trimHorizontalSpace(QStringView(text).mid(start, i - start));
+            const QString line = trimHorizontalSpace(QStringView(text).mid(start, i - start)).toString();
             if (!line.isEmpty())
                 out.append(Item::paragraph(line));
             start = i + 1;
