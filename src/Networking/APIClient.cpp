@@ -86,7 +86,8 @@ QUrl appendPath(const QUrl &base, const QString &path) {
 } // namespace
 
 QCoro::Task<void> APIClientProtocol::sendVoid(APIRequest request) {
-    RawResponse response = co_await sendRaw(std::move(request));
+    QCoro::Task<RawResponse> call = sendRaw(std::move(request));
+    RawResponse response = co_await std::move(call);
     Q_UNUSED(response);
 }
 
@@ -236,7 +237,8 @@ QCoro::Task<RawResponse> APIClient::sendRaw(APIRequest request) {
     const QNetworkRequest urlRequest = buildURLRequest(request, &body);
     const QByteArray verb = APIRequest::methodName(request.method).toLatin1();
 
-    QNetworkReply *reply = co_await transfer(urlRequest, verb, body, request.cancel);
+    QCoro::Task<QNetworkReply *> call = transfer(urlRequest, verb, body, request.cancel);
+    QNetworkReply *reply = co_await std::move(call);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
         reply, [](QNetworkReply *r) { r->deleteLater(); });
 
@@ -321,7 +323,9 @@ QCoro::Task<void> APIClient::bootstrapCSRF() {
     setClientHeaders(request);
     setCookieHeader(request);
 
-    QNetworkReply *reply = co_await transfer(request, QByteArrayLiteral("GET"), QByteArray(), CancelToken());
+    QCoro::Task<QNetworkReply *> call =
+        transfer(request, QByteArrayLiteral("GET"), QByteArray(), CancelToken());
+    QNetworkReply *reply = co_await std::move(call);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
         reply, [](QNetworkReply *r) { r->deleteLater(); });
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())

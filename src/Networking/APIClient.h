@@ -106,7 +106,8 @@ Decoded<T> decode(const QByteArray &body) {
 
 template <typename T>
 QCoro::Task<T> APIClientProtocol::send(APIRequest request) {
-    RawResponse response = co_await sendRaw(std::move(request));
+    QCoro::Task<RawResponse> call = sendRaw(std::move(request));
+    RawResponse response = co_await std::move(call);
     if constexpr (std::is_same_v<T, EmptyResponse>) {
         co_return T{};
     } else {
