@@ -32,29 +32,22 @@ struct SliderWrap {
     }
 };
 
-template <class T>
-QCoro::Task<T> fetch(APIClientProtocol *client, APIRequest request) {
-    QCoro::Task<T> call = client->send<T>(std::move(request));
-    T answer = co_await std::move(call);
-    co_return answer;
-}
-
 } // namespace
 
 SoftwareAPI::SoftwareAPI(APIClientProtocol &client)
     : m_client(&client) {}
 
 QCoro::Task<HomeResponse> SoftwareAPI::home(CancelToken cancel) {
-    return fetch<HomeResponse>(m_client, catalogueRequest(QStringLiteral("home"), std::move(cancel)));
+    return m_client->send<HomeResponse>(catalogueRequest(QStringLiteral("home"), std::move(cancel)));
 }
 
 QCoro::Task<DiscoverResponse> SoftwareAPI::discover(CancelToken cancel) {
-    return fetch<DiscoverResponse>(m_client, catalogueRequest(QStringLiteral("discover"), std::move(cancel)));
+    return m_client->send<DiscoverResponse>(catalogueRequest(QStringLiteral("discover"), std::move(cancel)));
 }
 
 QCoro::Task<QList<SliderItem>> SoftwareAPI::slider(CancelToken cancel) {
     QCoro::Task<SliderWrap> call =
-        fetch<SliderWrap>(m_client, catalogueRequest(QStringLiteral("slider"), std::move(cancel)));
+        m_client->send<SliderWrap>(catalogueRequest(QStringLiteral("slider"), std::move(cancel)));
     SliderWrap answer = co_await std::move(call);
     co_return std::move(answer.data);
 }
@@ -64,13 +57,13 @@ QCoro::Task<PaginatedCollection<SoftwareItem>> SoftwareAPI::list(ContentType typ
     APIRequest request =
         catalogueRequest(QStringLiteral("software/") + contentTypeRawValue(type), std::move(cancel));
     request.query.insert(QStringLiteral("page"), pageText(page));
-    return fetch<PaginatedCollection<SoftwareItem>>(m_client, std::move(request));
+    return m_client->send<PaginatedCollection<SoftwareItem>>(std::move(request));
 }
 
 QCoro::Task<PaginatedCollection<SoftwareItem>> SoftwareAPI::featured(int page, CancelToken cancel) {
     APIRequest request = catalogueRequest(QStringLiteral("software/featured"), std::move(cancel));
     request.query.insert(QStringLiteral("page"), pageText(page));
-    return fetch<PaginatedCollection<SoftwareItem>>(m_client, std::move(request));
+    return m_client->send<PaginatedCollection<SoftwareItem>>(std::move(request));
 }
 
 QCoro::Task<SoftwareDetail> SoftwareAPI::detail(QString slug, CancelToken cancel) {
@@ -78,7 +71,7 @@ QCoro::Task<SoftwareDetail> SoftwareAPI::detail(QString slug, CancelToken cancel
     APIRequest request =
         catalogueRequest(QStringLiteral("software/") + APIRequest::pathSegment(slug), std::move(cancel));
     QCoro::Task<CollectionItem<SoftwareDetail>> call =
-        fetch<CollectionItem<SoftwareDetail>>(client, std::move(request));
+        client->send<CollectionItem<SoftwareDetail>>(std::move(request));
     CollectionItem<SoftwareDetail> answer = co_await std::move(call);
     co_return std::move(answer.data);
 }
@@ -89,7 +82,7 @@ QCoro::Task<SoftwareVersion> SoftwareAPI::versionDetail(QString slug, QString ve
                                               QLatin1Char('/') + APIRequest::pathSegment(version),
                                           std::move(cancel));
     QCoro::Task<CollectionItem<SoftwareVersion>> call =
-        fetch<CollectionItem<SoftwareVersion>>(client, std::move(request));
+        client->send<CollectionItem<SoftwareVersion>>(std::move(request));
     CollectionItem<SoftwareVersion> answer = co_await std::move(call);
     co_return std::move(answer.data);
 }
@@ -97,7 +90,7 @@ QCoro::Task<SoftwareVersion> SoftwareAPI::versionDetail(QString slug, QString ve
 QCoro::Task<PaginatedCollection<Category>> SoftwareAPI::categories(ContentType type, CancelToken cancel) {
     APIRequest request = catalogueRequest(QStringLiteral("categories"), std::move(cancel));
     request.query.insert(QStringLiteral("type"), contentTypeRawValue(type));
-    return fetch<PaginatedCollection<Category>>(m_client, std::move(request));
+    return m_client->send<PaginatedCollection<Category>>(std::move(request));
 }
 
 QCoro::Task<PaginatedCollection<SoftwareItem>> SoftwareAPI::categoryItems(QString slug, int page,
@@ -107,7 +100,7 @@ QCoro::Task<PaginatedCollection<SoftwareItem>> SoftwareAPI::categoryItems(QStrin
         catalogueRequest(QStringLiteral("categories/") + APIRequest::pathSegment(slug), std::move(cancel));
     request.query.insert(QStringLiteral("page"), pageText(page));
     QCoro::Task<PaginatedCollection<SoftwareItem>> call =
-        fetch<PaginatedCollection<SoftwareItem>>(client, std::move(request));
+        client->send<PaginatedCollection<SoftwareItem>>(std::move(request));
     co_return co_await std::move(call);
 }
 
@@ -118,7 +111,7 @@ SoftwareAPI::search(QString keyword, std::optional<ContentType> type, int page, 
     request.query.insert(QStringLiteral("page"), pageText(page));
     request.query.insert(QStringLiteral("type"),
                          type ? std::optional<QString>(contentTypeRawValue(*type)) : std::nullopt);
-    return fetch<PaginatedCollection<SearchResult>>(m_client, std::move(request));
+    return m_client->send<PaginatedCollection<SearchResult>>(std::move(request));
 }
 
 QCoro::Task<DownloadLinkResponse> SoftwareAPI::downloadLink(QString slug, qint64 versionId,
@@ -128,7 +121,7 @@ QCoro::Task<DownloadLinkResponse> SoftwareAPI::downloadLink(QString slug, qint64
                                               QLatin1Char('/') + QString::number(versionId),
                                           std::move(cancel));
     request.requiresAuth = true;
-    QCoro::Task<DownloadLinkResponse> call = fetch<DownloadLinkResponse>(client, std::move(request));
+    QCoro::Task<DownloadLinkResponse> call = client->send<DownloadLinkResponse>(std::move(request));
     co_return co_await std::move(call);
 }
 
@@ -172,8 +165,8 @@ QCoro::Task<QString> SoftwareAPI::releaseNotesContent(QUrl url, CancelToken canc
 }
 
 QCoro::Task<PaginatedCollection<AppCollection>> SoftwareAPI::collections(CancelToken cancel) {
-    return fetch<PaginatedCollection<AppCollection>>(
-        m_client, catalogueRequest(QStringLiteral("collections"), std::move(cancel)));
+    return m_client->send<PaginatedCollection<AppCollection>>(
+        catalogueRequest(QStringLiteral("collections"), std::move(cancel)));
 }
 
 QCoro::Task<CollectionDetailResponse> SoftwareAPI::collectionDetail(QString slug, CancelToken cancel) {
@@ -181,7 +174,7 @@ QCoro::Task<CollectionDetailResponse> SoftwareAPI::collectionDetail(QString slug
     APIRequest request =
         catalogueRequest(QStringLiteral("collections/") + APIRequest::pathSegment(slug), std::move(cancel));
     QCoro::Task<CollectionItem<CollectionDetailResponse>> call =
-        fetch<CollectionItem<CollectionDetailResponse>>(client, std::move(request));
+        client->send<CollectionItem<CollectionDetailResponse>>(std::move(request));
     CollectionItem<CollectionDetailResponse> answer = co_await std::move(call);
     co_return std::move(answer.data);
 }
@@ -191,6 +184,6 @@ QCoro::Task<CreatorListResponse> SoftwareAPI::creator(QString slug, int page, Ca
     APIRequest request =
         catalogueRequest(QStringLiteral("creators/") + APIRequest::pathSegment(slug), std::move(cancel));
     request.query.insert(QStringLiteral("page"), pageText(page));
-    QCoro::Task<CreatorListResponse> call = fetch<CreatorListResponse>(client, std::move(request));
+    QCoro::Task<CreatorListResponse> call = client->send<CreatorListResponse>(std::move(request));
     co_return co_await std::move(call);
 }
