@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QNetworkCookie>
 #include <QNetworkReply>
-#include <QTimer>
 
 #include <memory>
 
@@ -181,38 +180,16 @@ QCoro::Task<QNetworkReply *> APIClient::transfer(QNetworkRequest request, QByteA
 
     QNetworkReply *reply = body.isEmpty() && verb == "GET" ? m_network.get(request)
                                                            : m_network.sendCustomRequest(request, verb, body);
-    auto cause = std::make_shared<AbortCause>(AbortCause::None);
+    QCoro::Task<SharedSession::Outcome> watched =
+        SharedSession::finish(reply, m_timeoutMs, std::move(cancel));
+    const SharedSession::Outcome outcome = co_await std::move(watched);
 
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, reply, [reply, cause] {
-        if (*cause == AbortCause::None)
-            *cause = AbortCause::TimedOut;
-        // Queued, like a cancel: abort() finishes the reply at once, and the
-        // waiting call must not resume inside this timer's signal.
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-    });
-    timer.start(m_timeoutMs);
-
-    if (CancelSignal *signal = cancel.signal()) {
-        QObject::connect(signal, &CancelSignal::cancelled, reply, [reply, cause] {
-            if (*cause == AbortCause::None)
-                *cause = AbortCause::Cancelled;
-            // Abort from the event loop: abort() finishes the reply at once,
-            // which would resume the waiting call inside the caller's cancel().
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
-        });
-    }
-
-    co_await qCoro(reply).waitForFinished();
-    timer.stop();
-
-    if (*cause == AbortCause::Cancelled) {
+    if (outcome == SharedSession::Outcome::Cancelled) {
         storeCookies(reply);
         reply->deleteLater();
         throw APIError::cancelled();
     }
-    if (*cause == AbortCause::TimedOut) {
+    if (outcome == SharedSession::Outcome::TimedOut) {
         storeCookies(reply);
         reply->deleteLater();
         throw APIError::transport(QNetworkReply::TimeoutError, QStringLiteral("Operation timed out"));

@@ -73,8 +73,6 @@ public:
 private:
     APIClient();
 
-    enum class AbortCause { None, Cancelled, TimedOut };
-
     QCoro::Task<QNetworkReply *> transfer(QNetworkRequest request, QByteArray verb, QByteArray body,
                                           CancelToken cancel);
     void storeCookies(QNetworkReply *reply) const;

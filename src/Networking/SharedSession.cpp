@@ -19,18 +19,8 @@ SharedSession::SharedSession() {
     m_network.setCookieJar(nullptr);
 }
 
-QCoro::Task<SharedSession::Result> SharedSession::get(QNetworkRequest request, int timeoutMs,
-                                                      CancelToken cancel) {
-    Result result;
-    if (cancel.isCancelled()) {
-        result.outcome = Outcome::Cancelled;
-        result.error = QNetworkReply::OperationCanceledError;
-        result.errorString = QStringLiteral("Operation canceled");
-        co_return result;
-    }
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    QNetworkReply *reply = m_network.get(request);
+QCoro::Task<SharedSession::Outcome> SharedSession::finish(QNetworkReply *reply, int timeoutMs,
+                                                          CancelToken cancel) {
     auto outcome = std::make_shared<Outcome>(Outcome::Finished);
 
     QTimer timer;
@@ -47,14 +37,31 @@ QCoro::Task<SharedSession::Result> SharedSession::get(QNetworkRequest request, i
         QObject::connect(signal, &CancelSignal::cancelled, reply, [reply, outcome] {
             if (*outcome == Outcome::Finished)
                 *outcome = Outcome::Cancelled;
+            // Abort from the event loop: abort() finishes the reply at once,
+            // which would resume the waiting call inside the caller's cancel().
             QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
         });
     }
 
     co_await qCoro(reply).waitForFinished();
     timer.stop();
+    co_return *outcome;
+}
 
-    result.outcome = *outcome;
+QCoro::Task<SharedSession::Result> SharedSession::get(QNetworkRequest request, int timeoutMs,
+                                                      CancelToken cancel) {
+    Result result;
+    if (cancel.isCancelled()) {
+        result.outcome = Outcome::Cancelled;
+        result.error = QNetworkReply::OperationCanceledError;
+        result.errorString = QStringLiteral("Operation canceled");
+        co_return result;
+    }
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    QNetworkReply *reply = m_network.get(request);
+    QCoro::Task<Outcome> watched = finish(reply, timeoutMs, std::move(cancel));
+    result.outcome = co_await std::move(watched);
     switch (result.outcome) {
     case Outcome::TimedOut:
         result.error = QNetworkReply::TimeoutError;

@@ -33,6 +33,11 @@ public:
     // GET with a time limit for the whole request; never throws.
     QCoro::Task<Result> get(QNetworkRequest request, int timeoutMs, CancelToken cancel = {});
 
+    // Awaits the end of a reply of any manager, aborting it after timeoutMs or
+    // when cancel fires, and tells which came first (after abort() both look
+    // alike on the reply itself).
+    static QCoro::Task<Outcome> finish(QNetworkReply *reply, int timeoutMs, CancelToken cancel);
+
 private:
     SharedSession();
     QNetworkAccessManager m_network;
