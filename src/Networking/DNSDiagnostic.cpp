@@ -96,7 +96,8 @@ QCoro::Task<ProviderResult> resolve(Provider provider) {
 
     QElapsedTimer clock;
     clock.start();
-    SharedSession::Result reply = co_await SharedSession::shared().get(request, s_timeoutMs);
+    QCoro::Task<SharedSession::Result> call = SharedSession::shared().get(request, s_timeoutMs);
+    SharedSession::Result reply = co_await std::move(call);
     const qint64 elapsed = clock.elapsed();
 
     if (!reply.status)
