@@ -263,7 +263,8 @@ QCoro::Task<void> AppState::checkForApplicationUpdate(bool showNoUpdateMessage) 
     std::shared_ptr<ApplicationUpdateFlow> flow = m_updateFlow;
     setCheckingAppUpdate(true);
     try {
-        co_await flow->checkForApplicationUpdate(*this, showNoUpdateMessage);
+        QCoro::Task<void> check = flow->checkForApplicationUpdate(*this, showNoUpdateMessage);
+        co_await check;
     } catch (...) {
         // The flow reports its own failures as notices.
     }
@@ -271,30 +272,25 @@ QCoro::Task<void> AppState::checkForApplicationUpdate(bool showNoUpdateMessage) 
         setCheckingAppUpdate(false);
 }
 
-QCoro::Task<void> AppState::runAutoUpdateCheck() {
-    co_await checkForApplicationUpdate(false);
-}
-
-QCoro::Task<void> AppState::runMenuUpdateCheck() {
-    co_await checkForApplicationUpdate(true);
-}
-
 void AppState::performAutoUpdateCheckIfNeeded() {
     if (m_didAutoCheckUpdate)
         return;
     m_didAutoCheckUpdate = true;
-    runAutoUpdateCheck();
+    QCoro::Task<void> check = checkForApplicationUpdate(false);
+    Q_UNUSED(check);
 }
 
 void AppState::startApplicationUpdateCheck() {
-    runMenuUpdateCheck();
+    QCoro::Task<void> check = checkForApplicationUpdate(true);
+    Q_UNUSED(check);
 }
 
 QCoro::Task<void> AppState::downloadApplicationUpdate() {
     if (!m_updateFlow)
         co_return;
     std::shared_ptr<ApplicationUpdateFlow> flow = m_updateFlow;
-    co_await flow->downloadApplicationUpdate(*this);
+    QCoro::Task<void> download = flow->downloadApplicationUpdate(*this);
+    co_await download;
 }
 
 // --- Download request -----------------------------------------------------------------------
@@ -435,7 +431,8 @@ QCoro::Task<void> AppState::resumePendingDownloadIfAny() {
     if (m_pendingDownloadAfterAuth) {
         const PendingDownload pending = *m_pendingDownloadAfterAuth;
         setPendingDownloadAfterAuth(std::nullopt);
-        co_await requestDownload(pending.item, pending.versionId);
+        QCoro::Task<void> request = requestDownload(pending.item, pending.versionId);
+        co_await request;
     }
 }
 

@@ -242,8 +242,6 @@ private:
     QString sectionName() const { return SidebarSections::name(m_section); }
     QString activeSidebarSectionName() const { return SidebarSections::name(activeSidebarSection()); }
     QVariantList detailNavigationStackVariant() const;
-    QCoro::Task<void> runAutoUpdateCheck();
-    QCoro::Task<void> runMenuUpdateCheck();
     QVariantMap cancelConfirmationVariant() const;
     void setPendingDownloadAfterAuth(const std::optional<PendingDownload> &pending);
     void postDownloadFinishedNotification(const DownloadItem &item);

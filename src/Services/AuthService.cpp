@@ -222,7 +222,8 @@ QCoro::Task<void> AuthService::resendOTP() {
     QString mobile = m_stage.mobile;
     if (mobile.startsWith(QStringLiteral("+98")))
         mobile = u'0' + mobile.mid(3);
-    co_await requestOTP(mobile);
+    QCoro::Task<void> request = requestOTP(mobile);
+    co_await request;
 }
 
 QCoro::Task<void> AuthService::verifyOTP(QString code) {
@@ -262,7 +263,8 @@ QCoro::Task<void> AuthService::verifyOTP(QString code) {
     setStage(Stage::authenticated(answer->user));
     setProfileFetchedNow();
     setLoginPresented(false);
-    co_await runOnDidAuthenticate();
+    QCoro::Task<void> callback = runOnDidAuthenticate();
+    co_await callback;
     if (!self)
         co_return;
     if (!tokenKept)
@@ -308,7 +310,8 @@ QCoro::Task<void> AuthService::completeProfile(QString firstName, QString lastNa
     setStage(Stage::authenticated(answer->user));
     setProfileFetchedNow();
     setLoginPresented(false);
-    co_await runOnDidAuthenticate();
+    QCoro::Task<void> callback = runOnDidAuthenticate();
+    co_await callback;
     if (self)
         setWorking(false);
 }
@@ -371,7 +374,8 @@ QCoro::Task<void> AuthService::restore() {
         tryCookie = CookieStore::shared().hasSession();
     } else if (const std::optional<User> cached = loadUserData()) {
         setStage(Stage::authenticated(*cached));
-        backgroundRefresh();
+        QCoro::Task<void> refresh = refreshSignedIn();
+        Q_UNUSED(refresh);
     } else {
         std::exception_ptr error;
         QCoro::Task<std::optional<User>> fetch = fetchUser(&error);
@@ -405,14 +409,11 @@ QCoro::Task<void> AuthService::restore() {
     emit restoreFinished();
 }
 
-QCoro::Task<void> AuthService::backgroundRefresh() {
-    co_await refreshSignedIn();
-}
-
 QCoro::Task<void> AuthService::refreshProfile() {
     if (m_stage.kind != Stage::Kind::authenticated)
         co_return;
-    co_await refreshSignedIn();
+    QCoro::Task<void> refresh = refreshSignedIn();
+    co_await refresh;
 }
 
 QCoro::Task<void> AuthService::refreshSignedIn() {

@@ -142,7 +142,6 @@ signals:
 
 private:
     QCoro::Task<void> restore();
-    QCoro::Task<void> backgroundRefresh();
     // Fetches the account; on success caches it and, while still signed in, replaces the
     // stage. A 401 or 403 while the same token is in use signs out and forgets the token.
     QCoro::Task<void> refreshSignedIn();

@@ -79,8 +79,10 @@ QCoro::Task<void> NetworkMonitor::pathChanged(bool satisfied) {
         setState(State::offline);
         co_return;
     }
-    if (m_state == State::offline || m_state == State::checking)
-        co_await ping();
+    if (m_state == State::offline || m_state == State::checking) {
+        QCoro::Task<void> check = ping();
+        co_await check;
+    }
 }
 
 void NetworkMonitor::recheck() {
@@ -90,7 +92,8 @@ void NetworkMonitor::recheck() {
 }
 
 QCoro::Task<void> NetworkMonitor::ping() {
-    co_await runCheck(CancelToken());
+    QCoro::Task<void> check = runCheck(CancelToken());
+    co_await check;
 }
 
 QCoro::Task<void> NetworkMonitor::runCheck(CancelToken cancel) {
