@@ -201,6 +201,9 @@ private:
         QElapsedTimer sinceActivity;
         int idleTimeoutMs = 60000;
         QUrl originalUrl;
+        // The Content-Length of the accepted answer (-1: none) and the body bytes handed on.
+        qint64 expectedLength = -1;
+        qint64 bodyBytes = 0;
         bool judged = false;
         bool refused = false;
         bool timedOut = false;
@@ -309,6 +312,7 @@ void TransferWorker::judge(int id, Live &live) {
         bool ok = false;
         const qint64 length = reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&ok);
         response.expectedContentLength = ok ? length : -1;
+        live.expectedLength = response.expectedContentLength;
         if (const auto cd = response.header("Content-Disposition"))
             response.suggestedFilename = TransferResponse::filenameFromContentDisposition(*cd);
         response.originalUrl = live.originalUrl;
@@ -348,6 +352,7 @@ void TransferWorker::onReadyRead(int id) {
         return;
     }
     const QByteArray chunk = reply->readAll();
+    it->bodyBytes += chunk.size();
     if (!chunk.isEmpty())
         m_delegate->transferDidReceiveData(id, chunk);
 }
@@ -368,6 +373,7 @@ void TransferWorker::onFinished(int id) {
     }
     if (it->judged && !it->refused && reply->bytesAvailable() > 0) {
         const QByteArray rest = reply->readAll();
+        it->bodyBytes += rest.size();
         if (!rest.isEmpty())
             m_delegate->transferDidReceiveData(id, rest);
         it = m_live.find(id);
@@ -387,6 +393,10 @@ void TransferWorker::onFinished(int id) {
         error = TransferError::make(TransferError::TimedOut);
     else if (reply->error() != QNetworkReply::NoError)
         error = TransferError::fromNetworkError(reply->error());
+    else if (live.expectedLength >= 0 && live.bodyBytes < live.expectedLength)
+        // A connection closed before the announced length ends the reply either with an error or,
+        // depending on when Qt notices, as finished; it is the same lost connection either way.
+        error = TransferError::make(TransferError::NetworkConnectionLost);
     complete(id, error);
 }
 
