@@ -123,13 +123,16 @@ TEST_F(DownloadQueue, StartingFromALinkLookup) {
         EXPECT_TRUE(service.tasks().front().finishedAt);
     }
 
-    // A good link: a queued item that downloads; asking again finds it.
-    ASSERT_TRUE(h.svc.script("GET /files/*", throttled(100000)));
+    // A good link: a queued item that downloads; asking again finds it. The queue holds it
+    // until then, so that no busy machine lets the transfer end before the second lookup.
+    service.setMaxConcurrentDownloads(0);
     result = runTask(service.startDownload(DownloadHarness::software("app", "1.0"), 1));
     EXPECT_EQ(result, DownloadStartResult::started());
     const QUuid id = service.tasks().front().id;
+    EXPECT_EQ(kindOf(id), Kind::Queued);
     EXPECT_EQ(runTask(service.startDownload(DownloadHarness::software("app", "1.0"), 1)),
               DownloadStartResult::alreadyActive());
+    service.setMaxConcurrentDownloads(3);
     ASSERT_TRUE(h.waitForState(id, Kind::Completed));
     const QUrl file = *h.itemAt(id).localURL;
     EXPECT_EQ(runTask(service.startDownload(DownloadHarness::software("app", "1.0"), 1)),

@@ -342,17 +342,22 @@ TEST_F(DownloadTransfer, ASilentTransferShowsNoSpeedAndGoesOn) {
     stall.stallMs = 2500;
     stall.options = {{"bytesPerSecond", 1000000}};
     ASSERT_TRUE(h.svc.script("GET /files/*", stall));
-    bool flowing = false; // seen on any change, however busy the machine
+    // Both are seen on the changes themselves, however late a busy machine lets the test look.
+    bool flowing = false;
+    std::optional<DownloadItem> silent; // the item as it showed during the silence
     QObject::connect(&h.service(), &DownloadService::itemChanged, [&](const QUuid &changed) {
-        if (const auto item = h.service().item(changed); item && item->bytesPerSecond > 0)
+        const auto item = h.service().item(changed);
+        if (!item)
+            return;
+        if (item->bytesPerSecond > 0)
             flowing = true;
+        else if (flowing && !silent && item->receivedBytes == 1000000)
+            silent = item;
     });
     const QUuid id = begin("app");
-    ASSERT_TRUE(h.waitFor(id, [](const DownloadItem &i) { return i.receivedBytes >= 1000000; }));
-    spinFor(800); // longer than the stall interval and a few checks
-    EXPECT_TRUE(flowing);
-    EXPECT_EQ(h.itemAt(id).state, DownloadState::downloading());
-    EXPECT_EQ(h.itemAt(id).bytesPerSecond, 0);
+    ASSERT_TRUE(waitUntil([&] { return silent.has_value(); }, 15000));
+    EXPECT_EQ(silent->state, DownloadState::downloading());
+    EXPECT_EQ(silent->bytesPerSecond, 0);
     ASSERT_TRUE(h.waitForState(id, Kind::Completed));
     EXPECT_EQ(h.fileRequests("app", 1).size(), 1); // the silence restarted nothing
 }
