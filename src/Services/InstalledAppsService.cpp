@@ -42,7 +42,7 @@ InstalledAppsService::InstalledAppsService(std::unique_ptr<InstalledAppsCatalogu
     , m_defaults(defaults ? defaults : &UserDefaults::standard())
     , m_clock([] { return QDateTime::currentDateTimeUtc(); })
     , m_folders([] { return AppBundles::applicationFolders(); }) {
-    m_dismissedNotificationIds = loadDismissedIds(*m_defaults);
+    m_dismissedNotificationIds = storedIdSet(*m_defaults, dismissedIdsKey);
     m_periodicTimer.setSingleShot(true);
     connect(&m_periodicTimer, &QTimer::timeout, this, &InstalledAppsService::runPeriodicScan);
 }
@@ -109,8 +109,8 @@ QList<LocalApp> InstalledAppsService::visibleApps() const {
 // ---------------------------------------------------------------------------
 // Dismissed update notices
 
-QSet<QString> InstalledAppsService::loadDismissedIds(UserDefaults &defaults) {
-    const QJsonValue stored = defaults.json(QString::fromLatin1(dismissedIdsKey));
+QSet<QString> InstalledAppsService::storedIdSet(UserDefaults &defaults, const char *key) {
+    const QJsonValue stored = defaults.json(QString::fromLatin1(key));
     if (!stored.isArray())
         return {};
     QSet<QString> ids;

@@ -137,6 +137,9 @@ public:
     static constexpr double matchCacheTTL = 21600;
     static constexpr double noMatchCacheTTL = 604800;
     static constexpr const char *dismissedIdsKey = "reveziz.installed.dismissedNotificationIds.v1";
+    // A set of notice ids stored under key: an array whose elements are all strings, else
+    // nothing.
+    static QSet<QString> storedIdSet(UserDefaults &defaults, const char *key);
 
 signals:
     void installedChanged();
@@ -182,7 +185,6 @@ private:
     std::optional<LocalApp> bestLocalMatch(const QString &title) const;
     void runPeriodicScan();
     QCoro::Task<void> periodicScan();
-    static QSet<QString> loadDismissedIds(UserDefaults &defaults);
     static QCoro::Task<void> lookupWorker(QPointer<InstalledAppsService> service,
                                           std::shared_ptr<LookupGroup> group);
     static QCoro::Task<void> sizeWorker(QPointer<InstalledAppsService> service,

@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QJsonArray>
 #include <QUuid>
 
 UpdateNotificationService::UpdateNotificationService(InstalledAppsService *installed, AppState *appState,
@@ -21,21 +20,7 @@ UpdateNotificationService::UpdateNotificationService(InstalledAppsService *insta
     , m_appState(appState)
     , m_appDelegate(appDelegate)
     , m_notifier(notifier ? notifier : &Notifier::shared()) {
-    // Announced ids: an array whose elements are all strings, else nothing.
-    const QJsonValue stored = UserDefaults::standard().json(QString::fromLatin1(notifiedIdsKey));
-    if (stored.isArray()) {
-        QSet<QString> ids;
-        bool allStrings = true;
-        for (const QJsonValue &element : stored.toArray()) {
-            if (!element.isString()) {
-                allStrings = false;
-                break;
-            }
-            ids.insert(element.toString());
-        }
-        if (allStrings)
-            m_notifiedIds = ids;
-    }
+    m_notifiedIds = InstalledAppsService::storedIdSet(UserDefaults::standard(), notifiedIdsKey);
     // Every response to one of the application's notifications comes here.
     connect(m_notifier, &Notifier::actionInvoked, this, &UpdateNotificationService::onActionInvoked);
     registerCategories();
