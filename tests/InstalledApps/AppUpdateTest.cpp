@@ -25,15 +25,6 @@
 using namespace installedtest;
 
 namespace {
-// App state without its own scan of installed applications.
-AppState::Dependencies quietState() {
-    AppState::Dependencies deps;
-    deps.startInstalledChecks = false;
-    return deps;
-}
-} // namespace
-
-namespace {
 
 void writeScript(const QString &path, const QByteArray &body) {
     QFile f(path);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Services/AppState.h"
 #include "Services/InstalledAppsService.h"
 
 #include "Networking/APIError.h"
@@ -17,6 +18,13 @@
 #include <gtest/gtest.h>
 
 namespace installedtest {
+
+// App state without its own scan of installed applications.
+inline AppState::Dependencies quietState() {
+    AppState::Dependencies deps;
+    deps.startInstalledChecks = false;
+    return deps;
+}
 
 inline QString fixturePath(const QString &name) {
     return QStringLiteral(REVEZIZ_SOURCE_DIR "/tests/InstalledApps/fixtures/") + name;
@@ -94,15 +102,7 @@ public:
     QCoro::Task<PaginatedCollection<SearchResult>> search(QString keyword, int page) override {
         searches << keyword;
         Q_UNUSED(page);
-        ++inFlight;
-        maxInFlight = std::max(maxInFlight, inFlight);
-        if (hold) {
-            // One gate per held call: a signal awaited by one call only.
-            auto *gate = new TestGate(this);
-            m_gates.append(gate);
-            co_await qCoro(gate, &TestGate::opened);
-        }
-        --inFlight;
+        co_await admit();
         if (failing.contains(keyword))
             throw APIError::transport(QNetworkReply::HostNotFoundError, QStringLiteral("offline"));
         PaginatedCollection<SearchResult> page1;
@@ -112,15 +112,7 @@ public:
 
     QCoro::Task<SoftwareDetail> detail(QString slug) override {
         detailRequests << slug;
-        ++inFlight;
-        maxInFlight = std::max(maxInFlight, inFlight);
-        if (hold) {
-            // One gate per held call: a signal awaited by one call only.
-            auto *gate = new TestGate(this);
-            m_gates.append(gate);
-            co_await qCoro(gate, &TestGate::opened);
-        }
-        --inFlight;
+        co_await admit();
         if (failingDetails.contains(slug) || !details.contains(slug))
             throw APIError::server(500, std::nullopt);
         co_return details.value(slug);
@@ -139,6 +131,19 @@ public:
     int waiting() const { return int(m_gates.size() - m_next); }
 
 private:
+    // Counts the call in flight and, with `hold` set, waits at a gate of its own (a signal
+    // awaited by one call only).
+    QCoro::Task<void> admit() {
+        ++inFlight;
+        maxInFlight = std::max(maxInFlight, inFlight);
+        if (hold) {
+            auto *gate = new TestGate(this);
+            m_gates.append(gate);
+            co_await qCoro(gate, &TestGate::opened);
+        }
+        --inFlight;
+    }
+
     QList<TestGate *> m_gates;
     qsizetype m_next = 0;
 };

@@ -16,15 +16,6 @@
 using namespace installedtest;
 
 namespace {
-// App state without its own scan of installed applications.
-AppState::Dependencies quietState() {
-    AppState::Dependencies deps;
-    deps.startInstalledChecks = false;
-    return deps;
-}
-} // namespace
-
-namespace {
 
 UpdateAvailable update(const QString &name, const QString &version,
                        std::optional<QString> icon = std::nullopt) {
