@@ -5,9 +5,6 @@
 #include "Services/DownloadService.h"
 
 #include "Networking/CookieStore.h"
-
-#include <QNetworkCookie>
-
 #include "Services/DownloadFiles.h"
 #include "Services/DownloadLinks.h"
 
@@ -177,19 +174,15 @@ void DownloadService::startDataTask(const QUuid &id) {
 
     // Appending: writes go to the end of what is already there, never over it.
     auto file = std::make_unique<QFile>(partialPath);
+    // A transfer that cannot start fails like any other, and so frees its slot.
     if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        item->state = Item::State::failed(QStringLiteral("فایل موقت دانلود قابل ایجاد نیست."));
-        changed(id);
-        persist();
+        markFailed(id, QStringLiteral("فایل موقت دانلود قابل ایجاد نیست."), false);
         return;
     }
     const qint64 startOffset = file->size();
     if (!file->seek(startOffset)) {
         file->close();
-        item->state = Item::State::failed(
-            QStringLiteral("جابه‌جایی در فایل موقت ممکن نشد."));
-        changed(id);
-        persist();
+        markFailed(id, QStringLiteral("جابه‌جایی در فایل موقت ممکن نشد."), false);
         return;
     }
 

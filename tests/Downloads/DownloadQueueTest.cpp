@@ -443,3 +443,24 @@ TEST_F(DownloadQueue, AQuickPauseAndResumeKeepsOneWriterAndTheRightBytes) {
     ASSERT_TRUE(h.waitForState(id, Kind::Completed)); // the old end does not pause the new one
     EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
 }
+
+TEST_F(DownloadQueue, ARetryThatCannotOpenItsPartialFileHandsItsSlotOn) {
+    auto deps = h.deps();
+    deps.retryDelay = [](int) { return 0.3; };
+    auto &service = h.make(deps);
+    service.setMaxConcurrentDownloads(1);
+    ASSERT_TRUE(h.svc.script("GET /files/*", Answer::withStatus(503)));
+    const QUuid first = begin("first");
+    const QUuid second = begin("second");
+    ASSERT_TRUE(h.waitFor(first, [](const DownloadItem &i) { return i.nextRetryAt.has_value(); }));
+    EXPECT_EQ(kindOf(second), Kind::Queued);
+
+    // A folder where the partial file was: the retry cannot open it.
+    const QString partial = h.itemAt(first).partialURL->toLocalFile();
+    ASSERT_TRUE(QFile::remove(partial));
+    ASSERT_TRUE(QDir().mkpath(partial));
+    ASSERT_TRUE(h.waitForState(first, Kind::Failed));
+    EXPECT_EQ(h.itemAt(first).state.message(), "فایل موقت دانلود قابل ایجاد نیست.");
+    EXPECT_TRUE(h.itemAt(first).finishedAt);
+    ASSERT_TRUE(h.waitForState(second, Kind::Completed));
+}
