@@ -497,15 +497,16 @@ TEST_F(FlowTest, UnsignedOrForeignDiskImageIsShownNotMounted) {
         state.setShowAppUpdateSheet(true);
         offer(releaseUrl("Reveziz.dmg"), signature);
         runTask(state.downloadApplicationUpdate());
-        EXPECT_EQ(noticeText(),
-                  "نصب خودکار ممکن نشد (امضای فایل به‌روزرسانی معتبر "
-                  "نیست.) "
-                  "فایل "
-                  "DMG "
-                  "در "
-                  "پوشه‌ی "
-                  "دانلود‌ها نشان داده می‌شود؛ برنامه را به Applications "
-                  "بکشید.");
+        EXPECT_EQ(
+            noticeText(),
+            "نصب خودکار ممکن نشد (امضای فایل به‌روزرسانی معتبر "
+            "نیست.) "
+            "فایل "
+            "DMG "
+            "در "
+            "پوشه‌ی "
+            "دانلود‌ها نشان داده می‌شود؛ برنامه را به Applications "
+            "بکشید.");
         EXPECT_EQ(state.notice()->kind, Notice::Kind::warning);
         ASSERT_EQ(workspace.revealed.size(), 1);
         EXPECT_TRUE(QFileInfo::exists(workspace.revealed[0]));

@@ -163,9 +163,10 @@ int main(int argc, char **argv) {
     {
         Row text{QStringLiteral("speech"), {}};
         const QString shortLine = QStringLiteral("سلام!");
-        const QString longLine = QStringLiteral("دو تا به‌روزرسانی منتظر توست، Safari و Xcode هم در "
-                                                "صف‌اند؛ یک سر به بخش "
-                                                "برنامه‌ها بزن.");
+        const QString longLine = QStringLiteral(
+            "دو تا به‌روزرسانی منتظر توست، Safari و Xcode هم در "
+            "صف‌اند؛ یک سر به بخش "
+            "برنامه‌ها بزن.");
         text.cells.append({"small", atPoints(TextArt::bubble(shortLine, BubbleStyle::small).image)});
         text.cells.append({"small, long", atPoints(TextArt::bubble(longLine, BubbleStyle::small).image)});
         text.cells.append({"comic", atPoints(TextArt::bubble(longLine, BubbleStyle::comic).image)});
