@@ -4,6 +4,7 @@
 #include "Platform/Workspace.h"
 #include "Services/AppUpdateInstaller.h"
 #include "Services/AppUpdateSignature.h"
+#include "Utilities/FileNames.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -30,14 +31,6 @@ const QString installingText = QStringLiteral("در حال نصب...");
 const QString relaunchingText = QStringLiteral("در حال اجرای نسخهٔ جدید...");
 const QString invalidLinkText = QStringLiteral("لینک دانلود آپدیت نامعتبر است.");
 const QString downloadFailedText = QStringLiteral("دانلود آپدیت ممکن نشد.");
-
-QString pathExtension(const QString &path) {
-    const QString name = QFileInfo(path).fileName();
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || dot == name.size() - 1)
-        return {};
-    return name.mid(dot + 1);
-}
 
 // Outcome of the transfer of the release file.
 struct Transfer {
@@ -160,7 +153,7 @@ QString AppUpdateFlow::moveApplicationUpdate(const QString &from, const QUrl &so
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (folder.isEmpty() || !QDir().mkpath(folder))
         folder = QDir::homePath() + QStringLiteral("/Downloads");
-    QString extension = pathExtension(sourceURL.path());
+    QString extension = pathExtension(QFileInfo(sourceURL.path()).fileName());
     if (extension.isEmpty())
         extension = QStringLiteral("dmg");
     const QString versionPart = QString(version).replace(QLatin1Char('/'), QLatin1Char('-'));
@@ -260,7 +253,7 @@ QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
         co_return;
     }
 
-    if (pathExtension(placed).toLower() == u"dmg") {
+    if (pathExtension(QFileInfo(placed).fileName()).toLower() == u"dmg") {
         auto install = installDiskImage(state, placed);
         co_await install;
         co_return;

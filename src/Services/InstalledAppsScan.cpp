@@ -5,6 +5,7 @@
 
 #include "Platform/AppBundles.h"
 #include "Platform/PropertyList.h"
+#include "Utilities/FileNames.h"
 
 #include <QCollator>
 #include <QDir>
@@ -38,15 +39,6 @@ const QSet<QString> &foldersNeverEntered() {
         QStringLiteral("Helpers"),
     };
     return set;
-}
-
-// The extension after the last dot of a file name ("" when there is none or the name
-// starts with its only dot).
-QString pathExtension(const QString &fileName) {
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0 || dot == fileName.size() - 1)
-        return {};
-    return fileName.mid(dot + 1);
 }
 
 QString withoutExtension(const QString &fileName) {
