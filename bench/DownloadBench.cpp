@@ -8,7 +8,7 @@
 
 #include "Models/Software.h"
 #include "Platform/UserDefaults.h"
-#include "Services/DownloadService.h"
+#include "Services/Downloads/DownloadService.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

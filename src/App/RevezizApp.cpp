@@ -1,12 +1,11 @@
 #include "App/RevezizApp.h"
 
 #include "Networking/APIClient.h"
-#include "Networking/APIConfig.h"
+#include "Services/ViewEnvironment.h"
 #include "Utilities/FontLoader.h"
 
 #include <QFont>
 #include <QGuiApplication>
-#include <QQmlContext>
 #include <QQuickStyle>
 #include <QQuickWindow>
 
@@ -36,6 +35,8 @@ RevezizApp::RevezizApp(Options options, QObject *parent)
 RevezizApp::~RevezizApp() {
     // Views go first: they hold references to the state objects.
     m_menuBar.reset();
+    if (ViewEnvironment::current().appState == m_appState.get())
+        ViewEnvironment::clear();
     const auto roots = m_engine.rootObjects();
     for (QObject *root : roots)
         delete root;
@@ -64,29 +65,8 @@ QUrl RevezizApp::mainWindowUrl() {
     return QUrl(QStringLiteral("qrc:/Reveziz/Views/AppWindow.qml"));
 }
 
-QString RevezizApp::aboutTagline() const {
-    return QStringLiteral("فروشگاه نرم‌افزار و بازی مک، به زبان فارسی");
-}
-
-QUrl RevezizApp::websiteURL() const {
-    QUrl site = APIConfig::webBaseURL();
-    site.setPath(QStringLiteral("/"));
-    site.setQuery(QString());
-    site.setFragment(QString());
-    return site;
-}
-
 void RevezizApp::setEnvironment() {
-    QQmlContext *context = m_engine.rootContext();
-    context->setContextProperty(QStringLiteral("revezizApp"), this);
-    context->setContextProperty(QStringLiteral("appState"), m_appState.get());
-    context->setContextProperty(QStringLiteral("authService"), m_appState->auth());
-    context->setContextProperty(QStringLiteral("downloadService"), m_appState->downloads());
-    context->setContextProperty(QStringLiteral("installedApps"), m_appState->installed());
-    context->setContextProperty(QStringLiteral("appearance"), nullptr);
-    context->setContextProperty(QStringLiteral("dataStore"), m_dataStore.get());
-    context->setContextProperty(QStringLiteral("pets"), nullptr);
-    context->setContextProperty(QStringLiteral("appDelegate"), m_appDelegate.get());
+    ViewEnvironment::publish({m_appState.get(), m_dataStore.get(), m_appDelegate.get(), m_menuBar.get()});
 }
 
 bool RevezizApp::start() {

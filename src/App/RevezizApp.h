@@ -4,8 +4,8 @@
 #include "Services/AppDelegate.h"
 #include "Services/AppState.h"
 #include "Services/DataStore.h"
+#include "Services/InstalledApps/UpdateNotificationService.h"
 #include "Services/MenuBarController.h"
-#include "Services/UpdateNotificationService.h"
 
 #include <QObject>
 #include <QPointer>
@@ -18,18 +18,11 @@ class QGuiApplication;
 class QQuickWindow;
 
 // The application entry: prepares the process (names, right-to-left layout, fonts), owns for
-// the life of the process the application delegate and the long-lived state objects, places
-// them in the views' environment (context properties), shows the main window with its menus
-// and runs the start-up sequence once the window is shown.
-//
-// Environment of every view: appState, authService, downloadService, installedApps,
-// appearance, dataStore, pets, appDelegate, revezizApp. appearance and pets are null until
-// the appearance manager and the pet manager exist; the start-up sequence starts them here
-// once they do.
+// the life of the process the application delegate and the long-lived state objects, publishes
+// them to the views (the singletons of the module "Reveziz", see ViewEnvironment), shows the
+// main window with its menus and runs the start-up sequence once the window is shown.
 class RevezizApp : public QObject {
     Q_OBJECT
-    Q_PROPERTY(QString aboutTagline READ aboutTagline CONSTANT)
-    Q_PROPERTY(QUrl websiteURL READ websiteURL CONSTANT)
 
 public:
     struct Options {
@@ -63,10 +56,6 @@ public:
     DataStore &dataStore() { return *m_dataStore; }
     // Null until the start-up sequence has run.
     MenuBarController *menuBar() const { return m_menuBar.get(); }
-
-    // The About panel's Persian line and the website it links to.
-    QString aboutTagline() const;
-    QUrl websiteURL() const;
 
     // Runs on every showing of a main window; its lasting effects happen once per process.
     void runStartupSequence();

@@ -13,8 +13,6 @@ class AppShell;
 
 class AppDelegate : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("created once by the application")
     Q_PROPERTY(bool allowRealQuit READ allowRealQuit WRITE setAllowRealQuit NOTIFY allowRealQuitChanged)
 
 public:

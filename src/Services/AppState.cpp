@@ -4,8 +4,8 @@
 #include "Networking/APIError.h"
 #include "Networking/Endpoints/SoftwareAPI.h"
 #include "Platform/Notifier.h"
-#include "Services/AppUpdateFlow.h"
 #include "Services/AuthService.h"
+#include "Services/InstalledApps/AppUpdateFlow.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -12,8 +12,8 @@
 #include "Services/AppStateNavigation.h"
 #include "Services/AppStateTypes.h"
 #include "Services/AuthService.h"
-#include "Services/DownloadService.h"
-#include "Services/InstalledAppsService.h"
+#include "Services/Downloads/DownloadService.h"
+#include "Services/InstalledApps/InstalledAppsService.h"
 #include "Services/NetworkMonitor.h"
 
 #include <QCoro/QCoroQmlTask>
@@ -60,8 +60,6 @@ public:
 
 class AppState : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("created once by the application")
 
     // Sections as their names ("discover", "apps", ...), for QML.
     Q_PROPERTY(QString section READ sectionName NOTIFY sectionChanged)

@@ -22,8 +22,6 @@
 
 class AuthService : public QObject, public AuthObserver {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("owned by the app-wide state")
     // "anonymous", "awaitingOTP", "needsProfileCompletion" or "authenticated".
     Q_PROPERTY(QString stage READ stageName NOTIFY stageChanged)
     // The number the code was sent to ("+98..."), in the awaitingOTP stage.

@@ -22,8 +22,6 @@
 
 class DataStore : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("created once by the application")
     Q_PROPERTY(DiscoverViewModel *discover READ discover CONSTANT)
     Q_PROPERTY(CategoriesViewModel *categories READ categories CONSTANT)
     Q_PROPERTY(AppListViewModel *apps READ apps CONSTANT)

@@ -3,6 +3,7 @@
 #include "Platform/StatusItem.h"
 #include "Services/AppDelegate.h"
 #include "Services/AppState.h"
+#include "Services/ViewEnvironment.h"
 #include "Utilities/PersianFormatter.h"
 
 #include <QCoreApplication>
@@ -30,10 +31,11 @@ MenuBarController::MenuBarController(AppState &appState, AppDelegate *appDelegat
     if (options.showInStatusArea)
         m_statusItem->install();
 
+    // The panel reaches this controller as the module's MenuBarController singleton.
+    ViewEnvironment::publishMenuBar(this);
     if (engine) {
         QQmlContext *parentContext = context ? context : engine->rootContext();
         m_panelContext = std::make_unique<QQmlContext>(parentContext);
-        m_panelContext->setContextProperty(QStringLiteral("menuBar"), this);
         const QUrl source = options.panelSource.isValid() ? options.panelSource : defaultPanelSource();
         m_popover = std::make_unique<StatusPopover>(*engine, m_panelContext.get(), source,
                                                     QSize(panelWidth, panelHeight));
@@ -47,6 +49,8 @@ MenuBarController::MenuBarController(AppState &appState, AppDelegate *appDelegat
 }
 
 MenuBarController::~MenuBarController() {
+    if (ViewEnvironment::current().menuBar == this)
+        ViewEnvironment::publishMenuBar(nullptr);
     m_popover.reset();
     m_panelContext.reset();
 }

@@ -20,8 +20,6 @@ class StatusPopover;
 
 class MenuBarController : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_UNCREATABLE("created once by the application")
 
 public:
     static constexpr int panelWidth = 340;

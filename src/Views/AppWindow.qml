@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Reveziz
 
 // The main window: right to left, with the application's menus. The screens of the window
 // are placed inside it by the main-window views.
@@ -12,26 +13,14 @@ ApplicationWindow {
     minimumWidth: 900
     minimumHeight: 600
     visible: true
-    title: "ریویزیز"
+    title: AppInfo.name
     font.family: "Vazirmatn"
 
     LayoutMirroring.enabled: true
     LayoutMirroring.childrenInherit: true
 
-    // The shared objects of the views' environment (absent when the window is loaded alone).
-    readonly property var shared: typeof appState === "undefined" ? null : appState
-    readonly property var delegate: typeof appDelegate === "undefined" ? null : appDelegate
-    readonly property var appearanceManager: typeof appearance === "undefined" ? null : appearance
-    readonly property var entry: typeof revezizApp === "undefined" ? null : revezizApp
-
-    function select(section) {
-        if (shared)
-            shared.select(section)
-    }
-
-    function setAppearance(mode) {
-        if (appearanceManager)
-            appearanceManager.mode = mode
+    function select(section: string) {
+        AppState.select(section)
     }
 
     menuBar: MenuBar {
@@ -49,13 +38,14 @@ ApplicationWindow {
             Action {
                 objectName: "checkForUpdatesAction"
                 text: "Check for Updates\u2026"
-                enabled: window.shared !== null && window.shared.canCheckForApplicationUpdate
-                onTriggered: window.shared.startApplicationUpdateCheck()
+                enabled: AppState.canCheckForApplicationUpdate
+                onTriggered: AppState.startApplicationUpdateCheck()
             }
             Menu {
                 objectName: "appearanceMenu"
                 title: "Appearance"
-                enabled: window.appearanceManager !== null
+                // Comes alive with the appearance manager.
+                enabled: false
 
                 // Ctrl+Alt+L locks the screen and Ctrl+Alt+D shows the desktop on most
                 // desktops, so the appearance keys use Ctrl+Shift.
@@ -63,32 +53,24 @@ ApplicationWindow {
                     objectName: "system"
                     text: "System"
                     shortcut: "Ctrl+Shift+S"
-                    onTriggered: window.setAppearance("system")
                 }
                 Action {
                     objectName: "light"
                     text: "Light"
                     shortcut: "Ctrl+Shift+L"
-                    onTriggered: window.setAppearance("light")
                 }
                 Action {
                     objectName: "dark"
                     text: "Dark"
                     shortcut: "Ctrl+Shift+D"
-                    onTriggered: window.setAppearance("dark")
                 }
             }
             MenuSeparator {}
             Action {
                 objectName: "quitAction"
                 text: "Quit Reveziz"
-                shortcut: StandardKey.Quit
-                onTriggered: {
-                    if (window.delegate)
-                        window.delegate.requestQuit()
-                    else
-                        Qt.quit()
-                }
+                shortcut: "Ctrl+Q"
+                onTriggered: AppDelegate.requestQuit()
             }
         }
 
@@ -109,7 +91,7 @@ ApplicationWindow {
     Label {
         objectName: "welcome"
         anchors.centerIn: parent
-        text: "به ریویزیز خوش آمدید"
+        text: "به ریوزیز خوش آمدید"
         font.pixelSize: 28
         font.weight: Font.Bold
         horizontalAlignment: Text.AlignHCenter
@@ -129,7 +111,7 @@ ApplicationWindow {
             Label {
                 objectName: "aboutTagline"
                 Layout.fillWidth: true
-                text: window.entry ? window.entry.aboutTagline : ""
+                text: AppInfo.aboutTagline
                 font.pixelSize: 12
                 font.weight: Font.Medium
                 horizontalAlignment: Text.AlignHCenter
@@ -138,7 +120,7 @@ ApplicationWindow {
             Label {
                 objectName: "aboutWebsite"
                 Layout.fillWidth: true
-                readonly property string address: window.entry ? window.entry.websiteURL.toString() : ""
+                readonly property string address: AppInfo.websiteAddress
                 text: "<a href=\"" + address + "\">" + address + "</a>"
                 textFormat: Text.StyledText
                 font.pixelSize: 12

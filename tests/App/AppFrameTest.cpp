@@ -15,7 +15,7 @@ TEST(AppFrame, OpensARightToLeftPersianWindowAndClosesCleanly) {
     ASSERT_TRUE(app->start());
     QQuickWindow *window = app->mainWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->title(), QStringLiteral("ریویزیز"));
+    EXPECT_EQ(window->title(), QStringLiteral("ریوزیز"));
     ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
 
     // The window paints: its image is not one flat colour.

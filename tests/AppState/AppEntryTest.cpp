@@ -1,6 +1,7 @@
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
 #include "Platform/StatusItem.h"
+#include "Services/ViewEnvironment.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -75,6 +76,6 @@ TEST(AppEntry, AppearanceCommandsWaitForTheirManager) {
     QObject *appearance = e.app->mainWindow()->findChild<QObject *>(QStringLiteral("appearanceMenu"));
     ASSERT_NE(appearance, nullptr);
     EXPECT_FALSE(appearance->property("enabled").toBool());
-    EXPECT_FALSE(e.app->websiteURL().isEmpty());
-    EXPECT_FALSE(e.app->aboutTagline().isEmpty());
+    EXPECT_FALSE(AppInfo::websiteURL().isEmpty());
+    EXPECT_FALSE(AppInfo::aboutTagline().isEmpty());
 }

@@ -6,7 +6,7 @@
 #include "Models/Software.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
-#include "Services/DownloadService.h"
+#include "Services/Downloads/DownloadService.h"
 
 #include "StandInService.h"
 #include "TestSupport.h"

@@ -2,8 +2,8 @@
 
 #include "Platform/Transfer.h"
 #include "Platform/Workspace.h"
-#include "Services/DownloadFiles.h"
-#include "Services/DownloadService.h"
+#include "Services/Downloads/DownloadFiles.h"
+#include "Services/Downloads/DownloadService.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "DownloadHarness.h"
 
-#include "Services/DownloadPersistence.h"
+#include "Services/Downloads/DownloadPersistence.h"
 
 #include <QDir>
 #include <QFileInfo>

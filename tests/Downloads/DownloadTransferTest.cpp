@@ -4,7 +4,7 @@
 #include "DownloadHarness.h"
 
 #include "Networking/CookieStore.h"
-#include "Services/DownloadPersistence.h"
+#include "Services/Downloads/DownloadPersistence.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -9,9 +9,9 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 #include "Services/AppState.h"
-#include "Services/AppUpdateFlow.h"
-#include "Services/AppUpdateInstaller.h"
-#include "Services/AppUpdateSignature.h"
+#include "Services/InstalledApps/AppUpdateFlow.h"
+#include "Services/InstalledApps/AppUpdateInstaller.h"
+#include "Services/InstalledApps/AppUpdateSignature.h"
 
 #include "StandInService.h"
 #include "TestSupport.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Services/AppState.h"
-#include "Services/InstalledAppsService.h"
+#include "Services/InstalledApps/InstalledAppsService.h"
 
 #include "Networking/APIError.h"
 

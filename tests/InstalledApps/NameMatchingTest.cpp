@@ -2,7 +2,7 @@
 
 #include "InstalledTestSupport.h"
 
-#include "Services/InstalledAppsMatching.h"
+#include "Services/InstalledApps/InstalledAppsMatching.h"
 
 using namespace installedtest;
 using namespace InstalledAppsMatching;

@@ -5,7 +5,7 @@
 
 #include "Platform/SessionEvents.h"
 #include "Platform/UserDefaults.h"
-#include "Services/InstalledAppsCache.h"
+#include "Services/InstalledApps/InstalledAppsCache.h"
 
 #include "TestSupport.h"
 

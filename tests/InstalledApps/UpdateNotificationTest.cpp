@@ -6,7 +6,7 @@
 #include "Platform/Notifier.h"
 #include "Platform/UserDefaults.h"
 #include "Services/AppState.h"
-#include "Services/UpdateNotificationService.h"
+#include "Services/InstalledApps/UpdateNotificationService.h"
 
 #include "TestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include "ArtTestHelpers.h"
 
-#include "Services/ZezozArt.h"
+#include "Services/Pet/ZezozArt.h"
 
 using namespace arttest;
 

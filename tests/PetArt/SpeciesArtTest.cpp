@@ -3,17 +3,17 @@
 
 #include "ArtTestHelpers.h"
 
-#include "Services/ChickenArt.h"
-#include "Services/CowArt.h"
-#include "Services/DonkeyArt.h"
-#include "Services/FoxArt.h"
-#include "Services/HapooArt.h"
-#include "Services/JelehArt.h"
-#include "Services/PandaArt.h"
-#include "Services/PeykArt.h"
-#include "Services/RubahArt.h"
-#include "Services/SheepArt.h"
-#include "Services/TanbalArt.h"
+#include "Services/Pet/ChickenArt.h"
+#include "Services/Pet/CowArt.h"
+#include "Services/Pet/DonkeyArt.h"
+#include "Services/Pet/FoxArt.h"
+#include "Services/Pet/HapooArt.h"
+#include "Services/Pet/JelehArt.h"
+#include "Services/Pet/PandaArt.h"
+#include "Services/Pet/PeykArt.h"
+#include "Services/Pet/RubahArt.h"
+#include "Services/Pet/SheepArt.h"
+#include "Services/Pet/TanbalArt.h"
 
 #include <QSet>
 

@@ -2,7 +2,7 @@
 
 #include "ArtTestHelpers.h"
 
-#include "Services/PetArt.h"
+#include "Services/Pet/PetArt.h"
 
 using namespace arttest;
 

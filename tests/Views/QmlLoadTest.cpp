@@ -2,6 +2,7 @@
 // A view that needs data gets it from tests/Views/fixtures/<Name>.json (initial properties).
 
 #include "App/RevezizApp.h"
+#include "AppStateHarness.h"
 #include "TestSupport.h"
 
 #include <QDirIterator>
@@ -43,6 +44,7 @@ class QmlLoad : public ::testing::TestWithParam<QString> {};
 
 TEST_P(QmlLoad, InstantiatesWithoutWarnings) {
     RevezizApp::configureApplication(*qGuiApp);
+    ViewHarness objects;
     QQmlEngine engine;
     registerRevezizQmlModule(engine);
     g_messages.clear();
@@ -73,3 +75,38 @@ INSTANTIATE_TEST_SUITE_P(Views, QmlLoad, ::testing::ValuesIn(qmlFiles()),
                                           QStringLiteral("_"));
                              return name.toStdString();
                          });
+
+// A view that reaches an object nobody published reports it by name: no silent undefined.
+TEST(ViewEnvironment, AnUnpublishedObjectIsALoadError) {
+    RevezizApp::configureApplication(*qGuiApp);
+    ViewEnvironment::clear();
+    QQmlEngine engine;
+    registerRevezizQmlModule(engine);
+    g_messages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collect);
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nimport Reveziz\nQtObject { property string section: AppState.section }",
+                      QUrl(QStringLiteral("qrc:/probe.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    qInstallMessageHandler(previous);
+    // The engine names the missing object; the load test fails on that message.
+    EXPECT_TRUE(g_messages.join('\n').contains(QStringLiteral("\"AppState\" is not available")))
+        << g_messages.join('\n').toStdString();
+}
+
+// Published objects reach the views as the module's singletons.
+TEST(ViewEnvironment, PublishedObjectsAreTheViewsSingletons) {
+    RevezizApp::configureApplication(*qGuiApp);
+    ViewHarness objects;
+    objects.state->select(QStringLiteral("games"));
+    QQmlEngine engine;
+    registerRevezizQmlModule(engine);
+    QQmlComponent component(&engine);
+    component.setData("import QtQml\nimport Reveziz\nQtObject { property string section: AppState.section;"
+                      " property bool same: AuthService === AppState.auth }",
+                      QUrl(QStringLiteral("qrc:/probe.qml")));
+    std::unique_ptr<QObject> object(component.create());
+    ASSERT_NE(object, nullptr) << component.errorString().toStdString();
+    EXPECT_EQ(object->property("section").toString(), QStringLiteral("games"));
+    EXPECT_TRUE(object->property("same").toBool());
+}

@@ -6,19 +6,19 @@
 // Pixel art is magnified three times with nearest-neighbour sampling and vector art is shown at its
 // point size; then the props, the heart and sleep mark, and sample bubbles, leaves and banners.
 
-#include "Services/ChickenArt.h"
-#include "Services/CowArt.h"
-#include "Services/DonkeyArt.h"
-#include "Services/FoxArt.h"
-#include "Services/HapooArt.h"
-#include "Services/JelehArt.h"
-#include "Services/PandaArt.h"
-#include "Services/PetArt.h"
-#include "Services/PeykArt.h"
-#include "Services/RubahArt.h"
-#include "Services/SheepArt.h"
-#include "Services/TanbalArt.h"
-#include "Services/ZezozArt.h"
+#include "Services/Pet/ChickenArt.h"
+#include "Services/Pet/CowArt.h"
+#include "Services/Pet/DonkeyArt.h"
+#include "Services/Pet/FoxArt.h"
+#include "Services/Pet/HapooArt.h"
+#include "Services/Pet/JelehArt.h"
+#include "Services/Pet/PandaArt.h"
+#include "Services/Pet/PetArt.h"
+#include "Services/Pet/PeykArt.h"
+#include "Services/Pet/RubahArt.h"
+#include "Services/Pet/SheepArt.h"
+#include "Services/Pet/TanbalArt.h"
+#include "Services/Pet/ZezozArt.h"
 #include "Utilities/FontLoader.h"
 
 #include <QGuiApplication>

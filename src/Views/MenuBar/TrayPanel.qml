@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Reveziz
 
 // The panel opened from the tray icon: open the main window or quit for real.
 Rectangle {
@@ -21,7 +22,7 @@ Rectangle {
         spacing: 12
 
         Label {
-            text: "ریوزیز"
+            text: AppInfo.name
             font.family: "Vazirmatn"
             font.pixelSize: 20
             font.weight: Font.Bold
@@ -36,7 +37,7 @@ Rectangle {
             text: "باز کردن پنجره"
             font.family: "Vazirmatn"
             Layout.fillWidth: true
-            onClicked: menuBar.openMainWindow()
+            onClicked: MenuBarController.openMainWindow()
         }
 
         Button {
@@ -44,9 +45,9 @@ Rectangle {
             text: "خروج کامل"
             font.family: "Vazirmatn"
             Layout.fillWidth: true
-            onClicked: menuBar.quitForReal()
+            onClicked: MenuBarController.quitForReal()
         }
     }
 
-    Keys.onEscapePressed: menuBar.closePanel()
+    Keys.onEscapePressed: MenuBarController.closePanel()
 }

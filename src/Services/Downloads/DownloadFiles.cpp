@@ -1,0 +1,232 @@
+// Filing finished downloads, removing and clearing items, and the file actions.
+
+#include "Services/Downloads/DownloadFiles.h"
+
+#include "Platform/Workspace.h"
+#include "Services/Downloads/DownloadService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+constexpr int kMaxNameBytes = 200;
+constexpr int kMaxKeptExtensionBytes = 32;
+
+bool taken(const QString &path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Cuts text to at most maxBytes of UTF-8 without splitting a character.
+QString cutToBytes(const QString &text, int maxBytes) {
+    QString out;
+    int bytes = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size();
+        const QString unit = pair ? text.mid(i, 2) : text.mid(i, 1);
+        const int size = int(unit.toUtf8().size());
+        if (bytes + size > maxBytes)
+            break;
+        out += unit;
+        bytes += size;
+        if (pair)
+            ++i;
+    }
+    return out;
+}
+
+void splitExtension(const QString &name, QString &base, QString &extension) {
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0 && dot < name.size() - 1) {
+        base = name.left(dot);
+        extension = name.mid(dot + 1);
+    } else {
+        base = name;
+        extension.clear();
+    }
+}
+} // namespace
+
+QString DownloadFiles::partialFileName(const QUuid &id) {
+    return id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".partial");
+}
+
+QString DownloadFiles::safeFileName(const QString &wanted) {
+    QString name = wanted;
+    const qsizetype cut = std::max(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    if (cut >= 0)
+        name = name.mid(cut + 1);
+    QString clean;
+    clean.reserve(name.size());
+    for (const QChar c : name) {
+        if (c.category() == QChar::Other_Control) // NUL, the other C0 and C1 controls, DEL
+            continue;
+        clean += c;
+    }
+    clean = clean.trimmed();
+    while (clean.startsWith(QLatin1Char('.')))
+        clean.remove(0, 1);
+    clean = clean.trimmed();
+    if (clean.isEmpty())
+        return fallbackFileName();
+    if (clean.toUtf8().size() <= kMaxNameBytes)
+        return clean;
+    QString base;
+    QString extension;
+    splitExtension(clean, base, extension);
+    const int extensionBytes = int(extension.toUtf8().size());
+    if (!extension.isEmpty() && extensionBytes <= kMaxKeptExtensionBytes)
+        return cutToBytes(base, kMaxNameBytes - extensionBytes - 1) + QLatin1Char('.') + extension;
+    return cutToBytes(clean, kMaxNameBytes);
+}
+
+QUrl DownloadService::uniqueTarget(const QUrl &folder, const QString &suggested,
+                                   const std::optional<QString> &postType) {
+    const QString type = postType.value_or(QString()).toLower();
+    QString sub = QStringLiteral("Other");
+    if (type == QLatin1String("games"))
+        sub = QStringLiteral("Games");
+    else if (type == QLatin1String("apps") || type == QLatin1String("applications"))
+        sub = QStringLiteral("Applications");
+    const QDir dir(QDir(folder.toLocalFile()).filePath(sub));
+    QDir().mkpath(dir.path()); // a failure surfaces when the file is moved in
+
+    const QString name = DownloadFiles::safeFileName(suggested);
+    QString candidate = dir.filePath(name);
+    QString base;
+    QString extension;
+    splitExtension(name, base, extension);
+    for (int n = 2; taken(candidate); ++n) {
+        const QString numbered = extension.isEmpty()
+                                     ? QStringLiteral("%1 (%2)").arg(base).arg(n)
+                                     : QStringLiteral("%1 (%2).%3").arg(base).arg(n).arg(extension);
+        candidate = dir.filePath(numbered);
+    }
+    return QUrl::fromLocalFile(candidate);
+}
+
+void DownloadService::finalizeCompleted(const QUuid &id, const std::optional<QString> &suggestedFilename) {
+    Item *item = find(id);
+    if (!item || !item->state.isDownloading())
+        return;
+    if (!item->partialURL || !QFileInfo::exists(item->partialURL->toLocalFile())) {
+        markFailed(id, QStringLiteral("فایل دانلود شده پیدا نشد."), false);
+        return;
+    }
+    QString wanted;
+    if (suggestedFilename)
+        wanted = *suggestedFilename;
+    else if (item->suggestedFilename)
+        wanted = *item->suggestedFilename;
+    else if (item->sourceURL)
+        wanted = item->sourceURL->fileName(QUrl::FullyDecoded);
+    else
+        wanted = DownloadFiles::fallbackFileName();
+
+    const QUrl target = uniqueTarget(m_downloadsFolder, wanted, item->postType);
+    QFile partial(item->partialURL->toLocalFile());
+    // rename() never replaces an existing file; a clash made meanwhile fails here instead.
+    if (!partial.rename(target.toLocalFile())) {
+        markFailed(id, QStringLiteral("ذخیره فایل ممکن نشد: ") + partial.errorString(), false);
+        return;
+    }
+    m_taskByItem.remove(id);
+    m_linkRefreshes.remove(id);
+
+    item->localURL = target;
+    item->partialURL.reset();
+    item->state = Item::State::completed();
+    item->progress = 1.0;
+    if (item->totalBytes <= 0)
+        item->totalBytes = item->receivedBytes;
+    item->bytesPerSecond = 0;
+    item->finishedAt = QDateTime::currentDateTimeUtc();
+    item->fileMissing = false;
+    changed(id);
+    persist();
+    if (onCompleted) {
+        const Item snapshot = *item;
+        onCompleted(snapshot);
+    }
+    promoteQueuedIfPossible();
+}
+
+// --- Removing and clearing ---------------------------------------------------------------------
+
+void DownloadService::remove(const QUuid &id) {
+    cancelRetryTimer(id);
+    if (const Item *item = find(id); item && (item->isActive() || item->state.isPaused()))
+        cancel(id);
+    if (const Item *item = find(id); item && item->partialURL)
+        QFile::remove(item->partialURL->toLocalFile());
+    const auto removed = m_tasks.removeIf([&](const Item &item) { return item.id == id; });
+    if (removed > 0) {
+        m_linkRefreshes.remove(id);
+        m_lastProgressTick.remove(id);
+        listChanged();
+    }
+    persist();
+}
+
+void DownloadService::clear(const QSet<QString> &stateKeys) {
+    QSet<QUuid> ids;
+    for (const Item &item : std::as_const(m_tasks)) {
+        if (!stateKeys.contains(stateKey(item.state)))
+            continue;
+        ids.insert(item.id);
+        if (item.partialURL)
+            QFile::remove(item.partialURL->toLocalFile());
+    }
+    if (m_tasks.removeIf([&](const Item &item) { return ids.contains(item.id); }) > 0)
+        listChanged();
+    persist();
+}
+
+bool DownloadService::moveToTrash(const QUuid &id) {
+    const Item *item = find(id);
+    if (!item)
+        return false;
+    if (item->localURL) {
+        const QString path = item->localURL->toLocalFile();
+        if (QFileInfo::exists(path) && !workspace().moveToTrash(path)) {
+            // The file stays, and so does the item that points at it.
+            emit warningRaised(QStringLiteral("انتقال فایل به سطل زباله ممکن نشد."));
+            return false;
+        }
+    }
+    remove(id);
+    return true;
+}
+
+void DownloadService::refreshFileExistence() {
+    const qsizetype count = m_tasks.size();
+    for (qsizetype i = 0; i < count && i < m_tasks.size(); ++i) {
+        Item &item = m_tasks[i];
+        if (!item.state.isCompleted())
+            continue;
+        const bool missing = !item.localURL || !QFileInfo::exists(item.localURL->toLocalFile());
+        if (item.fileMissing != missing) {
+            item.fileMissing = missing;
+            changed(item.id);
+        }
+    }
+}
+
+bool DownloadService::openFile(const QUrl &file) {
+    if (QFileInfo::exists(file.toLocalFile())) {
+        workspace().openUrl(file);
+        return true;
+    }
+    refreshFileExistence();
+    return false;
+}
+
+bool DownloadService::revealInFinder(const QUrl &file) {
+    if (QFileInfo::exists(file.toLocalFile())) {
+        workspace().revealFile(file.toLocalFile());
+        return true;
+    }
+    refreshFileExistence();
+    return false;
+}

@@ -1,0 +1,328 @@
+// The persisted download list.
+
+#include "Services/Downloads/DownloadPersistence.h"
+
+#include "Platform/UserDefaults.h"
+#include "Services/Downloads/DownloadService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace DownloadPersistence {
+namespace {
+// 2001-01-01 00:00:00 UTC in seconds since 1970.
+constexpr double kReferenceEpoch = 978307200.0;
+
+std::optional<QString> optionalString(const QJsonObject &o, const QString &key, bool &ok) {
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined() || v.isNull())
+        return std::nullopt;
+    if (!v.isString()) {
+        ok = false;
+        return std::nullopt;
+    }
+    return v.toString();
+}
+
+bool isWhole(const QJsonValue &v) {
+    if (!v.isDouble())
+        return false;
+    const double d = v.toDouble();
+    return std::isfinite(d) && std::floor(d) == d;
+}
+
+void put(QJsonObject &o, const QString &key, const std::optional<QString> &value) {
+    if (value)
+        o.insert(key, *value);
+}
+} // namespace
+
+double toReferenceSeconds(const QDateTime &time) {
+    return double(time.toMSecsSinceEpoch()) / 1000.0 - kReferenceEpoch;
+}
+
+QDateTime fromReferenceSeconds(double seconds) {
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround((seconds + kReferenceEpoch) * 1000.0)),
+                                          Qt::UTC);
+}
+
+PersistedItem PersistedItem::from(const DownloadItem &item) {
+    PersistedItem p;
+    p.id = item.id.toString(QUuid::WithoutBraces).toUpper();
+    p.slug = item.slug;
+    p.title = item.title;
+    p.version = item.version;
+    p.logo = item.logo;
+    p.postType = item.postType;
+    if (item.localURL)
+        p.localPath = item.localURL->toLocalFile();
+    if (item.sourceURL)
+        p.sourceURLString = item.sourceURL->toString(QUrl::FullyEncoded);
+    p.versionId = item.versionId;
+    if (item.partialURL)
+        p.partialPath = item.partialURL->toLocalFile();
+    p.progress = item.progress;
+    p.totalBytes = item.totalBytes;
+    p.receivedBytes = item.receivedBytes;
+    switch (item.state.kind()) {
+    case DownloadState::Kind::Queued:
+        p.stateRaw = QStringLiteral("queued");
+        break;
+    case DownloadState::Kind::Downloading: // a running transfer comes back paused
+    case DownloadState::Kind::Paused:
+        p.stateRaw = QStringLiteral("paused");
+        break;
+    case DownloadState::Kind::Completed:
+        p.stateRaw = QStringLiteral("completed");
+        break;
+    case DownloadState::Kind::Canceled:
+        p.stateRaw = QStringLiteral("canceled");
+        break;
+    case DownloadState::Kind::Failed:
+        p.stateRaw = QStringLiteral("failed");
+        p.stateMessage = item.state.message();
+        break;
+    }
+    p.createdAt = toReferenceSeconds(item.createdAt);
+    p.etag = item.etag;
+    p.lastModified = item.lastModified;
+    p.suggestedFilename = item.suggestedFilename;
+    if (item.finishedAt)
+        p.finishedAt = toReferenceSeconds(*item.finishedAt);
+    if (item.needsLogin)
+        p.needsLogin = true;
+    return p;
+}
+
+QJsonObject PersistedItem::toJson() const {
+    QJsonObject o;
+    o.insert(QStringLiteral("id"), id);
+    o.insert(QStringLiteral("slug"), slug);
+    o.insert(QStringLiteral("title"), title);
+    put(o, QStringLiteral("version"), version);
+    put(o, QStringLiteral("logo"), logo);
+    put(o, QStringLiteral("postType"), postType);
+    put(o, QStringLiteral("localPath"), localPath);
+    put(o, QStringLiteral("sourceURLString"), sourceURLString);
+    if (versionId)
+        o.insert(QStringLiteral("versionId"), *versionId);
+    put(o, QStringLiteral("partialPath"), partialPath);
+    o.insert(QStringLiteral("progress"), progress);
+    o.insert(QStringLiteral("totalBytes"), totalBytes);
+    o.insert(QStringLiteral("receivedBytes"), receivedBytes);
+    o.insert(QStringLiteral("stateRaw"), stateRaw);
+    put(o, QStringLiteral("stateMessage"), stateMessage);
+    o.insert(QStringLiteral("createdAt"), createdAt);
+    put(o, QStringLiteral("etag"), etag);
+    put(o, QStringLiteral("lastModified"), lastModified);
+    put(o, QStringLiteral("suggestedFilename"), suggestedFilename);
+    if (finishedAt)
+        o.insert(QStringLiteral("finishedAt"), *finishedAt);
+    if (needsLogin)
+        o.insert(QStringLiteral("needsLogin"), *needsLogin);
+    return o;
+}
+
+std::optional<PersistedItem> PersistedItem::fromJson(const QJsonObject &o) {
+    PersistedItem p;
+    bool ok = true;
+    auto required = [&](const QString &key, QString &out) {
+        const QJsonValue v = o.value(key);
+        if (!v.isString())
+            ok = false;
+        else
+            out = v.toString();
+    };
+    required(QStringLiteral("id"), p.id);
+    required(QStringLiteral("slug"), p.slug);
+    required(QStringLiteral("title"), p.title);
+    required(QStringLiteral("stateRaw"), p.stateRaw);
+    const QJsonValue progress = o.value(QStringLiteral("progress"));
+    const QJsonValue total = o.value(QStringLiteral("totalBytes"));
+    const QJsonValue received = o.value(QStringLiteral("receivedBytes"));
+    const QJsonValue created = o.value(QStringLiteral("createdAt"));
+    if (!progress.isDouble() || !isWhole(total) || !isWhole(received) || !created.isDouble())
+        return std::nullopt;
+    p.progress = progress.toDouble();
+    p.totalBytes = total.toInteger();
+    p.receivedBytes = received.toInteger();
+    p.createdAt = created.toDouble();
+
+    p.version = optionalString(o, QStringLiteral("version"), ok);
+    p.logo = optionalString(o, QStringLiteral("logo"), ok);
+    p.postType = optionalString(o, QStringLiteral("postType"), ok);
+    p.localPath = optionalString(o, QStringLiteral("localPath"), ok);
+    p.sourceURLString = optionalString(o, QStringLiteral("sourceURLString"), ok);
+    p.partialPath = optionalString(o, QStringLiteral("partialPath"), ok);
+    p.stateMessage = optionalString(o, QStringLiteral("stateMessage"), ok);
+    p.etag = optionalString(o, QStringLiteral("etag"), ok);
+    p.lastModified = optionalString(o, QStringLiteral("lastModified"), ok);
+    p.suggestedFilename = optionalString(o, QStringLiteral("suggestedFilename"), ok);
+    const QJsonValue versionId = o.value(QStringLiteral("versionId"));
+    if (!versionId.isUndefined() && !versionId.isNull()) {
+        if (!isWhole(versionId))
+            ok = false;
+        else
+            p.versionId = versionId.toInteger();
+    }
+    const QJsonValue finished = o.value(QStringLiteral("finishedAt"));
+    if (!finished.isUndefined() && !finished.isNull()) {
+        if (!finished.isDouble())
+            ok = false;
+        else
+            p.finishedAt = finished.toDouble();
+    }
+    const QJsonValue login = o.value(QStringLiteral("needsLogin"));
+    if (!login.isUndefined() && !login.isNull()) {
+        if (!login.isBool())
+            ok = false;
+        else
+            p.needsLogin = login.toBool();
+    }
+    if (!ok)
+        return std::nullopt;
+    return p;
+}
+
+QByteArray encode(const QList<DownloadItem> &items) {
+    QJsonArray array;
+    for (const DownloadItem &item : items)
+        array.append(PersistedItem::from(item).toJson());
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+Decoded decode(const QByteArray &data) {
+    Decoded out;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray()) {
+        out.complete = false;
+        return out;
+    }
+    for (const QJsonValue &value : doc.array()) {
+        const auto record = value.isObject() ? PersistedItem::fromJson(value.toObject()) : std::nullopt;
+        if (record)
+            out.records.append(*record);
+        else
+            out.complete = false;
+    }
+    return out;
+}
+
+} // namespace DownloadPersistence
+
+using namespace DownloadPersistence;
+
+void DownloadService::persist() {
+    const QByteArray json = encode(m_tasks);
+    defaults().setValue(m_deps.persistenceKey, QString::fromUtf8(json));
+    // Written through at once, so that the list outlives a crash.
+    defaults().sync();
+}
+
+void DownloadService::restoreFromDisk() {
+    const std::optional<QByteArray> stored = defaults().data(m_deps.persistenceKey);
+    if (!stored) {
+        sweepOrphanPartials({});
+        return;
+    }
+    const Decoded decoded = decode(*stored);
+
+    for (const PersistedItem &record : decoded.records) {
+        const QUuid id = QUuid::fromString(record.id);
+        if (id.isNull())
+            continue;
+        Item item;
+        item.id = id;
+        item.slug = record.slug;
+        item.title = record.title;
+        item.version = record.version;
+        item.logo = record.logo;
+        item.postType = record.postType;
+        if (record.sourceURLString) {
+            const QUrl url(*record.sourceURLString, QUrl::StrictMode);
+            if (url.isValid() && !url.isEmpty())
+                item.sourceURL = url;
+        }
+        item.versionId = record.versionId;
+        item.totalBytes = record.totalBytes;
+        item.createdAt = fromReferenceSeconds(record.createdAt);
+        item.etag = record.etag;
+        item.lastModified = record.lastModified;
+        item.suggestedFilename = record.suggestedFilename;
+        if (record.finishedAt)
+            item.finishedAt = fromReferenceSeconds(*record.finishedAt);
+        item.needsLogin = record.needsLogin.value_or(false);
+
+        auto takePartial = [&] {
+            if (record.partialPath && QFileInfo::exists(*record.partialPath))
+                item.partialURL = QUrl::fromLocalFile(*record.partialPath);
+            item.receivedBytes = item.partialURL ? fileSize(*item.partialURL).value_or(0) : 0;
+            item.progress = item.totalBytes > 0
+                                ? std::min(1.0, double(item.receivedBytes) / double(item.totalBytes))
+                                : 0.0;
+        };
+
+        const QString &raw = record.stateRaw;
+        if (raw == QLatin1String("completed")) {
+            if (!record.localPath)
+                continue;
+            item.state = Item::State::completed();
+            item.localURL = QUrl::fromLocalFile(*record.localPath);
+            item.receivedBytes = record.receivedBytes;
+            item.progress = record.progress;
+            item.fileMissing = !QFileInfo::exists(*record.localPath);
+        } else if (raw == QLatin1String("paused") || raw == QLatin1String("queued")) {
+            item.state = Item::State::paused();
+            takePartial();
+        } else if (raw == QLatin1String("failed")) {
+            item.state = Item::State::failed(record.stateMessage.value_or(QStringLiteral("خطا در دانلود.")));
+            takePartial();
+        } else if (raw == QLatin1String("canceled")) {
+            item.state = Item::State::canceled();
+            item.receivedBytes = 0;
+            item.progress = 0;
+        } else {
+            continue;
+        }
+        m_tasks.append(item);
+    }
+
+    // Partial files are swept only after a clean read: a record that could not be read may be
+    // the owner of one of them.
+    if (decoded.complete) {
+        QSet<QString> keeping;
+        for (const Item &item : std::as_const(m_tasks))
+            if (item.partialURL)
+                keeping.insert(QFileInfo(item.partialURL->toLocalFile()).fileName());
+        sweepOrphanPartials(keeping);
+    }
+    if (!m_tasks.isEmpty())
+        listChanged();
+    // An incomplete read leaves the stored text as it is until the next change is written.
+    if (decoded.complete)
+        persist();
+}
+
+void DownloadService::sweepOrphanPartials(const QSet<QString> &keeping) {
+    if (!m_deps.sweepOrphanPartials)
+        return;
+    const QDir root(partialsRoot());
+    if (!root.exists())
+        return;
+    const QFileInfoList entries =
+        root.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (entry.suffix() != QLatin1String("partial") || keeping.contains(entry.fileName()))
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            QDir(entry.filePath()).removeRecursively();
+        else
+            QFile::remove(entry.filePath());
+    }
+}

@@ -1,0 +1,380 @@
+// Set-up, queue and starting of downloads.
+
+#include "Services/Downloads/DownloadService.h"
+
+#include "Models/Software.h"
+#include "Platform/PathMonitor.h"
+#include "Platform/UserDefaults.h"
+#include "Platform/Workspace.h"
+#include "Services/Downloads/DownloadLinks.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+const QString kMaxConcurrentKey = QStringLiteral("reveziz.downloads.maxConcurrent");
+const QString kFolderKey = QStringLiteral("reveziz.downloads.folder");
+
+bool sameVersion(const std::optional<QString> &a, const std::optional<QString> &b) {
+    return a.has_value() == b.has_value() && (!a || *a == *b);
+}
+} // namespace
+
+double DownloadService::Dependencies::liveRetryDelay(int attempt) {
+    return std::min(30.0, std::pow(2.0, attempt + 1));
+}
+
+DownloadService::Dependencies DownloadService::Dependencies::live() {
+    Dependencies deps;
+    deps.followSystemConnectivity = true;
+    return deps;
+}
+
+DownloadService::DownloadService(Dependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , m_deps(std::move(dependencies)) {
+    if (m_deps.downloadsFolder) {
+        m_downloadsFolder = QUrl::fromLocalFile(*m_deps.downloadsFolder);
+    } else {
+        const QString stored = defaults().string(kFolderKey).value_or(QString());
+        m_downloadsFolder = stored.isEmpty() ? defaultDownloadsFolder() : QUrl::fromLocalFile(stored);
+    }
+    const qint64 storedLimit = defaults().integer(kMaxConcurrentKey).value_or(0);
+    if (storedLimit > 0)
+        setMaxConcurrentDownloads(int(std::min<qint64>(storedLimit, std::numeric_limits<int>::max())));
+    restoreFromDisk();
+}
+
+DownloadService::~DownloadService() {
+    // Stop the transfer thread before anything its callbacks use goes away.
+    m_session.reset();
+}
+
+UserDefaults &DownloadService::defaults() const {
+    return m_deps.defaults ? *m_deps.defaults : UserDefaults::standard();
+}
+
+Workspace &DownloadService::workspace() const {
+    return m_deps.workspace ? *m_deps.workspace : Workspace::system();
+}
+
+TransferSession &DownloadService::session() {
+    if (!m_session) {
+        TransferDelegate *delegate = this;
+        m_session = std::make_unique<TransferSession>(delegate);
+        if (m_deps.followSystemConnectivity) {
+            m_pathMonitor = PathMonitor::createSystemMonitor();
+            connect(m_pathMonitor.get(), &PathMonitor::pathUpdated, this,
+                    [this](bool satisfied) { setNetworkAvailable(satisfied); });
+            m_pathMonitor->start();
+        }
+    }
+    return *m_session;
+}
+
+void DownloadService::setNetworkAvailable(bool available) {
+    session().setOnline(available);
+}
+
+// --- Published state -----------------------------------------------------------------------
+
+std::optional<DownloadService::Item> DownloadService::item(const QUuid &id) const {
+    const Item *found = find(id);
+    return found ? std::optional<Item>(*found) : std::nullopt;
+}
+
+DownloadService::Item *DownloadService::find(const QUuid &id) {
+    for (Item &item : m_tasks)
+        if (item.id == id)
+            return &item;
+    return nullptr;
+}
+
+const DownloadService::Item *DownloadService::find(const QUuid &id) const {
+    for (const Item &item : m_tasks)
+        if (item.id == id)
+            return &item;
+    return nullptr;
+}
+
+void DownloadService::changed(const QUuid &id) {
+    emit itemChanged(id);
+    emit tasksChanged();
+}
+
+void DownloadService::listChanged() {
+    emit tasksChanged();
+}
+
+void DownloadService::setMaxConcurrentDownloads(int limit) {
+    const bool differs = limit != m_maxConcurrent;
+    m_maxConcurrent = limit;
+    defaults().setValue(kMaxConcurrentKey, limit);
+    if (differs)
+        emit maxConcurrentDownloadsChanged();
+    promoteQueuedIfPossible();
+}
+
+void DownloadService::setDownloadsFolder(const QUrl &folder) {
+    m_downloadsFolder = folder;
+    defaults().setValue(kFolderKey, folder.toLocalFile());
+    emit downloadsFolderChanged();
+}
+
+int DownloadService::activeCount() const {
+    return int(std::count_if(m_tasks.cbegin(), m_tasks.cend(),
+                             [](const Item &item) { return item.state.isDownloading(); }));
+}
+
+QUrl DownloadService::defaultDownloadsFolder() {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/Downloads");
+    return QUrl::fromLocalFile(QDir(base).filePath(QStringLiteral("Reveziz")));
+}
+
+QString DownloadService::partialsRoot() {
+    if (!m_partialsRoot) {
+        QString root;
+        if (m_deps.partialsRoot) {
+            root = *m_deps.partialsRoot;
+        } else {
+            QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+            if (base.isEmpty())
+                base = QDir::homePath() + QStringLiteral("/.local/share");
+            root = base + QStringLiteral("/Reveziz/Partials");
+        }
+        QDir().mkpath(root); // a failure shows up when a partial file cannot be made
+        m_partialsRoot = root;
+    }
+    return *m_partialsRoot;
+}
+
+QString DownloadService::stateKey(const Item::State &state) {
+    switch (state.kind()) {
+    case Item::State::Kind::Queued:
+        return QStringLiteral("queued");
+    case Item::State::Kind::Downloading:
+        return QStringLiteral("downloading");
+    case Item::State::Kind::Paused:
+        return QStringLiteral("paused");
+    case Item::State::Kind::Completed:
+        return QStringLiteral("completed");
+    case Item::State::Kind::Canceled:
+        return QStringLiteral("canceled");
+    case Item::State::Kind::Failed:
+        return QStringLiteral("failed");
+    }
+    return QString();
+}
+
+// --- Queue -------------------------------------------------------------------------------------
+
+void DownloadService::promoteQueuedIfPossible() {
+    for (;;) {
+        if (activeCount() >= m_maxConcurrent)
+            return;
+        // Oldest queued item first: new items sit at the front.
+        const Item *next = nullptr;
+        for (auto it = m_tasks.crbegin(); it != m_tasks.crend(); ++it) {
+            if (it->state.isQueued()) {
+                next = &*it;
+                break;
+            }
+        }
+        if (!next)
+            return;
+        // Leaves the queue: to downloading, or to failed when it cannot start.
+        const QUuid id = next->id;
+        startDataTask(id);
+        const Item *after = find(id);
+        if (after && after->state.isQueued()) // cannot happen; never spin on it
+            return;
+    }
+}
+
+// --- Link lookup -------------------------------------------------------------------------------
+
+QCoro::Task<QUrl> DownloadService::fetchLink(QString slug, qint64 versionId) {
+    QString text;
+    if (m_deps.linkProvider) {
+        QCoro::Task<QString> lookup = m_deps.linkProvider(slug, versionId);
+        text = co_await lookup;
+    } else {
+        QCoro::Task<QString> lookup = DownloadLinks::fromService(slug, versionId);
+        text = co_await lookup;
+    }
+    // Only a web address with a host is something to download from.
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
+        url.host().isEmpty())
+        throw DownloadError{};
+    co_return url;
+}
+
+DownloadService::LinkErrorText DownloadService::describeLinkError(const std::exception_ptr &error) {
+    const QString fallback = QStringLiteral("دانلود ممکن نشد.");
+    if (!error)
+        return {fallback, false};
+    if (const auto api = DownloadLinks::readApiError(error)) {
+        if (api->unauthenticated)
+            return {QStringLiteral("برای ادامه وارد حساب کاربری شوید."), true};
+        if (api->status && (*api->status == 404 || *api->status == 410))
+            return {QStringLiteral("نسخه مورد نظر شما در دسترس نمی‌باشد."),
+                    false};
+        return {api->description.isEmpty() ? fallback : api->description, false};
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const DownloadError &) {
+        return {QStringLiteral("آدرس دانلود نامعتبر است."), false};
+    } catch (...) {
+        return {fallback, false};
+    }
+}
+
+// --- Starting ------------------------------------------------------------------------------
+
+std::optional<DownloadService::Item>
+DownloadService::activeDownload(const QString &slug, const std::optional<QString> &version) const {
+    for (const Item &item : m_tasks) {
+        if (item.slug == slug && sameVersion(item.version, version) &&
+            (item.state.isQueued() || item.state.isDownloading() || item.state.isPaused()))
+            return item;
+    }
+    return std::nullopt;
+}
+
+std::optional<DownloadService::Item>
+DownloadService::completedDownload(const QString &slug, const std::optional<QString> &version) const {
+    for (const Item &item : m_tasks) {
+        if (item.slug == slug && sameVersion(item.version, version) && item.state.isCompleted() &&
+            item.localURL && QFileInfo::exists(item.localURL->toLocalFile()))
+            return item;
+    }
+    return std::nullopt;
+}
+
+DownloadService::Item DownloadService::newItem(const SoftwareItem &software) const {
+    Item item;
+    item.id = QUuid::createUuid();
+    item.slug = software.slug;
+    item.title = software.title;
+    item.version = software.version;
+    item.logo = software.logo;
+    item.postType = software.postType;
+    item.createdAt = QDateTime::currentDateTimeUtc();
+    return item;
+}
+
+QCoro::Task<DownloadService::StartResult> DownloadService::startDownload(SoftwareItem software,
+                                                                         std::optional<qint64> versionId) {
+    if (!versionId) {
+        const QString message = QStringLiteral("نسخه برای دانلود مشخص نشده است.");
+        Item item = newItem(software);
+        item.state = Item::State::failed(message);
+        item.finishedAt = QDateTime::currentDateTimeUtc();
+        m_tasks.prepend(item);
+        listChanged();
+        persist();
+        co_return StartResult::failed(message);
+    }
+
+    QPointer<DownloadService> self(this);
+    std::optional<QUrl> url;
+    std::exception_ptr error;
+    try {
+        QCoro::Task<QUrl> lookup = fetchLink(software.slug, *versionId);
+        url = co_await lookup;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return StartResult::failed(describeLinkError(error).message);
+
+    if (!url) {
+        const LinkErrorText text = describeLinkError(error);
+        Item item = newItem(software);
+        item.versionId = versionId;
+        item.needsLogin = text.needsLogin;
+        item.state = Item::State::failed(text.message);
+        item.finishedAt = QDateTime::currentDateTimeUtc();
+        m_tasks.prepend(item);
+        listChanged();
+        persist();
+        co_return StartResult::failed(text.message);
+    }
+    co_return startDirect(software, *url, versionId);
+}
+
+DownloadService::StartResult DownloadService::startDirect(const SoftwareItem &software, const QUrl &url,
+                                                          std::optional<qint64> versionId) {
+    if (activeDownload(software.slug, software.version))
+        return StartResult::alreadyActive();
+    if (const auto done = completedDownload(software.slug, software.version))
+        return StartResult::alreadyDownloaded(*done->localURL);
+    Item item = newItem(software);
+    item.sourceURL = url;
+    item.versionId = versionId;
+    item.state = Item::State::queued();
+    m_tasks.prepend(item);
+    listChanged();
+    persist();
+    promoteQueuedIfPossible();
+    return StartResult::started();
+}
+
+void DownloadService::fetchLinkThenStart(const QUuid &id) {
+    Item *item = find(id);
+    if (!item)
+        return;
+    if (!item->versionId) {
+        markFailed(id, QStringLiteral("منبع دانلود در دسترس نیست."), false);
+        return;
+    }
+    item->state = Item::State::downloading();
+    item->bytesPerSecond = 0;
+    changed(id);
+    persist();
+    const quint64 generation = ++m_nextLinkGeneration;
+    m_linkGeneration.insert(id, generation);
+    // Runs on by itself; it looks the item up again when the link arrives.
+    linkThenStart(id, item->slug, *item->versionId, generation);
+}
+
+QCoro::Task<void> DownloadService::linkThenStart(QUuid id, QString slug, qint64 versionId,
+                                                 quint64 generation) {
+    QPointer<DownloadService> self(this);
+    std::optional<QUrl> url;
+    std::exception_ptr error;
+    try {
+        QCoro::Task<QUrl> lookup = fetchLink(slug, versionId);
+        url = co_await lookup;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    // A later fetch for the same item (after a pause and a resume) supersedes this one.
+    if (m_linkGeneration.value(id) != generation)
+        co_return;
+    m_linkGeneration.remove(id);
+    Item *item = find(id);
+    if (!item || !item->state.isDownloading())
+        co_return;
+    if (url) {
+        item->sourceURL = *url;
+        startDataTask(id);
+    } else {
+        const LinkErrorText text = describeLinkError(error);
+        markFailed(id, text.message, text.needsLogin);
+    }
+}

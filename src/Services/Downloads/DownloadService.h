@@ -1,0 +1,242 @@
+#pragma once
+
+// The download manager: the published list of downloads, the queue under a concurrency limit,
+// resumable transfers into partial files, automatic retries, link refresh, filing of finished
+// files and the persisted list.
+//
+// All state lives on the main thread. Transfers run in a TransferSession (a network manager on a
+// thread of its own); its callbacks classify each answer and hand every change of an item back
+// to the main thread as a queued call, in callback order.
+//
+// Files by concern: DownloadService.cpp (set-up, queue, starting), DownloadTransfer.cpp (one
+// transfer and its callbacks), DownloadRecovery.cpp (retries, stalls, failures, pause, resume,
+// cancel), DownloadFiles.cpp (filing, removal, file actions), DownloadPersistence.cpp (the
+// stored list).
+
+#include "Platform/Transfer.h"
+#include "Services/Downloads/DownloadItem.h"
+#include "Services/Downloads/DownloadTransfer.h"
+
+#include <QCoro/QCoroTask>
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QUrl>
+#include <QUuid>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class PathMonitor;
+class QTimer;
+class UserDefaults;
+class Workspace;
+struct SoftwareItem;
+
+class DownloadService final : public QObject, private TransferDelegate {
+    Q_OBJECT
+    Q_PROPERTY(int maxConcurrentDownloads READ maxConcurrentDownloads WRITE setMaxConcurrentDownloads NOTIFY
+                   maxConcurrentDownloadsChanged)
+    Q_PROPERTY(
+        QUrl downloadsFolder READ downloadsFolder WRITE setDownloadsFolder NOTIFY downloadsFolderChanged)
+    Q_PROPERTY(int activeCount READ activeCount NOTIFY tasksChanged)
+    Q_PROPERTY(int count READ count NOTIFY tasksChanged)
+
+public:
+    using Item = DownloadItem;
+    using StartResult = DownloadStartResult;
+    using DownloadError = ::DownloadError;
+    // Gives the file link of one version of an item: (slug, version id) -> link text.
+    using LinkProvider = std::function<QCoro::Task<QString>(QString slug, qint64 versionId)>;
+
+    struct Dependencies {
+        UserDefaults *defaults = nullptr; // none: UserDefaults::standard()
+        QString persistenceKey = QStringLiteral("reveziz.downloads.v2");
+        std::optional<QString> partialsRoot;    // none: <data folder>/Reveziz/Partials
+        std::optional<QString> downloadsFolder; // overrides the stored and the default folder
+        LinkProvider linkProvider;              // none: the download-link endpoint
+        std::function<double(int attempt)> retryDelay = liveRetryDelay; // seconds
+        double stallInterval = 3.0;                                     // seconds
+        bool sweepOrphanPartials = true;
+        // Period of the stall check, seconds.
+        double stallCheckInterval = 1.0;
+        // A transfer that receives nothing for this long fails as timed out, milliseconds.
+        int requestTimeoutMs = 90000;
+        // A transfer still running after this long fails as timed out (7 days), milliseconds.
+        int resourceTimeoutMs = 7 * 24 * 3600 * 1000;
+        Workspace *workspace = nullptr; // none: Workspace::system()
+        // Hold transfers back while the system's path monitor reports no network.
+        bool followSystemConnectivity = false;
+
+        // min(30, 2^(attempt + 1)): 2, 4, 8, 16, 30 seconds.
+        static double liveRetryDelay(int attempt);
+        // What the application runs with.
+        static Dependencies live();
+    };
+
+    struct LinkErrorText {
+        QString message;
+        bool needsLogin = false;
+    };
+
+    static constexpr int maxAutoRetries = 5;
+
+    explicit DownloadService(Dependencies dependencies = Dependencies::live(), QObject *parent = nullptr);
+    ~DownloadService() override;
+
+    // --- Published state -------------------------------------------------------------------
+    // Every download, newest first.
+    const QList<Item> &tasks() const { return m_tasks; }
+    int count() const { return int(m_tasks.size()); }
+    std::optional<Item> item(const QUuid &id) const;
+    int maxConcurrentDownloads() const { return m_maxConcurrent; }
+    // Stored, then the queue runs; no bound is applied (0 or less starts nothing).
+    void setMaxConcurrentDownloads(int limit);
+    QUrl downloadsFolder() const { return m_downloadsFolder; }
+    // Stored; the folder is neither created nor tested here.
+    void setDownloadsFolder(const QUrl &folder);
+    // Items downloading (waiting for a link, the network or a retry included).
+    int activeCount() const;
+    QString partialsRoot();
+    // Told about every item that completes, after the list was saved.
+    std::function<void(const Item &)> onCompleted;
+
+    static QUrl defaultDownloadsFolder();
+    // "queued", "downloading", "paused", "completed", "canceled", "failed".
+    static QString stateKey(const Item::State &state);
+
+    // --- Starting -----------------------------------------------------------------------------
+    // The newest queued, downloading or paused item of that slug and version.
+    std::optional<Item> activeDownload(const QString &slug, const std::optional<QString> &version) const;
+    // The newest completed item of that slug and version whose file is still there.
+    std::optional<Item> completedDownload(const QString &slug, const std::optional<QString> &version) const;
+    // Asks for the file link, then adds a queued item (or a failed one that says why). Never throws.
+    QCoro::Task<StartResult> startDownload(SoftwareItem software, std::optional<qint64> versionId);
+    // Adds a queued item for a known link unless the same version is present.
+    StartResult startDirect(const SoftwareItem &software, const QUrl &url, std::optional<qint64> versionId);
+    static LinkErrorText describeLinkError(const std::exception_ptr &error);
+
+    // --- Controls -----------------------------------------------------------------------------
+    void pause(const QUuid &id);
+    void pauseAll();
+    void resume(const QUuid &id);
+    void retryOrResume(const QUuid &id);
+    void cancel(const QUuid &id);
+    // Skips the wait of a pending automatic retry.
+    void retryNow(const QUuid &id);
+    // Starts over from the first byte.
+    void retry(const QUuid &id);
+
+    // --- Removing and files ---------------------------------------------------------------
+    void remove(const QUuid &id);
+    // Removes the items whose state key is in the set (finished states only).
+    void clear(const QSet<QString> &stateKeys);
+    // Moves the finished file to the Trash and removes the item. When the file exists but cannot
+    // be moved, the item stays, warningRaised() says why, and the result is false.
+    bool moveToTrash(const QUuid &id);
+    void refreshFileExistence();
+    bool openFile(const QUrl &file);
+    bool revealInFinder(const QUrl &file);
+
+    // Whether the network is there. While it is not, transfers that start wait for it (their
+    // items show waitingForNetwork) instead of failing. Follows the system by itself when
+    // Dependencies::followSystemConnectivity is set.
+    void setNetworkAvailable(bool available);
+
+    // --- Helpers ---------------------------------------------------------------------------
+    static std::optional<qint64> fileSize(const QUrl &file);
+    // A free file URL for the wanted name in the sub-folder of the post type (created here).
+    static QUrl uniqueTarget(const QUrl &folder, const QString &suggested,
+                             const std::optional<QString> &postType);
+    static std::optional<qint64> parseTotalFromContentRange(const QString &value);
+    static bool isRecoverable(const TransferError &error);
+
+signals:
+    // Any change of the list or of an item.
+    void tasksChanged();
+    // A change of one item's fields (the list itself is unchanged).
+    void itemChanged(const QUuid &id);
+    void maxConcurrentDownloadsChanged();
+    void downloadsFolderChanged();
+    // A failure the user should hear about that belongs to no item (a refused Trash move).
+    void warningRaised(const QString &message);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    using TaskContext = DownloadTaskContext;
+    using IOStore = DownloadIOStore;
+
+    // List access and change notification.
+    Item *find(const QUuid &id);
+    const Item *find(const QUuid &id) const;
+    void changed(const QUuid &id);
+    void listChanged();
+
+    // Queue and starting.
+    void promoteQueuedIfPossible();
+    QCoro::Task<QUrl> fetchLink(QString slug, qint64 versionId);
+    void fetchLinkThenStart(const QUuid &id);
+    QCoro::Task<void> linkThenStart(QUuid id, QString slug, qint64 versionId, quint64 generation);
+    Item newItem(const SoftwareItem &software) const;
+
+    // One transfer.
+    void startDataTask(const QUuid &id);
+    void handleHeaderInfo(const QUuid &id, const std::optional<QString> &etag,
+                          const std::optional<QString> &lastModified,
+                          const std::optional<QString> &suggestedFilename, qint64 totalBytes);
+    void handleProgress(const QUuid &id, qint64 received, qint64 total);
+    void handleWaitingForNetwork(const QUuid &id);
+    void handleResetToZero(const QUuid &id);
+    void restartFromZero(const QUuid &id);
+    void refreshURLAndContinue(const QUuid &id);
+    void post(std::function<void(DownloadService *)> operation);
+
+    // TransferDelegate, on the transfer thread.
+    ResponseDisposition transferDidReceiveResponse(int taskId, const TransferResponse &response) override;
+    void transferDidReceiveData(int taskId, const QByteArray &chunk) override;
+    void transferDidComplete(int taskId, const std::optional<TransferError> &error) override;
+    void transferIsWaitingForConnectivity(int taskId) override;
+
+    // Finishing.
+    void finalizeCompleted(const QUuid &id, const std::optional<QString> &suggestedFilename);
+
+    // Retries, stalls, failures, pausing.
+    void scheduleAutoRetry(const QUuid &id, const QString &message);
+    void markFailed(const QUuid &id, const QString &message, bool needsLogin);
+    void markPaused(const QUuid &id);
+    void cancelRetryTimer(const QUuid &id);
+    void startStallTimerIfNeeded();
+    void checkStalls();
+
+    // Persistence.
+    void persist();
+    void restoreFromDisk();
+    void sweepOrphanPartials(const QSet<QString> &keeping);
+
+    UserDefaults &defaults() const;
+    Workspace &workspace() const;
+    TransferSession &session();
+
+    Dependencies m_deps;
+    QList<Item> m_tasks;
+    int m_maxConcurrent = 3;
+    QUrl m_downloadsFolder;
+    QHash<QUuid, int> m_linkRefreshes;
+    QTimer *m_stallTimer = nullptr;
+    QHash<QUuid, int> m_taskByItem;
+    QHash<QUuid, std::pair<Clock::time_point, qint64>> m_lastProgressTick;
+    QHash<QUuid, QTimer *> m_retryWorkItems;
+    // Bumped by every link fetch of an item, so that only the latest one starts a transfer.
+    QHash<QUuid, quint64> m_linkGeneration;
+    quint64 m_nextLinkGeneration = 0;
+    IOStore m_ioStore;
+    std::optional<QString> m_partialsRoot;
+    std::unique_ptr<PathMonitor> m_pathMonitor;
+    // Last: destroyed first, so that no transfer callback runs on a half-destroyed service.
+    std::unique_ptr<TransferSession> m_session;
+};

@@ -1,0 +1,565 @@
+// One transfer: its start, the checks of the answer, the intake of the body and the decision
+// taken when it ends. The TransferDelegate callbacks run on the transfer thread and touch only
+// the IO store and the contexts; every change of an item is queued to the main thread.
+
+#include "Services/Downloads/DownloadService.h"
+
+#include "Networking/CookieStore.h"
+#include "Services/Downloads/DownloadFiles.h"
+#include "Services/Downloads/DownloadLinks.h"
+
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QNetworkCookie>
+
+namespace {
+std::optional<QString> headerText(const TransferResponse &response, const QByteArray &name) {
+    const auto value = response.header(name);
+    if (!value)
+        return std::nullopt;
+    return QString::fromUtf8(*value);
+}
+
+// The first byte position of "bytes S-E/T", if it can be read.
+std::optional<qint64> parseStartFromContentRange(const QString &value) {
+    QString text = value.trimmed();
+    if (text.startsWith(QLatin1String("bytes"), Qt::CaseInsensitive))
+        text = text.mid(5).trimmed();
+    const int dash = text.indexOf(QLatin1Char('-'));
+    if (dash <= 0)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 start = text.left(dash).trimmed().toLongLong(&ok);
+    if (!ok || start < 0)
+        return std::nullopt;
+    return start;
+}
+
+QString serverErrorText(int status) {
+    return QStringLiteral("خطای سرور (") + QString::number(status) + QStringLiteral(")");
+}
+} // namespace
+
+// --- Context and store -------------------------------------------------------------------------
+
+bool DownloadTaskContext::truncateToZero() {
+    if (!file || !file->resize(0))
+        return false;
+    if (!file->seek(0))
+        return false;
+    receivedBytes = 0;
+    truncatedToZero = true;
+    return true;
+}
+
+DownloadTaskContext::FileChange DownloadTaskContext::appendUnlessStopped(const QByteArray &chunk) {
+    QMutexLocker lock(&m_stopLock);
+    if (m_stopReason != Stop::None)
+        return FileChange::Stopped;
+    return file->write(chunk) == chunk.size() ? FileChange::Done : FileChange::Failed;
+}
+
+DownloadTaskContext::FileChange DownloadTaskContext::truncateUnlessStopped() {
+    QMutexLocker lock(&m_stopLock);
+    if (m_stopReason != Stop::None)
+        return FileChange::Stopped;
+    return truncateToZero() ? FileChange::Done : FileChange::Failed;
+}
+
+void DownloadIOStore::insert(int taskId, Context context) {
+    QMutexLocker lock(&m_lock);
+    m_contextByTask.insert(taskId, std::move(context));
+}
+
+DownloadIOStore::Context DownloadIOStore::context(int taskId) const {
+    QMutexLocker lock(&m_lock);
+    return m_contextByTask.value(taskId);
+}
+
+DownloadIOStore::Context DownloadIOStore::take(int taskId) {
+    QMutexLocker lock(&m_lock);
+    return m_contextByTask.take(taskId);
+}
+
+void DownloadIOStore::markStopped(int taskId, DownloadTaskContext::Stop kind) {
+    QMutexLocker lock(&m_lock);
+    const auto it = m_contextByTask.constFind(taskId);
+    if (it != m_contextByTask.cend())
+        (*it)->setStopReason(kind);
+}
+
+// --- Helpers -----------------------------------------------------------------------------------
+
+std::optional<qint64> DownloadService::parseTotalFromContentRange(const QString &value) {
+    const int slash = value.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return std::nullopt;
+    QString text = value.mid(slash + 1);
+    // Blanks (spaces and tabs) around the length, not line breaks.
+    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (!text.isEmpty() && blank(text.front()))
+        text.remove(0, 1);
+    while (!text.isEmpty() && blank(text.back()))
+        text.chop(1);
+    if (text == QLatin1String("*") || text.isEmpty())
+        return std::nullopt;
+    int i = 0;
+    if (text.at(0) == QLatin1Char('+') || text.at(0) == QLatin1Char('-'))
+        i = 1;
+    if (i == text.size())
+        return std::nullopt;
+    for (int j = i; j < text.size(); ++j)
+        if (text.at(j) < QLatin1Char('0') || text.at(j) > QLatin1Char('9'))
+            return std::nullopt;
+    bool ok = false;
+    const qint64 n = (text.at(0) == QLatin1Char('+') ? text.mid(1) : text).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return n;
+}
+
+bool DownloadService::isRecoverable(const TransferError &error) {
+    if (error.domain != TransferError::urlLoadingDomain())
+        return false;
+    switch (error.code) {
+    case TransferError::TimedOut:
+    case TransferError::CannotFindHost:
+    case TransferError::CannotConnectToHost:
+    case TransferError::NetworkConnectionLost:
+    case TransferError::DNSLookupFailed:
+    case TransferError::ResourceUnavailable:
+    case TransferError::NotConnectedToInternet:
+    case TransferError::InternationalRoamingOff:
+    case TransferError::CallIsActive:
+    case TransferError::DataNotAllowed:
+    case TransferError::RequestBodyStreamExhausted:
+    case TransferError::BackgroundSessionDisconnected:
+    case TransferError::SecureConnectionFailed:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::optional<qint64> DownloadService::fileSize(const QUrl &file) {
+    const QFileInfo info(file.toLocalFile());
+    if (!info.exists())
+        return std::nullopt;
+    return info.size();
+}
+
+// --- Start -------------------------------------------------------------------------------------
+
+void DownloadService::startDataTask(const QUuid &id) {
+    Item *item = find(id);
+    if (!item)
+        return;
+    if (!item->sourceURL) {
+        fetchLinkThenStart(id);
+        return;
+    }
+    // One transfer per item: a transfer that still runs is never doubled.
+    if (const auto running = m_taskByItem.constFind(id); running != m_taskByItem.cend() && m_session) {
+        const auto state = m_session->state(*running);
+        if (state == TransferSession::TaskState::Running || state == TransferSession::TaskState::Suspended)
+            return;
+    }
+    item->nextRetryAt.reset();
+    item->waitingForNetwork = false;
+
+    const QString partialPath = item->partialURL
+                                    ? item->partialURL->toLocalFile()
+                                    : QDir(partialsRoot()).filePath(DownloadFiles::partialFileName(id));
+    item->partialURL = QUrl::fromLocalFile(partialPath);
+
+    // Appending: writes go to the end of what is already there, never over it.
+    auto file = std::make_unique<QFile>(partialPath);
+    // A transfer that cannot start fails like any other, and so frees its slot.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        markFailed(id, QStringLiteral("فایل موقت دانلود قابل ایجاد نیست."), false);
+        return;
+    }
+    const qint64 startOffset = file->size();
+    if (!file->seek(startOffset)) {
+        file->close();
+        markFailed(id, QStringLiteral("جابه‌جایی در فایل موقت ممکن نشد."), false);
+        return;
+    }
+
+    item->receivedBytes = startOffset;
+    if (item->totalBytes > 0 && startOffset != 0)
+        item->progress = std::min(1.0, double(startOffset) / double(item->totalBytes));
+
+    TransferRequest request;
+    request.url = *item->sourceURL;
+    request.idleTimeoutMs = m_deps.requestTimeoutMs;
+    request.totalTimeoutMs = m_deps.resourceTimeoutMs;
+    request.headers.append({"User-Agent", DownloadLinks::userAgent().toUtf8()});
+    // The same cookies the API client keeps, as far as they belong to the file's address.
+    QByteArray cookieHeader;
+    for (const QNetworkCookie &cookie : CookieStore::shared().cookies(request.url)) {
+        if (!cookieHeader.isEmpty())
+            cookieHeader += "; ";
+        cookieHeader += cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
+    }
+    if (!cookieHeader.isEmpty())
+        request.headers.append({"Cookie", cookieHeader});
+    if (startOffset != 0) {
+        request.headers.append({"Range", "bytes=" + QByteArray::number(startOffset) + "-"});
+        if (item->etag)
+            request.headers.append({"If-Range", item->etag->toUtf8()});
+        else if (item->lastModified)
+            request.headers.append({"If-Range", item->lastModified->toUtf8()});
+    }
+
+    const int taskId = session().createTask(request);
+    auto context = std::make_shared<TaskContext>();
+    context->itemID = id;
+    context->partialURL = *item->partialURL;
+    context->file = std::move(file);
+    context->startOffset = startOffset;
+    context->rangeRequested = startOffset != 0;
+    context->receivedBytes = startOffset;
+    m_ioStore.insert(taskId, std::move(context));
+    m_taskByItem.insert(id, taskId);
+
+    item->state = Item::State::downloading();
+    if (!item->startedAt)
+        item->startedAt = QDateTime::currentDateTimeUtc();
+    item->bytesPerSecond = 0;
+    m_lastProgressTick.insert(id, {Clock::now(), startOffset});
+    changed(id);
+    persist();
+    startStallTimerIfNeeded();
+    session().resume(taskId);
+}
+
+// --- Main-thread handlers ----------------------------------------------------------------------
+
+void DownloadService::handleHeaderInfo(const QUuid &id, const std::optional<QString> &etag,
+                                       const std::optional<QString> &lastModified,
+                                       const std::optional<QString> &suggestedFilename, qint64 totalBytes) {
+    Item *item = find(id);
+    if (!item)
+        return;
+    if (etag && !etag->isEmpty())
+        item->etag = etag;
+    if (lastModified && !lastModified->isEmpty())
+        item->lastModified = lastModified;
+    if (suggestedFilename && !suggestedFilename->isEmpty())
+        item->suggestedFilename = suggestedFilename;
+    if (totalBytes > 0)
+        item->totalBytes = totalBytes;
+    m_lastProgressTick.remove(id);
+    changed(id);
+}
+
+void DownloadService::handleProgress(const QUuid &id, qint64 received, qint64 total) {
+    Item *item = find(id);
+    if (!item || !item->state.isDownloading())
+        return;
+    item->retryCount = 0;
+    item->waitingForNetwork = false;
+    m_linkRefreshes.remove(id);
+
+    double sample = 0;
+    const auto now = Clock::now();
+    auto tick = m_lastProgressTick.find(id);
+    if (tick == m_lastProgressTick.end()) {
+        m_lastProgressTick.insert(id, {now, received});
+    } else {
+        const double elapsed = std::chrono::duration<double>(now - tick->first).count();
+        if (elapsed >= 0.25) {
+            const qint64 delta = std::max<qint64>(0, received - tick->second);
+            sample = double(delta) / std::max(elapsed, 0.001);
+            *tick = {now, received};
+        }
+    }
+
+    item->receivedBytes = received;
+    if (total > 0) {
+        item->totalBytes = total;
+        item->progress = std::min(1.0, double(received) / double(total));
+    }
+    if (sample > 0)
+        item->bytesPerSecond = item->bytesPerSecond == 0 ? sample : 0.4 * sample + 0.6 * item->bytesPerSecond;
+    changed(id);
+}
+
+void DownloadService::handleWaitingForNetwork(const QUuid &id) {
+    Item *item = find(id);
+    if (!item || !item->state.isDownloading())
+        return;
+    item->waitingForNetwork = true;
+    item->bytesPerSecond = 0;
+    changed(id);
+}
+
+void DownloadService::handleResetToZero(const QUuid &id) {
+    Item *item = find(id);
+    if (!item)
+        return;
+    item->receivedBytes = 0;
+    item->progress = 0;
+    m_lastProgressTick.remove(id);
+    changed(id);
+}
+
+void DownloadService::restartFromZero(const QUuid &id) {
+    if (Item *item = find(id); item && item->partialURL) {
+        QFile::remove(item->partialURL->toLocalFile());
+        item->partialURL.reset();
+        item->receivedBytes = 0;
+        item->progress = 0;
+        changed(id);
+    }
+    m_taskByItem.remove(id);
+    startDataTask(id);
+}
+
+void DownloadService::refreshURLAndContinue(const QUuid &id) {
+    Item *item = find(id);
+    if (!item)
+        return;
+    m_taskByItem.remove(id);
+    if (!item->versionId) {
+        markFailed(id, QStringLiteral("لینک دانلود منقضی شده است."), false);
+        return;
+    }
+    const int used = m_linkRefreshes.value(id, 0);
+    if (used >= 2) {
+        markFailed(id, QStringLiteral("سرور دسترسی به فایل را رد کرد."), false);
+        return;
+    }
+    m_linkRefreshes.insert(id, used + 1);
+    item->sourceURL.reset();
+    changed(id);
+    fetchLinkThenStart(id);
+}
+
+// --- Transfer callbacks (transfer thread) ------------------------------------------------------
+
+ResponseDisposition DownloadService::transferDidReceiveResponse(int taskId,
+                                                                const TransferResponse &response) {
+    const auto ctx = m_ioStore.context(taskId);
+    if (!ctx)
+        return ResponseDisposition::Cancel;
+    // Paused or canceled while connecting: leave the partial file exactly as it is.
+    if (ctx->stopReason() != TaskContext::Stop::None)
+        return ResponseDisposition::Cancel;
+
+    const int status = response.statusCode;
+    const std::optional<QString> etag = headerText(response, "ETag");
+    const std::optional<QString> lastModified = headerText(response, "Last-Modified");
+    std::optional<QString> suggested = response.suggestedFilename;
+    if (!suggested) {
+        const QString last = response.originalUrl.fileName(QUrl::FullyDecoded);
+        if (!last.isEmpty())
+            suggested = last;
+    }
+    ctx->suggestedFilename = suggested;
+    const QUuid id = ctx->itemID;
+
+    if (status == 200 || status == 206) {
+        const auto type = headerText(response, "Content-Type");
+        if (type && type->toLower().startsWith(QLatin1String("text/html"))) {
+            ctx->headerError = TaskContext::HeaderError::htmlBody();
+            return ResponseDisposition::Cancel;
+        }
+    }
+
+    if (status == 206) {
+        const auto range = headerText(response, "Content-Range");
+        // The body must continue exactly where the partial file ends; a part of the file from
+        // anywhere else would be spliced in and corrupt it.
+        const std::optional<qint64> start = range ? parseStartFromContentRange(*range) : std::nullopt;
+        const bool mismatch = ctx->rangeRequested ? start != ctx->startOffset : (start && *start != 0);
+        if (mismatch) {
+            ctx->headerError = TaskContext::HeaderError::rangeMismatch();
+            return ResponseDisposition::Cancel;
+        }
+        if (range)
+            if (const auto total = parseTotalFromContentRange(*range))
+                ctx->totalBytes = *total;
+        const qint64 total = ctx->totalBytes;
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, etag, lastModified, suggested, total] {
+                handleHeaderInfo(id, etag, lastModified, suggested, total);
+            },
+            Qt::QueuedConnection);
+        return ResponseDisposition::Allow;
+    }
+
+    if (status == 200) {
+        ctx->totalBytes = response.expectedContentLength > 0 ? response.expectedContentLength : 0;
+        const qint64 total = ctx->totalBytes;
+        if (ctx->rangeRequested) {
+            // The server ignored the range and sends the whole file: start the partial file over.
+            // Were it left as it is, the new body would land after the old bytes.
+            switch (ctx->truncateUnlessStopped()) {
+            case TaskContext::FileChange::Done:
+                break;
+            case TaskContext::FileChange::Failed:
+                ctx->headerError = TaskContext::HeaderError::writeFailed(ctx->file->errorString());
+                return ResponseDisposition::Cancel;
+            case TaskContext::FileChange::Stopped:
+                return ResponseDisposition::Cancel;
+            }
+            QMetaObject::invokeMethod(
+                this, [this, id] { handleResetToZero(id); }, Qt::QueuedConnection);
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, etag, lastModified, suggested, total] {
+                handleHeaderInfo(id, etag, lastModified, suggested, total);
+            },
+            Qt::QueuedConnection);
+        return ResponseDisposition::Allow;
+    }
+
+    if (status == 401 || status == 403 || status == 410) {
+        ctx->headerError = TaskContext::HeaderError::expiredOrForbidden();
+    } else if (status == 416) {
+        const auto range = headerText(response, "Content-Range");
+        ctx->headerError = TaskContext::HeaderError::rangeUnsatisfiable(
+            range ? parseTotalFromContentRange(*range) : std::nullopt);
+    } else {
+        ctx->headerError = TaskContext::HeaderError::server(status);
+    }
+    return ResponseDisposition::Cancel;
+}
+
+void DownloadService::transferDidReceiveData(int taskId, const QByteArray &chunk) {
+    const auto ctx = m_ioStore.context(taskId);
+    if (!ctx)
+        return;
+    if (ctx->headerError)
+        return;
+    switch (ctx->appendUnlessStopped(chunk)) {
+    case TaskContext::FileChange::Done:
+        break;
+    case TaskContext::FileChange::Stopped: // paused or canceled: the chunk is dropped
+        return;
+    case TaskContext::FileChange::Failed:
+        ctx->headerError = TaskContext::HeaderError::writeFailed(ctx->file->errorString());
+        if (m_session)
+            m_session->cancel(taskId);
+        return;
+    }
+    ctx->receivedBytes += chunk.size();
+    const QUuid id = ctx->itemID;
+    const qint64 received = ctx->receivedBytes;
+    const qint64 total = ctx->totalBytes;
+    QMetaObject::invokeMethod(
+        this, [this, id, received, total] { handleProgress(id, received, total); }, Qt::QueuedConnection);
+}
+
+void DownloadService::transferIsWaitingForConnectivity(int taskId) {
+    const auto ctx = m_ioStore.context(taskId);
+    if (!ctx)
+        return;
+    const QUuid id = ctx->itemID;
+    QMetaObject::invokeMethod(
+        this, [this, id] { handleWaitingForNetwork(id); }, Qt::QueuedConnection);
+}
+
+void DownloadService::transferDidComplete(int taskId, const std::optional<TransferError> &error) {
+    const auto ctx = m_ioStore.take(taskId);
+    if (!ctx)
+        return;
+    if (ctx->file)
+        ctx->file->close();
+    const QUuid id = ctx->itemID;
+    // The outcome belongs to the item only while this is still its transfer: a pause that
+    // already took effect, or a newer transfer of the same item, makes it stale.
+    auto toMain = [this, id, taskId](auto operation) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, taskId, operation] {
+                if (m_taskByItem.value(id, -1) == taskId)
+                    operation();
+            },
+            Qt::QueuedConnection);
+    };
+    auto fail = [&](const QString &message) {
+        toMain([this, id, message] { markFailed(id, message, false); });
+    };
+    auto retryLater = [&](const QString &message) {
+        toMain([this, id, message] { scheduleAutoRetry(id, message); });
+    };
+    auto finish = [&] {
+        const std::optional<QString> name = ctx->suggestedFilename;
+        toMain([this, id, name] { finalizeCompleted(id, name); });
+    };
+
+    // A stop the user asked for wins over whatever the cancelled transfer reports.
+    switch (ctx->stopReason()) {
+    case TaskContext::Stop::Paused:
+        toMain([this, id] { markPaused(id); });
+        return;
+    case TaskContext::Stop::Canceled:
+        return;
+    case TaskContext::Stop::None:
+        break;
+    }
+
+    if (ctx->headerError) {
+        const auto &header = *ctx->headerError;
+        using Kind = TaskContext::HeaderError::Kind;
+        switch (header.kind) {
+        case Kind::RangeUnsatisfiable: {
+            const qint64 total = header.total.value_or(ctx->totalBytes);
+            if (total > 0 && ctx->receivedBytes == total) {
+                finish(); // the partial file already holds the whole file
+            } else if (!ctx->rangeRequested) {
+                // Refused without a range: starting over would only ask the same again.
+                fail(serverErrorText(416));
+            } else {
+                // Shorter or longer than the file: only a fresh start gives the right bytes.
+                toMain([this, id] { restartFromZero(id); });
+            }
+            return;
+        }
+        case Kind::RangeMismatch:
+            if (ctx->rangeRequested)
+                toMain([this, id] { restartFromZero(id); });
+            else
+                retryLater(serverErrorText(206));
+            return;
+        case Kind::Server:
+            if (header.status >= 500 && header.status <= 599)
+                retryLater(serverErrorText(header.status));
+            else
+                fail(serverErrorText(header.status));
+            return;
+        case Kind::WriteFailed:
+            fail(QStringLiteral("ذخیره روی دیسک ممکن نشد: ") + header.description);
+            return;
+        case Kind::ExpiredOrForbidden:
+            toMain([this, id] { refreshURLAndContinue(id); });
+            return;
+        case Kind::HtmlBody:
+            fail(QStringLiteral("سرور به‌جای فایل یک صفحهٔ وب برگرداند."));
+            return;
+        }
+        return;
+    }
+
+    if (error) {
+        if (error->domain == TransferError::urlLoadingDomain() && error->code == TransferError::Cancelled)
+            retryLater(QStringLiteral("ارتباط قطع شد"));
+        else if (isRecoverable(*error))
+            retryLater(error->localizedDescription);
+        else
+            fail(error->localizedDescription);
+        return;
+    }
+
+    if (ctx->receivedBytes == 0)
+        fail(QStringLiteral("فایل دریافتی خالی بود."));
+    else if (ctx->totalBytes > 0 && ctx->receivedBytes < ctx->totalBytes)
+        retryLater(QStringLiteral("اتصال پیش از تکمیل بسته شد"));
+    else
+        finish();
+}

@@ -1,0 +1,339 @@
+#include "Services/InstalledApps/AppUpdateFlow.h"
+
+#include "Networking/APIError.h"
+#include "Platform/Workspace.h"
+#include "Services/InstalledApps/AppUpdateInstaller.h"
+#include "Services/InstalledApps/AppUpdateSignature.h"
+#include "Utilities/FileNames.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QTimer>
+
+#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+const QString downloadingText = QStringLiteral("در حال دانلود...");
+const QString installingText = QStringLiteral("در حال نصب...");
+const QString relaunchingText = QStringLiteral("در حال اجرای نسخهٔ جدید...");
+const QString invalidLinkText = QStringLiteral("لینک دانلود آپدیت نامعتبر است.");
+const QString downloadFailedText = QStringLiteral("دانلود آپدیت ممکن نشد.");
+
+// Outcome of the transfer of the release file.
+struct Transfer {
+    QString tempPath;
+    std::optional<APIError> apiError;
+    bool failed = false;
+};
+
+} // namespace
+
+AppUpdateFlow::AppUpdateFlow(APIClientProtocol &client, QObject *parent)
+    : QObject(parent)
+    , m_api(client) {}
+
+QString AppUpdateFlow::currentAppVersion() {
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? QStringLiteral("0") : version;
+}
+
+std::optional<QString> AppUpdateFlow::currentAppBuild() {
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return std::nullopt;
+    const QVariant value = app->property("buildVersion");
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString build = value.toString().trimmed();
+    if (build.isEmpty())
+        return std::nullopt;
+    return build;
+}
+
+bool AppUpdateFlow::isAcceptableDownloadURL(const QUrl &url) {
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    if (scheme == u"https")
+        return true;
+    if (scheme != u"http")
+        return false;
+    const QString host = url.host().toLower();
+    if (host == u"localhost")
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// ---------------------------------------------------------------------------
+// The check
+
+QCoro::Task<void> AppUpdateFlow::checkForApplicationUpdate(AppState &stateRef, bool showNoUpdateMessage) {
+    QPointer<AppState> state(&stateRef);
+    QPointer<AppUpdateFlow> self(this);
+    std::optional<ApplicationInfo> fetched;
+    QString failureText;
+    try {
+        auto request = m_api.application();
+        fetched = co_await request;
+    } catch (const APIError &error) {
+        failureText = error.errorDescription();
+    } catch (...) {
+    }
+    if (!state || !self)
+        co_return;
+    if (!fetched) {
+        if (showNoUpdateMessage)
+            state->setNotice(
+                Notice::message(failureText.isEmpty() ? QStringLiteral("بررسی آپدیت ممکن نشد.") : failureText,
+                                Notice::Kind::danger));
+        co_return;
+    }
+    const ApplicationInfo info = *fetched;
+    if (!info.hasDownloadURL()) {
+        if (showNoUpdateMessage)
+            state->setNotice(Notice::message(QStringLiteral("لینک دانلود نسخه جدید از سرور دریافت نشد."),
+                                             Notice::Kind::warning));
+        co_return;
+    }
+    if (info.isNewer(currentAppVersion(), currentAppBuild())) {
+        auto enrich = enrichWithReleaseNotes(info);
+        const ApplicationInfo enriched = co_await enrich;
+        if (!state)
+            co_return;
+        state->setAppUpdate(enriched);
+        state->setShowAppUpdateSheet(true);
+        co_return;
+    }
+    if (showNoUpdateMessage)
+        state->setNotice(Notice::message(
+            QStringLiteral("نسخه فعلی ریوزیز به‌روز است."), Notice::Kind::success));
+}
+
+QCoro::Task<ApplicationInfo> AppUpdateFlow::enrichWithReleaseNotes(ApplicationInfo info) {
+    if (info.releaseNotes && !info.releaseNotes->trimmed().isEmpty())
+        co_return info;
+    if (!info.releaseNotesLink)
+        co_return info;
+    const QUrl link(*info.releaseNotesLink);
+    if (!link.isValid() || link.isEmpty())
+        co_return info;
+    QString text;
+    try {
+        auto request = m_api.releaseNotesContent(link);
+        text = co_await request;
+    } catch (...) {
+        co_return info;
+    }
+    text = text.trimmed();
+    if (text.isEmpty())
+        co_return info;
+    info.releaseNotes = text;
+    co_return info;
+}
+
+// ---------------------------------------------------------------------------
+// Download and placement
+
+QString AppUpdateFlow::moveApplicationUpdate(const QString &from, const QUrl &sourceURL,
+                                             const QString &version, QString *error) {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        folder = QDir::homePath() + QStringLiteral("/Downloads");
+    QString extension = pathExtension(QFileInfo(sourceURL.path()).fileName());
+    if (extension.isEmpty())
+        extension = QStringLiteral("dmg");
+    const QString versionPart = QString(version).replace(QLatin1Char('/'), QLatin1Char('-'));
+    QString target = folder + QStringLiteral("/Reveziz-") + versionPart + QLatin1Char('.') + extension;
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        target = folder + QStringLiteral("/Reveziz-") + versionPart + QLatin1Char('-') +
+                 QString::number(QDateTime::currentSecsSinceEpoch()) + QLatin1Char('.') + extension;
+    QFile file(from);
+    // rename() refuses to replace an existing file.
+    if (!file.rename(target)) {
+        if (error)
+            *error = file.errorString();
+        return {};
+    }
+    return target;
+}
+
+QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
+    QPointer<AppState> state(&stateRef);
+    QPointer<AppUpdateFlow> self(this);
+    const std::optional<ApplicationInfo> offer = state->appUpdate();
+    if (!offer || !offer->hasDownloadURL() || !isAcceptableDownloadURL(QUrl(offer->downloadURL))) {
+        state->setNotice(Notice::message(invalidLinkText, Notice::Kind::danger));
+        co_return;
+    }
+    if (state->isDownloadingAppUpdate())
+        co_return;
+    state->setDownloadingAppUpdate(true);
+    state->setAppUpdateStatus(downloadingText);
+
+    const QUrl url(offer->downloadURL);
+    QNetworkRequest request(url);
+    // Every redirect is checked before it is followed: never off https (or off this machine).
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    auto temp = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/reveziz-update-XXXXXX"));
+    temp->setAutoRemove(false);
+    Transfer transfer;
+    if (!temp->open()) {
+        transfer.failed = true;
+    } else {
+        transfer.tempPath = temp->fileName();
+        QNetworkReply *reply = m_network.get(request);
+        QTemporaryFile *file = temp.get();
+        bool writeFailed = false;
+        bool redirectRefused = false;
+        QObject::connect(reply, &QNetworkReply::redirected, reply,
+                         [reply, &redirectRefused](const QUrl &target) {
+                             if (isAcceptableDownloadURL(target)) {
+                                 emit reply->redirectAllowed();
+                                 return;
+                             }
+                             redirectRefused = true;
+                             QTimer::singleShot(0, reply, [reply] { reply->abort(); });
+                         });
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, &writeFailed] {
+            const QByteArray chunk = reply->readAll();
+            if (file->write(chunk) != chunk.size())
+                writeFailed = true;
+        });
+        co_await qCoro(reply).waitForFinished();
+        QObject::disconnect(reply, &QNetworkReply::readyRead, nullptr, nullptr);
+        QObject::disconnect(reply, &QNetworkReply::redirected, nullptr, nullptr);
+        const QByteArray rest = reply->readAll();
+        if (file->write(rest) != rest.size())
+            writeFailed = true;
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (redirectRefused)
+            transfer.failed = true;
+        else if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
+            transfer.apiError = APIError::server(status.toInt(), std::nullopt);
+        else if (reply->error() != QNetworkReply::NoError || writeFailed)
+            transfer.failed = true;
+        else if (!isAcceptableDownloadURL(reply->url()))
+            transfer.failed = true;
+        reply->deleteLater();
+        file->close();
+    }
+    temp.reset();
+    if (!state || !self) {
+        QFile::remove(transfer.tempPath);
+        co_return;
+    }
+
+    QString placed;
+    if (!transfer.apiError && !transfer.failed) {
+        QString moveError;
+        placed = moveApplicationUpdate(transfer.tempPath, url, offer->latestVersion, &moveError);
+    }
+    if (placed.isEmpty()) {
+        QFile::remove(transfer.tempPath);
+        state->setNotice(
+            Notice::message(transfer.apiError ? transfer.apiError->errorDescription() : downloadFailedText,
+                            Notice::Kind::danger));
+        state->setAppUpdateStatus(std::nullopt);
+        state->setDownloadingAppUpdate(false);
+        co_return;
+    }
+
+    if (pathExtension(QFileInfo(placed).fileName()).toLower() == u"dmg") {
+        auto install = installDiskImage(state, placed);
+        co_await install;
+        co_return;
+    }
+    // Any other kind of file is only shown, never opened.
+    state->setShowAppUpdateSheet(false);
+    Workspace &workspace = m_workspace ? *m_workspace : Workspace::system();
+    workspace.revealFile(placed);
+    state->setAppUpdateStatus(std::nullopt);
+    state->setDownloadingAppUpdate(false);
+}
+
+// ---------------------------------------------------------------------------
+// Installation
+
+QUrl AppUpdateFlow::runningBundle() const {
+    if (!m_runningBundle.isEmpty())
+        return m_runningBundle;
+    QDir dir(QCoreApplication::applicationDirPath());
+    do {
+        if (dir.dirName().endsWith(QStringLiteral(".app")))
+            return QUrl::fromLocalFile(dir.absolutePath());
+    } while (dir.cdUp());
+    return QUrl::fromLocalFile(QCoreApplication::applicationFilePath());
+}
+
+void AppUpdateFlow::failInstallation(AppState &state, const QString &placed, const QString &description) {
+    state.setShowAppUpdateSheet(false);
+    state.setNotice(Notice::message(
+        QStringLiteral("نصب خودکار ممکن نشد (") + description +
+            QStringLiteral(
+                ") فایل DMG در پوشه‌ی دانلود‌ها نشان داده می‌شود؛ "
+                "برنامه را به "
+                "Applications بکشید."),
+        Notice::Kind::warning));
+    Workspace &workspace = m_workspace ? *m_workspace : Workspace::system();
+    workspace.revealFile(placed);
+    state.setAppUpdateStatus(std::nullopt);
+    state.setDownloadingAppUpdate(false);
+}
+
+QCoro::Task<void> AppUpdateFlow::installDiskImage(QPointer<AppState> state, QString placed) {
+    QPointer<AppUpdateFlow> self(this);
+    state->setAppUpdateStatus(installingText);
+    const std::optional<ApplicationInfo> offer = state->appUpdate();
+
+    // Nothing is mounted, copied or started unless the file is the signed release.
+    if (!offer ||
+        !AppUpdateSignature::verifyFile(placed, offer->edSignature, AppUpdateSignature::publicKey())) {
+        failInstallation(*state, placed,
+                         QStringLiteral("امضای فایل به‌روزرسانی معتبر نیست."));
+        co_return;
+    }
+
+    QString failure;
+    QUrl installed;
+    try {
+        auto install = AppUpdateInstaller::install(QUrl::fromLocalFile(placed), runningBundle());
+        installed = co_await install;
+    } catch (const AppUpdateInstaller::Failure &error) {
+        failure = error.errorDescription();
+    } catch (const std::exception &error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = downloadFailedText;
+    }
+    if (!state || !self)
+        co_return;
+    if (!failure.isEmpty()) {
+        failInstallation(*state, placed, failure);
+        co_return;
+    }
+
+    state->setAppUpdateStatus(relaunchingText);
+    QFile::remove(placed);
+    co_await QCoro::sleepFor(std::chrono::milliseconds(m_relaunchDelayMs));
+    if (!state || !self)
+        co_return;
+    state->setShowAppUpdateSheet(false);
+    AppUpdateInstaller::relaunch(installed);
+    state->setAppUpdateStatus(std::nullopt);
+    state->setDownloadingAppUpdate(false);
+}

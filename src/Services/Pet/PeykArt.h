@@ -1,0 +1,27 @@
+#pragma once
+
+// The drone: a small flying robot with two rotors, an antenna, a body in the hull colour and a
+// face screen; seven frames differing in rotor width and face, in one of four hull colours.
+
+#include "Services/Pet/PetArt.h"
+
+#include <QList>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+namespace PeykArt {
+inline constexpr QSizeF box{90, 80};
+inline constexpr QSizeF points{72, 64};
+
+struct Variant {
+    QString name;
+    quint32 hull; // body
+};
+
+const QList<Variant> &variants();
+const QStringList &frameNames();
+
+// All seven frames of the variant (wrapped into range), 144 × 128 pixels each, drawn anew.
+PetFrames frames(int variant);
+} // namespace PeykArt

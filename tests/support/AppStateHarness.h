@@ -1,0 +1,103 @@
+#pragma once
+
+// An app-wide state for tests: the download manager's folders in the test's home, no orphan
+// sweep, fast retries, a recording desktop, a path monitor driven by hand, and every request
+// aimed at `base` (the stand-in service, or a closed loopback port).
+
+#include "Networking/APIConfig.h"
+#include "Platform/AppShell.h"
+#include "Platform/Notifier.h"
+#include "Platform/PathMonitor.h"
+#include "Platform/Workspace.h"
+#include "Services/AppState.h"
+#include "TestSupport.h"
+
+#include <QDir>
+
+class ManualPathMonitor final : public PathMonitor {
+public:
+    void start() override {}
+    void report(bool satisfied) { emit pathUpdated(satisfied); }
+};
+
+// The real shell, except that ending the process is only recorded.
+class RecordingShell : public AppShell {
+public:
+    void terminate() override { ++terminations; }
+    bool hasStatusArea() const override { return statusArea; }
+    int terminations = 0;
+    bool statusArea = true;
+};
+
+class RecordingWorkspace final : public Workspace {
+public:
+    bool openUrl(const QUrl &url) override {
+        opened.append(url);
+        return true;
+    }
+    bool revealFile(const QString &path) override {
+        revealed.append(path);
+        return true;
+    }
+    bool moveToTrash(const QString &) override { return trashSucceeds; }
+    bool trashSucceeds = true;
+    QList<QUrl> opened;
+    QStringList revealed;
+};
+
+struct StateHarness {
+    explicit StateHarness(const QUrl &base = QUrl(QStringLiteral("http://127.0.0.1:9"))) {
+        APIConfig::setBaseURL(base);
+        AppState::Dependencies deps;
+        DownloadService::Dependencies downloads;
+        downloads.partialsRoot = testHome() + QStringLiteral("/partials");
+        downloads.downloadsFolder = testHome() + QStringLiteral("/Downloads");
+        downloads.sweepOrphanPartials = false;
+        downloads.retryDelay = [](int) { return 0.05; };
+        downloads.workspace = &workspace;
+        deps.downloads = std::move(downloads);
+        auto path = std::make_unique<ManualPathMonitor>();
+        this->path = path.get();
+        deps.network.pathMonitor = std::move(path);
+        deps.network.baseURL = base;
+        deps.notifier = &notifier;
+        deps.isApplicationActive = [this] { return applicationActive; };
+        deps.startInstalledChecks = false;
+        state = std::make_unique<AppState>(std::move(deps));
+    }
+
+    RecordingWorkspace workspace;
+    RecordingNotifier notifier;
+    ManualPathMonitor *path = nullptr;
+    bool applicationActive = false;
+    std::unique_ptr<AppState> state;
+};
+
+#include "Networking/APIClient.h"
+#include "Services/AppDelegate.h"
+#include "Services/DataStore.h"
+#include "Services/MenuBarController.h"
+#include "Services/ViewEnvironment.h"
+
+// Everything a view reaches through the module's singletons, published for the views of this
+// test, over the app-wide state above. Views created while it lives see these objects.
+struct ViewHarness : StateHarness {
+    explicit ViewHarness(const QUrl &base = QUrl(QStringLiteral("http://127.0.0.1:9")))
+        : StateHarness(base)
+        , dataStore(APIClient::shared())
+        , appDelegate(shell) {
+        ViewEnvironment::publish({state.get(), &dataStore, &appDelegate, nullptr});
+        MenuBarController::Options options;
+        options.showInStatusArea = false;
+        menuBar = std::make_unique<MenuBarController>(*state, &appDelegate, nullptr, nullptr, options);
+    }
+    ~ViewHarness() {
+        menuBar.reset();
+        ViewEnvironment::clear();
+    }
+
+    RecordingShell shell;
+    DataStore dataStore;
+    AppDelegate appDelegate;
+    std::unique_ptr<MenuBarController> menuBar;
+};
