@@ -1,8 +1,8 @@
-#include "Platform/AppUsage.h"
+#include "Platform/BundleUsage.h"
 
 #include <QFileInfo>
 
-namespace AppUsage {
+namespace BundleUsage {
 
 std::optional<QDateTime> lastUsed(const QString &bundlePath) {
     const QFileInfo info(bundlePath);
@@ -14,4 +14,4 @@ std::optional<QDateTime> lastUsed(const QString &bundlePath) {
     return accessed;
 }
 
-} // namespace AppUsage
+} // namespace BundleUsage

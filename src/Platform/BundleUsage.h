@@ -8,9 +8,9 @@
 
 #include <optional>
 
-namespace AppUsage {
+namespace BundleUsage {
 
 // The last access time of the bundle folder, absent when the file system gives none.
 std::optional<QDateTime> lastUsed(const QString &bundlePath);
 
-} // namespace AppUsage
+} // namespace BundleUsage
