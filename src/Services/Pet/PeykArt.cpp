@@ -85,3 +85,11 @@ PetFrames PeykArt::frames(int variant) {
     out.insert(QStringLiteral("held"), drone(hull, Face::happy, 4));
     return out;
 }
+
+const QImage &PeykArt::beam() {
+    static const QImage image = VectorArt::render(QSizeF(40, 50), QSizeF(40, 50), [](QPainter &painter) {
+        const QPainterPath cone = VectorArt::poly({{16, 0}, {24, 0}, {40, 50}, {0, 50}});
+        painter.fillPath(cone, QColor::fromRgbF(0.5f, 0.89f, 1.0f, 0.35f));
+    });
+    return image;
+}

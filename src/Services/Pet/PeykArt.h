@@ -24,4 +24,8 @@ const QStringList &frameNames();
 
 // All seven frames of the variant (wrapped into range), 144 × 128 pixels each, drawn anew.
 PetFrames frames(int variant);
+
+// The pale light cone the drone shines down: 40 × 50 points (80 × 100 pixels), 8 points wide at the
+// top and 40 at the bottom. Drawn once and shared.
+const QImage &beam();
 } // namespace PeykArt

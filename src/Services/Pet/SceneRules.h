@@ -1,0 +1,20 @@
+#pragma once
+
+// When the controller's periodic decision plays the chase, the bee and the trash visit. Pure rules:
+// the controller passes the times it measured and a uniform roll in [0, 1).
+
+#include <optional>
+
+namespace SceneRules {
+// The chase: chase level 1–3 (above 3 counts as 3), input under 60 s, more than 600 s since the
+// last chase, and a roll below 60 / T with T = 3600, 1200, 600 for levels 1, 2, 3.
+bool chaseDue(int chaseLevel, double secondsSinceInput, double secondsSinceLastChase, double roll);
+// The bee: chase level above 0 (above 3 counts as 3), input under 60 s, more than 300 s since the
+// last bee (or since the controller was made), and a roll below 8 / T with T = 3600, 1500, 700.
+bool beeDue(int chaseLevel, double secondsSinceInput, double secondsSinceLastBee, double roll);
+// The trash visit: trash level 1 or 2 (above 2 counts as 2), a trash builder, the trash's x known
+// or a hanging species, input under 60 s, more than 86400 s (level 1) or 10800 s (level 2) since
+// the last visit (always, when none is stored), and a roll below 0.08.
+bool trashDue(int trashLevel, bool hasTrashScene, bool trashKnownOrHangs, double secondsSinceInput,
+              std::optional<double> secondsSinceLastTrash, double roll);
+} // namespace SceneRules
