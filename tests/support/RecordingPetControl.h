@@ -116,9 +116,10 @@ public:
     double opacity = 1;
     double noseDown = 0;
     double drop = 0;
-    int idled = 0;    // sceneFinished() calls
-    int prepared = 0; // prepareForScene() calls
-    int cleared = 0;  // clearSceneLeftovers() calls
+    int idled = 0;          // sceneFinished() calls
+    double finishedAt = -1; // the clock's time at the last sceneFinished()
+    int prepared = 0;       // prepareForScene() calls
+    int cleared = 0;        // clearSceneLeftovers() calls
     QString lastBubble;
 
     QList<Call> callsOf(const QString &op) const {
@@ -440,6 +441,7 @@ public:
     }
     void sceneFinished() override {
         ++idled;
+        finishedAt = clock_.now();
         calls.append(Call{"sceneFinished"});
     }
 
