@@ -195,34 +195,54 @@ TEST_F(DownloadStore, AnUnreadableRecordCostsOnlyItself) {
     EXPECT_TRUE(QFileInfo::exists(brokenPartial));
 }
 
-TEST_F(DownloadStore, AKillMidDownloadComesBackPausedAndFinishes) {
-    ASSERT_TRUE(h.start());
-    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 2000000}}));
-    const QByteArray source = h.fetchFile("app", 1);
-    Answer slow;
-    slow.options = {{"bytesPerSecond", 2000000}};
-    ASSERT_TRUE(h.svc.script("GET /files/*", slow));
-    auto &service = h.make();
-    ASSERT_EQ(service.startDirect(DownloadHarness::software("app", "1.0"), h.fileUrl("app", 1), 1),
-              DownloadStartResult::started());
-    const QUuid id = service.tasks().front().id;
-    ASSERT_TRUE(h.waitFor(id, [](const DownloadItem &i) { return i.receivedBytes > 300000; }));
+TEST(DownloadKill, AKillMidDownloadComesBackPausedAndFinishesWithTheRightFile) {
+    const struct {
+        const char *name;
+        bool changedOnServer; // a new revision (new bytes, new ETag) while the process was dead
+    } rows[] = {{"file unchanged", false}, {"file changed on the server", true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        DownloadHarness h;
+        ASSERT_TRUE(h.start());
+        ASSERT_TRUE(h.describeFile("app", 1, {{"size", 2000000}}));
+        const QByteArray first = h.fetchFile("app", 1);
+        Answer slow;
+        slow.options = {{"bytesPerSecond", 2000000}};
+        ASSERT_TRUE(h.svc.script("GET /files/*", slow));
+        auto &service = h.make();
+        ASSERT_EQ(service.startDirect(DownloadHarness::software("app", "1.0"), h.fileUrl("app", 1), 1),
+                  DownloadStartResult::started());
+        const QUuid id = service.tasks().front().id;
+        ASSERT_TRUE(h.waitFor(id, [](const DownloadItem &i) { return i.receivedBytes > 300000; }));
+        const QString firstTag = *h.itemAt(id).etag;
 
-    // What a killed process leaves: the settings file as last written, and the partial file.
-    const QString settingsFile = h.defaults->fileName();
-    h.destroyService();
-    h.defaults = std::make_unique<UserDefaults>(settingsFile);
-    const qint64 onDisk = QFileInfo(h.partialPathOf(id)).size();
-    ASSERT_GT(onDisk, 0);
+        // What a killed process leaves: the settings file as last written, and the partial file.
+        const QString settingsFile = h.defaults->fileName();
+        h.destroyService();
+        h.defaults = std::make_unique<UserDefaults>(settingsFile);
+        const qint64 onDisk = QFileInfo(h.partialPathOf(id)).size();
+        ASSERT_GT(onDisk, 0);
+        if (row.changedOnServer) {
+            ASSERT_TRUE(h.describeFile("app", 1, {{"size", 2000000}, {"revision", 2}}));
+        }
+        const QByteArray expected = h.fetchFile("app", 1);
+        ASSERT_EQ(expected == first, !row.changedOnServer);
 
-    auto &restarted = h.make();
-    const DownloadItem restored = h.itemAt(id);
-    EXPECT_EQ(restored.state, DownloadState::paused());
-    EXPECT_EQ(restored.receivedBytes, onDisk);
-    EXPECT_EQ(restored.retryCount, 0);
-    EXPECT_FALSE(restored.nextRetryAt);
+        auto &restarted = h.make();
+        const DownloadItem restored = h.itemAt(id);
+        EXPECT_EQ(restored.state, DownloadState::paused());
+        EXPECT_EQ(restored.receivedBytes, onDisk);
+        EXPECT_EQ(restored.totalBytes, 2000000); // the size is known, so is the progress
+        EXPECT_DOUBLE_EQ(restored.progress, double(onDisk) / 2000000);
+        EXPECT_EQ(restored.etag, firstTag);
+        EXPECT_EQ(restored.retryCount, 0);
+        EXPECT_FALSE(restored.nextRetryAt);
 
-    restarted.resume(id);
-    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
-    EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
+        restarted.resume(id);
+        ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+        EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(expected));
+        const auto requests = h.fileRequests("app", 1);
+        ASSERT_GE(requests.size(), 2);
+        EXPECT_EQ(requests[1].header("If-Range"), firstTag);
+    }
 }

@@ -242,16 +242,27 @@ void DownloadService::handleHeaderInfo(const QUuid &id, const std::optional<QStr
     Item *item = find(id);
     if (!item)
         return;
-    if (etag && !etag->isEmpty())
-        item->etag = etag;
-    if (lastModified && !lastModified->isEmpty())
-        item->lastModified = lastModified;
-    if (suggestedFilename && !suggestedFilename->isEmpty())
-        item->suggestedFilename = suggestedFilename;
-    if (totalBytes > 0)
+    bool learnt = false;
+    auto take = [&learnt](std::optional<QString> &field, const std::optional<QString> &value) {
+        if (value && !value->isEmpty() && field != value) {
+            field = value;
+            learnt = true;
+        }
+    };
+    take(item->etag, etag);
+    take(item->lastModified, lastModified);
+    take(item->suggestedFilename, suggestedFilename);
+    if (totalBytes > 0 && item->totalBytes != totalBytes) {
         item->totalBytes = totalBytes;
+        learnt = true;
+    }
     m_lastProgressTick.remove(id);
     changed(id);
+    // Stored at once (once per response): a process that dies mid-transfer must resume with
+    // the validators of the bytes already in its partial file, or a file changed on the server
+    // meanwhile would be spliced onto the old bytes.
+    if (learnt)
+        persist();
 }
 
 void DownloadService::handleProgress(const QUuid &id, qint64 received, qint64 total) {
