@@ -163,6 +163,13 @@ TEST(DownloadNames, SafeFileNames) {
         {"..", "reveziz-download"},
         {"dir/", "reveziz-download"},
         {".hidden", "hidden"},
+        {". .bashrc", "bashrc"}, // dots after blanks after dots
+        {" . .. .profile ", "profile"},
+        {QString::fromUtf8("\u202E.bashrc"), "bashrc"},
+        // Bidirectional controls and other invisible format characters go.
+        {QString::fromUtf8("invoice\u202Efdp.exe"), "invoicefdp.exe"},
+        {QString::fromUtf8("\u2066a\u2069\u202Ab\u202C\u200F\u2067c\u2068.zip"), "abc.zip"},
+        {QString::fromUtf8("x\u00AD\u2060\uFEFF\U000E0041y.zip"), "xy.zip"},
         {QString::fromUtf8("na\x01me\x7f.zip"), "name.zip"},
         {QStringLiteral("nul") + QChar(0) + ".zip", "nul.zip"},
         {"برنامه‌ی من.dmg", "برنامه‌ی من.dmg"},

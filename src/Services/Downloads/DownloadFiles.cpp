@@ -59,15 +59,24 @@ QString DownloadFiles::safeFileName(const QString &wanted) {
         name = name.mid(cut + 1);
     QString clean;
     clean.reserve(name.size());
-    for (const QChar c : name) {
-        if (c.category() == QChar::Other_Control) // NUL, the other C0 and C1 controls, DEL
+    for (const char32_t c : name.toUcs4()) {
+        const QChar::Category category = QChar::category(c);
+        if (category == QChar::Other_Control) // NUL, the other C0 and C1 controls, DEL
             continue;
-        clean += c;
+        // Invisible format characters: the bidirectional controls can show "exe.pdf" for
+        // "fdp.exe", and the rest only hide what a name holds. The two joiners stay: Persian
+        // (and emoji) spelling needs them.
+        if (category == QChar::Other_Format && c != 0x200C && c != 0x200D)
+            continue;
+        clean += QString::fromUcs4(&c, 1);
     }
-    clean = clean.trimmed();
-    while (clean.startsWith(QLatin1Char('.')))
-        clean.remove(0, 1);
-    clean = clean.trimmed();
+    // Blanks and leading dots, until neither is left: ". .bashrc" must not become ".bashrc".
+    for (qsizetype before = -1; before != clean.size();) {
+        before = clean.size();
+        clean = clean.trimmed();
+        while (clean.startsWith(QLatin1Char('.')))
+            clean.remove(0, 1);
+    }
     if (clean.isEmpty())
         return fallbackFileName();
     if (clean.toUtf8().size() <= kMaxNameBytes)

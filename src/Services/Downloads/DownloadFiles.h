@@ -11,8 +11,9 @@ namespace DownloadFiles {
 QString partialFileName(const QUuid &id);
 
 // The name a finished file may take in its folder, from a name the server suggested: its last
-// path component, without control characters or leading dots, at most 200 bytes of UTF-8
-// (the extension kept). A name with nothing left is "reveziz-download".
+// path component, without control or format characters (the joiners ZWNJ and ZWJ kept), without
+// leading dots or surrounding blanks, at most 200 bytes of UTF-8 (the extension kept). A name with nothing
+// left is "reveziz-download".
 QString safeFileName(const QString &wanted);
 
 // The name used when nothing better is known.
