@@ -7,8 +7,13 @@
 
 namespace KeychainStore {
 
-std::optional<QString> get(const QString &account) {
+namespace {
+// The item's value, or absent when it is missing or not UTF-8; `answered` tells whether the
+// store answered at all (a locked or unreachable store does not).
+std::optional<QString> read(const QString &account, bool *answered) {
     const SecretStore::ReadResult result = SecretStore::shared().read(account);
+    if (answered)
+        *answered = result.status != SecretStore::ReadStatus::Failed;
     if (result.status != SecretStore::ReadStatus::Found)
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
@@ -16,6 +21,11 @@ std::optional<QString> get(const QString &account) {
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+} // namespace
+
+std::optional<QString> get(const QString &account) {
+    return read(account, nullptr);
 }
 
 bool set(const QString &value, const QString &account) {
@@ -62,8 +72,11 @@ std::optional<QString> token() {
         return legacy;
     }
     if (!s_loaded) {
-        s_token = KeychainStore::get(accountName());
-        s_loaded = true;
+        bool answered = false;
+        s_token = KeychainStore::read(accountName(), &answered);
+        // Only an answer of the store is kept: after a failed read (the store locked, or not
+        // up yet at start) the next request asks again instead of going out signed out.
+        s_loaded = answered;
     }
     return s_token;
 }

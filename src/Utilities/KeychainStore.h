@@ -24,7 +24,8 @@ bool remove(const QString &account);
 // once the secret store holds it.
 //
 // The token changes only through this store, so it is read from the secret
-// store once per session and then served from memory. A token that could not
+// store once per session and then served from memory; a read the store did not
+// answer (locked, not running) is not kept, and the next read asks again. A token that could not
 // be written to the secret store is kept in memory for the session. Use it on
 // the main thread: the secret store may run a local event loop.
 namespace AuthTokenStore {

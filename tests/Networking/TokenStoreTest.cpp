@@ -105,3 +105,18 @@ TEST_F(TokenStoreTest, ClearForgetsTheTokenEverywhere) {
     secrets->failRemoves = true;
     EXPECT_FALSE(AuthTokenStore::clear());
 }
+
+TEST_F(TokenStoreTest, AFailedReadIsNotKeptForTheSession) {
+    secrets->write(account, "tok");
+    secrets->failReads = true; // locked or not up yet
+    EXPECT_FALSE(AuthTokenStore::token().has_value());
+    secrets->failReads = false;
+    EXPECT_EQ(AuthTokenStore::token(), QStringLiteral("tok"));
+
+    // An answer is kept, an empty one included: no item means no token until one is saved.
+    AuthTokenStore::forgetSessionCopy();
+    secrets->remove(account);
+    EXPECT_FALSE(AuthTokenStore::token().has_value());
+    secrets->write(account, "elsewhere");
+    EXPECT_FALSE(AuthTokenStore::token().has_value());
+}
