@@ -4,6 +4,7 @@
 #include "DownloadHarness.h"
 
 #include "Networking/CookieStore.h"
+#include "Platform/FileSync.h"
 #include "Services/Downloads/DownloadPersistence.h"
 
 #include <QDir>
@@ -473,6 +474,63 @@ TEST_F(DownloadTransfer, FilingFailuresKeepOrLoseThePartialFileAsTheyMust) {
     ASSERT_TRUE(QFile::remove(h.itemAt(gone).partialURL->toLocalFile()));
     ASSERT_TRUE(h.waitForState(gone, Kind::Failed));
     EXPECT_EQ(failure(gone), "فایل دانلود شده پیدا نشد.");
+}
+
+namespace {
+// Records each flush with what the disk held at that moment, and can refuse the data flush.
+class RecordingFileSync final : public FileSync {
+public:
+    struct Call {
+        QString kind; // "data" or "folder"
+        QString path;
+        qint64 size = -1;         // of the flushed file
+        QStringList folderOnCall; // entries of the folder flushed
+    };
+    bool syncData(const QString &path, QString *error) override {
+        calls.append({"data", path, QFileInfo(path).size(), {}});
+        if (refuseData && error)
+            *error = QStringLiteral("Input/output error");
+        return !refuseData;
+    }
+    bool syncFolder(const QString &path, QString *error) override {
+        Q_UNUSED(error);
+        calls.append({"folder", path, -1, QDir(path).entryList(QDir::Files)});
+        return true;
+    }
+    QList<Call> calls;
+    bool refuseData = false;
+};
+} // namespace
+
+TEST_F(DownloadTransfer, AFinishedFileIsOnTheDiskBeforeItIsCalledFinished) {
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 300000}}));
+    RecordingFileSync disk;
+    auto deps = h.deps();
+    deps.fileSync = &disk;
+    h.make(deps);
+    const QUuid id = begin("app");
+    const QString partial = h.partialPathOf(id);
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    const QString filed = h.downloads + "/Applications/app-1.dmg";
+    EXPECT_EQ(h.itemAt(id).localURL, QUrl::fromLocalFile(filed));
+    // The whole partial file flushed under its own name, then the folder that names it now.
+    ASSERT_EQ(disk.calls.size(), 2);
+    EXPECT_EQ(disk.calls[0].kind, "data");
+    EXPECT_EQ(disk.calls[0].path, partial);
+    EXPECT_EQ(disk.calls[0].size, 300000);
+    EXPECT_EQ(disk.calls[1].kind, "folder");
+    EXPECT_EQ(disk.calls[1].path, h.downloads + "/Applications");
+    EXPECT_EQ(disk.calls[1].folderOnCall, QStringList{"app-1.dmg"});
+
+    // A disk that does not take the data: not finished, and the partial file stays for a retry.
+    disk.calls.clear();
+    disk.refuseData = true;
+    const QUuid failed = begin("other");
+    ASSERT_TRUE(h.waitForState(failed, Kind::Failed));
+    EXPECT_EQ(failure(failed), "ذخیره فایل ممکن نشد: Input/output error");
+    EXPECT_EQ(QFileInfo(h.partialPathOf(failed)).size(), 262144);
+    EXPECT_FALSE(QFileInfo::exists(h.downloads + "/Applications/other-1.dmg"));
+    ASSERT_EQ(disk.calls.size(), 1);
 }
 
 TEST_F(DownloadTransfer, AConnectionThatKeepsDroppingFailsAfterTheRetries) {

@@ -2,6 +2,7 @@
 
 #include "Services/Downloads/DownloadFiles.h"
 
+#include "Platform/FileSync.h"
 #include "Platform/Workspace.h"
 #include "Services/Downloads/DownloadService.h"
 
@@ -133,13 +134,30 @@ void DownloadService::finalizeCompleted(const QUuid &id, const std::optional<QSt
     else
         wanted = DownloadFiles::fallbackFileName();
 
+    const QString partialPath = item->partialURL->toLocalFile();
+    // Every byte on the disk before the file takes its name in the downloads folder: a power
+    // loss right after "completed" must not leave a short or empty file behind it.
+    QString syncError;
+    if (!fileSync().syncData(partialPath, &syncError)) {
+        markFailed(id, QStringLiteral("ذخیره فایل ممکن نشد: ") + syncError, false);
+        return;
+    }
     const QUrl target = uniqueTarget(m_downloadsFolder, wanted, item->postType);
-    QFile partial(item->partialURL->toLocalFile());
+    const QString targetPath = target.toLocalFile();
+    const QString targetFolder = QFileInfo(targetPath).absolutePath();
+    // Across file systems rename() copies, and the copy's data needs a flush of its own.
+    const bool copies = !FileSync::sameFileSystem(partialPath, targetFolder);
+    QFile partial(partialPath);
     // rename() never replaces an existing file; a clash made meanwhile fails here instead.
-    if (!partial.rename(target.toLocalFile())) {
+    if (!partial.rename(targetPath)) {
         markFailed(id, QStringLiteral("ذخیره فایل ممکن نشد: ") + partial.errorString(), false);
         return;
     }
+    // The file is in place whatever these report; a failure is only worth a warning.
+    if (copies && !fileSync().syncData(targetPath, &syncError))
+        qWarning("Downloads: the filed copy was not flushed: %s", qPrintable(syncError));
+    if (!fileSync().syncFolder(targetFolder, &syncError))
+        qWarning("Downloads: the downloads folder was not flushed: %s", qPrintable(syncError));
     m_taskByItem.remove(id);
     m_linkRefreshes.remove(id);
 

@@ -3,6 +3,7 @@
 #include "Services/Downloads/DownloadService.h"
 
 #include "Models/Software.h"
+#include "Platform/FileSync.h"
 #include "Platform/PathMonitor.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
@@ -63,6 +64,10 @@ UserDefaults &DownloadService::defaults() const {
 
 Workspace &DownloadService::workspace() const {
     return m_deps.workspace ? *m_deps.workspace : Workspace::system();
+}
+
+FileSync &DownloadService::fileSync() const {
+    return m_deps.fileSync ? *m_deps.fileSync : FileSync::system();
 }
 
 TransferSession &DownloadService::session() {

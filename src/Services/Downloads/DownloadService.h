@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 
+class FileSync;
 class PathMonitor;
 class QTimer;
 class UserDefaults;
@@ -70,6 +71,7 @@ public:
         // A transfer still running after this long fails as timed out (7 days), milliseconds.
         int resourceTimeoutMs = 7 * 24 * 3600 * 1000;
         Workspace *workspace = nullptr; // none: Workspace::system()
+        FileSync *fileSync = nullptr;   // none: FileSync::system()
         // Hold transfers back while the system's path monitor reports no network.
         bool followSystemConnectivity = false;
 
@@ -220,6 +222,7 @@ private:
 
     UserDefaults &defaults() const;
     Workspace &workspace() const;
+    FileSync &fileSync() const;
     TransferSession &session();
 
     Dependencies m_deps;
