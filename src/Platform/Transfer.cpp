@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -13,6 +14,12 @@ namespace {
 // however large the file, and chunks this small are still in the processor's cache when they
 // are written to disk: on loopback 256 KiB beat both 64 KiB and 4 MiB clearly.
 constexpr qint64 kReadBufferSize = 256 * 1024;
+// Redirects one transfer may follow (as many as Qt allows by default).
+constexpr int kMaxRedirects = 50;
+
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
 QString describe(int code) {
     switch (code) {
@@ -199,8 +206,13 @@ private:
         QNetworkReply *reply = nullptr;
         QTimer *idleTimer = nullptr;
         QElapsedTimer sinceActivity;
+        QElapsedTimer sinceStart; // of the first hop
         int idleTimeoutMs = 60000;
         QUrl originalUrl;
+        QUrl url;          // of this hop
+        int redirects = 0; // hops before this one
+        // Where this hop's redirect leads; its body is skipped and the next hop follows.
+        std::optional<QUrl> redirectTo;
         // The Content-Length of the accepted answer (-1: none) and the body bytes handed on.
         qint64 expectedLength = -1;
         qint64 bodyBytes = 0;
@@ -209,6 +221,8 @@ private:
         bool timedOut = false;
     };
 
+    void send(int id, const TransferRequest &spec, const QUrl &url, int redirects, QElapsedTimer sinceStart);
+    void followRedirect(int id);
     void onReadyRead(int id);
     void onFinished(int id);
     void onIdleCheck(int id);
@@ -242,25 +256,42 @@ void TransferWorker::start(int id) {
         }
         return;
     }
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    send(id, task->request, task->request.url, 0, sinceStart);
+}
+
+// One hop of a transfer: the task's first request, or the GET a redirect leads to.
+void TransferWorker::send(int id, const TransferRequest &spec, const QUrl &url, int redirects,
+                          QElapsedTimer sinceStart) {
     if (!m_nam)
         m_nam = new QNetworkAccessManager(this);
 
-    QNetworkRequest request(task->request.url);
-    for (const auto &[name, value] : task->request.headers)
+    QNetworkRequest request(url);
+    for (const auto &[name, value] : spec.headers)
         request.setRawHeader(name, value);
+    // Cookies and the like go to their own host only: a file link that redirects elsewhere
+    // must not hand the session to whoever it leads to.
+    if (url.host().compare(spec.url.host(), Qt::CaseInsensitive) == 0)
+        for (const auto &[name, value] : spec.sameHostHeaders)
+            request.setRawHeader(name, value);
     // Qt would otherwise ask for gzip and decode it, and byte counts and ranges would no
     // longer be those of the file.
     request.setRawHeader("Accept-Encoding", "identity");
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Qt would carry every header of the first request along a redirect, wherever it leads.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     Live live;
     live.reply = m_nam->get(request);
     live.reply->setReadBufferSize(kReadBufferSize);
-    live.originalUrl = task->request.url;
-    live.idleTimeoutMs = task->request.idleTimeoutMs;
+    live.originalUrl = spec.url;
+    live.url = url;
+    live.redirects = redirects;
+    live.sinceStart = sinceStart;
+    live.idleTimeoutMs = spec.idleTimeoutMs;
     live.sinceActivity.start();
     live.idleTimer = new QTimer(live.reply);
     live.idleTimer->setSingleShot(true);
@@ -269,13 +300,48 @@ void TransferWorker::start(int id) {
     QObject::connect(live.reply, &QNetworkReply::finished, this, [this, id] { onFinished(id); });
     if (live.idleTimeoutMs > 0)
         live.idleTimer->start(live.idleTimeoutMs);
-    if (task->request.totalTimeoutMs > 0) {
+    if (spec.totalTimeoutMs > 0) {
+        // The limit holds for the whole transfer, redirects included.
         auto *total = new QTimer(live.reply);
         total->setSingleShot(true);
         QObject::connect(total, &QTimer::timeout, this, [this, id] { onTotalTimeout(id); });
-        total->start(task->request.totalTimeoutMs);
+        total->start(int(std::max<qint64>(1, spec.totalTimeoutMs - sinceStart.elapsed())));
     }
     m_live.insert(id, live);
+}
+
+void TransferWorker::followRedirect(int id) {
+    auto it = m_live.find(id);
+    if (it == m_live.end())
+        return;
+    const Live live = *it;
+    m_live.erase(it);
+    live.idleTimer->stop();
+    live.reply->disconnect(this);
+    live.reply->deleteLater();
+
+    const auto task = m_session->task(id);
+    if (!task || task->state == TransferSession::TaskState::Canceling) {
+        complete(id, TransferError::make(TransferError::Cancelled));
+        return;
+    }
+    if (live.timedOut) {
+        complete(id, TransferError::make(TransferError::TimedOut));
+        return;
+    }
+    const QUrl &target = *live.redirectTo;
+    const QString scheme = target.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        complete(id, TransferError::make(TransferError::UnsupportedURL));
+        return;
+    }
+    const bool lessSafe = live.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+                          scheme == QLatin1String("http");
+    if (lessSafe || live.redirects + 1 > kMaxRedirects) {
+        complete(id, TransferError::make(TransferError::HTTPTooManyRedirects));
+        return;
+    }
+    send(id, task->request, target, live.redirects + 1, live.sinceStart);
 }
 
 void TransferWorker::onIdleCheck(int id) {
@@ -303,6 +369,22 @@ void TransferWorker::judge(int id, Live &live) {
     live.judged = true;
     QNetworkReply *reply = live.reply;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && isRedirect(status.toInt())) {
+        const QUrl location = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (location.isValid() && !location.isEmpty()) {
+            // The body of a redirect is of no use; the next hop starts when this one has ended.
+            live.redirectTo = live.url.resolved(location);
+            live.refused = true;
+            QMetaObject::invokeMethod(
+                this,
+                [reply = QPointer<QNetworkReply>(reply)] {
+                    if (reply && !reply->isFinished())
+                        reply->abort();
+                },
+                Qt::QueuedConnection);
+            return;
+        }
+    }
     bool allow = false;
     if (status.isValid()) {
         TransferResponse response;
@@ -370,6 +452,10 @@ void TransferWorker::onFinished(int id) {
             judge(id, *it);
             it = m_live.find(id);
         }
+    }
+    if (it->redirectTo) {
+        followRedirect(id);
+        return;
     }
     if (it->judged && !it->refused && reply->bytesAvailable() > 0) {
         const QByteArray rest = reply->readAll();

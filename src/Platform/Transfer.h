@@ -7,6 +7,9 @@
 // in the order the events happened, so the delegate may write files without a lock. The owner
 // creates a task (suspended), registers whatever it needs under the task's identifier, then
 // resumes it; cancel() stops a task, and its completion then reports a cancellation.
+//
+// Redirects (301, 302, 303, 307, 308 with a Location) are followed by the session itself, at most
+// 50 of them and never from https to http, each hop a GET with the headers meant for its host.
 
 #include <QByteArray>
 #include <QHash>
@@ -25,8 +28,12 @@ class TransferWorker;
 
 struct TransferRequest {
     QUrl url;
-    // Extra request headers, sent as given. The session itself adds "Accept-Encoding: identity".
+    // Extra request headers, sent as given on every hop. The session itself adds
+    // "Accept-Encoding: identity".
     QList<QPair<QByteArray, QByteArray>> headers;
+    // Headers that belong to the host of `url` (its cookies): sent to that host only, never to
+    // another host a redirect leads to.
+    QList<QPair<QByteArray, QByteArray>> sameHostHeaders;
     // A transfer that receives nothing for this long ends with a time-out error.
     int idleTimeoutMs = 60000;
     // A transfer still running after this long ends with a time-out error; 0: no limit.

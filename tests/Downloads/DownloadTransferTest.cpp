@@ -414,6 +414,43 @@ TEST_F(DownloadTransfer, FileRequestsCarryTheSessionCookiesOfTheirAddress) {
     CookieStore::shared().clear();
 }
 
+TEST_F(DownloadTransfer, TheSessionCookieStaysWithItsHostAlongARedirect) {
+    StandInService elsewhere; // another host: 127.0.0.2
+    ASSERT_TRUE(elsewhere.start(QStringLiteral("127.0.0.2")));
+    const struct {
+        const char *name;
+        QString slug;
+        QUrl target;
+        bool cookieThere;
+    } rows[] = {
+        {"to another host", "app", QUrl(elsewhere.baseUrlString() + "/files/cdn/1/cdn-1.dmg"), false},
+        {"within the host", "tool", QUrl(h.svc.baseUrlString() + "/files/same/1/same-1.dmg"), true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(h.svc.script("GET /files/" + row.slug + "/*",
+                                 statusAnswer(302, {{"Location", row.target.toString()}})));
+        h.make();
+        CookieStore::shared().store({QNetworkCookie("reveziz_session", "abc")}, h.fileUrl(row.slug, 1));
+        const QUuid id = begin(row.slug);
+        ASSERT_TRUE(h.waitForState(id, Kind::Completed)) << failure(id).toStdString();
+        CookieStore::shared().clear();
+
+        const auto asked = h.fileRequests(row.slug, 1);
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0].header("Cookie"), "reveziz_session=abc");
+        QList<RecordedRequest> followed;
+        for (const RecordedRequest &r : (row.cookieThere ? h.svc : elsewhere).requests())
+            if (r.path == row.target.path())
+                followed.append(r);
+        ASSERT_EQ(followed.size(), 1);
+        EXPECT_EQ(followed[0].header("Cookie"), row.cookieThere ? "reveziz_session=abc" : QString());
+        EXPECT_EQ(followed[0].header("User-Agent"), asked[0].header("User-Agent"));
+        EXPECT_EQ(h.itemAt(id).suggestedFilename, row.slug + "-1.dmg"); // named after the link
+        EXPECT_EQ(QFileInfo(h.itemAt(id).localURL->toLocalFile()).size(), 262144);
+    }
+}
+
 TEST_F(DownloadTransfer, AnUnreachableServerFailsWithTheTransportText) {
     h.make();
     const QUrl dead("http://127.0.0.1:9/file.dmg"); // nothing listens on the discard port

@@ -68,10 +68,11 @@ StandIn::StandIn(std::string fixturesDir)
 }
 
 std::string StandIn::baseUrl() const {
-    return "http://127.0.0.1:" + std::to_string(m_port);
+    return "http://" + m_host + ":" + std::to_string(m_port);
 }
 
 int StandIn::listen(const std::string &host, int port) {
+    m_host = host;
     if (port == 0)
         m_port = m_server.bind_to_any_port(host);
     else

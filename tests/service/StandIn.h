@@ -88,6 +88,7 @@ private:
     httplib::Server m_server;
     std::string m_fixtures;
     int m_port = 0;
+    std::string m_host = "127.0.0.1";
 
     mutable std::mutex m_mutex;
     std::map<std::string, std::deque<ScriptedAnswer>> m_scripts; // "METHOD /path" or "METHOD /prefix*"

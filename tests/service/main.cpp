@@ -27,6 +27,8 @@ int main(int argc, char *argv[]) {
             port = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--fixtures"))
             fixtures = argv[++i];
+        else if (!std::strcmp(argv[i], "--host"))
+            host = argv[++i];
     }
     StandIn service(fixtures);
     std::signal(SIGTERM, stopOnSignal);

@@ -35,11 +35,12 @@ QString StandInService::fixturesDir() {
     return QStringLiteral(REVEZIZ_FIXTURES_DIR);
 }
 
-bool StandInService::start() {
+bool StandInService::start(const QString &host) {
     stop();
+    m_host = host;
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
-    m_process->start(programPath(), {"--port", "0", "--fixtures", fixturesDir()});
+    m_process->start(programPath(), {"--port", "0", "--host", m_host, "--fixtures", fixturesDir()});
     if (!m_process->waitForStarted(10000))
         return false;
     QElapsedTimer timer;
@@ -82,7 +83,7 @@ QUrl StandInService::baseUrl() const {
 }
 
 QString StandInService::baseUrlString() const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+    return QStringLiteral("http://%1:%2").arg(m_host).arg(m_port);
 }
 
 bool StandInService::script(const QString &route, const QList<Answer> &answers) {
@@ -114,7 +115,7 @@ bool StandInService::script(const QString &route, const QList<Answer> &answers) 
         list.append(o);
     }
     const QJsonObject payload{{"route", route}, {"answers", list}};
-    httplib::Client client("127.0.0.1", m_port);
+    httplib::Client client(m_host.toStdString(), m_port);
     auto res =
         client.Post("/__control/script", QJsonDocument(payload).toJson(QJsonDocument::Compact).toStdString(),
                     "application/json");
@@ -122,14 +123,14 @@ bool StandInService::script(const QString &route, const QList<Answer> &answers) 
 }
 
 bool StandInService::reset() {
-    httplib::Client client("127.0.0.1", m_port);
+    httplib::Client client(m_host.toStdString(), m_port);
     auto res = client.Post("/__control/reset", "", "application/json");
     return res && res->status == 200;
 }
 
 QList<RecordedRequest> StandInService::requests() const {
     QList<RecordedRequest> out;
-    httplib::Client client("127.0.0.1", m_port);
+    httplib::Client client(m_host.toStdString(), m_port);
     auto res = client.Get("/__control/log");
     if (!res || res->status != 200)
         return out;
@@ -158,7 +159,7 @@ QList<RecordedRequest> StandInService::requests(const QString &method, const QSt
 }
 
 qint64 StandInService::counter(const QString &name) const {
-    httplib::Client client("127.0.0.1", m_port);
+    httplib::Client client(m_host.toStdString(), m_port);
     httplib::Params params{{"name", name.toStdString()}};
     auto res = client.Get("/__control/counter", params, httplib::Headers{});
     return res && res->status == 200 ? std::stoll(res->body) : 0;

@@ -60,12 +60,13 @@ public:
     StandInService(const StandInService &) = delete;
     StandInService &operator=(const StandInService &) = delete;
 
-    bool start();
+    // Listens on the given loopback address (127.0.0.2 stands for a host other than the usual).
+    bool start(const QString &host = QStringLiteral("127.0.0.1"));
     void stop();
     bool isRunning() const;
 
     int port() const { return m_port; }
-    // "http://127.0.0.1:<port>" (no trailing slash).
+    // "http://<host>:<port>" (no trailing slash).
     QUrl baseUrl() const;
     QString baseUrlString() const;
 
@@ -83,4 +84,5 @@ public:
 private:
     std::unique_ptr<QProcess> m_process;
     int m_port = 0;
+    QString m_host = QStringLiteral("127.0.0.1");
 };

@@ -195,7 +195,8 @@ void DownloadService::startDataTask(const QUuid &id) {
     request.idleTimeoutMs = m_deps.requestTimeoutMs;
     request.totalTimeoutMs = m_deps.resourceTimeoutMs;
     request.headers.append({"User-Agent", DownloadLinks::userAgent().toUtf8()});
-    // The same cookies the API client keeps, as far as they belong to the file's address.
+    // The same cookies the API client keeps, as far as they belong to the file's address; they
+    // stay with that host when the link redirects elsewhere.
     QByteArray cookieHeader;
     for (const QNetworkCookie &cookie : CookieStore::shared().cookies(request.url)) {
         if (!cookieHeader.isEmpty())
@@ -203,7 +204,7 @@ void DownloadService::startDataTask(const QUuid &id) {
         cookieHeader += cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
     }
     if (!cookieHeader.isEmpty())
-        request.headers.append({"Cookie", cookieHeader});
+        request.sameHostHeaders.append({"Cookie", cookieHeader});
     if (startOffset != 0) {
         request.headers.append({"Range", "bytes=" + QByteArray::number(startOffset) + "-"});
         if (item->etag)
