@@ -1,16 +1,26 @@
-// Download throughput: a large file from the stand-in service on loopback, once through
-// DownloadService and once with curl, and the memory our process needed meanwhile.
+// Download throughput: a large file from the stand-in service on loopback, fetched by a process
+// that runs DownloadService and by curl, each timed as a whole process (start to exit).
 //
 //   reveziz_bench_download [--size-mib N] [--rounds R]
 //
-// Prints each round, then the best throughput of each side, their ratio and the peak resident
-// memory of this process while DownloadService ran.
+// The two sides take turns at going first (odd rounds curl, even rounds DownloadService), so
+// neither always meets a warm or a cold page cache. For each side the benchmark prints the wall
+// time, the processor time (user + system) and the peak resident memory of its process, as the
+// kernel counted them when it ended, and beside them the wall-time ratio. DownloadService flushes
+// the finished file to the disk before it calls it finished; curl does not, so that cost is in
+// DownloadService's figures only.
+//
+//   reveziz_bench_download --fetch URL FOLDER
+//
+// is the DownloadService side: one download of URL into FOLDER, then "bytes N changes C" on
+// standard output and exit status 0 when it completed.
 
 #include "Models/Software.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Downloads/DownloadService.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -20,27 +30,21 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 namespace {
-
-qint64 statusField(const char *name) {
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith(name)) {
-            const QList<QByteArray> parts = line.simplified().split(' ');
-            return parts.size() >= 2 ? parts.at(1).toLongLong() : -1; // kB
-        }
-    }
-    return -1;
-}
 
 bool post(const QUrl &url, const QJsonObject &body) {
     QNetworkAccessManager nam;
@@ -54,37 +58,9 @@ bool post(const QUrl &url, const QJsonObject &body) {
     return reply->error() == QNetworkReply::NoError;
 }
 
-double cpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+// --- The DownloadService side, in a process of its own ----------------------------------------
 
-struct Round {
-    double seconds = 0;
-    qint64 bytes = 0;
-    qint64 changes = 0; // item changes published (one per chunk written)
-    double cpu = 0;     // processor seconds spent by the downloading process
-    double mibPerSecond() const { return seconds > 0 ? bytes / seconds / (1024.0 * 1024.0) : 0; }
-};
-
-Round withCurl(const QUrl &url, const QString &target) {
-    const double cpuBefore = cpuSeconds(RUSAGE_CHILDREN);
-    QElapsedTimer timer;
-    timer.start();
-    QProcess curl;
-    curl.start(QStringLiteral("curl"), {"-s", "-f", "-o", target, url.toString()});
-    curl.waitForFinished(-1);
-    Round r;
-    r.seconds = timer.nsecsElapsed() / 1e9;
-    r.cpu = cpuSeconds(RUSAGE_CHILDREN) - cpuBefore;
-    r.bytes = curl.exitCode() == 0 ? QFile(target).size() : 0;
-    QFile::remove(target);
-    return r;
-}
-
-Round withService(const QUrl &url, const QString &folder, qint64 &peakRssKb, qint64 &baselineRssKb) {
+int fetch(const QUrl &url, const QString &folder) {
     UserDefaults defaults(folder + "/bench.ini");
     DownloadService::Dependencies deps;
     deps.defaults = &defaults;
@@ -99,13 +75,6 @@ Round withService(const QUrl &url, const QString &folder, qint64 &peakRssKb, qin
     software.version = QString::number(QDateTime::currentMSecsSinceEpoch());
     software.postType = QStringLiteral("apps");
 
-    baselineRssKb = statusField("VmRSS:");
-    peakRssKb = baselineRssKb;
-    QTimer sampler;
-    QObject::connect(&sampler, &QTimer::timeout,
-                     [&] { peakRssKb = std::max(peakRssKb, statusField("VmRSS:")); });
-    sampler.start(20);
-
     QEventLoop loop;
     qint64 changes = 0;
     QObject::connect(&service, &DownloadService::itemChanged, &loop, [&] { ++changes; });
@@ -114,34 +83,98 @@ Round withService(const QUrl &url, const QString &folder, qint64 &peakRssKb, qin
         if (!items.isEmpty() && !items.front().state.isDownloading() && !items.front().state.isQueued())
             loop.quit();
     });
-    const double cpuBefore = cpuSeconds(RUSAGE_SELF);
-    QElapsedTimer timer;
-    timer.start();
     service.startDirect(software, url, 1);
     loop.exec();
-    Round r;
-    r.seconds = timer.nsecsElapsed() / 1e9;
-    r.cpu = cpuSeconds(RUSAGE_SELF) - cpuBefore;
-    r.changes = changes;
-    sampler.stop();
-    peakRssKb = std::max(peakRssKb, statusField("VmRSS:"));
     const DownloadItem item = service.tasks().front();
-    if (item.state.isCompleted()) {
-        r.bytes = QFile(item.localURL->toLocalFile()).size();
-        QFile::remove(item.localURL->toLocalFile());
-    } else {
+    if (!item.state.isCompleted()) {
         std::fprintf(stderr, "download failed: %s\n", qPrintable(item.state.message()));
+        return 1;
     }
-    return r;
+    const QString path = item.localURL->toLocalFile();
+    std::printf("bytes %lld changes %lld\n", QFile(path).size(), changes);
+    QFile::remove(path);
+    return 0;
 }
+
+// --- The driver ----------------------------------------------------------------------------------
+
+struct Run {
+    bool ok = false;
+    double wall = 0;   // seconds, from spawn to exit
+    double cpu = 0;    // seconds of user and system time of the process
+    long peakKiB = 0;  // its peak resident memory
+    QByteArray output; // its standard output
+};
+
+double seconds(const timeval &t) {
+    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
+}
+
+// Runs a program to its end and takes its own resource counts from wait4().
+Run runProcess(const QString &program, const QStringList &arguments, const QString &outputFile) {
+    std::vector<QByteArray> storage;
+    storage.push_back(QFile::encodeName(program));
+    for (const QString &a : arguments)
+        storage.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const QByteArray out = QFile::encodeName(outputFile);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.constData(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+
+    Run run;
+    QElapsedTimer timer;
+    timer.start();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        std::fprintf(stderr, "cannot start %s\n", argv[0]);
+        return run;
+    }
+    int status = 0;
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    run.wall = timer.nsecsElapsed() / 1e9;
+    run.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    run.peakKiB = usage.ru_maxrss;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    QFile f(outputFile);
+    if (f.open(QIODevice::ReadOnly))
+        run.output = f.readAll();
+    return run;
+}
+
+double median(QList<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+struct Side {
+    QList<double> wall, cpu, peakMiB;
+    void add(const Run &r) {
+        wall.append(r.wall);
+        cpu.append(r.cpu);
+        peakMiB.append(r.peakKiB / 1024.0);
+    }
+};
 
 } // namespace
 
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == "--fetch")
+        return fetch(QUrl(args[2]), args[3]);
+
     qint64 sizeMiB = 1024;
     int rounds = 3;
-    const QStringList args = app.arguments();
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == "--size-mib")
             sizeMiB = args[++i].toLongLong();
@@ -173,42 +206,59 @@ int main(int argc, char **argv) {
     const QUrl url(base + "/files/bench/1/bench.bin");
 
     QTemporaryDir dir(QDir::currentPath() + "/bench-download-XXXXXX");
-    Round bestCurl, bestOurs;
-    QList<double> curlRates, ourRates;
-    qint64 peakRss = 0, baselineRss = 0;
-    std::printf("file: %lld MiB from %s\n", sizeMiB, qPrintable(url.toString()));
+    const QString self = QCoreApplication::applicationFilePath();
+    auto runCurl = [&] {
+        const QString target = dir.filePath("curl.bin");
+        Run r = runProcess("curl", {"-s", "-f", "-o", target, url.toString()}, dir.filePath("curl.out"));
+        r.ok = r.ok && QFile(target).size() == size;
+        QFile::remove(target);
+        return r;
+    };
+    auto runOurs = [&] {
+        Run r = runProcess(self, {"--fetch", url.toString(), dir.path()}, dir.filePath("ours.out"));
+        r.ok = r.ok && r.output.startsWith("bytes " + QByteArray::number(size) + " ");
+        return r;
+    };
+
+    std::printf("file: %lld MiB from %s; each side a process of its own, timed from start to exit\n", sizeMiB,
+                qPrintable(url.toString()));
+    std::printf("DownloadService flushes the finished file to the disk (fdatasync); curl does not\n");
+    Side curl, ours;
+    QList<double> ratios;
     for (int round = 1; round <= rounds; ++round) {
-        const Round c = withCurl(url, dir.filePath("curl.bin"));
-        qint64 peak = 0, baseline = 0;
-        const Round o = withService(url, dir.path(), peak, baseline);
-        std::printf(
-            "round %d: curl %.1f MiB/s (%.2f s, cpu %.2f s), DownloadService %.1f MiB/s (%.2f s, cpu %.2f s, "
-            "%lld item changes), RSS %lld -> %lld kB\n",
-            round, c.mibPerSecond(), c.seconds, c.cpu, o.mibPerSecond(), o.seconds, o.cpu, o.changes,
-            baseline, peak);
-        if (c.bytes != size || o.bytes != size) {
-            std::fprintf(stderr, "incomplete download (curl %lld, ours %lld bytes)\n", c.bytes, o.bytes);
+        const bool curlFirst = round % 2 == 1;
+        Run c, o;
+        if (curlFirst) {
+            c = runCurl();
+            o = runOurs();
+        } else {
+            o = runOurs();
+            c = runCurl();
+        }
+        if (!c.ok || !o.ok) {
+            std::fprintf(stderr, "round %d: incomplete download (curl %s, DownloadService %s)\n", round,
+                         c.ok ? "ok" : "failed", o.ok ? "ok" : "failed");
+            standIn.terminate();
+            standIn.waitForFinished(3000);
             return 1;
         }
-        curlRates.append(c.mibPerSecond());
-        ourRates.append(o.mibPerSecond());
-        if (c.mibPerSecond() > bestCurl.mibPerSecond())
-            bestCurl = c;
-        if (o.mibPerSecond() > bestOurs.mibPerSecond())
-            bestOurs = o;
-        peakRss = std::max(peakRss, peak);
-        baselineRss = baseline;
+        const double mib = double(sizeMiB);
+        std::printf("round %d (%s first): curl %.2f s wall (%.0f MiB/s), cpu %.2f s, peak %.1f MiB | "
+                    "DownloadService %.2f s wall (%.0f MiB/s), cpu %.2f s, peak %.1f MiB, %s | "
+                    "wall ratio DownloadService/curl %.3f\n",
+                    round, curlFirst ? "curl" : "DownloadService", c.wall, mib / c.wall, c.cpu,
+                    c.peakKiB / 1024.0, o.wall, mib / o.wall, o.cpu, o.peakKiB / 1024.0,
+                    o.output.trimmed().constData(), o.wall / c.wall);
+        curl.add(c);
+        ours.add(o);
+        ratios.append(o.wall / c.wall);
     }
-    auto median = [](QList<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-    };
-    std::printf("best: curl %.1f MiB/s, DownloadService %.1f MiB/s, ratio %.3f\n", bestCurl.mibPerSecond(),
-                bestOurs.mibPerSecond(), bestOurs.mibPerSecond() / bestCurl.mibPerSecond());
-    std::printf("median: curl %.1f MiB/s, DownloadService %.1f MiB/s, ratio %.3f\n", median(curlRates),
-                median(ourRates), median(ourRates) / median(curlRates));
-    std::printf("peak RSS while downloading: %lld kB (%lld kB before the first download); VmHWM %lld kB\n",
-                peakRss, baselineRss, statusField("VmHWM:"));
+    std::printf(
+        "median: curl %.2f s wall, cpu %.2f s, peak %.1f MiB | DownloadService %.2f s wall, cpu %.2f s, "
+        "peak %.1f MiB | wall ratio %.3f (best %.3f, worst %.3f), cpu ratio %.2f\n",
+        median(curl.wall), median(curl.cpu), median(curl.peakMiB), median(ours.wall), median(ours.cpu),
+        median(ours.peakMiB), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
+        *std::max_element(ratios.begin(), ratios.end()), median(ours.cpu) / median(curl.cpu));
     standIn.terminate();
     standIn.waitForFinished(3000);
     return 0;
