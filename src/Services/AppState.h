@@ -156,6 +156,8 @@ public:
     void push(const NavPath &path);
     void navigate(const SoftwareItem &item);
     Q_INVOKABLE void navigateToSoftware(const QString &slug);
+    // The same for views: `item` as the screen models publish it.
+    Q_INVOKABLE void navigateToItem(const QVariantMap &item) { navigate(itemFromVariant(item)); }
     Q_INVOKABLE void navigateToCollection(const QString &slug);
     Q_INVOKABLE void navigateToCreator(const QString &slug);
     Q_INVOKABLE void navigateBack();

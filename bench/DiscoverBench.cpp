@@ -1,0 +1,248 @@
+// The first screen a user sees: from process start to the first frame, and to the discover page
+// painted with the stand-in's catalogue and its images; then scrolling the page from top to
+// bottom, counting the frames that took longer than 16 ms.
+//
+//   reveziz_bench_discover [--runs N] [--width W] [--height H]
+//
+// The benchmark starts the stand-in service once, then runs itself N times (default 10) as a
+// fresh process that starts the real application against it, and prints every run and the
+// medians. Each run has its own empty home, so nothing is cached across runs; the scroll pass of
+// a run comes after its images arrived, so it scrolls with images cached.
+
+#include "App/RevezizApp.h"
+#include "Networking/APIConfig.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlComponent>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+
+namespace {
+
+qint64 monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Items still waiting for a picture: an Image (or anything with an image status) still
+// loading, or an item that says it is busy.
+bool waitingForImages(QQuickItem *item) {
+    if (!item || !item->isVisible())
+        return false;
+    const QVariant status = item->property("status");
+    const QByteArray type = item->metaObject()->className();
+    if (status.isValid() && type.contains("Image") && status.toInt() == 2 /* Loading */)
+        return true;
+    const QVariant busy = item->property("busy");
+    if (busy.isValid() && busy.typeId() == QMetaType::Bool && busy.toBool())
+        return true;
+    for (QQuickItem *child : item->childItems())
+        if (waitingForImages(child))
+            return true;
+    return false;
+}
+
+QQuickItem *findItem(QQuickItem *root, const char *name) {
+    if (!root)
+        return nullptr;
+    if (root->objectName() == QLatin1String(name))
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+// One run, in a fresh process: prints "RESULT first=<ms> content=<ms> frames=<n> slow=<n>
+// worst=<ms>".
+int runChild(const QString &base, qint64 startedNs, QSize size) {
+    APIConfig::setBaseURL(QUrl(base));
+    RevezizApp::Options options;
+    options.showStatusItem = false;
+    options.state.startInstalledChecks = false;
+    RevezizApp app(std::move(options));
+    if (!app.start())
+        return 2;
+    QQuickWindow *window = app.mainWindow();
+    if (!window)
+        return 2;
+    window->resize(size);
+
+    // The main window shows the discover page at start; until it does, the page is placed in
+    // the window's content by hand.
+    QQuickItem *discover = findItem(window->contentItem(), "discoverView");
+    std::unique_ptr<QQuickItem> ownPage;
+    if (!discover) {
+        QQmlComponent component(&app.engine(),
+                                QUrl(QStringLiteral("qrc:/Reveziz/Views/Home/DiscoverView.qml")));
+        ownPage.reset(qobject_cast<QQuickItem *>(component.create()));
+        if (!ownPage) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            return 2;
+        }
+        ownPage->setParentItem(window->contentItem());
+        ownPage->setSize(window->contentItem()->size());
+        discover = ownPage.get();
+    }
+
+    double firstFrameMs = -1;
+    double contentMs = -1;
+    std::vector<double> frameMs;
+    bool scrolling = false;
+    qint64 stepStarted = 0;
+    QQuickItem *scroller = nullptr;
+
+    auto elapsedMs = [&] { return double(monotonicNs() - startedNs) / 1e6; };
+    auto contentReady = [&] {
+        if (!QQmlProperty::read(discover, QStringLiteral("ready")).toBool())
+            return false;
+        QQuickItem *page = findItem(discover, "discoverPage");
+        return page && page->height() > 0 && !waitingForImages(discover);
+    };
+
+    QEventLoop loop;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        if (firstFrameMs < 0)
+            firstFrameMs = elapsedMs();
+        if (contentMs < 0) {
+            if (contentReady()) {
+                contentMs = elapsedMs();
+                scroller = findItem(discover, "discoverScroller");
+                scrolling = scroller != nullptr;
+                if (!scrolling)
+                    loop.quit();
+            }
+            window->update();
+            return;
+        }
+        if (!scrolling)
+            return;
+        if (stepStarted)
+            frameMs.push_back(double(monotonicNs() - stepStarted) / 1e6);
+        const double maxY =
+            std::max(0.0, QQmlProperty::read(scroller, "contentHeight").toDouble() - scroller->height());
+        const double y = QQmlProperty::read(scroller, "contentY").toDouble();
+        if (y >= maxY) {
+            loop.quit();
+            return;
+        }
+        stepStarted = monotonicNs();
+        QQmlProperty::write(scroller, "contentY", std::min(maxY, y + 12));
+        window->update();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    window->update();
+    loop.exec();
+
+    const long slow = std::count_if(frameMs.begin(), frameMs.end(), [](double ms) { return ms > 16; });
+    const double worst = frameMs.empty() ? 0 : *std::max_element(frameMs.begin(), frameMs.end());
+    std::printf("RESULT first=%.1f content=%.1f frames=%zu slow=%ld worst=%.1f\n", firstFrameMs, contentMs,
+                frameMs.size(), slow, worst);
+    std::fflush(stdout);
+    ownPage.reset();
+    return contentMs < 0 ? 1 : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const QString childFlag = QStringLiteral("--child");
+    const bool child = argc > 1 && QString::fromLocal8Bit(argv[1]) == childFlag;
+    if (child) {
+        QGuiApplication app(argc, argv);
+        RevezizApp::configureApplication(app);
+        const QStringList args = app.arguments();
+        return runChild(args.value(2), args.value(3).toLongLong(),
+                        QSize(args.value(4).toInt(), args.value(5).toInt()));
+    }
+
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption(
+        {QStringLiteral("runs"), QStringLiteral("Runs."), QStringLiteral("n"), QStringLiteral("10")});
+    parser.addOption({QStringLiteral("width"), QStringLiteral("Window width."), QStringLiteral("w"),
+                      QStringLiteral("1100")});
+    parser.addOption({QStringLiteral("height"), QStringLiteral("Window height."), QStringLiteral("h"),
+                      QStringLiteral("720")});
+    parser.process(app);
+    const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
+
+    QProcess standIn;
+    standIn.start(QStringLiteral(REVEZIZ_STANDIN_PROGRAM), {"--port", "0"});
+    int port = 0;
+    QByteArray out;
+    while (port == 0 && standIn.waitForReadyRead(10000)) {
+        out += standIn.readAllStandardOutput();
+        const int at = out.indexOf("READY ");
+        const int end = out.indexOf('\n', at);
+        if (at >= 0 && end > at)
+            port = out.mid(at + 6, end - at - 6).trimmed().toInt();
+    }
+    if (port <= 0) {
+        std::fprintf(stderr, "the stand-in service did not start\n");
+        return 1;
+    }
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+
+    std::vector<double> first, content, slow, frames, worst;
+    for (int run = 1; run <= runs; ++run) {
+        QTemporaryDir home(QDir::tempPath() + QStringLiteral("/reveziz-bench-XXXXXX"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+        if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        QProcess one;
+        one.setProcessEnvironment(env);
+        one.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const qint64 started = monotonicNs();
+        one.start(QCoreApplication::applicationFilePath(),
+                  {childFlag, base, QString::number(started), parser.value(QStringLiteral("width")),
+                   parser.value(QStringLiteral("height"))});
+        one.waitForFinished(90000);
+        const QString result = QString::fromUtf8(one.readAllStandardOutput());
+        const int at = result.indexOf(QStringLiteral("RESULT "));
+        if (at < 0) {
+            std::printf("run %d: no result (exit %d)\n", run, one.exitCode());
+            continue;
+        }
+        const QString line = result.mid(at + 7).section(QLatin1Char('\n'), 0, 0);
+        std::printf("run %d: %s\n", run, qPrintable(line));
+        QHash<QString, double> values;
+        for (const QString &pair : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            values.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1).toDouble());
+        first.push_back(values.value(QStringLiteral("first")));
+        content.push_back(values.value(QStringLiteral("content")));
+        frames.push_back(values.value(QStringLiteral("frames")));
+        slow.push_back(values.value(QStringLiteral("slow")));
+        worst.push_back(values.value(QStringLiteral("worst")));
+    }
+    std::printf("median of %zu runs: first frame %.0f ms, discover page with content and images %.0f ms; "
+                "scrolling: %.0f frames, %.0f over 16 ms, worst %.1f ms\n",
+                first.size(), median(first), median(content), median(frames), median(slow), median(worst));
+    standIn.terminate();
+    standIn.waitForFinished(3000);
+    return first.empty() ? 1 : 0;
+}

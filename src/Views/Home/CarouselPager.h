@@ -1,0 +1,65 @@
+#pragma once
+
+// The page state of a paged carousel (the view HCarousel): which page shows, how many items a
+// page holds at the row's width, and where a drag or an arrow leaves it. The page stays within
+// the pages there are: when the items or the width shrink, it comes back to the last page.
+
+#include <QObject>
+#include <QtQml/qqmlregistration.h>
+
+class CarouselPager : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(int itemCount READ itemCount WRITE setItemCount NOTIFY layoutChanged)
+    Q_PROPERTY(double itemWidth READ itemWidth WRITE setItemWidth NOTIFY layoutChanged)
+    Q_PROPERTY(double spacing READ spacing WRITE setSpacing NOTIFY layoutChanged)
+    // The row's width as last laid out; 0 before the first layout.
+    Q_PROPERTY(double containerWidth READ containerWidth WRITE setContainerWidth NOTIFY layoutChanged)
+    Q_PROPERTY(int currentPage READ currentPage NOTIFY currentPageChanged)
+    Q_PROPERTY(int itemsPerPage READ itemsPerPage NOTIFY layoutChanged)
+    Q_PROPERTY(int totalPages READ totalPages NOTIFY layoutChanged)
+    Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY stateChanged)
+    Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY stateChanged)
+
+public:
+    explicit CarouselPager(QObject *parent = nullptr);
+
+    int itemCount() const { return m_itemCount; }
+    void setItemCount(int count);
+    double itemWidth() const { return m_itemWidth; }
+    void setItemWidth(double width);
+    double spacing() const { return m_spacing; }
+    void setSpacing(double spacing);
+    double containerWidth() const { return m_containerWidth; }
+    void setContainerWidth(double width);
+
+    int currentPage() const { return m_currentPage; }
+    int itemsPerPage() const;
+    int totalPages() const;
+    bool canGoForward() const { return m_currentPage < totalPages() - 1; }
+    bool canGoBack() const { return m_currentPage > 0; }
+
+    // One page on (the items further left), or back; nothing past either end.
+    Q_INVOKABLE void goForward();
+    Q_INVOKABLE void goBack();
+    // The distance of one page for a row of width `width`.
+    Q_INVOKABLE double pageOffset(double width) const;
+    // A drag ended after `translation` points (positive to the right) with the predicted end
+    // `predictedTranslation`, in a row of width `width`.
+    Q_INVOKABLE void endDrag(double translation, double predictedTranslation, double width);
+
+signals:
+    void layoutChanged();
+    void currentPageChanged();
+    void stateChanged();
+
+private:
+    void setCurrentPage(int page);
+    void relayout();
+
+    int m_itemCount = 0;
+    double m_itemWidth = 216;
+    double m_spacing = 16;
+    double m_containerWidth = 0;
+    int m_currentPage = 0;
+};

@@ -1,0 +1,103 @@
+#include "Views/Home/DiscoverContent.h"
+
+#include <QSet>
+
+namespace DiscoverContent {
+
+namespace {
+
+template <class T, class Keep>
+QList<T> filtered(const QList<T> &list, Keep keep) {
+    QList<T> out;
+    for (const T &value : list)
+        if (keep(value))
+            out.append(value);
+    return out;
+}
+
+} // namespace
+
+QList<SliderItem> banners(const QList<SliderItem> &editorialBanners) {
+    return filtered(editorialBanners, [](const SliderItem &s) { return !s.backgroundImage.isEmpty(); });
+}
+
+QList<SliderItem> topSlides(const QList<SliderItem> &banners) {
+    return banners.mid(0, 2);
+}
+
+QList<SliderItem> middleSlides(const QList<SliderItem> &banners) {
+    return banners.size() > 2 ? banners.mid(2) : QList<SliderItem>{};
+}
+
+QList<SoftwareItem> unique(const QList<SoftwareItem> &items) {
+    QSet<QString> seen;
+    QList<SoftwareItem> out;
+    for (const SoftwareItem &item : items) {
+        if (seen.contains(item.slug))
+            continue;
+        seen.insert(item.slug);
+        out.append(item);
+    }
+    return out;
+}
+
+QList<SoftwareItem> picks(const QList<SoftwareItem> &apps, const QList<SoftwareItem> &trendingApps) {
+    QList<SoftwareItem> out;
+    for (const SoftwareItem &item : unique(apps + trendingApps)) {
+        if (out.size() >= maxPicks)
+            break;
+        if (item.isPinned.value_or(false) || item.isFeatured.value_or(false))
+            out.append(item);
+    }
+    return out;
+}
+
+QList<AppCollection> appCollections(const QList<AppCollection> &collections) {
+    return filtered(collections, [](const AppCollection &c) {
+        return (!c.type || *c.type == QLatin1String("apps")) && c.appCount > 0;
+    });
+}
+
+QList<AppCollection> gameCollections(const QList<AppCollection> &collections) {
+    return filtered(collections, [](const AppCollection &c) {
+        return c.type && *c.type == QLatin1String("games") && c.appCount > 0;
+    });
+}
+
+std::optional<ContentArticle> leadArticle(const QList<ContentArticle> &articles) {
+    if (articles.isEmpty())
+        return std::nullopt;
+    return articles.first();
+}
+
+QList<ContentArticle> furtherArticles(const QList<ContentArticle> &articles) {
+    return articles.mid(1, maxFurtherReadings);
+}
+
+Page page(const Lists &lists) {
+    Page p;
+    const QList<SliderItem> shown = banners(lists.editorialBanners);
+    p.topSlides = topSlides(shown);
+    p.middleSlides = middleSlides(shown);
+    p.picks = picks(lists.apps, lists.trendingApps);
+    p.popularApps = unique(lists.trendingApps);
+    p.appCollections = appCollections(lists.collections);
+    p.newestApps = unique(lists.apps);
+    p.posterGames = unique(lists.trendingGames);
+    p.chartGames = unique(lists.mostDownloadedGames);
+    p.gameCollections = gameCollections(lists.collections);
+    p.videos = lists.videos;
+    p.leadArticle = leadArticle(lists.articles);
+    p.furtherArticles = furtherArticles(lists.articles);
+    return p;
+}
+
+Screen screen(bool isLoading, bool hasError, const Lists &lists) {
+    if (isLoading)
+        return Screen::Skeleton;
+    if (hasError && lists.apps.isEmpty() && lists.games.isEmpty() && lists.editorialBanners.isEmpty())
+        return Screen::ConnectionPlaceholder;
+    return Screen::Page;
+}
+
+} // namespace DiscoverContent

@@ -1,0 +1,94 @@
+#pragma once
+
+// The store front as its view reads it: the discover model's lists turned into the page's
+// entries (DiscoverContent), what the screen shows (skeleton, connection placeholder or page),
+// and the loads: when the page comes on screen and each time the application becomes active
+// while it is on screen.
+
+#include "ViewModels/DiscoverViewModel.h"
+#include "Views/Home/DiscoverContent.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
+
+class DiscoverPage : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(DiscoverViewModel *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
+    // True while the page is on screen: coming on screen loads (when due), leaving cancels.
+    Q_PROPERTY(bool onScreen READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
+    Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
+    Q_PROPERTY(RecordListModel *topSlides READ topSlides CONSTANT)
+    Q_PROPERTY(RecordListModel *picks READ picks CONSTANT)
+    Q_PROPERTY(RecordListModel *popularApps READ popularApps CONSTANT)
+    Q_PROPERTY(RecordListModel *middleSlides READ middleSlides CONSTANT)
+    Q_PROPERTY(RecordListModel *appCollections READ appCollections CONSTANT)
+    Q_PROPERTY(RecordListModel *newestApps READ newestApps CONSTANT)
+    Q_PROPERTY(RecordListModel *posterGames READ posterGames CONSTANT)
+    Q_PROPERTY(RecordListModel *chartGames READ chartGames CONSTANT)
+    Q_PROPERTY(RecordListModel *gameCollections READ gameCollections CONSTANT)
+    Q_PROPERTY(RecordListModel *videos READ videos CONSTANT)
+    Q_PROPERTY(RecordListModel *furtherArticles READ furtherArticles CONSTANT)
+    // The lead reading's record; empty without readings.
+    Q_PROPERTY(QVariantMap leadArticle READ leadArticle NOTIFY contentChanged)
+    Q_PROPERTY(bool showsGamesBand READ showsGamesBand NOTIFY contentChanged)
+
+public:
+    enum class Screen { Skeleton, ConnectionPlaceholder, Page };
+    Q_ENUM(Screen)
+
+    explicit DiscoverPage(QObject *parent = nullptr);
+
+    DiscoverViewModel *viewModel() const { return m_viewModel; }
+    void setViewModel(DiscoverViewModel *viewModel);
+    bool onScreen() const { return m_onScreen; }
+    void setOnScreen(bool onScreen);
+    Screen screen() const { return m_screen; }
+
+    RecordListModel *topSlides() const { return m_topSlides; }
+    RecordListModel *picks() const { return m_picks; }
+    RecordListModel *popularApps() const { return m_popularApps; }
+    RecordListModel *middleSlides() const { return m_middleSlides; }
+    RecordListModel *appCollections() const { return m_appCollections; }
+    RecordListModel *newestApps() const { return m_newestApps; }
+    RecordListModel *posterGames() const { return m_posterGames; }
+    RecordListModel *chartGames() const { return m_chartGames; }
+    RecordListModel *gameCollections() const { return m_gameCollections; }
+    RecordListModel *videos() const { return m_videos; }
+    RecordListModel *furtherArticles() const { return m_furtherArticles; }
+    QVariantMap leadArticle() const { return m_leadArticle; }
+    bool showsGamesBand() const { return m_showsGamesBand; }
+
+    // The connection placeholder's retry: a forced load.
+    Q_INVOKABLE void retry();
+
+signals:
+    void viewModelChanged();
+    void onScreenChanged();
+    void screenChanged();
+    void contentChanged();
+
+private:
+    void refresh();
+    void applicationStateChanged(Qt::ApplicationState state);
+
+    QPointer<DiscoverViewModel> m_viewModel;
+    QList<QMetaObject::Connection> m_connections;
+    bool m_onScreen = false;
+    Screen m_screen = Screen::Page;
+    RecordListModel *m_topSlides;
+    RecordListModel *m_picks;
+    RecordListModel *m_popularApps;
+    RecordListModel *m_middleSlides;
+    RecordListModel *m_appCollections;
+    RecordListModel *m_newestApps;
+    RecordListModel *m_posterGames;
+    RecordListModel *m_chartGames;
+    RecordListModel *m_gameCollections;
+    RecordListModel *m_videos;
+    RecordListModel *m_furtherArticles;
+    QVariantMap m_leadArticle;
+    bool m_showsGamesBand = false;
+};

@@ -1,0 +1,158 @@
+#include "Views/Home/SlideRotation.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+class TimerTicker final : public Ticker {
+public:
+    void start(int intervalMs, std::function<void()> onTick) override {
+        m_timer.stop();
+        m_timer.disconnect();
+        QObject::connect(&m_timer, &QTimer::timeout, std::move(onTick));
+        m_timer.start(intervalMs);
+    }
+    void stop() override { m_timer.stop(); }
+    bool isRunning() const override { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+};
+
+SlideRotation::TickerFactory &tickerFactory() {
+    static SlideRotation::TickerFactory factory;
+    return factory;
+}
+
+std::unique_ptr<Ticker> makeTicker() {
+    if (tickerFactory())
+        return tickerFactory()();
+    return std::make_unique<TimerTicker>();
+}
+
+} // namespace
+
+SlideRotation::SlideRotation(QObject *parent)
+    : QObject(parent)
+    , m_ticker(makeTicker()) {}
+
+SlideRotation::~SlideRotation() {
+    m_ticker->stop();
+}
+
+void SlideRotation::setTickerFactory(TickerFactory factory) {
+    tickerFactory() = std::move(factory);
+}
+
+void SlideRotation::setStyle(Style style) {
+    if (style == m_style)
+        return;
+    m_style = style;
+    emit styleChanged();
+    restart();
+}
+
+void SlideRotation::setCount(int count) {
+    count = std::max(count, 0);
+    if (count == m_count)
+        return;
+    m_count = count;
+    emit countChanged();
+    if (m_style == Style::Banner) {
+        // Fewer slides than the index: back to the last slide, so one is always shown.
+        if (m_index >= m_count && m_index > 0) {
+            m_index = std::max(m_count - 1, 0);
+            emit indexChanged();
+        }
+        restart();
+    } else {
+        // A hero slider keeps counting with the slides it started with; one that could not
+        // start (too few slides) starts now.
+        if (!advancing())
+            restart();
+        emit indexChanged();
+    }
+}
+
+void SlideRotation::setIndex(int index) {
+    if (index < 0 || index == m_index)
+        return;
+    if (m_style == Style::Banner && index >= m_count)
+        return;
+    m_index = index;
+    emit indexChanged();
+}
+
+int SlideRotation::shownIndex() const {
+    if (m_style == Style::Hero)
+        return m_count > 0 ? m_index % m_count : 0;
+    return m_index;
+}
+
+void SlideRotation::setActive(bool active) {
+    if (active == m_active)
+        return;
+    m_active = active;
+    emit activeChanged();
+    restart();
+}
+
+void SlideRotation::setHovered(bool hovered) {
+    if (hovered == m_hovered)
+        return;
+    m_hovered = hovered;
+    emit hoveredChanged();
+}
+
+void SlideRotation::setReduceMotion(bool reduceMotion) {
+    if (reduceMotion == m_reduceMotion)
+        return;
+    // Read when the advance starts: a running advance goes on.
+    m_reduceMotion = reduceMotion;
+    emit reduceMotionChanged();
+}
+
+void SlideRotation::previous() {
+    if (m_count > 0)
+        setIndex((m_index % m_count - 1 + m_count) % m_count);
+}
+
+void SlideRotation::next() {
+    if (m_count > 0)
+        setIndex((m_index + 1) % m_count);
+}
+
+void SlideRotation::select(int position) {
+    if (position >= 0 && position < m_count)
+        setIndex(position);
+}
+
+void SlideRotation::componentComplete() {
+    m_complete = true;
+    restart();
+}
+
+void SlideRotation::restart() {
+    const bool wasAdvancing = advancing();
+    m_ticker->stop();
+    if (m_complete && m_active && m_count >= 2 && !(m_style == Style::Banner && m_reduceMotion)) {
+        m_advanceCount = m_count;
+        m_ticker->start(m_style == Style::Banner ? bannerIntervalMs : heroIntervalMs, [this] { tick(); });
+    }
+    if (advancing() != wasAdvancing || advancing())
+        emit advancingChanged();
+}
+
+void SlideRotation::tick() {
+    if (m_advanceCount < 1)
+        return;
+    if (m_style == Style::Banner && m_hovered)
+        return;
+    const int next = (m_index + 1) % m_advanceCount;
+    if (next == m_index)
+        return;
+    m_index = next;
+    emit indexChanged();
+}

@@ -1,0 +1,179 @@
+// The banner and hero sliders' index and automatic advance, on a clock the test moves.
+
+#include "Views/Home/SlideRotation.h"
+
+#include "HomeTestSupport.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+using hometest::ManualClock;
+
+namespace {
+
+// A slider on screen with `count` slides.
+void show(SlideRotation &r, int count, SlideRotation::Style style = SlideRotation::Style::Banner) {
+    r.setStyle(style);
+    r.setCount(count);
+    r.setActive(true);
+}
+
+} // namespace
+
+TEST(BannerRotation, AdvancesEverySevenSecondsAndWraps) {
+    ManualClock clock;
+    SlideRotation r;
+    show(r, 3);
+    clock.advance(6999);
+    EXPECT_EQ(r.index(), 0);
+    clock.advance(1);
+    EXPECT_EQ(r.index(), 1);
+    clock.advance(14000);
+    EXPECT_EQ(r.index(), 0);
+}
+
+TEST(BannerRotation, ArrowsAndDotsWrapWithoutRestartingTheWait) {
+    ManualClock clock;
+    SlideRotation r;
+    show(r, 3);
+    r.previous();
+    EXPECT_EQ(r.index(), 2);
+    r.next();
+    EXPECT_EQ(r.index(), 0);
+    clock.advance(5000);
+    r.select(2);
+    EXPECT_EQ(r.index(), 2);
+    r.select(3); // no such dot
+    EXPECT_EQ(r.index(), 2);
+    // The step falls due 7 s after the slider came on screen, 2 s after the click.
+    clock.advance(2000);
+    EXPECT_EQ(r.index(), 0);
+}
+
+TEST(BannerRotation, NoAdvanceWithOneSlideOrReducedMotion) {
+    ManualClock clock;
+    SlideRotation one;
+    show(one, 1);
+    EXPECT_FALSE(one.advancing());
+    clock.advance(30000);
+    EXPECT_EQ(one.index(), 0);
+
+    SlideRotation calm;
+    calm.setReduceMotion(true);
+    show(calm, 3);
+    EXPECT_FALSE(calm.advancing());
+    clock.advance(30000);
+    EXPECT_EQ(calm.index(), 0);
+    calm.next(); // the arrows still work
+    EXPECT_EQ(calm.index(), 1);
+
+    // Read when the advance starts: turning it on later does not stop a running one.
+    SlideRotation running;
+    show(running, 3);
+    running.setReduceMotion(true);
+    clock.advance(7000);
+    EXPECT_EQ(running.index(), 1);
+}
+
+TEST(BannerRotation, HoverSkipsTheStepsThatFallDue) {
+    ManualClock clock;
+    SlideRotation r;
+    show(r, 3);
+    clock.advance(1000);
+    r.setHovered(true);
+    clock.advance(20000); // steps at 7, 14 and 21 s are skipped
+    EXPECT_EQ(r.index(), 0);
+    r.setHovered(false);
+    clock.advance(6999); // the next step is the next one of the rhythm, at 28 s
+    EXPECT_EQ(r.index(), 0);
+    clock.advance(1);
+    EXPECT_EQ(r.index(), 1);
+}
+
+TEST(BannerRotation, ChangedSlideCountStartsAFreshWaitAndKeepsTheIndexInRange) {
+    ManualClock clock;
+    SlideRotation r;
+    show(r, 4);
+    r.select(3);
+    clock.advance(5000);
+    QSignalSpy indexChanges(&r, &SlideRotation::indexChanged);
+    r.setCount(2);
+    EXPECT_EQ(r.index(), 1); // back on the last slide there is
+    EXPECT_EQ(indexChanges.count(), 1);
+    clock.advance(6999); // a fresh 7 s wait from the change
+    EXPECT_EQ(r.index(), 1);
+    clock.advance(1);
+    EXPECT_EQ(r.index(), 0);
+
+    r.setCount(0);
+    EXPECT_EQ(r.index(), 0);
+    EXPECT_FALSE(r.advancing());
+    r.next(); // nothing to step through
+    EXPECT_EQ(r.index(), 0);
+}
+
+TEST(BannerRotation, RunsOnlyOnScreen) {
+    ManualClock clock;
+    SlideRotation r;
+    r.setCount(3);
+    clock.advance(10000);
+    EXPECT_EQ(r.index(), 0);
+    r.setActive(true);
+    clock.advance(7000);
+    EXPECT_EQ(r.index(), 1);
+    r.setActive(false);
+    clock.advance(30000);
+    EXPECT_EQ(r.index(), 1);
+    r.setActive(true); // on screen again: a fresh wait
+    clock.advance(6999);
+    EXPECT_EQ(r.index(), 1);
+    clock.advance(1);
+    EXPECT_EQ(r.index(), 2);
+}
+
+TEST(HeroRotation, AdvancesEveryFiveSecondsWithTheCountItStartedWith) {
+    ManualClock clock;
+    SlideRotation r;
+    show(r, 10, SlideRotation::Style::Hero);
+    clock.advance(5000 * 9);
+    EXPECT_EQ(r.index(), 9);
+    clock.advance(5000);
+    EXPECT_EQ(r.index(), 0);
+
+    // Fewer slides while it runs: it goes on counting to ten; the slide shown wraps.
+    r.select(3);
+    r.setCount(4);
+    EXPECT_EQ(r.index(), 3);
+    clock.advance(5000);
+    EXPECT_EQ(r.index(), 4);
+    EXPECT_EQ(r.shownIndex(), 0);
+    // Coming on screen again starts counting with the slides there are now.
+    r.setActive(false);
+    r.setActive(true);
+    clock.advance(5000);
+    EXPECT_EQ(r.index(), 1);
+}
+
+TEST(HeroRotation, OneSlideNeverMovesAndHoverDoesNotStopIt) {
+    ManualClock clock;
+    SlideRotation one;
+    show(one, 1, SlideRotation::Style::Hero);
+    clock.advance(20000);
+    EXPECT_EQ(one.index(), 0);
+    EXPECT_FALSE(one.advancing());
+
+    SlideRotation r;
+    show(r, 3, SlideRotation::Style::Hero);
+    r.setHovered(true);
+    r.setReduceMotion(true);
+    clock.advance(5000);
+    EXPECT_EQ(r.index(), 1);
+    // Leaving and coming back leaves exactly one advance running.
+    r.setActive(false);
+    r.setActive(true);
+    r.setActive(false);
+    r.setActive(true);
+    clock.advance(5000);
+    EXPECT_EQ(r.index(), 2);
+}
