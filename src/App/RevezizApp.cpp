@@ -2,6 +2,7 @@
 
 #include "Networking/APIClient.h"
 #include "Services/ViewEnvironment.h"
+#include "Utilities/AppIdentity.h"
 #include "Utilities/FontLoader.h"
 
 #include <QFont>
@@ -47,10 +48,7 @@ void RevezizApp::configureApplication(QGuiApplication &app) {
     if (done)
         return;
     done = true;
-    QCoreApplication::setOrganizationName(QStringLiteral("Reveziz"));
-    QCoreApplication::setApplicationName(QStringLiteral("Reveziz"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(REVEZIZ_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("reveziz"));
+    AppIdentity::apply(app);
     app.setLayoutDirection(Qt::RightToLeft);
     // Closing the last window never ends the process: the tray icon stays.
     app.setQuitOnLastWindowClosed(false);

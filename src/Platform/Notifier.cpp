@@ -1,5 +1,7 @@
 #include "Platform/Notifier.h"
 
+#include "Utilities/AppIdentity.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -73,7 +75,7 @@ void DBusNotifier::post(const NotificationRequest &request) {
             actions << action.identifier << action.title;
     }
     QVariantMap hints;
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("reveziz"));
+    hints.insert(QStringLiteral("desktop-entry"), AppIdentity::id());
     if (!request.eventKind.isEmpty())
         hints.insert(QStringLiteral("category"), request.eventKind);
     if (!request.iconPath.isEmpty())

@@ -1,5 +1,7 @@
 #include "Platform/SingleInstance.h"
 
+#include "Utilities/AppIdentity.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QLocalSocket>
@@ -38,7 +40,7 @@ QString SingleInstance::defaultName() {
     const QString settings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     const QByteArray hash =
         QCryptographicHash::hash(settings.toUtf8(), QCryptographicHash::Sha256).toHex().left(12);
-    return QStringLiteral("reveziz-%1.sock").arg(QString::fromLatin1(hash));
+    return QStringLiteral("%1-%2.sock").arg(AppIdentity::id(), QString::fromLatin1(hash));
 }
 
 QString SingleInstance::runtimeFolder() {

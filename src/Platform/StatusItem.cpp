@@ -1,5 +1,7 @@
 #include "Platform/StatusItem.h"
 
+#include "Utilities/AppIdentity.h"
+
 #include <QCursor>
 #include <QFont>
 #include <QFontMetrics>
@@ -64,28 +66,8 @@ void StatusItem::refreshIcon() {
 }
 
 QImage StatusItem::symbolImage(int size) {
-    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    const qreal s = size / 24.0;
-    QPen pen(QColor(0x4a, 0x4a, 0x4a), 1.6 * s, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
-    p.setBrush(Qt::NoBrush);
-    // Awning.
-    QPainterPath awning;
-    awning.moveTo(4 * s, 9 * s);
-    awning.lineTo(5.5 * s, 4 * s);
-    awning.lineTo(18.5 * s, 4 * s);
-    awning.lineTo(20 * s, 9 * s);
-    awning.closeSubpath();
-    p.drawPath(awning);
-    for (qreal x : {8.0, 12.0, 16.0})
-        p.drawLine(QPointF(x * s, 9 * s), QPointF(x * s, 10 * s));
-    // Shop front and door.
-    p.drawRect(QRectF(5 * s, 10.5 * s, 14 * s, 9.5 * s));
-    p.drawRect(QRectF(10 * s, 14 * s, 4 * s, 6 * s));
-    return image;
+    // The tray shows the application's own icon, as the window and the launcher do.
+    return AppIdentity::iconImage(size);
 }
 
 QImage StatusItem::badgedImage(int size, const QString &badge) {

@@ -41,7 +41,7 @@ public:
     // Where the desktop shows the icon; empty when it does not say.
     QRect geometry() const;
 
-    // The application's symbol (a storefront) drawn at the given size, without badge.
+    // The application icon (its storefront glyph on the blue tile) at the given size, without badge.
     static QImage symbolImage(int size);
     // The symbol with the badge text painted over its lower corner.
     static QImage badgedImage(int size, const QString &badge);

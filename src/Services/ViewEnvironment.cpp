@@ -1,6 +1,7 @@
 #include "Services/ViewEnvironment.h"
 
 #include "Networking/APIConfig.h"
+#include "Utilities/AppIdentity.h"
 
 #include <QCoreApplication>
 
@@ -33,11 +34,11 @@ AppInfo::AppInfo(QObject *parent)
     : QObject(parent) {}
 
 QString AppInfo::name() {
-    return QStringLiteral("ریوزیز");
+    return AppIdentity::displayName();
 }
 
 QString AppInfo::version() {
-    return QCoreApplication::applicationVersion();
+    return AppIdentity::version();
 }
 
 QString AppInfo::aboutTagline() {

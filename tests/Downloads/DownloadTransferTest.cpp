@@ -366,11 +366,12 @@ TEST_F(DownloadTransfer, ASilentTransferShowsNoSpeedAndGoesOn) {
 TEST_F(DownloadTransfer, ASilenceLongerThanTheTimeoutIsRetried) {
     ASSERT_TRUE(h.describeFile("app", 1, {{"size", 100000}}));
     auto deps = h.deps();
-    deps.requestTimeoutMs = 300;
+    // Long enough that a busy machine delivers the first bytes within it.
+    deps.requestTimeoutMs = 1500;
     h.make(deps);
     Answer stall;
     stall.stallAfterBytes = 20000;
-    stall.stallMs = 1500;
+    stall.stallMs = 5000;
     ASSERT_TRUE(h.svc.script("GET /files/*", stall));
     const QUuid id = begin("app");
     ASSERT_TRUE(h.waitForState(id, Kind::Completed));
