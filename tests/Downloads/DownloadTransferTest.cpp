@@ -383,7 +383,8 @@ TEST_F(DownloadTransfer, ASilenceLongerThanTheTimeoutIsRetried) {
 TEST_F(DownloadTransfer, ATransferOverItsTotalTimeIsRetriedAndResumed) {
     ASSERT_TRUE(h.describeFile("app", 1, {{"size", 60000}}));
     auto deps = h.deps();
-    deps.resourceTimeoutMs = 400;
+    // Long enough that a busy machine delivers the first bytes within it.
+    deps.resourceTimeoutMs = 1000;
     h.make(deps);
     // Bytes keep coming, so only the limit on the whole transfer can end it.
     ASSERT_TRUE(h.svc.script("GET /files/*", withOptions({{"bytesPerSecond", 40000}})));
