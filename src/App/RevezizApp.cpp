@@ -4,6 +4,7 @@
 #include "Services/ViewEnvironment.h"
 #include "Utilities/AppIdentity.h"
 #include "Utilities/FontLoader.h"
+#include "Utilities/IconProvider.h"
 
 #include <QFont>
 #include <QGuiApplication>
@@ -20,6 +21,8 @@ void registerRevezizQmlModule(QQmlEngine &engine) {
     }();
     Q_UNUSED(registered);
     engine.addImportPath(QStringLiteral("qrc:/"));
+    if (!engine.imageProvider(QStringLiteral("icon")))
+        engine.addImageProvider(QStringLiteral("icon"), new IconImageProvider);
 }
 
 RevezizApp::RevezizApp(QObject *parent)
@@ -31,7 +34,8 @@ RevezizApp::RevezizApp(Options options, QObject *parent)
     , m_shell(options.shell ? std::move(options.shell) : std::make_unique<AppShell>())
     , m_appDelegate(std::make_unique<AppDelegate>(*m_shell))
     , m_appState(std::make_unique<AppState>(std::move(options.state)))
-    , m_dataStore(std::make_unique<DataStore>(APIClient::shared())) {}
+    , m_dataStore(std::make_unique<DataStore>(APIClient::shared()))
+    , m_appearance(std::make_unique<AppearanceManager>(options.desktopSettings)) {}
 
 RevezizApp::~RevezizApp() {
     // Views go first: they hold references to the state objects.
@@ -64,7 +68,8 @@ QUrl RevezizApp::mainWindowUrl() {
 }
 
 void RevezizApp::setEnvironment() {
-    ViewEnvironment::publish({m_appState.get(), m_dataStore.get(), m_appDelegate.get(), m_menuBar.get()});
+    ViewEnvironment::publish(
+        {m_appState.get(), m_dataStore.get(), m_appDelegate.get(), m_menuBar.get(), m_appearance.get()});
 }
 
 bool RevezizApp::start() {
@@ -91,7 +96,8 @@ bool RevezizApp::start() {
 }
 
 void RevezizApp::runStartupSequence() {
-    // 1. The appearance manager applies the chosen mode here once it exists (every showing).
+    // 1. The appearance manager applies the chosen mode (every showing).
+    m_appearance->start();
     // 2. The pet manager starts here once it exists (once per process).
     // 3. The tray icon and its panel, once.
     if (!m_menuBar) {

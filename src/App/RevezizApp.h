@@ -3,6 +3,7 @@
 #include "Platform/AppShell.h"
 #include "Services/AppDelegate.h"
 #include "Services/AppState.h"
+#include "Services/AppearanceManager.h"
 #include "Services/DataStore.h"
 #include "Services/InstalledApps/UpdateNotificationService.h"
 #include "Services/MenuBarController.h"
@@ -31,6 +32,8 @@ public:
         bool showStatusItem = true;
         // none: the real application shell
         std::unique_ptr<AppShell> shell;
+        // none: the desktop's own settings
+        DesktopSettings *desktopSettings = nullptr;
     };
 
     explicit RevezizApp(QObject *parent = nullptr);
@@ -54,6 +57,7 @@ public:
     AppDelegate &appDelegate() { return *m_appDelegate; }
     AppState &appState() { return *m_appState; }
     DataStore &dataStore() { return *m_dataStore; }
+    AppearanceManager &appearance() { return *m_appearance; }
     // Null until the start-up sequence has run.
     MenuBarController *menuBar() const { return m_menuBar.get(); }
 
@@ -68,6 +72,7 @@ private:
     std::unique_ptr<AppDelegate> m_appDelegate;
     std::unique_ptr<AppState> m_appState;
     std::unique_ptr<DataStore> m_dataStore;
+    std::unique_ptr<AppearanceManager> m_appearance;
     // Filled once by the start-up sequence, never replaced.
     std::unique_ptr<MenuBarController> m_menuBar;
     std::unique_ptr<UpdateNotificationService> m_updateNotifications;

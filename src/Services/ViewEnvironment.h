@@ -2,7 +2,7 @@
 
 // The application's long-lived objects as the views see them: singletons of the QML module
 // "Reveziz" (AppState, AuthService, DownloadService, InstalledAppsService, DataStore,
-// AppDelegate, MenuBarController, AppInfo). The application, or a test, publishes its
+// AppDelegate, MenuBarController, AppearanceManager, AppInfo). The application, or a test, publishes its
 // objects here before it loads a view; a view that asks for an object nobody published fails
 // to load with an error, instead of reading an undefined name.
 //
@@ -11,6 +11,7 @@
 
 #include "Services/AppDelegate.h"
 #include "Services/AppState.h"
+#include "Services/AppearanceManager.h"
 #include "Services/AuthService.h"
 #include "Services/DataStore.h"
 #include "Services/Downloads/DownloadService.h"
@@ -33,6 +34,7 @@ struct Objects {
     QPointer<DataStore> dataStore;
     QPointer<AppDelegate> appDelegate;
     QPointer<MenuBarController> menuBar;
+    QPointer<AppearanceManager> appearance;
 };
 
 // Publishes the objects; the services owned by the app-wide state (sign-in, downloads,
@@ -164,5 +166,17 @@ struct MenuBarControllerSingleton {
 public:
     static MenuBarController *create(QQmlEngine *, QJSEngine *) {
         return ViewEnvironment::hand(ViewEnvironment::current().menuBar.data());
+    }
+};
+
+struct AppearanceManagerSingleton {
+    Q_GADGET
+    QML_FOREIGN(AppearanceManager)
+    QML_NAMED_ELEMENT(AppearanceManager)
+    QML_SINGLETON
+
+public:
+    static AppearanceManager *create(QQmlEngine *, QJSEngine *) {
+        return ViewEnvironment::hand(ViewEnvironment::current().appearance.data());
     }
 };

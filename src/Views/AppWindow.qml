@@ -14,7 +14,16 @@ ApplicationWindow {
     minimumHeight: 600
     visible: true
     title: AppInfo.name
-    font.family: "Vazirmatn"
+    font: AppFont.regular(13)
+    color: Theme.background
+    palette.window: Theme.background
+    palette.windowText: Theme.foreground
+    palette.text: Theme.foreground
+    palette.base: Theme.background
+    palette.button: Theme.surfaceElevated
+    palette.buttonText: Theme.foreground
+    palette.highlight: Theme.primary
+    palette.highlightedText: Theme.primaryForeground
 
     LayoutMirroring.enabled: true
     LayoutMirroring.childrenInherit: true
@@ -44,8 +53,6 @@ ApplicationWindow {
             Menu {
                 objectName: "appearanceMenu"
                 title: "Appearance"
-                // Comes alive with the appearance manager.
-                enabled: false
 
                 // Ctrl+Alt+L locks the screen and Ctrl+Alt+D shows the desktop on most
                 // desktops, so the appearance keys use Ctrl+Shift.
@@ -53,16 +60,25 @@ ApplicationWindow {
                     objectName: "system"
                     text: "System"
                     shortcut: "Ctrl+Shift+S"
+                    checkable: true
+                    checked: AppearanceManager.mode === "system"
+                    onTriggered: AppearanceManager.mode = "system"
                 }
                 Action {
                     objectName: "light"
                     text: "Light"
                     shortcut: "Ctrl+Shift+L"
+                    checkable: true
+                    checked: AppearanceManager.mode === "light"
+                    onTriggered: AppearanceManager.mode = "light"
                 }
                 Action {
                     objectName: "dark"
                     text: "Dark"
                     shortcut: "Ctrl+Shift+D"
+                    checkable: true
+                    checked: AppearanceManager.mode === "dark"
+                    onTriggered: AppearanceManager.mode = "dark"
                 }
             }
             MenuSeparator {}
@@ -92,8 +108,8 @@ ApplicationWindow {
         objectName: "welcome"
         anchors.centerIn: parent
         text: "به ریوزیز خوش آمدید"
-        font.pixelSize: 28
-        font.weight: Font.Bold
+        font: AppFont.bold(27)
+        color: Theme.foreground
         horizontalAlignment: Text.AlignHCenter
     }
 

@@ -1,7 +1,10 @@
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
+#include "Platform/DesktopSettings.h"
 #include "Platform/StatusItem.h"
+#include "Platform/UserDefaults.h"
 #include "Services/ViewEnvironment.h"
+#include "Utilities/Theme.h"
 
 #include <QGuiApplication>
 #include <QQuickWindow>
@@ -25,6 +28,7 @@ struct Entry {
         auto recording = std::make_unique<RecordingShell>();
         shell = recording.get();
         options.shell = std::move(recording);
+        options.desktopSettings = &desktop;
         app = std::make_unique<RevezizApp>(std::move(options));
     }
     void trigger(const char *action) {
@@ -33,6 +37,7 @@ struct Entry {
         ASSERT_TRUE(QMetaObject::invokeMethod(found, "trigger", Q_ARG(QObject *, nullptr))) << action;
     }
     RecordingShell *shell = nullptr;
+    DesktopSettings desktop;
     std::unique_ptr<RevezizApp> app;
 };
 
@@ -67,7 +72,7 @@ TEST(AppEntry, StartsRightToLeftWithItsMenusAndOneTrayIcon) {
     EXPECT_EQ(e.shell->terminations, 1);
 }
 
-TEST(AppEntry, AppearanceCommandsWaitForTheirManager) {
+TEST(AppEntry, AppearanceCommandsSwitchTheMode) {
     Entry e;
     ASSERT_TRUE(e.app->start());
     QObject *check = e.app->mainWindow()->findChild<QObject *>(QStringLiteral("checkForUpdatesAction"));
@@ -75,7 +80,24 @@ TEST(AppEntry, AppearanceCommandsWaitForTheirManager) {
     EXPECT_TRUE(check->property("enabled").toBool());
     QObject *appearance = e.app->mainWindow()->findChild<QObject *>(QStringLiteral("appearanceMenu"));
     ASSERT_NE(appearance, nullptr);
-    EXPECT_FALSE(appearance->property("enabled").toBool());
+    EXPECT_TRUE(appearance->property("enabled").toBool());
+    const QColor lightBackground = ThemeTokens::color(ThemeTokens::Token::background, false);
+    const QColor darkBackground = ThemeTokens::color(ThemeTokens::Token::background, true);
+    EXPECT_EQ(e.app->mainWindow()->color(), lightBackground);
+
+    e.trigger("dark");
+    EXPECT_EQ(e.app->appearance().mode(), AppearanceManager::Mode::dark);
+    EXPECT_EQ(UserDefaults::standard().string(AppearanceManager::appearanceKey), QStringLiteral("dark"));
+    EXPECT_EQ(e.app->mainWindow()->color(), darkBackground);
+    QObject *dark = e.app->mainWindow()->findChild<QObject *>(QStringLiteral("dark"));
+    EXPECT_TRUE(dark->property("checked").toBool());
+
+    // The system mode follows the desktop's preference as it changes.
+    e.trigger("system");
+    EXPECT_EQ(e.app->mainWindow()->color(), lightBackground);
+    e.desktop.setColorScheme(DesktopSettings::ColorScheme::preferDark);
+    ASSERT_TRUE(waitUntil([&] { return e.app->mainWindow()->color() == darkBackground; }));
+    EXPECT_TRUE(e.app->appearance().isDark());
     EXPECT_FALSE(AppInfo::websiteURL().isEmpty());
     EXPECT_FALSE(AppInfo::aboutTagline().isEmpty());
 }

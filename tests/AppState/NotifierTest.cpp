@@ -1,4 +1,5 @@
 #include "Platform/Notifier.h"
+#include "PrivateSessionBus.h"
 #include "TestSupport.h"
 
 #include <QDBusConnection>
@@ -39,30 +40,10 @@ public slots:
     void CloseNotification(uint) {}
 };
 
-struct PrivateBus {
-    PrivateBus() {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return;
-        process.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                               QStringLiteral("--print-address=1")});
-        if (!process.waitForReadyRead(5000))
-            return;
-        address = QString::fromUtf8(process.readLine()).trimmed();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
-    }
-    ~PrivateBus() {
-        process.kill();
-        process.waitForFinished(2000);
-    }
-    QProcess process;
-    QString address;
-};
-
 } // namespace
 
 TEST(DBusNotifier, ReplacesByIdentifierAndReportsActions) {
-    PrivateBus bus;
+    PrivateSessionBus bus;
     if (bus.address.isEmpty())
         GTEST_SKIP() << "no dbus-daemon";
     QDBusConnection server = QDBusConnection::connectToBus(bus.address, QStringLiteral("server"));

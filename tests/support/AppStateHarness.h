@@ -74,7 +74,9 @@ struct StateHarness {
 };
 
 #include "Networking/APIClient.h"
+#include "Platform/DesktopSettings.h"
 #include "Services/AppDelegate.h"
+#include "Services/AppearanceManager.h"
 #include "Services/DataStore.h"
 #include "Services/MenuBarController.h"
 #include "Services/ViewEnvironment.h"
@@ -85,8 +87,9 @@ struct ViewHarness : StateHarness {
     explicit ViewHarness(const QUrl &base = QUrl(QStringLiteral("http://127.0.0.1:9")))
         : StateHarness(base)
         , dataStore(APIClient::shared())
-        , appDelegate(shell) {
-        ViewEnvironment::publish({state.get(), &dataStore, &appDelegate, nullptr});
+        , appDelegate(shell)
+        , appearance(&desktop) {
+        ViewEnvironment::publish({state.get(), &dataStore, &appDelegate, nullptr, &appearance});
         MenuBarController::Options options;
         options.showInStatusArea = false;
         menuBar = std::make_unique<MenuBarController>(*state, &appDelegate, nullptr, nullptr, options);
@@ -99,5 +102,8 @@ struct ViewHarness : StateHarness {
     RecordingShell shell;
     DataStore dataStore;
     AppDelegate appDelegate;
+    // The desktop's look preferences, set by hand.
+    DesktopSettings desktop;
+    AppearanceManager appearance;
     std::unique_ptr<MenuBarController> menuBar;
 };

@@ -1,0 +1,108 @@
+#include "Platform/DesktopSettings.h"
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+
+namespace {
+const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
+const QString gnomeInterfaceNamespace = QStringLiteral("org.gnome.desktop.interface");
+
+// The portal wraps the value in one variant, older portals in two.
+QVariant unwrap(QVariant value) {
+    for (int i = 0; i < 4; ++i) {
+        if (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
+            value = qvariant_cast<QDBusVariant>(value).variant();
+        else if (value.userType() == qMetaTypeId<QDBusArgument>()) {
+            const QDBusArgument arg = qvariant_cast<QDBusArgument>(value);
+            if (arg.currentType() != QDBusArgument::VariantType)
+                break;
+            QDBusVariant inner;
+            arg >> inner;
+            value = inner.variant();
+        } else
+            break;
+    }
+    return value;
+}
+} // namespace
+
+DesktopSettings::DesktopSettings(QObject *parent)
+    : QObject(parent) {}
+
+DesktopSettings::~DesktopSettings() = default;
+
+void DesktopSettings::setColorScheme(ColorScheme scheme) {
+    if (m_scheme == scheme)
+        return;
+    m_scheme = scheme;
+    emit colorSchemeChanged();
+}
+
+void DesktopSettings::setReduceMotion(bool reduce) {
+    if (m_reduceMotion == reduce)
+        return;
+    m_reduceMotion = reduce;
+    emit reduceMotionChanged();
+}
+
+DesktopSettings &DesktopSettings::system() {
+    static DesktopSettings *instance = new PortalDesktopSettings(QDBusConnection::sessionBus(), qApp);
+    return *instance;
+}
+
+PortalDesktopSettings::PortalDesktopSettings(QDBusConnection bus, QObject *parent)
+    : DesktopSettings(parent)
+    , m_bus(std::move(bus)) {
+    if (!m_bus.isConnected())
+        return;
+    m_bus.connect(service, path, interface, QStringLiteral("SettingChanged"), this,
+                  SLOT(settingChanged(QString, QString, QDBusVariant)));
+    read(appearanceNamespace, QStringLiteral("color-scheme"));
+    read(appearanceNamespace, QStringLiteral("reduced-motion"));
+    read(gnomeInterfaceNamespace, QStringLiteral("enable-animations"));
+}
+
+void PortalDesktopSettings::read(const QString &nameSpace, const QString &key) {
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Read"));
+    call << nameSpace << key;
+    ++m_pendingReads;
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 5000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, nameSpace, key] {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            take(nameSpace, key, unwrap(reply.arguments().constFirst()));
+        if (--m_pendingReads == 0)
+            emit ready();
+    });
+}
+
+void PortalDesktopSettings::settingChanged(const QString &nameSpace, const QString &key,
+                                           const QDBusVariant &value) {
+    take(nameSpace, key, unwrap(value.variant()));
+}
+
+void PortalDesktopSettings::take(const QString &nameSpace, const QString &key, const QVariant &value) {
+    bool ok = false;
+    if (nameSpace == appearanceNamespace && key == QStringLiteral("color-scheme")) {
+        const uint scheme = value.toUInt(&ok);
+        if (!ok)
+            return;
+        setColorScheme(scheme == 1   ? ColorScheme::preferDark
+                       : scheme == 2 ? ColorScheme::preferLight
+                                     : ColorScheme::noPreference);
+    } else if (nameSpace == appearanceNamespace && key == QStringLiteral("reduced-motion")) {
+        const uint reduced = value.toUInt(&ok);
+        if (!ok)
+            return;
+        m_haveReducedMotionKey = true;
+        setReduceMotion(reduced == 1);
+    } else if (nameSpace == gnomeInterfaceNamespace && key == QStringLiteral("enable-animations")) {
+        if (m_haveReducedMotionKey || value.userType() != QMetaType::Bool)
+            return;
+        setReduceMotion(!value.toBool());
+    }
+}
