@@ -4,6 +4,7 @@
 #include "TestSupport.h"
 #include "Utilities/IconProvider.h"
 
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlEngine>
 

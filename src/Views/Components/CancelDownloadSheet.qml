@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Controls
+import Reveziz
+
+// The confirmation before a download is stopped, shown by the main window while the app-wide
+// state holds a cancel request: continue (Return, Esc), pause (a download in progress) or cancel
+// (removing the item when the request says so). Closes by itself when the download has left the
+// states a cancel applies to.
+Popup {
+    id: sheet
+
+    readonly property alias confirmation: confirmation
+
+    modal: true
+    focus: true
+    visible: confirmation.active
+    parent: Overlay.overlay
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? (parent.height - height) / 2 : 0
+    width: 400
+    padding: 20
+    closePolicy: Popup.NoAutoClose
+
+    CancelConfirmationModel {
+        id: confirmation
+    }
+
+    background: Rectangle {
+        radius: 12
+        color: Theme.popover
+        border.width: 0.5
+        border.color: Theme.border
+    }
+
+    contentItem: CancelDownloadPanel {
+        title: confirmation.title
+        message: confirmation.message
+        offersPause: confirmation.offersPause
+        onKeepDownloading: confirmation.keepDownloading()
+        onPauseDownload: confirmation.pause()
+        onCancelDownload: confirmation.confirm()
+    }
+}

@@ -1,0 +1,111 @@
+#include "Views/Components/ComponentSupport.h"
+
+#include "Utilities/IconProvider.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+QString CardTexts::subtitle(const QString &category, const QString &sizeLabel) {
+    QString text = category.isEmpty() ? QStringLiteral("بدون دسته") : category;
+    if (!sizeLabel.isEmpty())
+        text += QStringLiteral(" · ") + sizeLabel;
+    return text;
+}
+
+double DragScrollLogic::rightEnd(double contentWidth, double viewWidth) {
+    if (contentWidth > 0 && viewWidth > 0 && contentWidth > viewWidth)
+        return contentWidth - viewWidth;
+    return 0;
+}
+
+void DragScrollLogic::press(double pointerX, double originX) {
+    m_pressX = pointerX;
+    m_startOrigin = originX;
+    if (m_dragging) {
+        m_dragging = false;
+        emit draggingChanged();
+    }
+}
+
+double DragScrollLogic::move(double pointerX, double contentWidth, double viewWidth) {
+    if (!m_pressX || !m_startOrigin)
+        return std::numeric_limits<double>::quiet_NaN();
+    const double dx = pointerX - *m_pressX;
+    if (!m_dragging && std::abs(dx) > threshold) {
+        m_dragging = true;
+        emit draggingChanged();
+    }
+    if (!m_dragging)
+        return std::numeric_limits<double>::quiet_NaN();
+    const double x = *m_startOrigin - dx;
+    const double maxX = contentWidth - viewWidth;
+    return std::min(std::max(0.0, x), std::max(0.0, maxX));
+}
+
+bool DragScrollLogic::release() {
+    const bool wasDragging = m_dragging;
+    m_dragging = false;
+    m_pressX.reset();
+    m_startOrigin.reset();
+    if (wasDragging)
+        emit draggingChanged();
+    return wasDragging;
+}
+
+QPainterPath Availability::unevenRoundedRect(const QRectF &rect, double topLeading, double bottomLeading,
+                                             double bottomTrailing, double topTrailing) {
+    const double limit = std::min(rect.width(), rect.height()) / 2;
+    const auto clamp = [limit](double r) { return std::max(0.0, std::min(r, limit)); };
+    const double tl = clamp(topLeading), bl = clamp(bottomLeading), br = clamp(bottomTrailing),
+                 tr = clamp(topTrailing);
+    const double minX = rect.left(), minY = rect.top(), maxX = rect.right(), maxY = rect.bottom();
+    QPainterPath path;
+    path.moveTo(minX + tl, minY);
+    path.lineTo(maxX - tr, minY);
+    path.arcTo(QRectF(maxX - 2 * tr, minY, 2 * tr, 2 * tr), 90, -90);
+    path.lineTo(maxX, maxY - br);
+    path.arcTo(QRectF(maxX - 2 * br, maxY - 2 * br, 2 * br, 2 * br), 0, -90);
+    path.lineTo(minX + bl, maxY);
+    path.arcTo(QRectF(minX, maxY - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+    path.lineTo(minX, minY + tl);
+    path.arcTo(QRectF(minX, minY, 2 * tl, 2 * tl), 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+QColor Availability::namedColor(const QString &name) {
+    if (name == QStringLiteral("AccentColor"))
+        return QColor(0x0A, 0x60, 0xFF);
+    if (name == QStringLiteral("Brand"))
+        return QColor(0x12, 0x8C, 0x7E);
+    return {};
+}
+
+QImage Availability::namedImage(const QString &name) {
+    if (name == QStringLiteral("Logo"))
+        return IconProvider::render(QStringLiteral("applelogo"), QSize(128, 128),
+                                    namedColor(QStringLiteral("Brand")));
+    return {};
+}
+
+UnevenRoundedRectangle::UnevenRoundedRectangle(QQuickItem *parent)
+    : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+    connect(this, &UnevenRoundedRectangle::shapeChanged, this, [this] { update(); });
+}
+
+void UnevenRoundedRectangle::paint(QPainter *painter) {
+    painter->setRenderHint(QPainter::Antialiasing);
+    // The leading side is the right one in the right-to-left window.
+    const bool mirrored = QGuiApplication::layoutDirection() == Qt::RightToLeft;
+    const QPainterPath path =
+        mirrored ? Availability::unevenRoundedRect(QRectF(0, 0, width(), height()), m_topTrailing,
+                                                   m_bottomTrailing, m_bottomLeading, m_topLeading)
+                 : Availability::unevenRoundedRect(QRectF(0, 0, width(), height()), m_topLeading,
+                                                   m_bottomLeading, m_bottomTrailing, m_topTrailing);
+    painter->fillPath(path, m_color);
+}

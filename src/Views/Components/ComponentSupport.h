@@ -1,0 +1,92 @@
+#pragma once
+
+// Small rules of the shared components that are worth a test: the subtitle of an app card, the
+// drag arithmetic of the horizontal drag scroller, the shape with four corner radii, and the
+// application's named colours and logo.
+
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QPainterPath>
+#include <QPointF>
+#include <QQuickPaintedItem>
+#include <QRectF>
+#include <QtQml/qqmlregistration.h>
+
+#include <optional>
+
+// `CardTexts.subtitle(category, size)` for the app card.
+class CardTexts : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+    // The category's name ("بدون دسته" without one), then " · " and the size when it is known.
+    Q_INVOKABLE static QString subtitle(const QString &category, const QString &sizeLabel);
+};
+
+// The horizontal drag of a scroller whose content starts at its right end: a press records the
+// pointer and the position; a horizontal move of more than 5 points turns it into a drag that
+// follows the pointer (clamped to the content); the release that ends a drag is swallowed, so the
+// content under the pointer does not take it as a click.
+class DragScrollLogic : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool dragging READ dragging NOTIFY draggingChanged)
+public:
+    using QObject::QObject;
+    static constexpr double threshold = 5;
+
+    // The position that shows the content's right end, when the content is wider than the view.
+    Q_INVOKABLE static double rightEnd(double contentWidth, double viewWidth);
+    // A left press inside the view at pointer x, with the view at content position `originX`.
+    Q_INVOKABLE void press(double pointerX, double originX);
+    // The pointer moved to x; the new content position while dragging, else NaN.
+    Q_INVOKABLE double move(double pointerX, double contentWidth, double viewWidth);
+    // The button went up; true when it ended a drag (the release is swallowed).
+    Q_INVOKABLE bool release();
+    bool dragging() const { return m_dragging; }
+
+signals:
+    void draggingChanged();
+
+private:
+    std::optional<double> m_pressX;
+    std::optional<double> m_startOrigin;
+    bool m_dragging = false;
+};
+
+namespace Availability {
+// A rectangle with four independent corner radii (leading is the minimum-x side, top the
+// minimum-y side); each radius is kept between 0 and half the shorter side.
+QPainterPath unevenRoundedRect(const QRectF &rect, double topLeading, double bottomLeading,
+                               double bottomTrailing, double topTrailing);
+// The application's named colours ("AccentColor", "Brand") and image ("Logo").
+QColor namedColor(const QString &name);
+QImage namedImage(const QString &name);
+} // namespace Availability
+
+// The shape with four corner radii as a view, filled with one colour.
+class UnevenRoundedRectangle : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double topLeadingRadius MEMBER m_topLeading NOTIFY shapeChanged)
+    Q_PROPERTY(double bottomLeadingRadius MEMBER m_bottomLeading NOTIFY shapeChanged)
+    Q_PROPERTY(double bottomTrailingRadius MEMBER m_bottomTrailing NOTIFY shapeChanged)
+    Q_PROPERTY(double topTrailingRadius MEMBER m_topTrailing NOTIFY shapeChanged)
+    Q_PROPERTY(QColor color MEMBER m_color NOTIFY shapeChanged)
+public:
+    explicit UnevenRoundedRectangle(QQuickItem *parent = nullptr);
+    void paint(QPainter *painter) override;
+
+signals:
+    void shapeChanged();
+
+private:
+    double m_topLeading = 0;
+    double m_bottomLeading = 0;
+    double m_bottomTrailing = 0;
+    double m_topTrailing = 0;
+    QColor m_color = Qt::black;
+};

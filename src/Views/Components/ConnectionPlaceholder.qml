@@ -1,0 +1,22 @@
+import QtQuick
+import Reveziz
+
+// A full-page error view whose texts follow the connection state, and which asks the page to
+// reload (`retry`) by itself when the connection comes back. Shown in place of a page's
+// content when its loading failed.
+ErrorView {
+    id: placeholder
+
+    readonly property var texts: ConnectionTexts.placeholder(AppState.network.stateName)
+
+    tone: "info"
+    title: placeholder.texts.title
+    message: placeholder.texts.message
+    systemImage: placeholder.texts.symbol
+    showsRetry: true
+
+    ConnectionWatch {
+        network: AppState.network
+        onReturned: placeholder.retry()
+    }
+}

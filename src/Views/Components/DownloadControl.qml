@@ -1,0 +1,182 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Reveziz
+
+// The download button of one catalogue version: a pill with an icon and a title, or a progress
+// ring, in one capsule 34 high. A click starts, opens the cancel confirmation of, resumes,
+// retries or opens the download; the context menu pauses, resumes, cancels or reveals it;
+// hovering over a download in progress shows its statistics below. A completed download flashes
+// a check mark, a failed one shakes the button.
+AbstractButton {
+    id: control
+
+    property alias slug: downloadState.slug
+    property alias version: downloadState.version
+    property alias idleTitle: downloadState.idleTitle
+    property alias idleIcon: downloadState.idleIcon
+    property alias installedCurrent: downloadState.installedCurrent
+    // An item given by hand (the component gallery), see DownloadControlModel.
+    property alias preview: downloadState.preview
+    readonly property alias downloadState: downloadState
+    property real shakeOffset: 0
+    property bool showFlyout: false
+    readonly property bool reduceMotion: AppearanceManager.reduceMotion
+
+    signal start
+
+    implicitHeight: 34
+    implicitWidth: downloadState.hasPill ? 124 + 8 * AppearanceManager.fontSizeOffset : 34
+    width: implicitWidth
+    height: 34
+    hoverEnabled: true
+    enabled: downloadState.phase !== "installed"
+    Accessible.name: downloadState.accessibilityLabel
+    Accessible.description: downloadState.percent
+    transform: Translate {
+        x: control.shakeOffset
+    }
+    scale: control.pressed ? 0.96 : 1
+
+    Behavior on scale {
+        NumberAnimation {
+            duration: 80
+            easing.type: Easing.OutCubic
+        }
+    }
+    Behavior on implicitWidth {
+        NumberAnimation {
+            duration: control.reduceMotion ? 150 : 350
+            easing.type: control.reduceMotion ? Easing.InOutQuad : Easing.OutBack
+        }
+    }
+
+    onClicked: downloadState.tap()
+    onHoveredChanged: hoverDelay.restart()
+
+    DownloadControlModel {
+        id: downloadState
+        onStartRequested: control.start()
+        onFailedNow: if (!control.reduceMotion) shake.restart()
+    }
+
+    Timer {
+        id: hoverDelay
+        interval: control.hovered ? 300 : 0
+        onTriggered: control.showFlyout = control.hovered
+    }
+
+    SequentialAnimation {
+        id: shake
+        loops: 3
+        NumberAnimation { target: control; property: "shakeOffset"; to: 2; duration: 60 }
+        NumberAnimation { target: control; property: "shakeOffset"; to: 0; duration: 60 }
+    }
+
+    background: Rectangle {
+        radius: 17
+        color: downloadState.fillTone === "success" ? Theme.alpha(Theme.success, 0.15)
+             : downloadState.fillTone === "muted" ? Theme.muted
+             : downloadState.fillTone === "primary" ? Theme.primary
+             : downloadState.fillTone === "warning" ? Theme.alpha(Theme.warning, 0.14)
+             : Theme.primarySofter
+
+        Rectangle {
+            // The halo of a download in progress.
+            anchors.centerIn: parent
+            visible: downloadState.phase === "downloading"
+            width: 40
+            height: 40
+            radius: 20
+            color: "transparent"
+            border.width: 6
+            border.color: Theme.alpha(Theme.primary, 0.1)
+        }
+    }
+
+    contentItem: Item {
+        RowLayout {
+            objectName: "downloadPill"
+            anchors.centerIn: parent
+            spacing: 6
+            visible: downloadState.hasPill
+            opacity: visible ? 1 : 0
+            readonly property color tint: downloadState.pillTone === "white" ? "white"
+                                         : downloadState.pillTone === "muted" ? Theme.mutedForeground
+                                         : downloadState.pillTone === "warning" ? Theme.warning : Theme.foreground
+            SymbolIcon {
+                name: downloadState.pillIcon
+                color: parent.tint
+                size: 14
+            }
+            Text {
+                text: downloadState.pillTitle
+                font: AppFont.bold(13)
+                color: parent.tint
+                textFormat: Text.PlainText
+            }
+        }
+        SymbolIcon {
+            objectName: "downloadCheck"
+            anchors.centerIn: parent
+            visible: !downloadState.hasPill && downloadState.showCheck
+            name: "checkmark"
+            color: Theme.success
+            size: 15
+        }
+        DownloadRing {
+            objectName: "downloadRing"
+            anchors.centerIn: parent
+            visible: !downloadState.hasPill && !downloadState.showCheck
+            phase: downloadState.phase
+            progress: downloadState.progress
+            size: 26
+            lineWidth: 3
+            showsGlyph: true
+        }
+    }
+
+    DownloadFlyout {
+        objectName: "downloadFlyout"
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 44
+        z: 10
+        visible: control.showFlyout && downloadState.offersFlyout
+        stats: downloadState.stats
+        progress: downloadState.progress
+        isPaused: downloadState.isPaused
+        waitingForNetwork: downloadState.waitingForNetwork
+    }
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: if (downloadState.hasItem) menu.popup()
+    }
+    Menu {
+        id: menu
+        MenuItem {
+            text: "مکث"
+            visible: downloadState.canPause
+            height: visible ? implicitHeight : 0
+            onTriggered: downloadState.pause()
+        }
+        MenuItem {
+            text: "ادامه"
+            visible: downloadState.canResume
+            height: visible ? implicitHeight : 0
+            onTriggered: downloadState.resume()
+        }
+        MenuItem {
+            text: "لغو دانلود…"
+            visible: downloadState.canCancel
+            height: visible ? implicitHeight : 0
+            onTriggered: downloadState.requestCancel()
+        }
+        MenuItem {
+            text: "نمایش در Finder"
+            visible: downloadState.canReveal
+            height: visible ? implicitHeight : 0
+            onTriggered: downloadState.reveal()
+        }
+    }
+}

@@ -1,0 +1,97 @@
+import QtQuick
+import QtQuick.Layouts
+import Reveziz
+
+// The statistics panel under a download button: percent and status, a thin progress bar, the
+// sizes and the speed. 210 wide.
+Rectangle {
+    id: flyout
+
+    property var stats: ({ percent: "", size: "", speed: "", eta: "" })
+    property real progress: 0
+    property bool isPaused: false
+    property bool waitingForNetwork: false
+
+    width: 210
+    implicitHeight: column.implicitHeight + 20
+    height: implicitHeight
+    radius: 10
+    color: Theme.popover
+    border.width: 0.5
+    border.color: Theme.border
+
+    Rectangle {
+        // The shadow: black at 14 %, 6 down.
+        z: -1
+        anchors.fill: parent
+        anchors.topMargin: 6
+        anchors.bottomMargin: -6
+        radius: 12
+        color: Qt.rgba(0, 0, 0, 0.14)
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        anchors.topMargin: 10
+        anchors.bottomMargin: 10
+        spacing: 5
+
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                objectName: "flyoutPercent"
+                text: flyout.stats.percent
+                font: AppFont.bold(15)
+                color: Theme.foreground
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 8
+            }
+            Text {
+                objectName: "flyoutStatus"
+                text: flyout.isPaused ? "متوقف"
+                    : flyout.waitingForNetwork ? "منتظر اینترنت"
+                    : flyout.stats.eta.length > 0 ? flyout.stats.eta : "…"
+                font: AppFont.regular(11)
+                color: Theme.mutedForeground
+            }
+        }
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 3
+            radius: 1.5
+            color: Theme.muted
+            Rectangle {
+                // The leading edge: the right one in the right-to-left window.
+                anchors.left: parent.left
+                height: parent.height
+                radius: 1.5
+                width: parent.width * Math.max(0, Math.min(1, flyout.progress))
+                color: Theme.primary
+            }
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                text: flyout.stats.size
+                font: AppFont.regular(11)
+                color: Theme.mutedForeground
+            }
+            Item {
+                Layout.fillWidth: true
+                Layout.minimumWidth: 8
+            }
+            Text {
+                objectName: "flyoutSpeed"
+                visible: !flyout.isPaused && flyout.stats.speed.length > 0
+                text: flyout.stats.speed
+                font: AppFont.regular(11)
+                color: Theme.mutedForeground
+            }
+        }
+    }
+}

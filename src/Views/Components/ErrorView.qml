@@ -1,0 +1,236 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Reveziz
+
+// A centred state view for empty results and load failures: an animated laptop with a wrench, a
+// blinking bolt and a ring of sparkles, a title, an optional message and an optional retry
+// button. `tone` colours the sparkles: "danger", "warning", "info" or "empty".
+Item {
+    id: view
+
+    property string title
+    property string message
+    property string systemImage: "laptopcomputer"
+    property string tone: "danger"
+    property bool showsRetry: false
+
+    // Animated values, private to the view.
+    property real sparkPhase
+    property real wrenchTilt
+    property real bolt
+    property real floatY
+
+    readonly property bool reduceMotion: AppearanceManager.reduceMotion
+    readonly property color sparkleColor: tone === "warning" ? Theme.warning
+                                        : tone === "info" ? Theme.primary
+                                        : tone === "empty" ? Theme.mutedForeground : Theme.danger
+
+    signal retry
+
+    // One of the eight sparkles on an ellipse around the laptop.
+    component Sparkle: SymbolIcon {
+        id: sparkle
+        property int index
+        property real phase
+        readonly property real angle: sparkle.index * Math.PI / 4 + sparkle.phase
+        readonly property real r: Math.sin(0.7 * sparkle.angle)
+        name: "sparkle"
+        size: 11
+        x: 110 - 5.5 + 78 * Math.cos(sparkle.angle)
+        y: 75 - 5.5 + 36 * Math.sin(sparkle.angle)
+        scale: 0.6 + 0.4 * Math.abs(sparkle.r)
+        opacity: 0.85 * Math.max(0, Math.min(1, 0.45 + 0.55 * sparkle.r))
+    }
+
+    implicitWidth: column.implicitWidth + 80
+    implicitHeight: column.implicitHeight + 80
+
+    NumberAnimation on sparkPhase {
+        from: 0
+        to: 2 * Math.PI
+        duration: 7000
+        loops: Animation.Infinite
+        running: !view.reduceMotion && view.visible
+    }
+    SequentialAnimation on wrenchTilt {
+        loops: Animation.Infinite
+        running: !view.reduceMotion && view.visible
+        NumberAnimation { from: 0; to: 35; duration: 1400; easing.type: Easing.InOutQuad }
+        NumberAnimation { from: 35; to: 0; duration: 1400; easing.type: Easing.InOutQuad }
+    }
+    SequentialAnimation on bolt {
+        loops: Animation.Infinite
+        running: !view.reduceMotion && view.visible
+        NumberAnimation { from: 0; to: 1; duration: 900; easing.type: Easing.InOutQuad }
+        NumberAnimation { from: 1; to: 0; duration: 900; easing.type: Easing.InOutQuad }
+    }
+    SequentialAnimation on floatY {
+        loops: Animation.Infinite
+        running: !view.reduceMotion && view.visible
+        NumberAnimation { from: 0; to: -4; duration: 2400; easing.type: Easing.InOutQuad }
+        NumberAnimation { from: -4; to: 0; duration: 2400; easing.type: Easing.InOutQuad }
+    }
+
+    ColumnLayout {
+        id: column
+        anchors.centerIn: parent
+        width: Math.min(implicitWidth, view.width - 80)
+        spacing: 22
+
+        // The illustration, 220 x 150, drawn from its centre.
+        Item {
+            id: illustration
+            objectName: "errorIllustration"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 220
+            Layout.preferredHeight: 150
+            LayoutMirroring.enabled: false
+
+            Rectangle {
+                width: 130
+                height: 130
+                radius: 65
+                x: (illustration.width - width) / 2
+                y: (illustration.height - height) / 2 + 6
+                color: Theme.primarySoft
+                opacity: 0.7
+            }
+            Sparkle {
+                index: 0
+                phase: view.sparkPhase
+                color: view.sparkleColor
+            }
+            Sparkle {
+                index: 1
+                phase: view.sparkPhase
+                color: view.sparkleColor
+            }
+            Sparkle {
+                index: 2
+                phase: view.sparkPhase
+                color: view.sparkleColor
+            }
+            Sparkle {
+                index: 3
+                phase: view.sparkPhase
+                color: view.sparkleColor
+            }
+            Sparkle {
+                index: 4
+                phase: view.sparkPhase
+                color: view.sparkleColor
+            }
+            Sparkle {
+                index: 5
+                phase: view.sparkPhase
+                color: view.sparkleColor
+            }
+            Sparkle {
+                index: 6
+                phase: view.sparkPhase
+                color: view.sparkleColor
+            }
+            Sparkle {
+                index: 7
+                phase: view.sparkPhase
+                color: view.sparkleColor
+            }
+            SymbolIcon {
+                name: "bolt.fill"
+                color: Theme.warning
+                size: 14
+                opacity: view.bolt
+                scale: 0.7 + 0.6 * view.bolt
+                x: illustration.width / 2 - 7 + 36
+                y: illustration.height / 2 - 7 - 36
+            }
+            SymbolIcon {
+                name: "laptopcomputer"
+                color: Theme.foreground
+                size: 64
+                x: illustration.width / 2 - 32
+                y: illustration.height / 2 - 32 + view.floatY
+            }
+            SymbolIcon {
+                name: "wrench.adjustable.fill"
+                color: Theme.primary
+                size: 22
+                x: illustration.width / 2 - 11 - 32
+                y: illustration.height / 2 - 11 + view.floatY - 8
+                transform: Rotation {
+                    origin.x: 22
+                    origin.y: 22
+                    angle: view.wrenchTilt - 25
+                }
+            }
+        }
+
+        ColumnLayout {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.maximumWidth: 460
+            spacing: 6
+            Text {
+                objectName: "errorTitle"
+                Layout.fillWidth: true
+                text: view.title
+                font: AppFont.bold(16)
+                color: Theme.foreground
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
+            }
+            Text {
+                objectName: "errorMessage"
+                Layout.fillWidth: true
+                visible: view.message.length > 0
+                text: view.message
+                font: AppFont.regular(12)
+                color: Theme.mutedForeground
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+                maximumLineCount: 3
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
+        }
+
+        AbstractButton {
+            objectName: "errorRetry"
+            visible: view.showsRetry
+            Layout.alignment: Qt.AlignHCenter
+            hoverEnabled: true
+            leftPadding: 18
+            rightPadding: 18
+            topPadding: 8
+            bottomPadding: 8
+            onClicked: view.retry()
+            contentItem: RowLayout {
+                spacing: 6
+                SymbolIcon {
+                    name: "arrow.clockwise"
+                    color: "white"
+                    size: 11
+                }
+                Text {
+                    text: "تلاش مجدد"
+                    font: AppFont.medium(12)
+                    color: "white"
+                }
+            }
+            background: Rectangle {
+                radius: height / 2
+                gradient: Gradient {
+                    GradientStop {
+                        position: 0
+                        color: Theme.primary
+                    }
+                    GradientStop {
+                        position: 1
+                        color: Theme.alpha(Theme.primary, 0.85)
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,197 @@
+#include "Views/Components/HTMLText.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocumentFragment>
+
+#include <cmath>
+
+QVariant SealedTextDocument::loadResource(int, const QUrl &) {
+    ++refused;
+    return {};
+}
+
+QString HTMLConversion::wrap(const QString &html) {
+    return QStringLiteral(
+               "<div dir=\"rtl\" style=\"text-align: right; font-family: -apple-system, system-ui;\">") +
+           html + QStringLiteral("</div>");
+}
+
+std::unique_ptr<SealedTextDocument> HTMLConversion::convert(const QString &html, double pixelSize,
+                                                            const QColor &color, const QString &family) {
+    auto document = std::make_unique<SealedTextDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setHtml(wrap(html));
+
+    QFont font = family.isEmpty() ? document->defaultFont() : QFont(family);
+    font.setPixelSize(qMax(1, qRound(pixelSize)));
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    document->setDefaultFont(font);
+
+    QTextCursor all(document.get());
+    all.select(QTextCursor::Document);
+    // One font and colour over everything the snippet carried; links keep their target.
+    QTextCharFormat characters;
+    characters.setFont(font, QTextCharFormat::FontPropertiesAll);
+    characters.setForeground(color);
+    all.mergeCharFormat(characters);
+
+    // Images are dropped: nothing is fetched, and no empty box is left.
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QList<std::pair<int, int>> images;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.isValid() && fragment.charFormat().isImageFormat())
+                images.append({fragment.position(), fragment.length()});
+        }
+        for (auto image = images.crbegin(); image != images.crend(); ++image) {
+            QTextCursor cursor(document.get());
+            cursor.setPosition(image->first);
+            cursor.setPosition(image->first + image->second, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+    }
+
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        QTextCursor cursor(block);
+        QTextBlockFormat format = block.blockFormat();
+        format.setAlignment(Qt::AlignRight | Qt::AlignAbsolute);
+        format.setLayoutDirection(Qt::RightToLeft);
+        cursor.setBlockFormat(format);
+    }
+    return document;
+}
+
+HTMLAttributedCache &HTMLAttributedCache::shared() {
+    static HTMLAttributedCache cache;
+    return cache;
+}
+
+QString HTMLAttributedCache::key(const QString &html, double size, const QColor &color,
+                                 const QString &family) {
+    return QString::number(qHash(html)) + QLatin1Char('|') + QString::number(size, 'f', 1) +
+           QLatin1Char('|') + color.name(QColor::HexArgb) + QLatin1Char('|') + family;
+}
+
+std::unique_ptr<QTextDocument> HTMLAttributedCache::document(const QString &html, double size,
+                                                             const QColor &color, const QString &family) {
+    const QString k = key(html, size, color, family);
+    auto found = m_cache.constFind(k);
+    if (found == m_cache.constEnd()) {
+        std::shared_ptr<QTextDocument> converted = HTMLConversion::convert(html, size, color, family);
+        found = m_cache.insert(k, converted);
+        std::unique_ptr<QTextDocument> copy(converted->clone());
+        evictIfNeeded();
+        return copy;
+    }
+    return std::unique_ptr<QTextDocument>((*found)->clone());
+}
+
+void HTMLAttributedCache::evictIfNeeded() {
+    if (m_cache.size() <= maxEntries)
+        return;
+    // In the table's own order, down to 60 entries.
+    QStringList drop;
+    for (auto it = m_cache.constBegin();
+         it != m_cache.constEnd() && drop.size() < m_cache.size() - keepEntries; ++it)
+        drop.append(it.key());
+    for (const QString &k : drop)
+        m_cache.remove(k);
+}
+
+HTMLTextView::HTMLTextView(QQuickItem *parent)
+    : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+    setAcceptedMouseButtons(Qt::NoButton);
+}
+
+void HTMLTextView::setHtml(const QString &html) {
+    if (m_html == html)
+        return;
+    m_html = html;
+    emit htmlChanged();
+    rebuild();
+}
+
+void HTMLTextView::setFontSize(double size) {
+    if (m_fontSize == size)
+        return;
+    m_fontSize = size;
+    emit fontSizeChanged();
+    rebuild();
+}
+
+void HTMLTextView::setColor(const QColor &color) {
+    if (m_color == color)
+        return;
+    m_color = color;
+    emit colorChanged();
+    rebuild();
+}
+
+void HTMLTextView::setFontFamily(const QString &family) {
+    if (m_family == family)
+        return;
+    m_family = family;
+    emit fontFamilyChanged();
+    rebuild();
+}
+
+void HTMLTextView::setLineSpacing(double spacing) {
+    if (m_lineSpacing == spacing)
+        return;
+    m_lineSpacing = spacing;
+    emit lineSpacingChanged();
+    rebuild();
+}
+
+void HTMLTextView::componentComplete() {
+    QQuickPaintedItem::componentComplete();
+    rebuild();
+}
+
+void HTMLTextView::rebuild() {
+    if (!isComponentComplete())
+        return;
+    m_document = HTMLAttributedCache::shared().document(m_html, m_fontSize, m_color, m_family);
+    for (QTextBlock block = m_document->begin(); block.isValid(); block = block.next()) {
+        QTextCursor cursor(block);
+        QTextBlockFormat format = block.blockFormat();
+        format.setLineHeight(m_lineSpacing, QTextBlockFormat::LineDistanceHeight);
+        cursor.setBlockFormat(format);
+    }
+    m_document->setDocumentMargin(0);
+    emit documentChanged();
+    relayout();
+}
+
+void HTMLTextView::relayout() {
+    if (!m_document)
+        return;
+    m_document->setTextWidth(width() > 0 ? width() : -1);
+    setImplicitHeight(std::ceil(m_document->size().height()));
+    if (width() <= 0)
+        setImplicitWidth(std::ceil(m_document->idealWidth()));
+    update();
+}
+
+void HTMLTextView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.width() != oldGeometry.width())
+        relayout();
+}
+
+QString HTMLTextView::linkAt(double x, double y) const {
+    if (!m_document)
+        return {};
+    return m_document->documentLayout()->anchorAt(QPointF(x, y));
+}
+
+void HTMLTextView::paint(QPainter *painter) {
+    if (!m_document)
+        return;
+    m_document->drawContents(painter, QRectF(0, 0, width(), height()));
+}

@@ -1,0 +1,21 @@
+import QtQuick
+
+// One grey rounded placeholder block with the sweeping band, while data loads.
+Shimmer {
+    id: block
+
+    property real blockHeight: 80
+    property real cornerRadius: 10
+
+    implicitHeight: blockHeight
+    height: blockHeight
+    radius: cornerRadius
+
+    NumberAnimation on phase {
+        from: -1.5
+        to: 1.5
+        duration: 1400
+        loops: Animation.Infinite
+        running: block.visible
+    }
+}

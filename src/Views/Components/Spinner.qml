@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Shapes
+
+// A small turning arc: the circular progress indicator of buttons and images.
+Item {
+    id: spinner
+
+    property color color: "white"
+    property real size: 16
+    property real lineWidth: Math.max(1.5, size / 8)
+
+    implicitWidth: size
+    implicitHeight: size
+
+    Shape {
+        id: arc
+        anchors.fill: parent
+        ShapePath {
+            strokeColor: spinner.color
+            strokeWidth: spinner.lineWidth
+            fillColor: "transparent"
+            capStyle: ShapePath.RoundCap
+            PathAngleArc {
+                centerX: spinner.size / 2
+                centerY: spinner.size / 2
+                radiusX: (spinner.size - spinner.lineWidth) / 2
+                radiusY: (spinner.size - spinner.lineWidth) / 2
+                startAngle: -90
+                sweepAngle: 270
+            }
+        }
+        RotationAnimator on rotation {
+            from: 0
+            to: 360
+            duration: 900
+            loops: Animation.Infinite
+            running: spinner.visible
+        }
+    }
+}

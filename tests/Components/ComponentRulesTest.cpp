@@ -1,0 +1,182 @@
+#include "AppStateHarness.h"
+#include "StandInService.h"
+#include "TestSupport.h"
+#include "Views/Components/ComponentSupport.h"
+#include "Views/Components/ConnectionViews.h"
+#include "Views/Components/HTMLText.h"
+#include "Views/Components/TextFieldRules.h"
+
+#include <QSignalSpy>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+
+#include <cmath>
+
+TEST(TextField, FieldAndOwnerStayInStepWithoutEchoes) {
+    QString last;
+    // Typing writes the owner once; the echo that follows leaves the field alone.
+    EXPECT_TRUE(TextFieldRules::fieldEdited(QStringLiteral("a"), QString(), &last));
+    EXPECT_EQ(last, QStringLiteral("a"));
+    EXPECT_FALSE(TextFieldRules::ownerChanged(QStringLiteral("a"), QStringLiteral("a"), true, &last));
+    EXPECT_FALSE(TextFieldRules::fieldEdited(QStringLiteral("a"), QStringLiteral("a"), &last));
+    // While typing, the owner's stale echo of what the field emitted leaves the field alone...
+    EXPECT_FALSE(TextFieldRules::ownerChanged(QStringLiteral("ab"), QStringLiteral("a"), true, &last));
+    // ...but a value the owner set (a clear button) replaces what is being typed.
+    EXPECT_TRUE(TextFieldRules::ownerChanged(QStringLiteral("ab"), QString(), true, &last));
+    EXPECT_EQ(last, QString());
+    // Not editing: the owner wins.
+    last = QStringLiteral("x");
+    EXPECT_TRUE(TextFieldRules::ownerChanged(QStringLiteral("y"), QStringLiteral("x"), false, &last));
+}
+
+TEST(TextField, HeightAndLinePlacement) {
+    EXPECT_EQ(TextFieldRules::intrinsicHeight(21.3, 0), 22);
+    EXPECT_EQ(TextFieldRules::intrinsicHeight(21.3, 2), 26);
+    EXPECT_EQ(TextFieldRules::centeredTop(0, 30, 21.3, 1), 5);
+    EXPECT_EQ(TextFieldRules::centeredTop(0, 30, 21.3, 0), 4);
+    EXPECT_EQ(TextFieldRules::centeredTop(0, 30, 21.3, 1, false), 3);
+
+    TextFieldRules::FocusLatch latch;
+    EXPECT_FALSE(latch.update(true, false)); // not in a window yet: asks later
+    EXPECT_TRUE(latch.update(true, true));
+    EXPECT_FALSE(latch.update(true, true)); // once
+    EXPECT_FALSE(latch.update(false, true));
+    EXPECT_TRUE(latch.update(true, true)); // off and on again asks again
+}
+
+TEST(HTMLText, OneFontAndColourRightToLeftAndNothingFetched) {
+    const QString html = QStringLiteral("<h1>Title</h1><p style=\"text-align:left\"><b>bold</b> <i>it</i> <a "
+                                        "href=\"https://reveziz.ir/apps/x\" "
+                                        "style=\"color:red\">link</a></p><img "
+                                        "src=\"https://example.com/x.png\"><img src=\"file:///etc/passwd\">"
+                                        "<link rel=\"stylesheet\" href=\"file:///tmp/x.css\">");
+    auto document = HTMLConversion::convert(html, 14, QColor(0x11, 0x22, 0x33));
+    EXPECT_TRUE(document->toPlainText().contains(QStringLiteral("bold")));
+    EXPECT_FALSE(document->toHtml().contains(QStringLiteral("passwd")));
+    bool sawLink = false;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        EXPECT_EQ(block.blockFormat().layoutDirection(), Qt::RightToLeft);
+        EXPECT_TRUE(block.blockFormat().alignment() & Qt::AlignRight);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            EXPECT_FALSE(format.isImageFormat());
+            EXPECT_EQ(format.foreground().color(), QColor(0x11, 0x22, 0x33));
+            EXPECT_EQ(format.font().pixelSize(), 14);
+            EXPECT_EQ(format.font().weight(), QFont::Normal);
+            if (format.isAnchor()) {
+                sawLink = true;
+                EXPECT_EQ(format.anchorHref(), QStringLiteral("https://reveziz.ir/apps/x"));
+            }
+        }
+    }
+    EXPECT_TRUE(sawLink);
+    // The style sheet was asked for while reading the snippet, and refused.
+    EXPECT_GE(document->refused, 1);
+}
+
+TEST(HTMLText, CacheKeepsEightyAndTrimsToSixty) {
+    HTMLAttributedCache &cache = HTMLAttributedCache::shared();
+    cache.clear();
+    cache.document(QStringLiteral("<p>a</p>"), 13, Qt::black);
+    cache.document(QStringLiteral("<p>a</p>"), 14, Qt::black);
+    cache.document(QStringLiteral("<p>a</p>"), 14, Qt::red);
+    cache.document(QStringLiteral("<p>a</p>"), 14, Qt::red);
+    EXPECT_EQ(cache.count(), 3);
+    for (int i = 3; i < 80; ++i)
+        cache.document(QStringLiteral("<p>%1</p>").arg(i), 14, Qt::black);
+    EXPECT_EQ(cache.count(), 80);
+    auto last = cache.document(QStringLiteral("<p>last</p>"), 14, Qt::black);
+    EXPECT_EQ(cache.count(), 60);
+    EXPECT_EQ(last->toPlainText(), QStringLiteral("last")); // the caller still gets its result
+    cache.clear();
+}
+
+TEST(ConnectionViews, TextsByState) {
+    EXPECT_EQ(
+        ConnectionTexts::placeholder(QStringLiteral("offline")).value(QStringLiteral("title")).toString(),
+        QStringLiteral("فعلاً آفلاینیم"));
+    EXPECT_EQ(ConnectionTexts::placeholder(QStringLiteral("apiUnreachable"))
+                  .value(QStringLiteral("symbol"))
+                  .toString(),
+              QStringLiteral("arrow.triangle.2.circlepath"));
+    EXPECT_EQ(
+        ConnectionTexts::placeholder(QStringLiteral("checking")).value(QStringLiteral("title")).toString(),
+        QStringLiteral("یک لحظه…"));
+    EXPECT_FALSE(ConnectionTexts::banner(QStringLiteral("online")).value(QStringLiteral("visible")).toBool());
+    EXPECT_FALSE(
+        ConnectionTexts::banner(QStringLiteral("checking")).value(QStringLiteral("visible")).toBool());
+    const QVariantMap offline = ConnectionTexts::banner(QStringLiteral("offline"));
+    EXPECT_TRUE(offline.value(QStringLiteral("visible")).toBool());
+    EXPECT_FALSE(offline.value(QStringLiteral("showsHelp")).toBool());
+    EXPECT_TRUE(ConnectionTexts::banner(QStringLiteral("apiUnreachable"))
+                    .value(QStringLiteral("showsHelp"))
+                    .toBool());
+}
+
+TEST(ConnectionViews, PlaceholderReloadsOnceWhenTheConnectionReturns) {
+    StandInService service;
+    ASSERT_TRUE(service.start());
+    StateHarness harness(service.baseUrl());
+    NetworkMonitor &network = *harness.state->network();
+    harness.path->report(false);
+    ASSERT_TRUE(waitUntil([&] { return network.stateName() == QStringLiteral("offline"); }));
+    ConnectionWatch watch;
+    QSignalSpy returned(&watch, &ConnectionWatch::returned);
+    watch.setNetwork(&network);
+    watch.componentComplete();
+    EXPECT_EQ(returned.count(), 0); // the state at the start is no change
+
+    harness.path->report(true);
+    ASSERT_TRUE(waitUntil([&] { return returned.count() == 1; }));
+    EXPECT_EQ(network.stateName(), QStringLiteral("online"));
+    // A repeated online without another state in between starts nothing.
+    emit network.stateChanged();
+    EXPECT_EQ(returned.count(), 1);
+
+    // A placeholder that appears while online checks again, and reloads once that is through.
+    ConnectionWatch late;
+    QSignalSpy lateReturned(&late, &ConnectionWatch::returned);
+    late.setNetwork(&network);
+    late.componentComplete();
+    ASSERT_TRUE(waitUntil([&] { return lateReturned.count() == 1; }));
+    EXPECT_GE(service.requests(QStringLiteral("HEAD"), QStringLiteral("/home")).size(), 3);
+}
+
+TEST(DragScroll, FollowsThePointerWithinTheContent) {
+    EXPECT_EQ(DragScrollLogic::rightEnd(1000, 400), 600);
+    EXPECT_EQ(DragScrollLogic::rightEnd(300, 400), 0);
+    DragScrollLogic drag;
+    drag.press(500, 600);
+    EXPECT_TRUE(std::isnan(drag.move(505, 1000, 400))); // exactly 5: no drag yet
+    EXPECT_FALSE(drag.dragging());
+    EXPECT_EQ(drag.move(505.5, 1000, 400), 594.5); // the full movement at once
+    EXPECT_EQ(drag.move(600, 1000, 400), 500);
+    EXPECT_EQ(drag.move(-200, 1000, 400), 600);
+    EXPECT_EQ(drag.move(1200, 1000, 400), 0);
+    EXPECT_TRUE(drag.release()); // the release that ends a drag is swallowed
+    EXPECT_TRUE(std::isnan(drag.move(700, 1000, 400)));
+    drag.press(10, 0);
+    EXPECT_FALSE(drag.release()); // a click goes through
+    drag.press(10, 0);
+    EXPECT_EQ(drag.move(-100, 300, 400), 0); // narrower content never moves
+}
+
+TEST(Availability, UnevenCornersAreClamped) {
+    const QPainterPath plain = Availability::unevenRoundedRect(QRectF(0, 0, 100, 40), 0, 0, 0, 0);
+    EXPECT_EQ(plain.boundingRect(), QRectF(0, 0, 100, 40));
+    EXPECT_EQ(plain.elementAt(0).x, 0);
+    EXPECT_EQ(plain.elementAt(0).y, 0);
+    // A radius above half the shorter side becomes that half; a negative one counts as 0.
+    const QPainterPath big = Availability::unevenRoundedRect(QRectF(0, 0, 100, 40), 50, -3, 0, 0);
+    EXPECT_EQ(big.elementAt(0).x, 20);
+    EXPECT_FALSE(big.contains(QPointF(1, 1)));
+    EXPECT_TRUE(big.contains(QPointF(1, 39)));
+    const QPainterPath flat = Availability::unevenRoundedRect(QRectF(0, 0, 0, 40), 10, 10, 10, 10);
+    EXPECT_EQ(flat.elementAt(0).x, 0);
+    EXPECT_TRUE(Availability::namedColor(QStringLiteral("Brand")).isValid());
+    EXPECT_FALSE(Availability::namedImage(QStringLiteral("Logo")).isNull());
+    EXPECT_EQ(CardTexts::subtitle(QString(), QStringLiteral("۲ مگابایت")),
+              QStringLiteral("بدون دسته · ۲ مگابایت"));
+    EXPECT_EQ(CardTexts::subtitle(QStringLiteral("گرافیک"), QString()), QStringLiteral("گرافیک"));
+}

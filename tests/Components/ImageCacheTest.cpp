@@ -1,0 +1,176 @@
+#include "Views/Components/ImageCache.h"
+#include "StandInService.h"
+#include "TestSupport.h"
+#include "Views/Components/RemoteImageView.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+struct Fixture {
+    Fixture(qint64 maxBytes = 200LL * 1000 * 1000) {
+        EXPECT_TRUE(service.start());
+        ImageCache::Options options;
+        options.directory = dir.path() + QStringLiteral("/RevezizImageCache");
+        options.maxDiskBytes = maxBytes;
+        cache = std::make_unique<ImageCache>(options);
+    }
+    QUrl media(const QString &path) const {
+        return QUrl(service.baseUrlString() + QStringLiteral("/media/") + path);
+    }
+    int requestsFor(const QUrl &url) const {
+        return int(service.requests(QStringLiteral("GET"), url.path()).size());
+    }
+    QImage load(const QUrl &url) {
+        QImage result;
+        bool done = false;
+        QObject context;
+        cache->load(url, &context, [&](const QImage &image) {
+            result = image;
+            done = true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return done; }, 10000));
+        return result;
+    }
+    StandInService service;
+    QTemporaryDir dir;
+    std::unique_ptr<ImageCache> cache;
+};
+} // namespace
+
+TEST(ImageCache, MissFetchesThenMemoryAndDiskHit) {
+    Fixture f;
+    const QUrl url = f.media(QStringLiteral("logos/frame-cut.png"));
+    const QImage first = f.load(url);
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(f.requestsFor(url), 1);
+    const auto request = f.service.requests(QStringLiteral("GET"), url.path()).first();
+    EXPECT_EQ(request.header(QStringLiteral("User-Agent")), QStringLiteral("Reveziz-Mac/1.0"));
+
+    // The file: 64 lowercase hex characters of SHA-256 over the URL, holding the body as sent.
+    f.cache->flush();
+    const QString key = ImageCache::cacheKey(url);
+    EXPECT_EQ(key,
+              QString::fromLatin1(
+                  QCryptographicHash::hash(url.toString().toUtf8(), QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(key.size(), 64);
+    QFile stored(f.cache->filePath(url));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    QFile fixture(StandInService::fixturesDir() + QStringLiteral("/media/logos/frame-cut.png"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), fixture.readAll());
+
+    EXPECT_TRUE(f.cache->memoryContains(url));
+    EXPECT_FALSE(f.load(url).isNull());
+    f.cache->clearMemory(); // a new process: the disk answers
+    EXPECT_FALSE(f.load(url).isNull());
+    EXPECT_TRUE(f.cache->memoryContains(url));
+    EXPECT_EQ(f.requestsFor(url), 1);
+}
+
+TEST(ImageCache, OnlyGoodAnswersAreCached) {
+    Fixture f;
+    // A 404 page, and an image body sent with an error status: neither shown nor kept.
+    const QUrl missing = f.media(QStringLiteral("logos/no-such-logo.png"));
+    EXPECT_TRUE(f.load(missing).isNull());
+    const QUrl errorImage = f.media(QStringLiteral("logos/task-flow.png"));
+    QFile png(StandInService::fixturesDir() + QStringLiteral("/media/logos/task-flow.png"));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    Answer answer = Answer::withStatus(500, png.readAll());
+    answer.contentType = QStringLiteral("image/png");
+    ASSERT_TRUE(f.service.script(QStringLiteral("GET ") + errorImage.path(), answer));
+    EXPECT_TRUE(f.load(errorImage).isNull());
+    // A 200 answer that is no image.
+    const QUrl text = f.media(QStringLiteral("logos/word-maze.png"));
+    ASSERT_TRUE(
+        f.service.script(QStringLiteral("GET ") + text.path(), Answer::withStatus(200, "<html>no</html>")));
+    EXPECT_TRUE(f.load(text).isNull());
+    f.cache->flush();
+    for (const QUrl &url : {missing, errorImage, text}) {
+        EXPECT_FALSE(QFile::exists(f.cache->filePath(url))) << url.toString().toStdString();
+        EXPECT_FALSE(f.cache->memoryContains(url));
+    }
+    // The next load asks again.
+    EXPECT_FALSE(f.load(errorImage).isNull());
+    EXPECT_EQ(f.requestsFor(errorImage), 2);
+
+    // Nothing but http(s) is fetched.
+    EXPECT_TRUE(f.load(QUrl::fromLocalFile(png.fileName())).isNull());
+}
+
+TEST(ImageCache, TwoPrefetchesMakeOneRequest) {
+    Fixture f;
+    const QUrl url = f.media(QStringLiteral("banners/frame-cut.png"));
+    f.cache->prefetch(url);
+    f.cache->prefetch(url);
+    ASSERT_TRUE(waitUntil([&] { return f.cache->memoryContains(url); }, 10000));
+    f.cache->flush();
+    f.cache->prefetch(url);
+    spinFor(200);
+    EXPECT_EQ(f.requestsFor(url), 1);
+    EXPECT_TRUE(QFile::exists(f.cache->filePath(url)));
+
+    // A file already on disk is neither fetched nor read.
+    f.cache->clearMemory();
+    f.cache->prefetch(url);
+    spinFor(200);
+    f.cache->flush();
+    EXPECT_FALSE(f.cache->memoryContains(url));
+    EXPECT_EQ(f.requestsFor(url), 1);
+}
+
+TEST(ImageCache, DiskKeepsItsSizeAndAgeCaps) {
+    Fixture f(1000); // room for two 500-byte logos
+    QDir().mkpath(f.cache->directory());
+    // An old file and a file past the age cap from an earlier run.
+    const QUrl old = f.media(QStringLiteral("logos/sound-loom.png"));
+    const QUrl expired = f.media(QStringLiteral("logos/termi-kit.png"));
+    for (const QUrl &url : {old, expired}) {
+        QFile file(f.cache->filePath(url));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(600, 'x'));
+        file.close();
+    }
+    QFile expiredFile(f.cache->filePath(expired));
+    ASSERT_TRUE(expiredFile.open(QIODevice::ReadWrite));
+    expiredFile.setFileTime(QDateTime::currentDateTime().addDays(-31), QFileDevice::FileModificationTime);
+    expiredFile.close();
+    QFile oldFile(f.cache->filePath(old));
+    ASSERT_TRUE(oldFile.open(QIODevice::ReadWrite));
+    oldFile.setFileTime(QDateTime::currentDateTime().addDays(-2), QFileDevice::FileModificationTime);
+    oldFile.close();
+
+    const QUrl fresh = f.media(QStringLiteral("logos/vector-nest.png"));
+    ASSERT_FALSE(f.load(fresh).isNull());
+    f.cache->flush();
+    EXPECT_FALSE(QFile::exists(f.cache->filePath(expired))); // past 30 days
+    EXPECT_FALSE(QFile::exists(f.cache->filePath(old)));     // oldest first out
+    EXPECT_TRUE(QFile::exists(f.cache->filePath(fresh)));
+    EXPECT_LE(f.cache->diskBytes(), 1000);
+}
+
+TEST(RemoteImageView, ANewUrlNeverShowsThePreviousPicture) {
+    Fixture f;
+    RemoteImageView view;
+    view.setCache(f.cache.get());
+    view.componentComplete();
+    view.setUrl(f.media(QStringLiteral("logos/frame-cut.png")).toString());
+    EXPECT_TRUE(view.loading());
+    ASSERT_TRUE(waitUntil([&] { return view.hasImage(); }, 10000));
+    EXPECT_FALSE(view.loading());
+
+    view.setUrl(f.media(QStringLiteral("logos/no-such.png")).toString());
+    EXPECT_FALSE(view.hasImage());
+    ASSERT_TRUE(waitUntil([&] { return !view.loading(); }, 10000));
+    EXPECT_FALSE(view.hasImage());
+
+    view.setUrl(f.media(QStringLiteral("logos/frame-cut.png")).toString());
+    EXPECT_TRUE(view.hasImage()); // from memory, at once
+    view.setUrl(QString());
+    EXPECT_FALSE(view.hasImage());
+    EXPECT_FALSE(view.loading());
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+// The table of what reveziz-shots can render: one row per page or component.
+//
+// To add a screen, add a row to ShotTable.cpp: a name (the PNG files are <name>-light.png and
+// <name>-dark.png), the QML file under src/Views, the window size of the Part, and, when the
+// screen needs it, the initial properties of the page and a setup step that prepares the
+// app-wide state (select a section, open a page, fill the download list ...). Mark the main
+// screens `main`: `./run` without a display renders those.
+//
+// The runner waits until the page is ready before it saves the picture: every Image has
+// finished loading, no item in the scene has a `busy` property that is true, and, when the
+// page's root item has a `ready` property, it is true (a page backed by a screen model sets
+// `readonly property bool ready: !model.isLoading`).
+
+#include "Services/AppState.h"
+#include "Services/DataStore.h"
+
+#include <QSize>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+#include <vector>
+
+class QQmlEngine;
+
+struct ShotContext {
+    AppState &appState;
+    DataStore &dataStore;
+    // The stand-in service, "http://127.0.0.1:<port>".
+    QUrl base;
+};
+
+struct Shot {
+    QString name;
+    // Relative to src/Views ("Components/Gallery.qml").
+    QString qml;
+    QSize size;
+    bool main = false;
+    // The QML's root is a window of its own (the main window): shown as it is, not in a frame.
+    bool window = false;
+    // Initial properties of the page; "{base}" in a text becomes the stand-in service's address.
+    QVariantMap properties;
+    std::function<void(ShotContext &)> setup;
+    // Extra time after the page is ready, for animations that settle, milliseconds.
+    int settleMs = 300;
+};
+
+const std::vector<Shot> &shotTable();
