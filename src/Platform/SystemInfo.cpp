@@ -2,6 +2,7 @@
 
 #include "Platform/UserDefaults.h"
 
+#include <QFile>
 #include <QSysInfo>
 
 #include <unistd.h>
@@ -27,6 +28,26 @@ bool isAppleSiliconArchitecture(const QString &architecture) {
 QString macOSVersion() {
     const QString text = UserDefaults::standard().string(QString::fromLatin1(macOSVersionKey), QString());
     return text.trimmed().isEmpty() ? QString::fromLatin1(defaultMacOSVersion) : text.trimmed();
+}
+
+QString processorNameFromCpuInfo(const QByteArray &cpuinfo) {
+    for (const QByteArray &line : cpuinfo.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0 || line.left(colon).trimmed() != "model name")
+            continue;
+        return QString::fromUtf8(line.mid(colon + 1)).trimmed();
+    }
+    return QString();
+}
+
+QString processorName() {
+    QFile file(QStringLiteral("/proc/cpuinfo"));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QString name = processorNameFromCpuInfo(file.readAll());
+        if (!name.isEmpty())
+            return name;
+    }
+    return cpuArchitecture();
 }
 
 } // namespace SystemInfo

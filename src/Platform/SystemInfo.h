@@ -20,4 +20,9 @@ bool isAppleSiliconArchitecture(const QString &architecture);
 // The macOS version text from the settings, or the default.
 QString macOSVersion();
 
+// The processor's name: the first "model name" of /proc/cpuinfo, else the architecture.
+QString processorName();
+// The value of the first "model name" line of a /proc/cpuinfo text; empty when none.
+QString processorNameFromCpuInfo(const QByteArray &cpuinfo);
+
 } // namespace SystemInfo

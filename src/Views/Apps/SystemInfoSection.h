@@ -1,0 +1,25 @@
+#pragma once
+
+// The three texts of the "this machine" section of an item's page: the operating system, the
+// processor and the memory, read once per process and shown as they are (Latin digits).
+
+#include <QString>
+#include <QVariantList>
+
+namespace SystemInfoSection {
+
+// "macOS 14.5.0": the emulated macOS version (the setting), always three numbers.
+QString osVersion();
+// The processor's name (/proc/cpuinfo "model name", else the architecture).
+QString processor();
+// "16 GB": the installed memory in 2^30 bytes, rounded as "%.0f" rounds.
+QString physicalMemory();
+
+// The same rules on given inputs.
+QString osVersionText(const QString &version);
+QString memoryText(qint64 bytes);
+
+// The three cards in order: [{icon, title, value}].
+QVariantList cards();
+
+} // namespace SystemInfoSection

@@ -1,0 +1,77 @@
+#pragma once
+
+// The catalogue screens' tests: the stand-in service with its fixture catalogue, an app-wide
+// state aimed at it, clean sign-in and settings state, and a signed-in user when asked.
+
+#include "AppStateHarness.h"
+#include "StandInService.h"
+
+#include "Networking/APIClient.h"
+#include "Networking/CookieStore.h"
+#include "Platform/SecretStore.h"
+#include "Platform/UserDefaults.h"
+#include "Services/AuthService.h"
+#include "Utilities/KeychainStore.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+namespace appstest {
+
+class CatalogueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SecretStore::setShared(std::make_shared<MemorySecretStore>());
+        CookieStore::resetShared();
+        AuthTokenStore::forgetSessionCopy();
+        UserDefaults::standard().remove(AuthService::cachedUserKey);
+        UserDefaults::standard().remove(QStringLiteral("reveziz.downloads.v2"));
+        ASSERT_TRUE(svc.start());
+        harness = std::make_unique<StateHarness>(svc.baseUrl());
+        ASSERT_TRUE(waitUntil([&] { return !state().auth()->isRestoring(); }));
+    }
+
+    void TearDown() override {
+        harness.reset();
+        spinFor(20);
+    }
+
+    AppState &state() { return *harness->state; }
+
+    void signIn() { signIn(*state().auth()); }
+
+    // The stand-in answers the code request and accepts the code.
+    void signIn(AuthService &auth) {
+        auto envelope = [](const QJsonObject &data) {
+            return Answer::withStatus(200, QJsonDocument(QJsonObject{{"status", "success"}, {"data", data}})
+                                               .toJson(QJsonDocument::Compact));
+        };
+        ASSERT_TRUE(svc.script("POST /otp/send", envelope({{"message", "sent"},
+                                                           {"mobile", "+989121234567"},
+                                                           {"is_new_user", false},
+                                                           {"expires_in", 120}})));
+        ASSERT_TRUE(svc.script("POST /otp/verify", envelope({{"user", QJsonObject{{"id", "1"}}},
+                                                             {"token", "tok"},
+                                                             {"is_new_user", false},
+                                                             {"needs_profile_completion", false},
+                                                             {"message", "ok"}})));
+        runTask(auth.requestOTP(QStringLiteral("09121234567")));
+        runTask(auth.verifyOTP(QStringLiteral("1234")), 20000);
+        ASSERT_TRUE(auth.isAuthenticated());
+    }
+
+    // Download-link requests the stand-in has seen for an item.
+    QStringList linkRequests(const QString &slug) const {
+        QStringList out;
+        for (const RecordedRequest &r : svc.requests())
+            if (r.path.contains(QStringLiteral("/download/") + slug + u'/'))
+                out.append(r.path.section(u'/', -1));
+        return out;
+    }
+
+    StandInService svc;
+    std::unique_ptr<StateHarness> harness;
+};
+
+} // namespace appstest
