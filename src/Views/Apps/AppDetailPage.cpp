@@ -86,7 +86,7 @@ void AppDetailPage::setEmbedded(bool embedded) {
     emit embeddedChanged();
 }
 
-void AppDetailPage::setKeyWindow(QWindow *window) {
+void AppDetailPage::setKeyWindow(QObject *window) {
     if (window == m_keyWindow)
         return;
     m_keyWindow = window;

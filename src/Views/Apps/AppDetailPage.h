@@ -30,7 +30,7 @@ class AppDetailPage : public QObject {
     // 24 embedded, 32 as a page of its own.
     Q_PROPERTY(int horizontalInset READ horizontalInset NOTIFY embeddedChanged)
     // The window whose keys the screenshot viewer takes while it is open.
-    Q_PROPERTY(QWindow *keyWindow READ keyWindow WRITE setKeyWindow NOTIFY keyWindowChanged)
+    Q_PROPERTY(QObject *keyWindow READ keyWindow WRITE setKeyWindow NOTIFY keyWindowChanged)
 
     // {subtitle, restingTitle, restingIcon, installedCurrent, verdict, verdictStyle, showPill,
     //  hasOtherVersions, slug, version}; empty without a record.
@@ -68,8 +68,8 @@ public:
     bool embedded() const { return m_embedded; }
     void setEmbedded(bool embedded);
     int horizontalInset() const { return m_embedded ? 24 : 32; }
-    QWindow *keyWindow() const { return m_keyWindow; }
-    void setKeyWindow(QWindow *window);
+    QObject *keyWindow() const { return m_keyWindow; }
+    void setKeyWindow(QObject *window);
 
     QVariantMap hero() const;
     QVariantList metaCells() const;
@@ -149,7 +149,7 @@ private:
 
     QPointer<AppDetailViewModel> m_vm;
     QPointer<AppState> m_appState;
-    QPointer<QWindow> m_keyWindow;
+    QPointer<QObject> m_keyWindow;
     QPointer<QObject> m_monitoredWindow;
     bool m_embedded = false;
     std::optional<SystemProfile> m_system;

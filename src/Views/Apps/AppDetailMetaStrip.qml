@@ -1,0 +1,81 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Reveziz
+
+// The row of facts under the hero; the category and creator cells are links.
+Rectangle {
+    id: root
+    property AppDetailPage page: AppDetailPage {}
+    CatalogueColors { id: colors }
+    implicitHeight: 56
+    radius: 10
+    color: colors.card
+    border.color: colors.border
+    border.width: 0.5
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+        Repeater {
+            model: root.page.metaCells
+            delegate: RowLayout {
+                id: cell
+                required property var modelData
+                required property int index
+                readonly property bool linked: modelData.action !== "none"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 0
+                Rectangle {
+                    Layout.fillHeight: true
+                    Layout.topMargin: 10
+                    Layout.bottomMargin: 10
+                    implicitWidth: 1
+                    visible: cell.index > 0
+                    color: colors.border
+                }
+                Item {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    ColumnLayout {
+                        anchors.fill: parent
+                        anchors.leftMargin: 14
+                        anchors.rightMargin: 14
+                        spacing: 2
+                        Item { Layout.fillHeight: true }
+                        Text {
+                            Layout.fillWidth: true
+                            text: cell.modelData.title
+                            textFormat: Text.PlainText
+                            font.family: "Vazirmatn"
+                            font.pixelSize: 11
+                            color: colors.mutedForeground
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: cell.modelData.value
+                            textFormat: Text.PlainText
+                            font.family: "Vazirmatn"
+                            font.bold: true
+                            font.pixelSize: 13
+                            color: cell.linked ? colors.primary : colors.foreground
+                            maximumLineCount: 1
+                            elide: Text.ElideRight
+                            fontSizeMode: Text.HorizontalFit
+                            minimumPixelSize: 9
+                        }
+                        Item { Layout.fillHeight: true }
+                    }
+                    MouseArea {
+                        anchors.fill: parent
+                        enabled: cell.linked
+                        cursorShape: cell.linked ? Qt.PointingHandCursor : Qt.ArrowCursor
+                        onClicked: root.page.openMetaCell(cell.index)
+                    }
+                }
+            }
+        }
+    }
+}

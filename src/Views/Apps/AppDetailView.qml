@@ -1,0 +1,249 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Reveziz
+
+// The page of one catalogue entry: hero, facts, screenshots, texts, requirements, this
+// machine, related items; the screenshot viewer and the versions modal are layers over it.
+Item {
+    id: root
+    objectName: "appDetailView"
+    property string slug
+    property bool embedded: false
+    readonly property alias page: detailPage
+    readonly property alias viewModel: vm
+    readonly property int inset: detailPage.horizontalInset
+    readonly property var sections: detailPage.sections
+    readonly property var hardWarning: detailPage.hardWarning
+    // For the screenshot runner: the record is shown, or its load has failed.
+    readonly property bool ready: !!vm.detail || (!vm.isLoading && vm.error !== "")
+
+    CatalogueColors { id: colors }
+
+    AppDetailViewModel {
+        id: vm
+        slug: root.slug
+    }
+
+    AppDetailPage {
+        id: detailPage
+        viewModel: vm
+        appState: AppState
+        embedded: root.embedded
+        keyWindow: root.Window.window
+    }
+
+    Component.onCompleted: detailPage.appeared()
+    Component.onDestruction: vm.cancel()
+
+    Rectangle {
+        anchors.fill: parent
+        color: colors.background
+    }
+
+    // --- The state layer -------------------------------------------------------------------
+    BusyIndicator {
+        anchors.centerIn: parent
+        running: visible
+        visible: !vm.detail && vm.isLoading
+    }
+
+    ColumnLayout {
+        objectName: "detailPlaceholder"
+        anchors.centerIn: parent
+        visible: !vm.detail && !vm.isLoading && vm.error !== ""
+        spacing: 12
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: "یک لحظه…"
+            textFormat: Text.PlainText
+            font.family: "Vazirmatn"
+            font.bold: true
+            font.pixelSize: 18
+            color: colors.foreground
+        }
+        Text {
+            Layout.alignment: Qt.AlignHCenter
+            text: "این صفحه هنوز نرسیده است. دوباره امتحان کنید."
+            textFormat: Text.PlainText
+            font.family: "Vazirmatn"
+            font.pixelSize: 13
+            color: colors.mutedForeground
+        }
+        Button {
+            Layout.alignment: Qt.AlignHCenter
+            text: "تلاش دوباره"
+            font.family: "Vazirmatn"
+            onClicked: vm.load()
+        }
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "detailScroll"
+        anchors.fill: parent
+        visible: !!vm.detail
+        contentWidth: width
+        contentHeight: column.implicitHeight
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        ColumnLayout {
+            id: column
+            width: scroller.width
+            spacing: 0
+
+            AppDetailHero {
+                Layout.fillWidth: true
+                Layout.leftMargin: root.inset
+                Layout.rightMargin: root.inset
+                Layout.topMargin: 24
+                Layout.bottomMargin: 20
+                z: 1
+                page: detailPage
+                detail: vm.detail ?? ({})
+            }
+
+            AppDetailMetaStrip {
+                Layout.fillWidth: true
+                Layout.leftMargin: root.inset
+                Layout.rightMargin: root.inset
+                Layout.bottomMargin: 24
+                page: detailPage
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.leftMargin: root.inset
+                Layout.rightMargin: root.inset
+                implicitHeight: 1
+                color: colors.border
+            }
+
+            AppDetailScreenshots {
+                Layout.fillWidth: true
+                Layout.topMargin: 24
+                Layout.bottomMargin: 24
+                visible: screenshots.length > 0
+                inset: root.inset
+                screenshots: root.sections.screenshots ?? []
+                onOpened: index => detailPage.openScreenshot(index)
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.leftMargin: root.inset
+                Layout.rightMargin: root.inset
+                implicitHeight: 1
+                color: colors.border
+            }
+
+            AppDetailTexts {
+                Layout.fillWidth: true
+                Layout.leftMargin: root.inset
+                Layout.rightMargin: root.inset
+                Layout.topMargin: 24
+                Layout.bottomMargin: 24
+                page: detailPage
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                Layout.leftMargin: root.inset
+                Layout.rightMargin: root.inset
+                implicitHeight: 1
+                color: colors.border
+                visible: related.visible
+            }
+
+            AppDetailRelated {
+                id: related
+                Layout.fillWidth: true
+                Layout.leftMargin: root.inset
+                Layout.rightMargin: root.inset
+                Layout.topMargin: 24
+                Layout.bottomMargin: 24
+                items: root.sections.related ?? []
+                visible: items.length > 0
+                onOpened: index => detailPage.openRelated(index)
+            }
+
+            Item {
+                Layout.fillWidth: true
+                implicitHeight: 40
+            }
+        }
+    }
+
+    // --- The screenshot viewer -------------------------------------------------------------
+    ScreenshotViewer {
+        anchors.fill: parent
+        page: detailPage
+        visible: detailPage.viewerOpen
+    }
+
+    // --- The versions modal ----------------------------------------------------------------
+    VersionsModal {
+        anchors.fill: parent
+        page: detailPage
+        visible: detailPage.versionsModalVisible
+    }
+
+    // --- The question before downloading a version this machine cannot run ----------------
+    Dialog {
+        id: hardWarningDialog
+        objectName: "hardWarningDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: 380
+        closePolicy: Popup.CloseOnEscape
+        font.family: "Vazirmatn"
+        title: root.hardWarning.title ?? ""
+        onRejected: detailPage.cancelHardWarning()
+
+        Connections {
+            target: detailPage
+            function onHardWarningChanged() {
+                if (root.hardWarning.title !== undefined)
+                    hardWarningDialog.open()
+                else
+                    hardWarningDialog.close()
+            }
+        }
+
+        contentItem: Text {
+            LayoutMirroring.enabled: true
+            text: root.hardWarning.message ?? ""
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.family: "Vazirmatn"
+            font.pixelSize: 13
+            color: colors.foreground
+        }
+        footer: RowLayout {
+            LayoutMirroring.enabled: true
+            LayoutMirroring.childrenInherit: true
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            Button {
+                objectName: "downloadAnywayButton"
+                text: "دانلود به هر حال"
+                font.family: "Vazirmatn"
+                onClicked: {
+                    detailPage.confirmHardWarning()
+                    hardWarningDialog.close()
+                }
+            }
+            Button {
+                objectName: "cancelWarningButton"
+                Layout.rightMargin: 12
+                Layout.bottomMargin: 12
+                text: "انصراف"
+                font.family: "Vazirmatn"
+                onClicked: hardWarningDialog.reject()
+            }
+        }
+    }
+}

@@ -1,0 +1,335 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Reveziz
+
+// The apps or games page: a list column with categories and sort tabs, and the selected
+// entry's page beside it.
+Item {
+    id: root
+    objectName: "appsListView"
+    // "games" for the games page; any other text gives the apps page.
+    property string kind: "apps"
+    property string title
+    readonly property AppListViewModel vm: kind === "games" ? DataStore.games : DataStore.apps
+    readonly property alias controller: controller
+    property bool showingCategories: false
+    // For the screenshot runner: the first page has come and its entry is shown.
+    readonly property bool ready: !vm.isLoading && controller.bodyState !== "skeleton"
+
+    CatalogueColors { id: colors }
+
+    AppsListController {
+        id: controller
+        viewModel: root.vm
+        appState: AppState
+        kind: root.kind
+    }
+
+    Component.onCompleted: controller.appeared()
+
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Rectangle {
+            Layout.preferredWidth: 320
+            Layout.fillHeight: true
+            color: colors.secondaryPane
+
+            ColumnLayout {
+                anchors.fill: parent
+                spacing: 0
+
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: 14
+                    Layout.rightMargin: 14
+                    Layout.topMargin: 12
+                    Layout.bottomMargin: 8
+                    spacing: 10
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Text {
+                            text: root.title
+                            textFormat: Text.PlainText
+                            font.family: "Vazirmatn"
+                            font.bold: true
+                            font.pixelSize: 15
+                            color: colors.foreground
+                        }
+                        Item {
+                            Layout.fillWidth: true
+                            Layout.minimumWidth: 4
+                        }
+                        Item {
+                            id: categoryButton
+                            objectName: "categoryMenuButton"
+                            implicitWidth: categoryLabel.implicitWidth + 30
+                            implicitHeight: 22
+                            enabled: controller.hasCategories
+                            opacity: enabled ? 1 : 0.5
+                            RowLayout {
+                                anchors.fill: parent
+                                spacing: 4
+                                CatalogueIcon {
+                                    name: "line.3.horizontal.decrease"
+                                    size: 11
+                                    color: colors.foreground
+                                }
+                                Text {
+                                    id: categoryLabel
+                                    text: controller.categoryLabel
+                                    textFormat: Text.PlainText
+                                    font.family: "Vazirmatn"
+                                    font.pixelSize: 12
+                                    color: colors.foreground
+                                    maximumLineCount: 1
+                                }
+                                CatalogueIcon {
+                                    name: "chevron.down"
+                                    size: 8
+                                    color: colors.foreground
+                                }
+                            }
+                            MouseArea {
+                                anchors.fill: parent
+                                onClicked: root.showingCategories = true
+                            }
+                            Popup {
+                                id: categoryPopover
+                                objectName: "categoryPopover"
+                                y: categoryButton.height + 4
+                                width: 220
+                                height: controller.popoverHeight
+                                padding: 0
+                                visible: root.showingCategories
+                                onClosed: root.showingCategories = false
+                                Flickable {
+                                    LayoutMirroring.enabled: true
+                                    LayoutMirroring.childrenInherit: true
+                                    anchors.fill: parent
+                                    contentHeight: options.implicitHeight + 12
+                                    clip: true
+                                    ScrollBar.vertical: ScrollBar {}
+                                    ColumnLayout {
+                                        id: options
+                                        x: 6
+                                        y: 6
+                                        width: parent.width - 12
+                                        spacing: 1
+                                        CategoryOption {
+                                            Layout.fillWidth: true
+                                            title: "همه دسته‌ها"
+                                            isSelected: root.vm.selectedCategory === null
+                                                        || root.vm.selectedCategory === undefined
+                                            onChosen: {
+                                                root.vm.chooseCategory(null)
+                                                root.showingCategories = false
+                                            }
+                                        }
+                                        Rectangle {
+                                            Layout.fillWidth: true
+                                            Layout.topMargin: 4
+                                            Layout.bottomMargin: 4
+                                            implicitHeight: 1
+                                            color: colors.border
+                                        }
+                                        Repeater {
+                                            model: root.vm.categories
+                                            delegate: CategoryOption {
+                                                required property var record
+                                                Layout.fillWidth: true
+                                                title: record.name
+                                                isSelected: !!root.vm.selectedCategory
+                                                            && root.vm.selectedCategory.id === record.id
+                                                onChosen: {
+                                                    root.vm.chooseCategory(record)
+                                                    root.showingCategories = false
+                                                }
+                                            }
+                                        }
+                                    }
+                                }
+                            }
+                        }
+                    }
+
+                    SegmentedTabs {
+                        objectName: "sortTabs"
+                        Layout.fillWidth: true
+                        options: root.vm.sortOptions
+                        selection: root.vm.sortOrder
+                        onSelected: value => root.vm.sortOrder = value
+                    }
+                }
+
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: 1
+                    color: colors.border
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+
+                    ColumnLayout {
+                        anchors.fill: parent
+                        anchors.margins: 16
+                        visible: controller.bodyState === "placeholder"
+                        Text {
+                            Layout.fillWidth: true
+                            text: "این صفحه هنوز نرسیده است. دوباره امتحان کنید."
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            horizontalAlignment: Text.AlignHCenter
+                            font.family: "Vazirmatn"
+                            font.pixelSize: 13
+                            color: colors.mutedForeground
+                        }
+                        Button {
+                            Layout.alignment: Qt.AlignHCenter
+                            text: "تلاش دوباره"
+                            font.family: "Vazirmatn"
+                            onClicked: root.vm.load(true, true)
+                        }
+                        Item { Layout.fillHeight: true }
+                    }
+
+                    ColumnLayout {
+                        anchors.fill: parent
+                        anchors.margins: 12
+                        visible: controller.bodyState === "skeleton"
+                        spacing: 8
+                        Repeater {
+                            model: 8
+                            delegate: Rectangle {
+                                Layout.fillWidth: true
+                                implicitHeight: 48
+                                radius: 6
+                                color: colors.muted
+                            }
+                        }
+                        Item { Layout.fillHeight: true }
+                    }
+
+                    ColumnLayout {
+                        anchors.fill: parent
+                        anchors.margins: 16
+                        visible: controller.bodyState === "empty"
+                        spacing: 6
+                        Text {
+                            Layout.fillWidth: true
+                            text: controller.emptyTitle
+                            textFormat: Text.PlainText
+                            horizontalAlignment: Text.AlignHCenter
+                            font.family: "Vazirmatn"
+                            font.bold: true
+                            font.pixelSize: 15
+                            color: colors.foreground
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: controller.emptyMessage
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            horizontalAlignment: Text.AlignHCenter
+                            font.family: "Vazirmatn"
+                            font.pixelSize: 12
+                            color: colors.mutedForeground
+                        }
+                        Item { Layout.fillHeight: true }
+                    }
+
+                    ListView {
+                        id: rows
+                        objectName: "appsList"
+                        anchors.fill: parent
+                        anchors.leftMargin: 8
+                        anchors.rightMargin: 8
+                        topMargin: 6
+                        bottomMargin: 6
+                        visible: controller.bodyState === "list"
+                        clip: true
+                        cacheBuffer: 200
+                        model: root.vm.displayed
+                        ScrollBar.vertical: ScrollBar {}
+                        delegate: AppListRow {
+                            required property var record
+                            required property string slug
+                            width: rows.width
+                            item: record
+                            isSelected: controller.selectedSlug === slug
+                            onClicked: controller.selectedSlug = slug
+                            Component.onCompleted: root.vm.loadMoreIfNeeded(record.id, slug)
+                        }
+                        footer: Item {
+                            width: rows.width
+                            height: root.vm.isLoadingMore ? 48 : 0
+                            BusyIndicator {
+                                anchors.centerIn: parent
+                                implicitWidth: 24
+                                implicitHeight: 24
+                                running: root.vm.isLoadingMore
+                                visible: running
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillHeight: true
+            implicitWidth: 1
+            color: colors.border
+        }
+
+        Item {
+            id: detailPane
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Rectangle {
+                anchors.fill: parent
+                color: colors.background
+                visible: controller.selectedSlug === ""
+                ColumnLayout {
+                    anchors.centerIn: parent
+                    spacing: 8
+                    CatalogueIcon {
+                        Layout.alignment: Qt.AlignHCenter
+                        name: controller.placeholderIcon
+                        size: 34
+                        color: colors.mutedForeground
+                    }
+                    Text {
+                        objectName: "detailPlaceholderText"
+                        text: controller.placeholderText
+                        textFormat: Text.PlainText
+                        font.family: "Vazirmatn"
+                        font.weight: Font.Medium
+                        font.pixelSize: 14
+                        color: colors.mutedForeground
+                    }
+                }
+            }
+
+            // A fresh page for every selection.
+            Repeater {
+                model: controller.selectedSlug === "" ? [] : [controller.selectedSlug]
+                delegate: AppDetailView {
+                    required property string modelData
+                    width: detailPane.width
+                    height: detailPane.height
+                    slug: modelData
+                    embedded: true
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,140 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Reveziz
+
+// One item of a collection or creator card: logo tile, title, subtitle pieces and a download
+// pill; a click anywhere else opens the item.
+Item {
+    id: root
+    property var item: ({})
+    // The subtitle's pieces; every piece after the first stands after a separator.
+    property var pieces: []
+    property bool showDivider: false
+    signal tapped()
+    signal download()
+    CatalogueColors { id: colors }
+
+    objectName: "catalogueRow_" + (item.slug ?? "")
+    implicitHeight: content.implicitHeight + 28 + (showDivider ? 1 : 0)
+    Accessible.role: Accessible.Button
+    Accessible.name: CatalogueText.accessibilityLabel(item)
+
+    Rectangle {
+        id: background
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: content.implicitHeight + 28
+        color: hover.hovered ? Qt.rgba(colors.muted.r, colors.muted.g, colors.muted.b, 0.4) : "transparent"
+        Behavior on color {
+            ColorAnimation {
+                duration: 120
+                easing.type: Easing.OutQuad
+            }
+        }
+        HoverHandler { id: hover }
+        MouseArea {
+            anchors.fill: parent
+            onClicked: root.tapped()
+        }
+    }
+
+    RowLayout {
+        id: content
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.leftMargin: 18
+        anchors.rightMargin: 18
+        anchors.topMargin: 14
+        spacing: 14
+
+        CatalogueImage {
+            Layout.preferredWidth: 56
+            Layout.preferredHeight: 56
+            url: root.item.logo
+            placeholderColor: colors.surfaceElevated
+            radius: 14
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            Text {
+                Layout.fillWidth: true
+                text: root.item.title ?? ""
+                textFormat: Text.PlainText
+                font.family: "Vazirmatn"
+                font.bold: true
+                font.pixelSize: 15
+                color: colors.foreground
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                Repeater {
+                    model: root.pieces
+                    delegate: RowLayout {
+                        id: piece
+                        required property string modelData
+                        required property int index
+                        spacing: 6
+                        Text {
+                            visible: piece.index > 0
+                            text: "•"
+                            textFormat: Text.PlainText
+                            font.family: "Vazirmatn"
+                            font.pixelSize: 12
+                            color: Qt.rgba(colors.mutedForeground.r, colors.mutedForeground.g, colors.mutedForeground.b, 0.6)
+                        }
+                        Text {
+                            text: piece.modelData
+                            textFormat: Text.PlainText
+                            font.family: "Vazirmatn"
+                            font.pixelSize: 12
+                            color: colors.mutedForeground
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                    }
+                }
+                Item { Layout.fillWidth: true }
+            }
+        }
+        Rectangle {
+            objectName: "rowDownloadPill"
+            implicitWidth: pillText.implicitWidth + 32
+            implicitHeight: pillText.implicitHeight + 12
+            radius: height / 2
+            color: colors.primarySofter
+            Text {
+                id: pillText
+                anchors.centerIn: parent
+                text: "دریافت"
+                textFormat: Text.PlainText
+                font.family: "Vazirmatn"
+                font.bold: true
+                font.pixelSize: 11
+                color: colors.primary
+            }
+            MouseArea {
+                anchors.fill: parent
+                onClicked: root.download()
+            }
+        }
+    }
+
+    Rectangle {
+        visible: root.showDivider
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        // The divider begins under the texts, on the leading side (anchors mirror).
+        anchors.leftMargin: 88
+        height: 1
+        color: colors.border
+    }
+}

@@ -1,0 +1,49 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Layouts
+import Reveziz
+
+// The categories of apps and of games as two grids of tiles; a tile opens its list.
+Item {
+    id: root
+    objectName: "categoriesView"
+    readonly property CategoriesViewModel vm: DataStore.categories
+    readonly property bool ready: !vm.isLoading && vm.apps.count > 0 && vm.games.count > 0
+    CatalogueColors { id: colors }
+
+    Component.onCompleted: vm.load(false)
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.implicitHeight + 104
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        ColumnLayout {
+            id: column
+            x: 30
+            y: 24
+            width: scroller.width - 60
+            spacing: 24
+
+            CategorySection {
+                objectName: "appsCategories"
+                Layout.fillWidth: true
+                title: "دسته‌بندی برنامه‌ها"
+                items: root.vm.apps
+                type: "apps"
+                accent: colors.primary
+            }
+            CategorySection {
+                objectName: "gamesCategories"
+                Layout.fillWidth: true
+                title: "دسته‌بندی بازی‌ها"
+                items: root.vm.games
+                type: "games"
+                accent: colors.success
+            }
+        }
+    }
+}

@@ -1,0 +1,250 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Reveziz
+
+// The page of one creator: a header card with logo, name and website, then the creator's items
+// in pages.
+Item {
+    id: root
+    objectName: "creatorDetailView"
+    property string slug
+    readonly property CreatorDetailViewModel vm: DataStore.creator(slug)
+    readonly property var creator: vm ? vm.creator : undefined
+    readonly property int itemCount: vm ? vm.items.count : 0
+    readonly property string state_: vm ? CatalogueText.creatorState(vm.isLoading, itemCount, vm.error !== "") : "empty"
+    readonly property string website: creator ? CatalogueText.websiteURL(creator.url) : ""
+    CatalogueColors { id: colors }
+    readonly property bool ready: !!vm && !vm.isLoading && (!!creator || vm.error !== "")
+
+    Component.onCompleted: {
+        if (vm)
+            vm.load(false)
+        if (creator)
+            AppState.setNavigationTitle(creator.title, slug)
+    }
+    onCreatorChanged: {
+        if (creator)
+            AppState.setNavigationTitle(creator.title, slug)
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: colors.background
+    }
+
+    ListView {
+        id: list
+        objectName: "creatorList"
+        anchors.fill: parent
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        model: root.state_ === "rows" ? root.vm.items : null
+        cacheBuffer: 200
+
+        header: ColumnLayout {
+            width: list.width
+            spacing: 0
+
+            Rectangle {
+                objectName: "creatorHeader"
+                Layout.fillWidth: true
+                Layout.leftMargin: 32
+                Layout.rightMargin: 32
+                Layout.topMargin: 24
+                Layout.bottomMargin: 24
+                implicitHeight: headerRow.implicitHeight + 40
+                radius: 18
+                color: colors.surface
+                border.color: colors.border
+                border.width: 1
+
+                RowLayout {
+                    id: headerRow
+                    anchors.fill: parent
+                    anchors.margins: 20
+                    spacing: 18
+
+                    Rectangle {
+                        implicitWidth: 84
+                        implicitHeight: 84
+                        radius: 42
+                        color: colors.surfaceElevated
+                        border.color: colors.borderHover
+                        border.width: 1.5
+                        CatalogueImage {
+                            anchors.fill: parent
+                            anchors.margins: 1.5
+                            radius: width / 2
+                            visible: !!root.creator && !!root.creator.logo
+                            url: root.creator ? root.creator.logo : undefined
+                            placeholderColor: colors.surfaceElevated
+                        }
+                        CatalogueIcon {
+                            anchors.centerIn: parent
+                            visible: !root.creator || !root.creator.logo
+                            name: "person.crop.circle.fill"
+                            size: 44
+                            color: colors.mutedForeground
+                        }
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Text {
+                            objectName: "creatorTitle"
+                            Layout.fillWidth: true
+                            text: root.creator ? root.creator.title : root.slug
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font.family: "Vazirmatn"
+                            font.bold: true
+                            font.pixelSize: 24
+                            color: colors.foreground
+                        }
+                        RowLayout {
+                            spacing: 10
+                            Rectangle {
+                                objectName: "creatorWebsiteLink"
+                                visible: root.website !== ""
+                                implicitWidth: linkRow.implicitWidth + 20
+                                implicitHeight: linkRow.implicitHeight + 10
+                                radius: height / 2
+                                color: colors.primarySofter
+                                RowLayout {
+                                    id: linkRow
+                                    anchors.centerIn: parent
+                                    spacing: 6
+                                    CatalogueIcon {
+                                        name: "globe"
+                                        size: 11
+                                        color: colors.primary
+                                    }
+                                    Text {
+                                        text: "وب‌سایت سازنده"
+                                        textFormat: Text.PlainText
+                                        font.family: "Vazirmatn"
+                                        font.weight: Font.Medium
+                                        font.pixelSize: 12
+                                        color: colors.primary
+                                    }
+                                }
+                                MouseArea {
+                                    anchors.fill: parent
+                                    cursorShape: Qt.PointingHandCursor
+                                    onClicked: CatalogueText.openWebsite(AppState, root.website)
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 32
+                Layout.rightMargin: 32
+                visible: root.state_ === "skeleton"
+                spacing: 16
+                Repeater {
+                    model: 4
+                    delegate: Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: 72
+                        radius: 14
+                        color: colors.muted
+                    }
+                }
+            }
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.leftMargin: 32
+                Layout.rightMargin: 32
+                Layout.topMargin: 16
+                visible: root.state_ === "placeholder"
+                spacing: 12
+                Text {
+                    Layout.fillWidth: true
+                    text: "این صفحه هنوز نرسیده است. دوباره امتحان کنید."
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    font.family: "Vazirmatn"
+                    font.pixelSize: 13
+                    color: colors.mutedForeground
+                }
+                Button {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: "تلاش دوباره"
+                    font.family: "Vazirmatn"
+                    onClicked: root.vm.load(true)
+                }
+            }
+
+            Text {
+                Layout.fillWidth: true
+                Layout.topMargin: 40
+                visible: root.state_ === "empty"
+                text: "برنامه‌ای از این سازنده ثبت نشده است."
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignHCenter
+                font.family: "Vazirmatn"
+                font.pixelSize: 14
+                color: colors.mutedForeground
+            }
+        }
+
+        delegate: Item {
+            id: rowSlot
+            required property var record
+            required property int index
+            width: list.width
+            height: row.implicitHeight
+            // The card around the rows: its fill and outline are drawn per row.
+            Rectangle {
+                anchors.fill: parent
+                anchors.leftMargin: 32
+                anchors.rightMargin: 32
+                anchors.topMargin: rowSlot.index === 0 ? 0 : -16
+                anchors.bottomMargin: rowSlot.index === root.itemCount - 1 ? 0 : -16
+                radius: 16
+                color: colors.card
+                border.color: colors.border
+                border.width: 1
+            }
+            Rectangle {
+                anchors.fill: parent
+                anchors.leftMargin: 33
+                anchors.rightMargin: 33
+                anchors.topMargin: rowSlot.index === 0 ? 16 : 0
+                anchors.bottomMargin: rowSlot.index === root.itemCount - 1 ? 16 : 0
+                color: colors.card
+            }
+            CatalogueAppRow {
+                id: row
+                x: 33
+                width: parent.width - 66
+                item: rowSlot.record
+                pieces: CatalogueText.creatorPieces(rowSlot.record)
+                showDivider: rowSlot.index < root.itemCount - 1
+                onTapped: CatalogueText.openItem(AppState, rowSlot.record)
+                onDownload: AppState.requestDownload(rowSlot.record, undefined)
+            }
+            Component.onCompleted: root.vm.loadMoreIfNeeded(rowSlot.record.id)
+        }
+
+        footer: Item {
+            width: list.width
+            height: (root.vm && root.vm.isLoadingMore ? 36 + 24 : 0) + 60
+            BusyIndicator {
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 18
+                implicitWidth: 24
+                implicitHeight: 24
+                running: !!root.vm && root.vm.isLoadingMore
+                visible: running
+            }
+        }
+    }
+}
