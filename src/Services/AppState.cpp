@@ -61,6 +61,7 @@ AppState::AppState(Dependencies deps, QObject *parent)
         if (!weak)
             return;
         weak->setPendingDownloadAfterAuth(std::nullopt);
+        weak->setPendingBatchAfterAuth({});
         weak->m_pendingResumeItemID.reset();
     };
     m_downloads->onCompleted = [weak](const DownloadItem &item) {
@@ -431,9 +432,51 @@ QCoro::Task<void> AppState::resumePendingDownloadIfAny() {
     if (m_pendingDownloadAfterAuth) {
         const PendingDownload pending = *m_pendingDownloadAfterAuth;
         setPendingDownloadAfterAuth(std::nullopt);
+        QPointer<AppState> self(this);
         QCoro::Task<void> request = requestDownload(pending.item, pending.versionId);
         co_await request;
+        if (!self)
+            co_return;
     }
+    if (!m_pendingBatchAfterAuth.isEmpty()) {
+        const QList<SoftwareItem> batch = m_pendingBatchAfterAuth;
+        setPendingBatchAfterAuth({});
+        QCoro::Task<void> run = requestDownloads(batch);
+        co_await run;
+    }
+}
+
+void AppState::setPendingBatchAfterAuth(const QList<SoftwareItem> &items) {
+    m_pendingBatchAfterAuth = items;
+    emit pendingDownloadAfterAuthChanged();
+}
+
+QCoro::Task<void> AppState::requestDownloads(QList<SoftwareItem> items) {
+    if (items.isEmpty())
+        co_return;
+    if (!m_auth->currentUser()) {
+        // One gate for the whole list: each request on its own would take the place of the
+        // one before, and only the last would run after sign-in.
+        setPendingBatchAfterAuth(items);
+        setNotice(Notice::loginRequired());
+        emit petSignal(PetSignal::loginGate(items.first().title));
+        m_auth->setLoginPresented(true);
+        co_return;
+    }
+    QPointer<AppState> self(this);
+    for (const SoftwareItem &item : items) {
+        if (!self)
+            co_return;
+        QCoro::Task<void> request = requestDownload(item, std::nullopt);
+        co_await request;
+    }
+}
+
+QCoro::QmlTask AppState::requestDownloads(const QVariantList &items) {
+    QList<SoftwareItem> list;
+    for (const QVariant &v : items)
+        list.append(itemFromVariant(v.toMap()));
+    return requestDownloads(std::move(list));
 }
 
 void AppState::resumeAfterLogin(const QUuid &itemID) {

@@ -126,7 +126,14 @@ public:
     // The same for views: `item` as the screen models publish it (id, postType, title, slug,
     // version, logo); `versionId` a number, or undefined for the current version.
     Q_INVOKABLE QCoro::QmlTask requestDownload(const QVariantMap &item, const QVariant &versionId);
-    // After sign-in: the item waiting for sign-in first, then the pending request.
+    // Several downloads at once (the current version of each), one request after the other in
+    // list order. Signed out, the whole list waits behind one sign-in gate and runs after
+    // sign-in.
+    QCoro::Task<void> requestDownloads(QList<SoftwareItem> items);
+    // The same for views: a list of items as for requestDownload.
+    Q_INVOKABLE QCoro::QmlTask requestDownloads(const QVariantList &items);
+    // After sign-in: the item waiting for sign-in first, then the pending request, then the
+    // pending list.
     QCoro::Task<void> resumePendingDownloadIfAny();
     // Retries or resumes a download item that needed sign-in, or waits for sign-in first.
     void resumeAfterLogin(const QUuid &itemID);
@@ -208,7 +215,11 @@ public:
 
     // --- Pending download ------------------------------------------------------------------
     std::optional<PendingDownload> pendingDownloadAfterAuth() const { return m_pendingDownloadAfterAuth; }
-    bool hasPendingDownload() const { return m_pendingDownloadAfterAuth.has_value(); }
+    bool hasPendingDownload() const {
+        return m_pendingDownloadAfterAuth.has_value() || !m_pendingBatchAfterAuth.isEmpty();
+    }
+    // The items of a list request that waits for sign-in.
+    const QList<SoftwareItem> &pendingBatchAfterAuth() const { return m_pendingBatchAfterAuth; }
     std::optional<QUuid> pendingResumeItemID() const { return m_pendingResumeItemID; }
 
 signals:
@@ -244,6 +255,7 @@ private:
     QVariantList detailNavigationStackVariant() const;
     QVariantMap cancelConfirmationVariant() const;
     void setPendingDownloadAfterAuth(const std::optional<PendingDownload> &pending);
+    void setPendingBatchAfterAuth(const QList<SoftwareItem> &items);
     void postDownloadFinishedNotification(const DownloadItem &item);
     void downloadCompleted(const DownloadItem &item);
     static SoftwareItem itemFromVariant(const QVariantMap &map);
@@ -255,6 +267,7 @@ private:
     std::optional<Notice> m_notice;
     bool m_showConnectionHelp = false;
     std::optional<PendingDownload> m_pendingDownloadAfterAuth;
+    QList<SoftwareItem> m_pendingBatchAfterAuth;
     std::optional<QUuid> m_pendingResumeItemID;
     bool m_requestOpenSearch = false;
     std::optional<ApplicationInfo> m_appUpdate;

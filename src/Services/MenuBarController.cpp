@@ -56,7 +56,7 @@ MenuBarController::~MenuBarController() {
 }
 
 QUrl MenuBarController::defaultPanelSource() {
-    return QUrl(QStringLiteral("qrc:/Reveziz/Views/MenuBar/TrayPanel.qml"));
+    return QUrl(QStringLiteral("qrc:/Reveziz/Views/MenuBar/MenuBarView.qml"));
 }
 
 void MenuBarController::setUpdateCount(int count) {

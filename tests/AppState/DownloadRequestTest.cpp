@@ -127,6 +127,44 @@ TEST_F(DownloadRequest, SignedOutRequestWaitsForSignInAndThenRunsInFull) {
     EXPECT_EQ(h->workspace.revealed, QStringList{done->localURL->toLocalFile()});
 }
 
+TEST_F(DownloadRequest, SignedOutListWaitsWholeForSignIn) {
+    // Three items in one call (an update-all press): one gate, then all three in list order.
+    const QList<SoftwareItem> items{makeItem("first", "First"), makeItem("second", "Second"),
+                                    makeItem("third", "Third")};
+    int versionId = 40;
+    for (const SoftwareItem &item : items)
+        ASSERT_TRUE(svc.script(
+            QStringLiteral("GET /software/") + item.slug,
+            Answer::withStatus(
+                200, json({{"data", QJsonObject{{"slug", item.slug},
+                                                {"version",
+                                                 QJsonObject{{"id", ++versionId}, {"version", "2.0"}}}}}}))));
+
+    // Dismissing the card forgets a waiting list.
+    runTask(state().requestDownloads(items));
+    EXPECT_TRUE(state().hasPendingDownload());
+    auth().dismissLogin();
+    EXPECT_FALSE(state().hasPendingDownload());
+    pets->clear();
+
+    runTask(state().requestDownloads(items));
+    EXPECT_EQ(state().notice(), Notice::loginRequired());
+    EXPECT_TRUE(auth().isLoginPresented());
+    EXPECT_EQ(signalsOf(*pets), QList<PetSignal>{PetSignal::loginGate("First")});
+    ASSERT_EQ(state().pendingBatchAfterAuth().size(), 3);
+    EXPECT_FALSE(state().pendingDownloadAfterAuth().has_value());
+
+    pets->clear();
+    signIn();
+    ASSERT_TRUE(waitUntil([&] { return downloads().count() == 3; }, 20000));
+    EXPECT_FALSE(state().hasPendingDownload());
+    QStringList slugs;
+    for (const DownloadItem &item : downloads().tasks())
+        slugs.prepend(item.slug); // the list is newest first
+    EXPECT_EQ(slugs, (QStringList{"first", "second", "third"}));
+    EXPECT_EQ(signalsOf(*pets), QList<PetSignal>(3, PetSignal::downloadStarted()));
+}
+
 TEST_F(DownloadRequest, DismissingTheCardForgetsWhatWaited) {
     runTask(state().requestDownload(makeItem(), 11));
     state().resumeAfterLogin(QUuid::createUuid());

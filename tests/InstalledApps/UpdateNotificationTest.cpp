@@ -189,11 +189,12 @@ TEST_F(NotificationTest, ButtonsAndClicks) {
     EXPECT_EQ(state.section(), Sidebar::installed);
 
     // Update all: the section, then a download request for every listed update (signed
-    // out, the request is remembered for after sign-in).
+    // out, the whole list is remembered for after sign-in).
     state.select(Sidebar::discover);
     notifier.invoke("reveziz.updates.summary", "reveziz.update.all");
     ASSERT_TRUE(waitUntil([&] { return state.hasPendingDownload(); }));
     EXPECT_EQ(state.section(), Sidebar::installed);
-    EXPECT_EQ(state.pendingDownloadAfterAuth()->item.slug, "alpha");
-    EXPECT_EQ(state.pendingDownloadAfterAuth()->versionId, std::nullopt);
+    EXPECT_FALSE(state.pendingDownloadAfterAuth().has_value());
+    ASSERT_FALSE(state.pendingBatchAfterAuth().isEmpty());
+    EXPECT_EQ(state.pendingBatchAfterAuth().first().slug, "alpha");
 }

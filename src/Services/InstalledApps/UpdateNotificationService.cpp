@@ -165,15 +165,12 @@ QCoro::Task<void> UpdateNotificationService::updateAll() {
         m_appState->select(Sidebar::installed);
     if (!m_appState || !m_installed)
         co_return;
-    QPointer<AppState> state = m_appState;
     // Every update listed now, one request after the other.
-    const QList<UpdateAvailable> updates = m_installed->updates();
-    for (const UpdateAvailable &update : updates) {
-        if (!state)
-            co_return;
-        auto request = state->requestDownload(update.remote, std::nullopt);
-        co_await request;
-    }
+    QList<SoftwareItem> items;
+    for (const UpdateAvailable &update : m_installed->updates())
+        items.append(update.remote);
+    auto run = m_appState->requestDownloads(std::move(items));
+    co_await run;
 }
 
 void UpdateNotificationService::openUpdatesSection() {

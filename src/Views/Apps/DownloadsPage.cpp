@@ -1,0 +1,311 @@
+#include "Views/Apps/DownloadsPage.h"
+
+#include "Services/ViewEnvironment.h"
+#include "Utilities/PersianFormatter.h"
+#include "Views/Apps/DownloadRowActions.h"
+#include "Views/Apps/DownloadRowStatus.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+namespace {
+
+QString stateName(const DownloadState &state) {
+    return DownloadService::stateKey(state);
+}
+
+} // namespace
+
+DownloadsPage::DownloadsPage(QObject *parent)
+    : QObject(parent) {}
+
+void DownloadsPage::setDownloads(DownloadService *downloads) {
+    if (m_downloads == downloads)
+        return;
+    if (m_downloads)
+        disconnect(m_downloads, nullptr, this, nullptr);
+    m_downloads = downloads;
+    if (m_downloads) {
+        connect(m_downloads, &DownloadService::tasksChanged, this, &DownloadsPage::rebuild);
+        connect(m_downloads, &DownloadService::itemChanged, this, &DownloadsPage::rebuild);
+        connect(m_downloads, &DownloadService::downloadsFolderChanged, this, &DownloadsPage::changed);
+    }
+    emit downloadsChanged();
+    rebuild();
+}
+
+void DownloadsPage::setAppState(AppState *state) {
+    if (m_appState == state)
+        return;
+    m_appState = state;
+    emit appStateChanged();
+}
+
+void DownloadsPage::setFilter(const QString &filter) {
+    const auto parsed = DownloadsPageModel::filterFromRawValue(filter);
+    if (!parsed || *parsed == m_filter)
+        return;
+    m_filter = *parsed;
+    emit filterChanged();
+    rebuild();
+}
+
+QString DownloadsPage::tabLabel(DownloadsPageModel::Filter filter, int count) {
+    const QString title = DownloadsPageModel::title(filter);
+    if (count <= 0)
+        return title;
+    return title + u' ' + PersianFormatter::toPersian(QString::number(count));
+}
+
+QVariantMap DownloadsPage::sectionVariant(const DownloadsPageModel::Section &section,
+                                          bool isFirstHistory) const {
+    using Kind = DownloadsPageModel::Kind;
+    QString actionLabel;
+    QString action;
+    bool anyDownloading = false;
+    QVariantList rows;
+    int position = 0;
+    for (const DownloadsPageModel::Row &row : section.rows) {
+        const DownloadItem &item = row.item;
+        anyDownloading = anyDownloading || item.state.isDownloading();
+        const DownloadRowStatus status = DownloadRowStatus::of(item, ++position);
+        QVariantMap r{
+            {QStringLiteral("id"), item.id.toString(QUuid::WithoutBraces)},
+            {QStringLiteral("title"), item.title},
+            {QStringLiteral("slug"), item.slug},
+            {QStringLiteral("postType"), item.postType.value_or(QString())},
+            {QStringLiteral("version"), PersianFormatter::toPersian(item.version.value_or(QString()))},
+            {QStringLiteral("logo"), item.logo.value_or(QString())},
+            {QStringLiteral("state"), stateName(item.state)},
+            {QStringLiteral("attempts"), row.attempts},
+            {QStringLiteral("attemptsText"), DownloadRowStatus::attemptsText(row.attempts)},
+            {QStringLiteral("queuePosition"), position},
+            {QStringLiteral("retryCount"), item.retryCount},
+            {QStringLiteral("nextRetryAt"), item.nextRetryAt.value_or(QDateTime())},
+            {QStringLiteral("fileMissing"), item.fileMissing},
+            {QStringLiteral("localURL"), item.localURL.value_or(QUrl())},
+            {QStringLiteral("status"), status.toVariant()},
+        };
+        const DownloadRowActions actions = DownloadRowActions::of(item);
+        r.insert(QStringLiteral("primary"), DownloadRowActions::toVariant(actions.primary));
+        r.insert(QStringLiteral("secondary"), DownloadRowActions::toVariant(actions.secondary));
+        r.insert(QStringLiteral("menu"), DownloadRowActions::toVariant(actions.menu));
+        rows.append(r);
+    }
+    switch (section.kind) {
+    case Kind::Active:
+        if (anyDownloading) {
+            actionLabel = QStringLiteral("مکث همه");
+            action = QStringLiteral("pauseAll");
+        }
+        break;
+    case Kind::Queued:
+        break;
+    case Kind::Attention:
+        actionLabel = QStringLiteral("حذف همه");
+        action = QStringLiteral("clearFailed");
+        break;
+    case Kind::History:
+        if (isFirstHistory) {
+            actionLabel = QStringLiteral("پاک کردن فهرست");
+            action = QStringLiteral("clearHistory");
+        }
+        break;
+    }
+    return {{QStringLiteral("id"), section.id},
+            {QStringLiteral("title"), section.title},
+            {QStringLiteral("kind"), DownloadsPageModel::kindName(section.kind)},
+            {QStringLiteral("isFirstHistory"), isFirstHistory},
+            {QStringLiteral("actionLabel"), actionLabel},
+            {QStringLiteral("action"), action},
+            {QStringLiteral("rows"), rows}};
+}
+
+void DownloadsPage::rebuild() {
+    const QList<DownloadItem> tasks = m_downloads ? m_downloads->tasks() : QList<DownloadItem>();
+    const DownloadsPageModel model(tasks, m_filter, QDateTime::currentDateTime());
+    const std::optional<QString> firstHistory = model.firstHistoryID();
+    m_sections.clear();
+    for (const auto &section : model.sections())
+        m_sections.append(sectionVariant(section, firstHistory && *firstHistory == section.id));
+    m_tabs.clear();
+    for (auto f : DownloadsPageModel::allFilters)
+        m_tabs.append(QVariantMap{{QStringLiteral("id"), DownloadsPageModel::rawValue(f)},
+                                  {QStringLiteral("label"), tabLabel(f, model.count(f))},
+                                  {QStringLiteral("count"), model.count(f)}});
+    m_summary = DownloadsPageModel::summary(tasks);
+
+    int completed = 0;
+    for (const DownloadItem &item : tasks)
+        completed += item.state.isCompleted();
+    const bool measure = m_completedCount >= 0 && completed != m_completedCount;
+    m_completedCount = completed;
+    emit changed();
+    if (measure)
+        measureFreeSpace();
+}
+
+QString DownloadsPage::emptyTitle() const {
+    return m_filter == DownloadsPageModel::Filter::All ? QStringLiteral("هنوز دانلودی ندارید")
+                                                       : QStringLiteral("موردی در این بخش نیست");
+}
+
+QString DownloadsPage::abbreviatingWithTilde(const QString &path) {
+    const QString home = QDir::homePath();
+    if (path == home)
+        return QStringLiteral("~");
+    if (path.startsWith(home + u'/'))
+        return u'~' + path.mid(home.size());
+    return path;
+}
+
+QString DownloadsPage::folderPath() const {
+    if (!m_downloads)
+        return QString();
+    return abbreviatingWithTilde(m_downloads->downloadsFolder().toLocalFile());
+}
+
+QString DownloadsPage::freeSpaceText() const {
+    if (!m_freeSpace)
+        return QString();
+    return PersianFormatter::bytes(*m_freeSpace) + QStringLiteral(" فضای آزاد");
+}
+
+QVariantList DownloadsPage::concurrencyChoices() {
+    QVariantList out;
+    for (int n : {1, 2, 3, 5})
+        out.append(QVariantMap{{QStringLiteral("value"), n},
+                               {QStringLiteral("label"), PersianFormatter::toPersian(QString::number(n)) +
+                                                             QStringLiteral(" دانلود همزمان")}});
+    return out;
+}
+
+std::optional<qint64> DownloadsPage::availableSpace(const QUrl &folder) {
+    QString path = QDir::cleanPath(folder.toLocalFile());
+    if (path.isEmpty())
+        return std::nullopt;
+    while (!QFileInfo::exists(path) && path != QStringLiteral("/")) {
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    const QStorageInfo storage(path);
+    if (!storage.isValid() || !storage.isReady())
+        return std::nullopt;
+    return storage.bytesAvailable();
+}
+
+void DownloadsPage::appeared() {
+    if (m_downloads)
+        m_downloads->refreshFileExistence();
+    measureFreeSpace();
+}
+
+void DownloadsPage::measureFreeSpace() {
+    m_freeSpace = m_downloads ? availableSpace(m_downloads->downloadsFolder()) : std::nullopt;
+    emit freeSpaceChanged();
+}
+
+void DownloadsPage::openDownloadsFolder() {
+    if (!m_downloads)
+        return;
+    const QUrl folder = m_downloads->downloadsFolder();
+    QDir().mkpath(folder.toLocalFile()); // a failure still tries to open it
+    m_downloads->openFile(folder);
+}
+
+void DownloadsPage::chooseDownloadsFolder(const QUrl &folder) {
+    if (!m_downloads || !folder.isLocalFile())
+        return;
+    m_downloads->setDownloadsFolder(folder);
+    m_freeSpace = availableSpace(folder);
+    emit freeSpaceChanged();
+}
+
+void DownloadsPage::clearStates(const QStringList &states) {
+    if (m_downloads)
+        m_downloads->clear(QSet<QString>(states.begin(), states.end()));
+}
+
+void DownloadsPage::runSectionAction(const QString &sectionId) {
+    if (!m_downloads)
+        return;
+    for (const QVariant &v : std::as_const(m_sections)) {
+        const QVariantMap s = v.toMap();
+        if (s.value(QStringLiteral("id")).toString() != sectionId)
+            continue;
+        const QString action = s.value(QStringLiteral("action")).toString();
+        if (action == QLatin1String("pauseAll"))
+            m_downloads->pauseAll();
+        else if (action == QLatin1String("clearFailed"))
+            clearStates({QStringLiteral("failed")});
+        else if (action == QLatin1String("clearHistory"))
+            clearStates({QStringLiteral("completed"), QStringLiteral("canceled")});
+        return;
+    }
+}
+
+QString DownloadsPage::retryCountdownText(const QDateTime &next, int attempt) const {
+    return DownloadRowStatus::retryCountdownText(next, attempt, QDateTime::currentDateTime());
+}
+
+void DownloadsPage::perform(const QString &itemId, const QString &action) {
+    if (!m_downloads)
+        return;
+    const QUuid id(itemId);
+    const std::optional<DownloadItem> item = m_downloads->item(id);
+    if (!item)
+        return;
+    const auto fileGone = [this] {
+        if (m_appState)
+            m_appState->setNotice(
+                Notice::message(QStringLiteral("فایل دیگر روی دیسک نیست."), Notice::Kind::warning));
+    };
+    if (action == QLatin1String("pause"))
+        m_downloads->pause(id);
+    else if (action == QLatin1String("resume"))
+        m_downloads->resume(id);
+    else if (action == QLatin1String("retryNow"))
+        m_downloads->retryNow(id);
+    else if (action == QLatin1String("retryOrResume"))
+        m_downloads->retryOrResume(id);
+    else if (action == QLatin1String("retry"))
+        m_downloads->retry(id);
+    else if (action == QLatin1String("remove"))
+        m_downloads->remove(id);
+    else if (action == QLatin1String("moveToTrash"))
+        m_downloads->moveToTrash(id); // a refused move keeps the row and raises a warning
+    else if (action == QLatin1String("open") || action == QLatin1String("reveal")) {
+        if (!item->localURL)
+            return;
+        const bool shown = action == QLatin1String("open") ? m_downloads->openFile(*item->localURL)
+                                                           : m_downloads->revealInFinder(*item->localURL);
+        if (!shown)
+            fileGone();
+    } else if (action == QLatin1String("openQuiet") && item->localURL)
+        m_downloads->openFile(*item->localURL);
+    else if (action == QLatin1String("revealQuiet") && item->localURL)
+        m_downloads->revealInFinder(*item->localURL);
+    else if (action == QLatin1String("resumeAfterLogin") && m_appState)
+        m_appState->resumeAfterLogin(id);
+    else if ((action == QLatin1String("confirmCancel") || action == QLatin1String("confirmCancelRemove")) &&
+             m_appState)
+        m_appState->setCancelConfirmation(
+            CancelRequest{*item, action == QLatin1String("confirmCancelRemove")});
+    else if (action == QLatin1String("openPage") && m_appState) {
+        SoftwareItem software;
+        software.slug = item->slug;
+        software.title = item->title;
+        software.postType = item->postType;
+        m_appState->navigate(software);
+    } else if (action == QLatin1String("copyLink")) {
+        if (QClipboard *clipboard = QGuiApplication::clipboard())
+            clipboard->setText(
+                DownloadRowActions::pageLink(AppInfo::websiteURL().toString(), item->slug, item->postType));
+    }
+}
