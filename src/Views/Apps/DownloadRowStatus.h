@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QTimeZone>
 #include <QVariantMap>
 
 struct DownloadRowStatus {

@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -16,6 +18,7 @@ Rectangle {
 
     readonly property color mutedColor: palette.placeholderText
     readonly property color successColor: "#16a34a"
+    readonly property var sheet: installedPage.showingUpdate
 
     InstalledAppsPage {
         id: installedPage
@@ -284,7 +287,7 @@ Rectangle {
     Rectangle {
         objectName: "updateSheet"
         anchors.fill: parent
-        visible: installedPage.showingUpdate.id !== undefined
+        visible: view.sheet.id !== undefined
         color: Qt.rgba(0, 0, 0, 0.55)
 
         MouseArea {
@@ -320,7 +323,7 @@ Rectangle {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: installedPage.showingUpdate.name ?? ""
+                    text: view.sheet.name ?? ""
                     textFormat: Text.PlainText
                     font.pixelSize: 13
                     color: view.mutedColor
@@ -330,7 +333,7 @@ Rectangle {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
-                    text: "نسخه " + (installedPage.showingUpdate.remoteVersion ?? "") + " منتشر شد!"
+                    text: "نسخه " + (view.sheet.remoteVersion ?? "") + " منتشر شد!"
                     textFormat: Text.PlainText
                     font.pixelSize: 15
                     font.bold: true
@@ -346,8 +349,8 @@ Rectangle {
                 }
                 Label {
                     Layout.alignment: Qt.AlignHCenter
-                    visible: (installedPage.showingUpdate.remoteFileSize ?? "").length > 0
-                    text: "حجم دانلود: " + (installedPage.showingUpdate.remoteFileSize ?? "")
+                    visible: (view.sheet.remoteFileSize ?? "").length > 0
+                    text: "حجم دانلود: " + (view.sheet.remoteFileSize ?? "")
                     textFormat: Text.PlainText
                     font.pixelSize: 11
                     color: view.mutedColor
