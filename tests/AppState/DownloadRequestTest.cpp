@@ -162,7 +162,11 @@ TEST_F(DownloadRequest, SignedOutListWaitsWholeForSignIn) {
     for (const DownloadItem &item : downloads().tasks())
         slugs.prepend(item.slug); // the list is newest first
     EXPECT_EQ(slugs, (QStringList{"first", "second", "third"}));
-    EXPECT_EQ(signalsOf(*pets), QList<PetSignal>(3, PetSignal::downloadStarted()));
+    // One start per request (finished downloads may have told the pet too by now).
+    int started = 0;
+    for (const PetSignal &s : signalsOf(*pets))
+        started += s.kind == PetSignal::Kind::downloadStarted;
+    EXPECT_EQ(started, 3);
 }
 
 TEST_F(DownloadRequest, DismissingTheCardForgetsWhatWaited) {
