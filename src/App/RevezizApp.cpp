@@ -35,7 +35,8 @@ RevezizApp::RevezizApp(Options options, QObject *parent)
     , m_appDelegate(std::make_unique<AppDelegate>(*m_shell))
     , m_appState(std::make_unique<AppState>(std::move(options.state)))
     , m_dataStore(std::make_unique<DataStore>(APIClient::shared()))
-    , m_appearance(std::make_unique<AppearanceManager>(options.desktopSettings)) {}
+    , m_appearance(std::make_unique<AppearanceManager>(options.desktopSettings))
+    , m_petManager(std::make_unique<PetManager>()) {}
 
 RevezizApp::~RevezizApp() {
     // Views go first: they hold references to the state objects.
@@ -69,7 +70,8 @@ QUrl RevezizApp::mainWindowUrl() {
 
 void RevezizApp::setEnvironment() {
     ViewEnvironment::publish(
-        {m_appState.get(), m_dataStore.get(), m_appDelegate.get(), m_menuBar.get(), m_appearance.get()});
+        {m_appState.get(), m_dataStore.get(), m_appDelegate.get(), m_menuBar.get(), m_appearance.get(),
+         m_petManager.get()});
 }
 
 bool RevezizApp::start() {
@@ -98,7 +100,8 @@ bool RevezizApp::start() {
 void RevezizApp::runStartupSequence() {
     // 1. The appearance manager applies the chosen mode (every showing).
     m_appearance->start();
-    // 2. The pet manager starts here once it exists (once per process).
+    // 2. The pet manager wires the pet to the application and shows it (once per process).
+    m_petManager->start(m_appState.get(), m_appDelegate.get());
     // 3. The tray icon and its panel, once.
     if (!m_menuBar) {
         MenuBarController::Options options;

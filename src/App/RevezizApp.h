@@ -7,6 +7,7 @@
 #include "Services/DataStore.h"
 #include "Services/InstalledApps/UpdateNotificationService.h"
 #include "Services/MenuBarController.h"
+#include "Services/Pet/PetManager.h"
 
 #include <QObject>
 #include <QPointer>
@@ -60,6 +61,7 @@ public:
     AppearanceManager &appearance() { return *m_appearance; }
     // Null until the start-up sequence has run.
     MenuBarController *menuBar() const { return m_menuBar.get(); }
+    PetManager &petManager() { return *m_petManager; }
 
     // Runs on every showing of a main window; its lasting effects happen once per process.
     void runStartupSequence();
@@ -73,6 +75,7 @@ private:
     std::unique_ptr<AppState> m_appState;
     std::unique_ptr<DataStore> m_dataStore;
     std::unique_ptr<AppearanceManager> m_appearance;
+    std::unique_ptr<PetManager> m_petManager;
     // Filled once by the start-up sequence, never replaced.
     std::unique_ptr<MenuBarController> m_menuBar;
     std::unique_ptr<UpdateNotificationService> m_updateNotifications;

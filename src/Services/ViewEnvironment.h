@@ -2,7 +2,7 @@
 
 // The application's long-lived objects as the views see them: singletons of the QML module
 // "Reveziz" (AppState, AuthService, DownloadService, InstalledAppsService, DataStore,
-// AppDelegate, MenuBarController, AppearanceManager, AppInfo). The application, or a test, publishes its
+// AppDelegate, MenuBarController, AppearanceManager, PetManager, AppInfo). The application, or a test, publishes its
 // objects here before it loads a view; a view that asks for an object nobody published fails
 // to load with an error, instead of reading an undefined name.
 //
@@ -17,6 +17,7 @@
 #include "Services/Downloads/DownloadService.h"
 #include "Services/InstalledApps/InstalledAppsService.h"
 #include "Services/MenuBarController.h"
+#include "Services/Pet/PetManager.h"
 
 #include <QJSEngine>
 #include <QObject>
@@ -35,6 +36,7 @@ struct Objects {
     QPointer<AppDelegate> appDelegate;
     QPointer<MenuBarController> menuBar;
     QPointer<AppearanceManager> appearance;
+    QPointer<PetManager> petManager;
 };
 
 // Publishes the objects; the services owned by the app-wide state (sign-in, downloads,
@@ -178,5 +180,17 @@ struct AppearanceManagerSingleton {
 public:
     static AppearanceManager *create(QQmlEngine *, QJSEngine *) {
         return ViewEnvironment::hand(ViewEnvironment::current().appearance.data());
+    }
+};
+
+struct PetManagerSingleton {
+    Q_GADGET
+    QML_FOREIGN(PetManager)
+    QML_NAMED_ELEMENT(PetManager)
+    QML_SINGLETON
+
+public:
+    static PetManager *create(QQmlEngine *, QJSEngine *) {
+        return ViewEnvironment::hand(ViewEnvironment::current().petManager.data());
     }
 };

@@ -89,7 +89,7 @@ struct ViewHarness : StateHarness {
         , dataStore(APIClient::shared())
         , appDelegate(shell)
         , appearance(&desktop) {
-        ViewEnvironment::publish({state.get(), &dataStore, &appDelegate, nullptr, &appearance});
+        ViewEnvironment::publish({state.get(), &dataStore, &appDelegate, nullptr, &appearance, &petManager});
         MenuBarController::Options options;
         options.showInStatusArea = false;
         menuBar = std::make_unique<MenuBarController>(*state, &appDelegate, nullptr, nullptr, options);
@@ -105,5 +105,6 @@ struct ViewHarness : StateHarness {
     // The desktop's look preferences, set by hand.
     DesktopSettings desktop;
     AppearanceManager appearance;
+    PetManager petManager;
     std::unique_ptr<MenuBarController> menuBar;
 };

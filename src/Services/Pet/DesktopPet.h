@@ -4,6 +4,7 @@
 // another beside the kind and the options (PetControl.h): the pet's settings keys and a
 // pending update as the pet sees it.
 
+#include "Services/Pet/AgendaVocabulary.h"
 #include "Services/Pet/PetControl.h"
 #include "Services/Pet/PetDate.h"
 
@@ -11,6 +12,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 
 // The pet's settings keys.
@@ -46,4 +48,16 @@ struct PendingUpdate {
     static std::optional<qint64> major(const std::optional<QString> &version);
 
     friend bool operator==(const PendingUpdate &, const PendingUpdate &) = default;
+};
+
+// The connection state as the pet sees it: the service is unreachable while the network is
+// up (serverDown), or the network is gone (offline).
+enum class PetConnection { online, offline, serverDown };
+
+// The callbacks a pet controller gets into the application; both run on the main thread.
+struct PetHost {
+    // Carries out the action of a tapped line.
+    std::function<void(const AgendaAction &)> route;
+    // Switches the pet off: the kind becomes none, which closes the controller.
+    std::function<void()> turnOff;
 };
