@@ -18,7 +18,7 @@ class DiscoverPage : public QObject {
     QML_ELEMENT
     Q_PROPERTY(DiscoverViewModel *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
     // True while the page is on screen: coming on screen loads (when due), leaving cancels.
-    Q_PROPERTY(bool onScreen READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
+    Q_PROPERTY(bool shown READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
     Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
     Q_PROPERTY(RecordListModel *topSlides READ topSlides CONSTANT)
     Q_PROPERTY(RecordListModel *picks READ picks CONSTANT)
@@ -33,6 +33,7 @@ class DiscoverPage : public QObject {
     Q_PROPERTY(RecordListModel *furtherArticles READ furtherArticles CONSTANT)
     // The lead reading's record; empty without readings.
     Q_PROPERTY(QVariantMap leadArticle READ leadArticle NOTIFY contentChanged)
+    Q_PROPERTY(bool hasReadings READ hasReadings NOTIFY contentChanged)
     Q_PROPERTY(bool showsGamesBand READ showsGamesBand NOTIFY contentChanged)
 
 public:
@@ -59,6 +60,7 @@ public:
     RecordListModel *videos() const { return m_videos; }
     RecordListModel *furtherArticles() const { return m_furtherArticles; }
     QVariantMap leadArticle() const { return m_leadArticle; }
+    bool hasReadings() const { return !m_leadArticle.isEmpty(); }
     bool showsGamesBand() const { return m_showsGamesBand; }
 
     // The connection placeholder's retry: a forced load.

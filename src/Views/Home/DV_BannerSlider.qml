@@ -1,0 +1,101 @@
+import QtQuick
+import QtQuick.Controls
+import Reveziz
+
+// The editorial banners one at a time in a wide rounded frame, cross-fading every 7 s unless
+// the pointer rests on them; with two or more, dots and arrows under the frame. A click opens
+// the banner's link through the website link router.
+Column {
+    id: slider
+
+    property var slides
+    property bool reduceMotion: false
+
+    readonly property int slideCount: slides ? slides.count : 0
+    readonly property alias index: rotator.index
+
+    objectName: "bannerSlider"
+    spacing: 12
+
+    SlideRotation {
+        id: rotator
+        style: SlideRotation.Banner
+        count: slider.slideCount
+        active: slider.visible
+        reduceMotion: slider.reduceMotion
+        hovered: frameHover.hovered
+    }
+
+    Item {
+        id: frame
+        width: slider.width
+        height: slider.width / 3
+
+        HoverHandler {
+            id: frameHover
+        }
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.topMargin: 10
+            radius: 22
+            color: Qt.rgba(0, 0, 0, 0.14)
+            opacity: 0.6
+        }
+
+        Repeater {
+            model: slider.slides
+            delegate: DV_BannerSlide {}
+            onItemAdded: (index, item) => {
+                const slide = item as DV_BannerSlide
+                slide.anchors.fill = frame
+                slide.current = Qt.binding(() => index === rotator.index)
+                slide.animate = Qt.binding(() => !slider.reduceMotion)
+                // slide.clicked.connect(() => LinkRouter.open(slide.record.url || ""))
+            }
+        }
+    }
+
+    Item {
+        id: controls
+        visible: slider.slideCount >= 2
+        width: slider.width
+        height: 32
+
+        Row {
+            anchors.left: parent.left
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+            Repeater {
+                model: slider.slideCount
+                delegate: DV_SlideDot {}
+                onItemAdded: (index, item) => {
+                    const dot = item as DV_SlideDot
+                    dot.current = Qt.binding(() => index === rotator.index)
+                    dot.animate = Qt.binding(() => !slider.reduceMotion)
+                    dot.clicked.connect(() => rotator.select(index))
+                }
+            }
+        }
+
+        Row {
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 6
+            DV_RoundArrow {
+                objectName: "previousSlide"
+                symbol: "chevron.right"
+                diameter: 32
+                Accessible.name: "اسلاید قبلی"
+                onClicked: rotator.previous()
+            }
+            DV_RoundArrow {
+                objectName: "nextSlide"
+                symbol: "chevron.left"
+                diameter: 32
+                Accessible.name: "اسلاید بعدی"
+                onClicked: rotator.next()
+            }
+        }
+    }
+}

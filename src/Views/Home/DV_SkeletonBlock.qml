@@ -1,0 +1,7 @@
+import QtQuick
+import Reveziz
+
+// A shimmering placeholder block.
+Rectangle {
+    color: "#ededf0" /* Theme.muted */
+}

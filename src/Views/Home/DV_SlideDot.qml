@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Controls
+import Reveziz
+
+// A page dot of a slider: a capsule, wide and dark for the current slide.
+AbstractButton {
+    id: dot
+
+    required property int index
+    property bool current: false
+    property bool animate: true
+    property real dotHeight: 7
+    property real currentWidth: 24
+    property real otherOpacity: 0.35
+
+    objectName: "slideDot"
+    implicitWidth: dot.current ? dot.currentWidth : dot.dotHeight
+    implicitHeight: dot.dotHeight
+    Accessible.name: DiscoverLayout.slideLabel(dot.index)
+
+    background: Rectangle {
+        radius: dot.dotHeight / 2
+        color: dot.current ? "#1d1d1f" /* Theme.foreground */ : Qt.rgba(0.431, 0.431, 0.451, dot.otherOpacity) /* Theme.alpha(Theme.mutedForeground, dot.otherOpacity) */
+    }
+
+    Behavior on implicitWidth {
+        enabled: dot.animate
+        NumberAnimation { duration: 450; easing.type: Easing.InOutQuad }
+    }
+}

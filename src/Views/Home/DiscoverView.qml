@@ -1,0 +1,256 @@
+import QtQuick
+import QtQuick.Controls
+import Reveziz
+
+// The store front: the skeleton while the first load runs, the connection placeholder when it
+// failed with nothing to show, otherwise the page: the title with the top banners, the editor's
+// picks, the popular applications, the middle banners, the application collections, the
+// newest applications, the games band, the videos and the readings, each only when it has
+// something to show.
+Item {
+    id: root
+
+    objectName: "discoverView"
+
+    readonly property real contentWidth: DiscoverLayout.contentWidth(width)
+    // The first load has ended (the catalogue or the placeholder is shown).
+    readonly property bool ready: page.screen !== DiscoverPage.Skeleton
+
+    function openItem(record) {
+        AppState.navigateToItem(record)
+    }
+    function downloadItem(record) {
+        AppState.requestDownload(record, undefined)
+    }
+    function openCollection(record) {
+        AppState.navigateToCollection(record.slug)
+    }
+
+    DiscoverPage {
+        id: page
+        viewModel: DataStore.discover
+        shown: root.visible
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "#ffffff" /* Theme.background */
+    }
+
+    Flickable {
+        id: scroller
+        objectName: "discoverScroller"
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: body.height
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Column {
+            id: body
+            width: scroller.width
+
+            Item {
+                visible: page.screen === DiscoverPage.Skeleton
+                width: parent.width
+                height: visible ? skeleton.height + 24 : 0
+                DV_Skeleton {
+                    id: skeleton
+                    x: 32
+                    y: 24
+                    width: root.contentWidth
+                }
+            }
+            Item {
+                visible: page.screen === DiscoverPage.ConnectionPlaceholder
+                width: parent.width
+                height: visible ? placeholder.height + 18 : 0
+                DV_ConnectionPlaceholder {
+                    id: placeholder
+                    x: 32
+                    y: 18
+                    width: root.contentWidth
+                    onRetry: page.retry()
+                }
+            }
+            Column {
+                objectName: "discoverPage"
+                visible: page.screen === DiscoverPage.Page
+                width: parent.width
+                topPadding: 24
+                spacing: 44
+
+                // 1. The title, and the top banners under it.
+                Column {
+                    x: 32
+                    width: root.contentWidth
+                    spacing: 18
+                    DV_PageTitle {
+                        width: parent.width
+                    }
+                    DV_BannerSlider {
+                        objectName: "topSlider"
+                        visible: page.topSlides.count > 0
+                        width: parent.width
+                        slides: page.topSlides
+                    }
+                }
+
+                // 2. Editor's picks.
+                DV_Section {
+                    objectName: "picksSection"
+                    visible: page.picks.count > 0
+                    x: 32
+                    width: root.contentWidth
+                    title: "انتخاب سردبیر"
+                    DV_FillGrid {
+                        width: parent.width
+                        model: page.picks
+                        minItemWidth: 300
+                        spacing: 16
+                        maxRows: 1
+                        delegate: DV_PickCard {}
+                        onItemClicked: record => root.openItem(record)
+                        onItemDownload: record => root.downloadItem(record)
+                    }
+                }
+
+                // 3. Popular applications.
+                DV_Section {
+                    objectName: "popularSection"
+                    visible: page.popularApps.count > 0
+                    x: 32
+                    width: root.contentWidth
+                    title: "پرطرفدار‌ترین برنامه‌ها"
+                    hasViewAll: true
+                    onViewAll: AppState.select("apps")
+                    DV_ChartGrid {
+                        width: parent.width
+                        model: page.popularApps
+                        maxRows: 4
+                        onTapped: record => root.openItem(record)
+                        onDownload: record => root.downloadItem(record)
+                    }
+                }
+
+                // 4. Middle banners.
+                DV_BannerSlider {
+                    objectName: "middleSlider"
+                    visible: page.middleSlides.count > 0
+                    x: 32
+                    width: root.contentWidth
+                    slides: page.middleSlides
+                }
+
+                // 5. Application collections: one row when they fit, else a carousel over the
+                // page's full width.
+                Column {
+                    objectName: "appCollectionsSection"
+                    readonly property bool oneRow: DiscoverLayout.appCollectionsFitOneRow(root.contentWidth,
+                                                                                          page.appCollections.count)
+                    visible: page.appCollections.count > 0
+                    width: root.width
+                    spacing: 14
+                    DV_SectionHeader {
+                        x: 32
+                        width: root.contentWidth
+                        title: "مجموعه‌های برنامه"
+                    }
+                    DV_FillGrid {
+                        visible: parent.oneRow
+                        x: 32
+                        width: root.contentWidth
+                        model: parent.oneRow ? page.appCollections : null
+                        minItemWidth: 200
+                        spacing: 16
+                        maxRows: 1
+                        delegate: DV_CollectionCard {}
+                        onItemClicked: record => root.openCollection(record)
+                    }
+                    HCarousel {
+                        visible: !parent.oneRow
+                        width: root.width
+                        model: parent.oneRow ? null : page.appCollections
+                        itemWidth: 216
+                        itemHeight: 300
+                        spacing: 16
+                        delegate: DV_CollectionCard {}
+                        onItemClicked: record => root.openCollection(record)
+                    }
+                }
+
+                // 6. Newest applications.
+                DV_Section {
+                    objectName: "newestSection"
+                    visible: page.newestApps.count > 0
+                    x: 32
+                    width: root.contentWidth
+                    title: "تازه‌ترین برنامه‌ها"
+                    hasViewAll: true
+                    onViewAll: AppState.select("apps")
+                    DV_FillGrid {
+                        width: parent.width
+                        model: page.newestApps
+                        minItemWidth: 150
+                        spacing: 12
+                        maxRows: 2
+                        delegate: DV_AppTile {}
+                        onItemClicked: record => root.openItem(record)
+                    }
+                }
+
+                // 7. Games.
+                DV_GamesBand {
+                    visible: page.showsGamesBand
+                    x: 32
+                    width: root.contentWidth
+                    contentWidth: DiscoverLayout.gamesBandWidth(root.contentWidth)
+                    posters: page.posterGames
+                    chart: page.chartGames
+                    collections: page.gameCollections
+                    onViewAll: AppState.select("games")
+                    onTapped: record => root.openItem(record)
+                    onDownload: record => root.downloadItem(record)
+                    onOpenCollection: record => root.openCollection(record)
+                }
+
+                // 8. Videos.
+                DV_Section {
+                    objectName: "videosSection"
+                    visible: page.videos.count > 0
+                    x: 32
+                    width: root.contentWidth
+                    title: "ویدیو‌های آموزشی"
+                    DV_FillGrid {
+                        width: parent.width
+                        model: page.videos
+                        minItemWidth: 230
+                        spacing: 16
+                        maxRows: 1
+                        delegate: DV_VideoTile {}
+                    }
+                }
+
+                // 9. Readings.
+                DV_Section {
+                    objectName: "readingsSection"
+                    visible: page.hasReadings
+                    x: 32
+                    width: root.contentWidth
+                    title: "خواندنی‌ها"
+                    DV_Reading {
+                        width: parent.width
+                        lead: page.leadArticle
+                        rest: page.furtherArticles
+                    }
+                }
+            }
+            // The end of the page stands at least 48 below the last section.
+            Item {
+                width: parent.width
+                height: 48
+            }
+        }
+    }
+}

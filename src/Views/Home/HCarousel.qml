@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls
+import Reveziz
+
+// A row of equally wide items that moves a page at a time, by the arrows under it or by
+// dragging it. Item 0 stands at the right; "next" brings the items further left into view.
+// The row keeps margins of 32 of its own.
+Column {
+    id: carousel
+
+    property var model
+    property Component delegate
+    property real itemWidth: 216
+    property real itemHeight: 300
+    property real spacing: 16
+    property bool showArrows: true
+
+    signal itemClicked(var record)
+
+    readonly property alias currentPage: pager.currentPage
+    readonly property alias totalPages: pager.totalPages
+
+    objectName: "carousel"
+
+    CarouselPager {
+        id: pager
+        itemCount: carousel.model ? carousel.model.count : 0
+        itemWidth: carousel.itemWidth
+        spacing: carousel.spacing
+        containerWidth: rowFrame.width
+    }
+
+    Item {
+        id: rowFrame
+        width: carousel.width
+        height: carousel.itemHeight + 12
+        clip: true
+
+        property real dragTranslation: 0
+        property bool dragging: false
+        readonly property real pageDistance: pager.pageOffset(width)
+        // On screen: each page moves the row one page distance to the right, and the row
+        // follows the pointer while it drags.
+        readonly property real shift: pager.currentPage * pageDistance + dragTranslation
+
+        Row {
+            id: strip
+            anchors.left: parent.left
+            anchors.leftMargin: 32
+            y: 6
+            spacing: carousel.spacing
+            transform: Translate {
+                x: rowFrame.shift
+                Behavior on x {
+                    enabled: !rowFrame.dragging
+                    NumberAnimation { duration: 400; easing.type: Easing.OutCubic }
+                }
+            }
+            Repeater {
+                model: carousel.model
+                delegate: carousel.delegate
+                onItemAdded: (index, item) => {
+                    item.width = Qt.binding(() => carousel.itemWidth)
+                    const button = item as AbstractButton
+                    if (button)
+                        button.clicked.connect(() => carousel.itemClicked(item["record"]))
+                }
+            }
+        }
+
+        DragHandler {
+            id: drag
+            target: null
+            xAxis.enabled: true
+            yAxis.enabled: false
+            dragThreshold: 8
+            onTranslationChanged: rowFrame.dragTranslation = drag.translation.x
+            onActiveChanged: {
+                if (drag.active) {
+                    rowFrame.dragging = true
+                    return
+                }
+                // The release decides the page; the row springs to it.
+                const t = rowFrame.dragTranslation
+                rowFrame.dragging = false
+                pager.endDrag(t, t + drag.centroid.velocity.x * 0.25, rowFrame.width)
+                rowFrame.dragTranslation = 0
+            }
+        }
+    }
+
+    Item {
+        visible: carousel.showArrows && pager.totalPages >= 2
+        width: carousel.width
+        height: 34
+
+        Row {
+            anchors.right: parent.right
+            anchors.rightMargin: 32
+            anchors.bottom: parent.bottom
+            spacing: 10
+            DV_RoundArrow {
+                objectName: "carouselPrevious"
+                symbol: "chevron.right"
+                diameter: 28
+                enabled: pager.canGoBack
+                onClicked: pager.goBack()
+            }
+            DV_RoundArrow {
+                objectName: "carouselNext"
+                symbol: "chevron.left"
+                diameter: 28
+                enabled: pager.canGoForward
+                onClicked: pager.goForward()
+            }
+        }
+    }
+}

@@ -1,0 +1,155 @@
+import QtQuick
+import QtQuick.Controls
+import Reveziz
+
+// A home page for one content type: the title, the hero slider, the newest items of the type
+// as cards (placeholders while the first load runs, an empty state when there are none), and a
+// line under them when the load failed. It loads each time it comes on screen.
+Item {
+    id: home
+
+    // "games", or any other content type for the applications.
+    property string kind: "apps"
+
+    readonly property bool games: kind === "games"
+    readonly property var items: games ? homeModel.games : homeModel.apps
+
+    objectName: "homeView"
+
+    HomeViewModel {
+        id: homeModel
+    }
+
+    onVisibleChanged: visible ? homeModel.load() : homeModel.cancel()
+    Component.onCompleted: if (visible) homeModel.load()
+    Component.onDestruction: homeModel.cancel()
+
+    Flickable {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: width
+        contentHeight: column.height + 60
+        flickableDirection: Flickable.VerticalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+
+        Column {
+            id: column
+            x: 32
+            y: 18
+            width: Math.max(scroller.width - 64, 0)
+            spacing: 28
+
+            DV_Text {
+                topPadding: 8
+                size: 28
+                weight: Font.Bold
+                text: home.games ? "بازی‌ها" : "برنامه‌ها"
+            }
+
+            HeroSliderView {
+                visible: homeModel.slides.count > 0
+                width: parent.width
+                slides: homeModel.slides
+            }
+
+            Column {
+                width: parent.width
+                spacing: 14
+
+                DV_Text {
+                    size: 18
+                    weight: Font.Bold
+                    text: home.games ? "بازی‌های جدید" : "برنامه‌های جدید"
+                }
+
+                Grid {
+                    objectName: "placeholderGrid"
+                    visible: homeModel.isLoading && home.items.count === 0
+                    width: parent.width
+                    columns: 3
+                    columnSpacing: 14
+                    rowSpacing: 8
+                    Repeater {
+                        model: 6
+                        delegate: Rectangle {
+                            height: 80
+                            radius: 10
+                            color: Qt.rgba(1, 1, 1, 0.04)
+                            border.width: 1
+                            border.color: "#e0e0e3" /* Theme.border */
+                        }
+                        onItemAdded: (index, item) => item.width = Qt.binding(() => (column.width - 28) / 3)
+                    }
+                }
+
+                Column {
+                    objectName: "emptyState"
+                    visible: !homeModel.isLoading && home.items.count === 0
+                    width: parent.width
+                    topPadding: 80
+                    bottomPadding: 80
+                    spacing: 8
+                    DV_Symbol {
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        name: "sparkles"
+                        size: 32
+                        color: "#6e6e73" /* Theme.mutedForeground */
+                    }
+                    DV_Text {
+                        width: parent.width
+                        horizontalAlignment: Text.AlignHCenter
+                        size: 13
+                        weight: Font.Medium
+                        color: "#6e6e73" /* Theme.mutedForeground */
+                        text: "به زودی محتوای جدید اضافه می‌شود"
+                    }
+                }
+
+                Grid {
+                    objectName: "cardGrid"
+                    visible: home.items.count > 0
+                    width: parent.width
+                    columns: 3
+                    columnSpacing: 14
+                    rowSpacing: 8
+                    Repeater {
+                        model: home.items
+                        delegate: HV_Card {}
+                        onItemAdded: (index, item) => {
+                            const card = item as HV_Card
+                            card.width = Qt.binding(() => (column.width - 28) / 3)
+                            card.clicked.connect(() => AppState.navigateToItem(card.record))
+                            card.download.connect(() => AppState.requestDownload(card.record, undefined))
+                        }
+                    }
+                }
+            }
+
+            Row {
+                objectName: "errorLine"
+                visible: homeModel.error.length > 0
+                topPadding: 16
+                bottomPadding: 16
+                spacing: 6
+                DV_Symbol {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "wifi.exclamationmark"
+                    size: 14
+                    color: "#ff9500" /* Theme.warning */
+                }
+                DV_Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    size: 12
+                    color: "#6e6e73" /* Theme.mutedForeground */
+                    text: homeModel.error
+                }
+            }
+
+            Item {
+                width: 1
+                height: 20
+            }
+        }
+    }
+}

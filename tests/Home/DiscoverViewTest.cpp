@@ -1,0 +1,146 @@
+// The store front as a user meets it: the real view in a window, against the
+// stand-in service, driven by mouse clicks.
+
+#include "App/RevezizApp.h"
+#include "AppStateHarness.h"
+#include "StandInService.h"
+#include "TestSupport.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QList<QQuickItem *> findAll(QQuickItem *root, const QString &name) {
+    QList<QQuickItem *> out;
+    if (!root)
+        return out;
+    if (root->objectName() == name && root->isVisible())
+        out << root;
+    for (QQuickItem *child : root->childItems())
+        out << findAll(child, name);
+    return out;
+}
+
+class DiscoverViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(svc.start());
+        objects = std::make_unique<ViewHarness>(svc.baseUrl());
+        RevezizApp::configureApplication(*qGuiApp);
+        engine = std::make_unique<QQmlEngine>();
+        registerRevezizQmlModule(*engine);
+        window = std::make_unique<QQuickWindow>();
+        window->resize(1040, 3200);
+        QQmlComponent component(engine.get(),
+                                QUrl(QStringLiteral("qrc:/Reveziz/Views/Home/DiscoverView.qml")));
+        view.reset(qobject_cast<QQuickItem *>(component.create()));
+        ASSERT_TRUE(view) << component.errorString().toStdString();
+        view->setParentItem(window->contentItem());
+        view->setSize(QSizeF(1040, 3200));
+        window->show();
+        ASSERT_TRUE(waitUntil([&] { return QQmlProperty::read(view.get(), "ready").toBool(); }, 10000));
+        spinFor(50);
+    }
+
+    void TearDown() override {
+        view.reset();
+        window.reset();
+        engine.reset();
+        objects.reset();
+        spinFor(20);
+    }
+
+    QQuickItem *first(const QString &name) {
+        const QList<QQuickItem *> all = findAll(window->contentItem(), name);
+        return all.isEmpty() ? nullptr : all.first();
+    }
+
+    void click(QQuickItem *item) {
+        ASSERT_TRUE(item);
+        const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
+        spinFor(20);
+    }
+
+    AppState &state() { return *objects->state; }
+
+    StandInService svc;
+    std::unique_ptr<ViewHarness> objects;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+    std::unique_ptr<QQuickItem> view;
+};
+
+} // namespace
+
+TEST_F(DiscoverViewTest, ShowsTheSectionsThatHaveContent) {
+    for (const char *name : {"discoverPage", "topSlider", "picksSection", "popularSection", "newestSection",
+                             "gamesBand", "videosSection", "readingsSection"})
+        EXPECT_TRUE(first(name)) << name;
+    EXPECT_FALSE(first("discoverSkeleton"));
+    // The fixture's three banners: two dots under the top slider.
+    EXPECT_EQ(findAll(first("topSlider"), "slideDot").size(), 2);
+    // Picks fit three to a row at this width; never more than six.
+    const int picks = findAll(window->contentItem(), "pickCard").size();
+    EXPECT_GE(picks, 1);
+    EXPECT_LE(picks, 3);
+}
+
+TEST_F(DiscoverViewTest, ACardOpensItsItemAndItsGetButtonAsksForTheDownloadOnly) {
+    QQuickItem *card = first("pickCard");
+    ASSERT_TRUE(card);
+    const QString slug = QQmlProperty::read(card, "record").toMap().value("slug").toString();
+
+    click(first("pickCard"));
+    ASSERT_FALSE(state().history().stack.isEmpty());
+    EXPECT_EQ(state().history().stack.last().slug, slug);
+    const qsizetype pages = state().history().stack.size();
+
+    // Nobody is signed in: the request waits for sign-in and says so.
+    click(findAll(card, "getButton").value(0));
+    EXPECT_EQ(state().history().stack.size(), pages);
+    EXPECT_TRUE(state().hasPendingDownload());
+}
+
+TEST_F(DiscoverViewTest, ViewAllAndTheGamesLinkSwitchSections) {
+    click(findAll(first("popularSection"), "viewAll").value(0));
+    EXPECT_EQ(state().sectionName(), "apps");
+    click(first("allGames"));
+    EXPECT_EQ(state().sectionName(), "games");
+}
+
+TEST_F(DiscoverViewTest, SliderArrowsWrapAround) {
+    QQuickItem *slider = first("topSlider");
+    ASSERT_TRUE(slider);
+    click(findAll(slider, "previousSlide").value(0));
+    EXPECT_EQ(QQmlProperty::read(slider, "index").toInt(), 1);
+    click(findAll(slider, "nextSlide").value(0));
+    EXPECT_EQ(QQmlProperty::read(slider, "index").toInt(), 0);
+    click(findAll(slider, "slideDot").value(1));
+    EXPECT_EQ(QQmlProperty::read(slider, "index").toInt(), 1);
+}
+
+TEST_F(DiscoverViewTest, ChartRowOpensAndCollectionOpensItsPage) {
+    QQuickItem *row = first("chartRow");
+    ASSERT_TRUE(row);
+    const QString slug = QQmlProperty::read(row, "record").toMap().value("slug").toString();
+    click(row);
+    EXPECT_EQ(state().history().stack.last().slug, slug);
+
+    QQuickItem *collection = first("collectionCard");
+    if (!collection)
+        collection = first("collectionRow");
+    ASSERT_TRUE(collection);
+    const QString collectionSlug = QQmlProperty::read(collection, "record").toMap().value("slug").toString();
+    click(collection);
+    EXPECT_EQ(state().history().stack.last().slug, collectionSlug);
+}
