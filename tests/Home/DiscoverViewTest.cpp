@@ -113,9 +113,9 @@ TEST_F(DiscoverViewTest, ACardOpensItsItemAndItsGetButtonAsksForTheDownloadOnly)
 
 TEST_F(DiscoverViewTest, ViewAllAndTheGamesLinkSwitchSections) {
     click(findAll(first("popularSection"), "viewAll").value(0));
-    EXPECT_EQ(state().sectionName(), "apps");
+    EXPECT_EQ(state().property("section").toString(), "apps");
     click(first("allGames"));
-    EXPECT_EQ(state().sectionName(), "games");
+    EXPECT_EQ(state().property("section").toString(), "games");
 }
 
 TEST_F(DiscoverViewTest, SliderArrowsWrapAround) {
