@@ -69,9 +69,8 @@ QUrl RevezizApp::mainWindowUrl() {
 }
 
 void RevezizApp::setEnvironment() {
-    ViewEnvironment::publish(
-        {m_appState.get(), m_dataStore.get(), m_appDelegate.get(), m_menuBar.get(), m_appearance.get(),
-         m_petManager.get()});
+    ViewEnvironment::publish({m_appState.get(), m_dataStore.get(), m_appDelegate.get(), m_menuBar.get(),
+                              m_appearance.get(), m_petManager.get()});
 }
 
 bool RevezizApp::start() {

@@ -2,9 +2,9 @@
 
 // The application's long-lived objects as the views see them: singletons of the QML module
 // "Reveziz" (AppState, AuthService, DownloadService, InstalledAppsService, DataStore,
-// AppDelegate, MenuBarController, AppearanceManager, PetManager, AppInfo). The application, or a test, publishes its
-// objects here before it loads a view; a view that asks for an object nobody published fails
-// to load with an error, instead of reading an undefined name.
+// AppDelegate, MenuBarController, AppearanceManager, PetManager, AppInfo). The application, or a test,
+// publishes its objects here before it loads a view; a view that asks for an object nobody published fails to
+// load with an error, instead of reading an undefined name.
 //
 // Each engine asks for a singleton once, on first use, so objects are published before the
 // first view of an engine is created and stay alive as long as that engine.

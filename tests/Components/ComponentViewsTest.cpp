@@ -12,8 +12,8 @@
 #include <QTest>
 
 namespace {
-struct Scene {
-    explicit Scene(const QByteArray &body) {
+struct ComponentScene {
+    explicit ComponentScene(const QByteArray &body) {
         RevezizApp::configureApplication(*qGuiApp);
         registerRevezizQmlModule(engine);
         QQmlComponent component(&engine);
@@ -43,8 +43,8 @@ struct Scene {
 } // namespace
 
 TEST(ComponentViews, SearchBarTypingAndClearing) {
-    Scene scene("property string query: \"\"\n"
-                "SearchBar { objectName: \"bar\"; width: 500; onTextChanged: query = text }");
+    ComponentScene scene("property string query: \"\"\n"
+                         "SearchBar { objectName: \"bar\"; width: 500; onTextChanged: query = text }");
     ASSERT_TRUE(scene.window);
     QQuickItem *input = scene.item("textInput");
     ASSERT_NE(input, nullptr);
@@ -66,10 +66,10 @@ TEST(ComponentViews, SearchBarTypingAndClearing) {
 }
 
 TEST(ComponentViews, TextFieldSubmitsOnReturnAndTakesTheOwnersValue) {
-    Scene scene("property int submits: 0\n"
-                "RTLAwareTextField { id: f; objectName: \"field\"; width: 300; height: 40; "
-                "becomeFirstResponder: true;"
-                " onSubmitted: submits++ }");
+    ComponentScene scene("property int submits: 0\n"
+                         "RTLAwareTextField { id: f; objectName: \"field\"; width: 300; height: 40; "
+                         "becomeFirstResponder: true;"
+                         " onSubmitted: submits++ }");
     ASSERT_TRUE(scene.window);
     QQuickItem *input = scene.item("textInput");
     ASSERT_TRUE(waitUntil([&] { return input->hasActiveFocus(); }));
@@ -88,9 +88,9 @@ TEST(ComponentViews, TextFieldSubmitsOnReturnAndTakesTheOwnersValue) {
 }
 
 TEST(ComponentViews, DownloadButtonStartsFromIdleAndWidensWithTheOffset) {
-    Scene scene("property int starts: 0\n"
-                "DownloadControl { objectName: \"button\"; slug: \"none\"; idleTitle: \"دریافت\";"
-                " idleIcon: \"arrow.down.circle.fill\"; onStart: starts++ }");
+    ComponentScene scene("property int starts: 0\n"
+                         "DownloadControl { objectName: \"button\"; slug: \"none\"; idleTitle: \"دریافت\";"
+                         " idleIcon: \"arrow.down.circle.fill\"; onStart: starts++ }");
     ASSERT_TRUE(scene.window);
     QQuickItem *button = scene.item("button");
     EXPECT_EQ(button->height(), 34);
