@@ -221,7 +221,7 @@ private:
         bool timedOut = false;
     };
 
-    void send(int id, const TransferRequest &spec, const QUrl &url, int redirects, QElapsedTimer sinceStart);
+    void send(int id, const TransferRequest &transfer, const QUrl &url, int redirects, QElapsedTimer sinceStart);
     void followRedirect(int id);
     void onReadyRead(int id);
     void onFinished(int id);
@@ -262,18 +262,18 @@ void TransferWorker::start(int id) {
 }
 
 // One hop of a transfer: the task's first request, or the GET a redirect leads to.
-void TransferWorker::send(int id, const TransferRequest &spec, const QUrl &url, int redirects,
+void TransferWorker::send(int id, const TransferRequest &transfer, const QUrl &url, int redirects,
                           QElapsedTimer sinceStart) {
     if (!m_nam)
         m_nam = new QNetworkAccessManager(this);
 
     QNetworkRequest request(url);
-    for (const auto &[name, value] : spec.headers)
+    for (const auto &[name, value] : transfer.headers)
         request.setRawHeader(name, value);
     // Cookies and the like go to their own host only: a file link that redirects elsewhere
     // must not hand the session to whoever it leads to.
-    if (url.host().compare(spec.url.host(), Qt::CaseInsensitive) == 0)
-        for (const auto &[name, value] : spec.sameHostHeaders)
+    if (url.host().compare(transfer.url.host(), Qt::CaseInsensitive) == 0)
+        for (const auto &[name, value] : transfer.sameHostHeaders)
             request.setRawHeader(name, value);
     // Qt would otherwise ask for gzip and decode it, and byte counts and ranges would no
     // longer be those of the file.
@@ -287,11 +287,11 @@ void TransferWorker::send(int id, const TransferRequest &spec, const QUrl &url, 
     Live live;
     live.reply = m_nam->get(request);
     live.reply->setReadBufferSize(kReadBufferSize);
-    live.originalUrl = spec.url;
+    live.originalUrl = transfer.url;
     live.url = url;
     live.redirects = redirects;
     live.sinceStart = sinceStart;
-    live.idleTimeoutMs = spec.idleTimeoutMs;
+    live.idleTimeoutMs = transfer.idleTimeoutMs;
     live.sinceActivity.start();
     live.idleTimer = new QTimer(live.reply);
     live.idleTimer->setSingleShot(true);
@@ -300,12 +300,12 @@ void TransferWorker::send(int id, const TransferRequest &spec, const QUrl &url, 
     QObject::connect(live.reply, &QNetworkReply::finished, this, [this, id] { onFinished(id); });
     if (live.idleTimeoutMs > 0)
         live.idleTimer->start(live.idleTimeoutMs);
-    if (spec.totalTimeoutMs > 0) {
+    if (transfer.totalTimeoutMs > 0) {
         // The limit holds for the whole transfer, redirects included.
         auto *total = new QTimer(live.reply);
         total->setSingleShot(true);
         QObject::connect(total, &QTimer::timeout, this, [this, id] { onTotalTimeout(id); });
-        total->start(int(std::max<qint64>(1, spec.totalTimeoutMs - sinceStart.elapsed())));
+        total->start(int(std::max<qint64>(1, transfer.totalTimeoutMs - sinceStart.elapsed())));
     }
     m_live.insert(id, live);
 }

@@ -73,7 +73,7 @@ TEST(Theme, TheViewsThemeFollowsTheAppearance) {
     QQmlEngine engine;
     registerRevezizQmlModule(engine);
     QQmlComponent component(&engine);
-    component.setData("import QtQml\nimport Reveziz\nQtObject {"
+    component.setData("import QtQuick\nimport Reveziz\nQtObject {"
                       " property color primary: Theme.primary; property color text: Theme.textPrimary;"
                       " property color accentSoft: Theme.accentSoft; property real card: Theme.cornerCard;"
                       " property real inset: Theme.trafficLightInset; property bool dark: Theme.dark }",
