@@ -58,8 +58,10 @@ PortalDesktopSettings::PortalDesktopSettings(QDBusConnection bus, QObject *paren
     , m_bus(std::move(bus)) {
     if (!m_bus.isConnected())
         return;
-    m_bus.connect(service, path, interface, QStringLiteral("SettingChanged"), this,
-                  SLOT(settingChanged(QString, QString, QDBusVariant)));
+    // Matched by path and interface only: QtDBus's own match on the portal's well-known name
+    // dropped every change on some buses. The sender is checked against the name's owner below.
+    m_bus.connect(QString(), path, interface, QStringLiteral("SettingChanged"), this,
+                  SLOT(settingChanged(QDBusMessage)));
     read(appearanceNamespace, QStringLiteral("color-scheme"));
     read(appearanceNamespace, QStringLiteral("reduced-motion"));
     read(gnomeInterfaceNamespace, QStringLiteral("enable-animations"));
@@ -73,16 +75,36 @@ void PortalDesktopSettings::read(const QString &nameSpace, const QString &key) {
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, nameSpace, key] {
         watcher->deleteLater();
         const QDBusMessage reply = watcher->reply();
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            if (!reply.service().isEmpty())
+                m_owner = reply.service();
             take(nameSpace, key, unwrap(reply.arguments().constFirst()));
+        }
         if (--m_pendingReads == 0)
             emit ready();
     });
 }
 
-void PortalDesktopSettings::settingChanged(const QString &nameSpace, const QString &key,
-                                           const QDBusVariant &value) {
-    take(nameSpace, key, unwrap(value.variant()));
+bool PortalDesktopSettings::fromPortal(const QString &sender) {
+    if (!sender.isEmpty() && sender == m_owner)
+        return true;
+    // A portal started (or restarted) after the first reads: ask who owns the name now.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
+    call << service;
+    const QDBusMessage reply = m_bus.call(call, QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return false;
+    m_owner = reply.arguments().constFirst().toString();
+    return !sender.isEmpty() && sender == m_owner;
+}
+
+void PortalDesktopSettings::settingChanged(const QDBusMessage &message) {
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() != 3 || !fromPortal(message.service()))
+        return;
+    take(arguments.at(0).toString(), arguments.at(1).toString(), unwrap(arguments.at(2)));
 }
 
 void PortalDesktopSettings::take(const QString &nameSpace, const QString &key, const QVariant &value) {

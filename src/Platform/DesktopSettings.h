@@ -58,13 +58,18 @@ signals:
     void ready();
 
 private slots:
-    void settingChanged(const QString &nameSpace, const QString &key, const QDBusVariant &value);
+    void settingChanged(const QDBusMessage &message);
 
 private:
     void read(const QString &nameSpace, const QString &key);
     void take(const QString &nameSpace, const QString &key, const QVariant &value);
 
+    // Whether a message came from the portal's current owner.
+    bool fromPortal(const QString &sender);
+
     QDBusConnection m_bus;
+    // The unique bus name of the portal that answered, so changes are taken only from it.
+    QString m_owner;
     int m_pendingReads = 0;
     // The freedesktop reduced-motion key wins over the desktop-specific one.
     bool m_haveReducedMotionKey = false;

@@ -133,7 +133,9 @@ class Theme : public QObject {
     Q_PROPERTY(double trafficLightInset READ trafficLightInset CONSTANT)
 
 public:
-    explicit Theme(QObject *parent = nullptr);
+    // Not default-constructible on purpose: the QML engine would then build the singleton with
+    // the default constructor and never call `create`, and the views would stay light.
+    explicit Theme(QObject *parent);
     // Follows the manager's appearance; none: stays as set.
     explicit Theme(AppearanceManager *appearance, QObject *parent = nullptr);
     static Theme *create(QQmlEngine *, QJSEngine *);

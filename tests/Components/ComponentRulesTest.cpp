@@ -46,11 +46,12 @@ TEST(TextField, HeightAndLinePlacement) {
 }
 
 TEST(HTMLText, OneFontAndColourRightToLeftAndNothingFetched) {
-    const QString html = QStringLiteral("<h1>Title</h1><p style=\"text-align:left\"><b>bold</b> <i>it</i> <a "
-                                        "href=\"https://reveziz.ir/apps/x\" "
-                                        "style=\"color:red\">link</a></p><img "
-                                        "src=\"https://example.com/x.png\"><img src=\"file:///etc/passwd\">"
-                                        "<link rel=\"stylesheet\" href=\"file:///tmp/x.css\">");
+    const QString html =
+        QStringLiteral("<h1>Title</h1><p style=\"text-align:left\"><b>bold</b> <i>it</i> <a "
+                       "href=\"https://reveziz.ir/apps/x\" "
+                       "style=\"color:red\">link</a></p><img "
+                       "src=\"https://example.com/x.png\"><img src=\"file:///etc/passwd\">"
+                       "<link rel=\"stylesheet\" type=\"text/css\" href=\"file:///tmp/x.css\">");
     auto document = HTMLConversion::convert(html, 14, QColor(0x11, 0x22, 0x33));
     EXPECT_TRUE(document->toPlainText().contains(QStringLiteral("bold")));
     EXPECT_FALSE(document->toHtml().contains(QStringLiteral("passwd")));

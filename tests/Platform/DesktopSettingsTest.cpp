@@ -102,6 +102,20 @@ TEST(DesktopSettings, ReadsThePortalAndFollowsItsChanges) {
                   QStringLiteral("dark"));
     spinFor(200);
     EXPECT_EQ(settings.colorScheme(), DesktopSettings::ColorScheme::preferLight);
+
+    // Another peer on the bus sending the same signal is not the portal.
+    {
+        QDBusConnection impostor =
+            QDBusConnection::connectToBus(portal.bus.address, QStringLiteral("impostor"));
+        QDBusMessage signal = QDBusMessage::createSignal(
+            PortalDesktopSettings::path, PortalDesktopSettings::interface, QStringLiteral("SettingChanged"));
+        signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
+               << QVariant::fromValue(QDBusVariant(QVariant::fromValue(1u)));
+        impostor.send(signal);
+        spinFor(300);
+        EXPECT_EQ(settings.colorScheme(), DesktopSettings::ColorScheme::preferLight);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
     QDBusConnection::disconnectFromBus(QStringLiteral("client"));
 }
 

@@ -36,6 +36,8 @@ std::unique_ptr<SealedTextDocument> HTMLConversion::convert(const QString &html,
     // One font and colour over everything the snippet carried; links keep their target.
     QTextCharFormat characters;
     characters.setFont(font, QTextCharFormat::FontPropertiesAll);
+    // Headings carry a size step that scales the font again when it is resolved; level 0 keeps it.
+    characters.setProperty(QTextFormat::FontSizeAdjustment, 0);
     characters.setForeground(color);
     all.mergeCharFormat(characters);
 
