@@ -5,12 +5,22 @@
 #include <QTimeZone>
 #include <QXmlStreamReader>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 namespace {
 
 constexpr int maxDepth = 256;
+
+// The most values a binary list may unfold into, counting a shared object at every place it
+// is referenced. A real information file has a few hundred; a list that refers to one
+// object again and again (each array holding the next twice) would unfold into billions.
+constexpr quint64 maxUnfoldedValues = quint64(1) << 20;
+
+// The widest date accepted, in seconds on either side of 1970 (about 270,000 years): beyond
+// it a date cannot be held as milliseconds or shown.
+constexpr double maxDateSeconds = 8.64e12;
 
 // Seconds between 1 January 1970 and 1 January 2001, both UTC: the epoch of plist dates.
 constexpr qint64 referenceDateOffset = 978307200;
@@ -248,6 +258,7 @@ public:
             m_offsets.push_back(offset);
         }
         m_visiting.assign(objectCount, false);
+        m_decoded.resize(objectCount);
         return object(top, 0);
     }
 
@@ -294,9 +305,31 @@ private:
         return r;
     }
 
+    // Each object is decoded once, the first time it is referenced; later references reuse
+    // the value (Qt's containers share it). What a value unfolds into is counted per object
+    // as well, so a list whose references multiply is refused without being walked.
     std::optional<QVariant> object(quint64 index, int depth) {
         if (depth > maxDepth || index >= m_offsets.size() || m_visiting[index])
             return std::nullopt;
+        Decoded &slot = m_decoded[index];
+        if (!slot.value) {
+            auto value = decode(index, depth, &slot.unfolded);
+            if (!value)
+                return std::nullopt;
+            slot.value = std::move(*value);
+        }
+        m_lastUnfolded = slot.unfolded;
+        return slot.value;
+    }
+
+    // Adds a child's unfolded size to its parent's; false past the limit.
+    bool count(quint64 *unfolded) {
+        *unfolded += m_lastUnfolded;
+        return *unfolded <= maxUnfoldedValues;
+    }
+
+    std::optional<QVariant> decode(quint64 index, int depth, quint64 *unfolded) {
+        *unfolded = 1;
         quint64 pos = m_offsets[index];
         const quint8 marker = byteAt(qint64(pos));
         ++pos;
@@ -334,8 +367,10 @@ private:
         case 0x3: {
             if (info != 0x3 || !inBounds(pos, 8))
                 return std::nullopt;
-            const double seconds = readReal(pos, 8);
-            const qint64 ms = qint64((seconds + double(referenceDateOffset)) * 1000.0);
+            const double seconds = readReal(pos, 8) + double(referenceDateOffset);
+            if (!std::isfinite(seconds) || std::fabs(seconds) > maxDateSeconds)
+                return std::nullopt;
+            const qint64 ms = qint64(std::llround(seconds * 1000.0));
             return QVariant(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()));
         }
         case 0x4: {
@@ -377,7 +412,7 @@ private:
                 if (!r)
                     return std::nullopt;
                 auto value = object(*r, depth + 1);
-                if (!value)
+                if (!value || !count(unfolded))
                     return std::nullopt;
                 list.append(*value);
             }
@@ -396,10 +431,10 @@ private:
                 if (!keyRef || !valueRef)
                     return std::nullopt;
                 auto key = object(*keyRef, depth + 1);
-                if (!key || key->userType() != QMetaType::QString)
+                if (!key || key->userType() != QMetaType::QString || !count(unfolded))
                     return std::nullopt;
                 auto value = object(*valueRef, depth + 1);
-                if (!value)
+                if (!value || !count(unfolded))
                     return std::nullopt;
                 map.insert(key->toString(), *value);
             }
@@ -429,6 +464,13 @@ private:
     int m_refSize = 0;
     std::vector<quint64> m_offsets;
     std::vector<bool> m_visiting;
+    struct Decoded {
+        std::optional<QVariant> value;
+        quint64 unfolded = 0;
+    };
+    std::vector<Decoded> m_decoded;
+    // The unfolded size of the value object() returned last.
+    quint64 m_lastUnfolded = 0;
 };
 
 } // namespace

@@ -10,6 +10,11 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <limits>
+
 using namespace installedtest;
 
 namespace {
@@ -71,6 +76,83 @@ TEST(PropertyList, MalformedInputIsRefused) {
     trailer[31] = char(tableOffset);
     cyclic += trailer;
     EXPECT_FALSE(PropertyList::parse(cyclic));
+}
+
+namespace {
+
+// A binary property list of the given encoded objects (one-byte offsets and references),
+// the first of them the root.
+QByteArray binaryPlist(const QList<QByteArray> &objects) {
+    QByteArray out("bplist00");
+    QByteArray offsets;
+    for (const QByteArray &object : objects) {
+        offsets += char(out.size());
+        out += object;
+    }
+    const int tableOffset = out.size();
+    out += offsets;
+    QByteArray trailer(32, '\0');
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = char(objects.size());
+    trailer[31] = char(tableOffset);
+    return out + trailer;
+}
+
+QByteArray bytes(std::initializer_list<int> values) {
+    QByteArray out;
+    for (int v : values)
+        out += char(v);
+    return out;
+}
+
+QByteArray date(double secondsSince2001) {
+    QByteArray out(1, char(0x33));
+    quint64 bits;
+    std::memcpy(&bits, &secondsSince2001, sizeof bits);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        out += char((bits >> shift) & 0xFF);
+    return out;
+}
+
+} // namespace
+
+TEST(PropertyList, SharedObjectsAreReadOnceAndBounded) {
+    // 147 bytes: 26 arrays, each holding the next one twice, then an integer. Unfolded, that
+    // is 2^26 integers; it is refused at once instead of being walked.
+    QList<QByteArray> chain;
+    for (int i = 0; i < 26; ++i)
+        chain << bytes({0xA2, i + 1, i + 1});
+    chain << bytes({0x10, 7});
+    const QByteArray exponential = binaryPlist(chain);
+    ASSERT_EQ(exponential.size(), 147);
+    EXPECT_FALSE(PropertyList::parse(exponential));
+
+    // Sharing within reason reads as usual: a dictionary whose two values are one object,
+    // and an array holding it three times.
+    const QByteArray shared = binaryPlist({
+        bytes({0xD2, 1, 2, 3, 3}), // {a: object 3, b: object 3}
+        bytes({0x51, 'a'}),
+        bytes({0x51, 'b'}),
+        bytes({0xA3, 4, 4, 4}), // [object 4, object 4, object 4]
+        bytes({0x51, 'v'}),
+    });
+    const auto root = PropertyList::parse(shared);
+    ASSERT_TRUE(root);
+    const QVariantMap map = root->toMap();
+    ASSERT_EQ(map.size(), 2);
+    for (const QString &key : {QStringLiteral("a"), QStringLiteral("b")})
+        EXPECT_EQ(map.value(key).toList(), (QVariantList{"v", "v", "v"}));
+}
+
+TEST(PropertyList, DatesOutOfRangeAreRefused) {
+    EXPECT_EQ(PropertyList::parse(binaryPlist({date(0)}))->toDateTime(),
+              QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(PropertyList::parse(binaryPlist({date(-978307200.5)}))->toDateTime().toMSecsSinceEpoch(), -500);
+    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), 1e300, -1e300, 9e18}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(PropertyList::parse(binaryPlist({date(bad)})));
+    }
 }
 
 class ScanTest : public ::testing::Test {
