@@ -22,6 +22,9 @@
 
 #include <openssl/evp.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace installedtest;
 
 namespace {
@@ -32,6 +35,13 @@ void writeScript(const QString &path, const QByteArray &body) {
     f.write("#!/bin/sh\n" + body);
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// The text a symbolic link holds, as stored.
+QString readLink(const QString &path) {
+    char buffer[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer, sizeof buffer);
+    return n < 0 ? QString() : QString::fromUtf8(buffer, int(n));
 }
 
 QString readAll(const QString &path) {
@@ -257,6 +267,69 @@ TEST_F(ToolsTest, AFailedSwapPutsTheRunningCopyBack) {
     ASSERT_TRUE(InstalledAppsService::readApp(running).has_value());
     EXPECT_EQ(InstalledAppsService::readApp(running)->version, "1.0");
     EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(", ").toStdString();
+}
+
+TEST_F(ToolsTest, LinksAreCopiedAsTheyAreAndSpecialFilesLeftOut) {
+    const QString bundle = makeBundle(mountPoint, "Reveziz.app", app("Reveziz", "ir.reveziz.client", "2.0"));
+    QDir().mkpath(bundle + "/Contents/Frameworks/Kit.framework/Versions/A");
+    QFile::link("A", bundle + "/Contents/Frameworks/Kit.framework/Versions/Current");
+    QFile::link("Versions/Current/Kit", bundle + "/Contents/Frameworks/Kit.framework/Kit");
+    QFile::link("../Info.plist", bundle + "/Contents/Resources/Info.plist");
+    // A named pipe nobody writes to: opening it to copy would wait for ever.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(bundle + "/Contents/Resources/pipe").constData(), 0600), 0);
+
+    runTask(AppUpdateInstaller::install(QUrl::fromLocalFile(dmg), QUrl::fromLocalFile(running)));
+    EXPECT_EQ(InstalledAppsService::readApp(running)->version, "2.0");
+    const QString kit = running + "/Contents/Frameworks/Kit.framework";
+    EXPECT_EQ(QFile::symLinkTarget(kit + "/Versions/Current"), kit + "/Versions/A");
+    EXPECT_EQ(readLink(kit + "/Versions/Current"), "A");
+    EXPECT_EQ(readLink(kit + "/Kit"), "Versions/Current/Kit");
+    EXPECT_EQ(readLink(running + "/Contents/Resources/Info.plist"), "../Info.plist");
+    EXPECT_FALSE(QFileInfo::exists(running + "/Contents/Resources/pipe"));
+}
+
+TEST_F(ToolsTest, ALinkLeadingOutOfTheBundleRefusesTheCopy) {
+    struct Case {
+        const char *name;
+        QStringList links; // "path inside the bundle=link text", made in order
+    };
+    const Case cases[] = {
+        {"absolute", {"Contents/Resources/passwd=/etc/passwd"}},
+        {"climbing", {"Contents/Resources/up=../../../elsewhere"}},
+        {"to the image", {"Contents/image=../.."}},
+        {"through another link",
+         {"Contents/Resources/lib=../Frameworks", "Contents/Resources/out=lib/../../../x"}},
+        {"in a circle", {"Contents/a=b", "Contents/b=a"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(mountPoint).removeRecursively();
+        const QString bundle =
+            makeBundle(mountPoint, "Reveziz.app", app("Reveziz", "ir.reveziz.client", "2.0"));
+        QDir().mkpath(bundle + "/Contents/Frameworks");
+        for (const QString &link : c.links) {
+            const QStringList parts = link.split('=');
+            ASSERT_EQ(
+                ::symlink(parts[1].toUtf8().constData(), (bundle + "/" + parts[0]).toUtf8().constData()), 0);
+        }
+        const AppUpdateInstaller::Failure failure = installFailure();
+        EXPECT_EQ(failure.kind(), AppUpdateInstaller::Failure::Kind::copyFailed);
+        EXPECT_TRUE(failure.errorDescription().contains("پیوند")) << failure.errorDescription().toStdString();
+        EXPECT_EQ(InstalledAppsService::readApp(running)->version, "1.0");
+        EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(", ").toStdString();
+    }
+}
+
+TEST_F(ToolsTest, ALinkedApplicationAtTheTopOfTheImageIsNotTaken) {
+    const QString outside =
+        makeBundle(dir.path() + "/outside", "Reveziz.app", app("Reveziz", "ir.reveziz.client", "6.6"));
+    QFile::link(outside, mountPoint + "/Reveziz.app");
+    EXPECT_EQ(installFailure().kind(), AppUpdateInstaller::Failure::Kind::noAppInImage);
+
+    // With a real application beside it, that one is installed.
+    makeBundle(mountPoint, "Other.app", app("Other", "com.example.other", "2.0"));
+    runTask(AppUpdateInstaller::install(QUrl::fromLocalFile(dmg), QUrl::fromLocalFile(running)));
+    EXPECT_EQ(InstalledAppsService::readApp(running)->name, "Other");
 }
 
 TEST_F(ToolsTest, RelaunchStartsTheShellAndEndsTheProcess) {

@@ -18,6 +18,9 @@
 
 #include <cstdlib>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace AppUpdateInstaller {
 
 namespace {
@@ -55,38 +58,136 @@ QString newUuidText() {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
 }
 
-// Copies a bundle, keeping symbolic links as links and file permissions.
-bool copyTree(const QString &source, const QString &target, QString *error) {
-    const QFileInfo info(source);
-    if (info.isSymLink()) {
-        if (!QFile::link(info.symLinkTarget(), target)) {
-            *error = QStringLiteral("cannot link %1").arg(target);
-            return false;
-        }
-        return true;
+enum class EntryKind { file, folder, link, other, missing };
+
+// What is at a path, without following a link there.
+EntryKind kindOf(const QString &path) {
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return EntryKind::missing;
+    if (S_ISLNK(st.st_mode))
+        return EntryKind::link;
+    if (S_ISDIR(st.st_mode))
+        return EntryKind::folder;
+    if (S_ISREG(st.st_mode))
+        return EntryKind::file;
+    return EntryKind::other;
+}
+
+// The text of a symbolic link, exactly as stored.
+std::optional<QByteArray> linkText(const QString &path) {
+    const QByteArray native = QFile::encodeName(path);
+    QByteArray buffer(256, Qt::Uninitialized);
+    for (;;) {
+        const ssize_t n = ::readlink(native.constData(), buffer.data(), size_t(buffer.size()));
+        if (n < 0)
+            return std::nullopt;
+        if (n < buffer.size())
+            return buffer.left(n);
+        buffer.resize(buffer.size() * 2);
     }
-    if (info.isDir()) {
-        if (!QDir().mkdir(target)) {
-            *error = QStringLiteral("cannot create %1").arg(target);
-            return false;
+}
+
+// Copies an application bundle out of a mounted image. Links are copied as the text they
+// hold, so a relative link keeps pointing inside the copy; a link that leads out of the
+// bundle (absolute, or climbing above it, directly or through other links) refuses the
+// copy. Anything that is neither a file, a folder nor a link (a pipe, a socket, a device)
+// is left out: opening a pipe would wait for a writer for ever.
+class BundleCopy {
+public:
+    explicit BundleCopy(QString root)
+        : m_root(std::move(root)) {}
+
+    bool copyTo(const QString &target) { return copy(QStringList(), target); }
+    QString error() const { return m_error; }
+
+private:
+    QString sourceOf(const QStringList &relative) const {
+        return relative.isEmpty() ? m_root : m_root + QLatin1Char('/') + relative.join(QLatin1Char('/'));
+    }
+
+    bool copy(const QStringList &relative, const QString &target) {
+        const QString source = sourceOf(relative);
+        switch (kindOf(source)) {
+        case EntryKind::link: {
+            const auto text = linkText(source);
+            if (!text)
+                return fail(QStringLiteral("پیوند «%1» خوانده نشد.").arg(relative.join(QLatin1Char('/'))));
+            QStringList folder = relative.mid(0, relative.size() - 1);
+            int hops = 0;
+            if (!resolvesInside(folder, *text, hops))
+                return fail(
+                    QStringLiteral(
+                        "پیوند «%1» به بیرون از برنامه اشاره می‌کند.")
+                        .arg(relative.join(QLatin1Char('/'))));
+            if (::symlink(text->constData(), QFile::encodeName(target).constData()) != 0)
+                return fail(QStringLiteral("پیوند «%1» ساخته نشد.").arg(target));
+            return true;
         }
-        QFile::setPermissions(target, info.permissions());
-        const QDir dir(source);
-        const QStringList entries =
-            dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString &entry : entries) {
-            if (!copyTree(source + QLatin1Char('/') + entry, target + QLatin1Char('/') + entry, error))
+        case EntryKind::folder: {
+            if (!QDir().mkdir(target))
+                return fail(QStringLiteral("پوشه‌ی «%1» ساخته نشد.").arg(target));
+            QFile::setPermissions(target, QFileInfo(source).permissions());
+            const QStringList entries =
+                QDir(source).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            for (const QString &entry : entries) {
+                if (!copy(relative + QStringList{entry}, target + QLatin1Char('/') + entry))
+                    return false;
+            }
+            return true;
+        }
+        case EntryKind::file: {
+            QFile file(source);
+            if (!file.copy(target))
+                return fail(file.errorString());
+            return true;
+        }
+        case EntryKind::other:
+            return true;
+        case EntryKind::missing:
+            break;
+        }
+        return fail(QStringLiteral("«%1» خوانده نشد.").arg(source));
+    }
+
+    // Follows link text from a folder of the bundle (its path inside the bundle, as
+    // components), the way the system would, through any link met on the way; false when
+    // it leaves the bundle or goes round in circles.
+    bool resolvesInside(QStringList &folder, const QByteArray &text, int &hops) const {
+        if (text.startsWith('/'))
+            return false;
+        const QList<QByteArray> parts = text.split('/');
+        for (const QByteArray &part : parts) {
+            if (part.isEmpty() || part == ".")
+                continue;
+            if (part == "..") {
+                if (folder.isEmpty())
+                    return false;
+                folder.removeLast();
+                continue;
+            }
+            folder.append(QFile::decodeName(part));
+            const QString path = sourceOf(folder);
+            if (kindOf(path) != EntryKind::link)
+                continue;
+            if (++hops > 40)
+                return false;
+            const auto inner = linkText(path);
+            folder.removeLast();
+            if (!inner || !resolvesInside(folder, *inner, hops))
                 return false;
         }
         return true;
     }
-    QFile file(source);
-    if (!file.copy(target)) {
-        *error = file.errorString();
+
+    bool fail(const QString &message) {
+        m_error = message;
         return false;
     }
-    return true;
-}
+
+    QString m_root;
+    QString m_error;
+};
 
 void removeItem(const QString &path) {
     const QFileInfo info(path);
@@ -139,7 +240,8 @@ std::optional<QString> findApp(const QString &mountPoint, const std::optional<QS
         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     QStringList candidates;
     for (const QString &entry : entries) {
-        if (extensionOf(entry) == u"app")
+        // A link at the top of the image could lead anywhere: only a real folder is taken.
+        if (extensionOf(entry) == u"app" && kindOf(dir.filePath(entry)) == EntryKind::folder)
             candidates << dir.filePath(entry);
     }
     if (candidates.isEmpty())
@@ -168,9 +270,9 @@ QCoro::Task<QUrl> installFromMount(QString mountPoint, QUrl replacing) {
                             QStringLiteral(".update-") + newUuidText();
     const QString source = *found;
     QFuture<QString> copyFuture = QtConcurrent::run([source, staging]() -> QString {
-        QString error;
-        if (!copyTree(source, staging, &error))
-            return error.isEmpty() ? QStringLiteral("copy failed") : error;
+        BundleCopy copy(source);
+        if (!copy.copyTo(staging))
+            return copy.error().isEmpty() ? QStringLiteral("copy failed") : copy.error();
         return QString();
     });
     const QString copyError = co_await copyFuture;
