@@ -19,6 +19,25 @@ const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString path = QStringLiteral("/org/freedesktop/Notifications");
 const QString interface = QStringLiteral("org.freedesktop.Notifications");
 
+// Notification servers may read the body as markup; what we send is plain text (names of
+// applications and files among it), so the three characters markup gives meaning to are
+// written as references.
+QString markupEscaped(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == u'&')
+            out += QStringLiteral("&amp;");
+        else if (c == u'<')
+            out += QStringLiteral("&lt;");
+        else if (c == u'>')
+            out += QStringLiteral("&gt;");
+        else
+            out += c;
+    }
+    return out;
+}
+
 std::shared_ptr<Notifier> &sharedSlot() {
     static std::shared_ptr<Notifier> slot;
     return slot;
@@ -38,15 +57,18 @@ void Notifier::setShared(std::shared_ptr<Notifier> notifier) {
 }
 
 DBusNotifier::DBusNotifier(QObject *parent)
-    : Notifier(parent) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    : DBusNotifier(QDBusConnection::sessionBus(), parent) {}
+
+DBusNotifier::DBusNotifier(const QDBusConnection &bus, QObject *parent)
+    : Notifier(parent)
+    , m_bus(bus) {
+    if (!m_bus.isConnected())
         return;
     m_connected = true;
-    bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
-                SLOT(onActionInvoked(uint, QString)));
-    bus.connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
-                SLOT(onNotificationClosed(uint, uint)));
+    m_bus.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
+                  SLOT(onActionInvoked(uint, QString)));
+    m_bus.connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
+                  SLOT(onNotificationClosed(uint, uint)));
 }
 
 void DBusNotifier::registerCategory(const QString &identifier, const QList<NotificationAction> &actions) {
@@ -59,7 +81,7 @@ QCoro::Task<bool> DBusNotifier::requestAuthorization() {
     QDBusMessage call =
         QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetServerInformation"));
     QPointer<DBusNotifier> self(this);
-    const QDBusMessage reply = co_await QDBusConnection::sessionBus().asyncCall(call);
+    const QDBusMessage reply = co_await m_bus.asyncCall(call);
     co_return self &&reply.type() == QDBusMessage::ReplyMessage;
 }
 
@@ -87,8 +109,8 @@ void DBusNotifier::post(const NotificationRequest &request) {
 
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     call << QCoreApplication::applicationName() << m_serverIds.value(request.identifier, 0u) << QString()
-         << request.title << request.body << actions << hints << qint32(-1);
-    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call), this);
+         << request.title << markupEscaped(request.body) << actions << hints << qint32(-1);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     const QString identifier = request.identifier;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, identifier](QDBusPendingCallWatcher *w) {
@@ -106,7 +128,7 @@ void DBusNotifier::remove(const QString &identifier) {
     QDBusMessage call =
         QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("CloseNotification"));
     call << it.value();
-    QDBusConnection::sessionBus().asyncCall(call);
+    m_bus.asyncCall(call);
 }
 
 QString DBusNotifier::identifierFor(uint id) const {

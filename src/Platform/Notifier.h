@@ -8,6 +8,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QDBusConnection>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -71,7 +72,9 @@ signals:
 class DBusNotifier final : public Notifier {
     Q_OBJECT
 public:
+    // On the session bus, or on the given connection.
     explicit DBusNotifier(QObject *parent = nullptr);
+    explicit DBusNotifier(const QDBusConnection &bus, QObject *parent = nullptr);
 
     void registerCategory(const QString &identifier, const QList<NotificationAction> &actions) override;
     QCoro::Task<bool> requestAuthorization() override;
@@ -85,6 +88,7 @@ private slots:
 private:
     QString identifierFor(uint id) const;
 
+    QDBusConnection m_bus;
     QHash<QString, QList<NotificationAction>> m_categories;
     // Our identifier -> the server's id of its notification on screen.
     QHash<QString, uint> m_serverIds;

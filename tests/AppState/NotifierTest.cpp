@@ -53,7 +53,11 @@ TEST(DBusNotifier, ReplacesByIdentifierAndReportsActions) {
                                       QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
 
-    DBusNotifier notifier;
+    // Its own connection to the private bus: the process's session bus is whichever bus the
+    // first user of it found.
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("client"));
+    ASSERT_TRUE(client.isConnected());
+    DBusNotifier notifier(client);
     EXPECT_TRUE(runTask(notifier.requestAuthorization()));
     notifier.registerCategory(QStringLiteral("updates"),
                               {{QStringLiteral("update-all"), QStringLiteral("Update all")}});
@@ -66,8 +70,12 @@ TEST(DBusNotifier, ReplacesByIdentifierAndReportsActions) {
     ASSERT_TRUE(waitUntil([&] { return fake.calls.size() == 1; }));
     spinFor(100); // the id comes back
     request.title = QStringLiteral("two");
+    // The body is plain text: a name with markup characters shows as written.
+    request.body = QStringLiteral("<b>Tom & Jerry</b> \"x\"");
     notifier.post(request);
     ASSERT_TRUE(waitUntil([&] { return fake.calls.size() == 2; }));
+    EXPECT_EQ(fake.calls[1].summary, QStringLiteral("two"));
+    EXPECT_EQ(fake.calls[1].body, QStringLiteral("&lt;b&gt;Tom &amp; Jerry&lt;/b&gt; \"x\""));
     EXPECT_EQ(fake.calls[0].replacesId, 0u);
     EXPECT_EQ(fake.calls[1].replacesId, 42u);
     EXPECT_EQ(fake.calls[0].actions,
@@ -93,6 +101,7 @@ TEST(DBusNotifier, ReplacesByIdentifierAndReportsActions) {
     spinFor(200);
     EXPECT_EQ(invoked.count(), 1);
     QDBusConnection::disconnectFromBus(QStringLiteral("server"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
 }
 
 #include "NotifierTest.moc"

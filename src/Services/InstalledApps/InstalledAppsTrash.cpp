@@ -4,10 +4,19 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace {
+
+// Names of applications and the file system's messages are shown as written: a name like
+// "<b>…" must not turn into markup.
+void showAsPlainText(QMessageBox &box) {
+    box.setTextFormat(Qt::PlainText);
+    for (QLabel *label : box.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+}
 
 bool askWithMessageBox(const QString &title, const QString &informativeText) {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
@@ -17,6 +26,7 @@ bool askWithMessageBox(const QString &title, const QString &informativeText) {
     box.setIcon(QMessageBox::Warning);
     box.setText(title);
     box.setInformativeText(informativeText);
+    showAsPlainText(box);
     QPushButton *remove = box.addButton(QStringLiteral("حذف"), QMessageBox::AcceptRole);
     box.addButton(QStringLiteral("انصراف"), QMessageBox::RejectRole);
     box.setWindowModality(Qt::ApplicationModal);
@@ -32,6 +42,7 @@ void tellWithMessageBox(const QString &title, const QString &informativeText) {
     box.setIcon(QMessageBox::Critical);
     box.setText(title);
     box.setInformativeText(informativeText);
+    showAsPlainText(box);
     box.addButton(QStringLiteral("باشد"), QMessageBox::AcceptRole);
     box.setWindowModality(Qt::ApplicationModal);
     box.exec();
