@@ -15,8 +15,10 @@
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 class QGuiApplication;
+class SingleInstance;
 class QQuickWindow;
 
 // The application entry: prepares the process (names, right-to-left layout, fonts), owns for
@@ -43,6 +45,12 @@ public:
 
     // Process-wide set-up; runs once however often it is called.
     static void configureApplication(QGuiApplication &app);
+
+    // Makes this process the one running instance. Absent when it is, so the application
+    // starts; otherwise the exit code of this launch: 0 when the running instance was asked
+    // to show itself, 1 when it could not be reached (said on the error output, and in a
+    // message box where there is a screen).
+    static std::optional<int> claimSingleInstance(SingleInstance &instance, int timeoutMs = 3000);
 
     // The root QML file of the main window.
     static QUrl mainWindowUrl();

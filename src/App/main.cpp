@@ -7,10 +7,11 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     RevezizApp::configureApplication(app);
 
-    // One application per user: a second launch shows the running one's window and leaves.
+    // One application per user: a second launch shows the running one's window and leaves;
+    // when the running one does not answer, it says so and leaves all the same.
     SingleInstance instance;
-    if (instance.claim() == SingleInstance::Role::secondary)
-        return 0;
+    if (const std::optional<int> exitCode = RevezizApp::claimSingleInstance(instance))
+        return *exitCode;
 
     RevezizApp reveziz;
     reveziz.shell().installSessionEndHandlers();

@@ -4,8 +4,12 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QThread>
+
+#include <algorithm>
 
 #include <sys/socket.h>
 #include <sys/types.h>
@@ -29,7 +33,10 @@ qint64 peerUid(qintptr descriptor) {
 
 SingleInstance::SingleInstance(QString name, QObject *parent)
     : QObject(parent)
-    , m_name(std::move(name)) {
+    , m_name(std::move(name))
+    , m_lock(lockPath()) {
+    // Only a lock whose process is gone is stale, however old it is.
+    m_lock.setStaleLockTime(0);
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
 }
@@ -61,32 +68,56 @@ bool SingleInstance::listen() {
     return m_server.listen(socketPath());
 }
 
+QString SingleInstance::lockPath() const {
+    QString path = socketPath();
+    if (path.endsWith(QLatin1String(".sock")))
+        path.chop(5);
+    return path + QStringLiteral(".lock");
+}
+
+QString SingleInstance::unreachableMessage() {
+    return QStringLiteral("ریوزیز هم‌اکنون باز است اما پاسخ نمی‌دهد. "
+                          "کمی بعد دوباره امتحان کنید، یا آن را ببندید و دوباره باز کنید.");
+}
+
 SingleInstance::Role SingleInstance::claim(int timeoutMs) {
     if (m_server.isListening())
         return Role::primary;
     const QString path = socketPath();
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        QLocalSocket socket;
-        socket.connectToServer(path);
-        if (socket.waitForConnected(timeoutMs)) {
-            if (peerUid(socket.socketDescriptor()) == qint64(::getuid())) {
-                socket.write(showRequest);
-                socket.flush();
-                QByteArray answer;
-                while (!answer.endsWith('\n') && socket.waitForReadyRead(timeoutMs))
-                    answer += socket.readAll();
-                if (answer == showAnswer)
-                    return Role::secondary;
-            }
-            // Someone else's socket, or no answer: not ours to talk to.
-            return Role::failed;
-        }
-        // Nobody answers: a socket left by a process that died is removed, then we listen.
+    if (m_lock.tryLock(0)) {
+        // Ours now: a socket left by a process that died is removed, then we listen.
         QLocalServer::removeServer(path);
         if (listen())
             return Role::primary;
+        m_lock.unlock();
+        return Role::failed;
     }
-    return Role::failed;
+    if (m_lock.error() != QLockFile::LockFailedError)
+        return Role::failed;
+
+    // A live process holds the lock: ask it to show itself. One that is starting may not
+    // listen yet, so connecting is tried again until the time is up.
+    QElapsedTimer clock;
+    clock.start();
+    QLocalSocket socket;
+    for (;;) {
+        socket.connectToServer(path);
+        if (socket.waitForConnected(int(std::max<qint64>(0, timeoutMs - clock.elapsed()))))
+            break;
+        socket.abort();
+        if (clock.elapsed() >= timeoutMs)
+            return Role::failed;
+        QThread::msleep(50);
+    }
+    // Someone else's socket is not ours to talk to.
+    if (peerUid(socket.socketDescriptor()) != qint64(::getuid()))
+        return Role::failed;
+    socket.write(showRequest);
+    socket.flush();
+    QByteArray answer;
+    while (!answer.endsWith('\n') && answer.size() <= showAnswer.size() && socket.waitForReadyRead(timeoutMs))
+        answer += socket.readAll();
+    return answer == showAnswer ? Role::secondary : Role::failed;
 }
 
 void SingleInstance::onNewConnection() {

@@ -1,10 +1,14 @@
 #pragma once
 
-// One running application per user. The first process listens on a local socket that only
-// the same user can reach (owner-only socket in the user's runtime folder, and the peer's
-// user id is checked); a later launch asks it to show its window and then exits.
+// One running application per user. The first process holds a lock file in the user's runtime
+// folder for its whole life and listens on a local socket there that only the same user can
+// reach (owner-only socket, and the peer's user id is checked). The lock decides who runs;
+// the socket only carries "show": a later launch asks the holder to show its window and exits,
+// and when the holder does not answer (stopped, or busy), it says so and exits all the same.
+// A lock or socket left by a process that died is taken over.
 
 #include <QLocalServer>
+#include <QLockFile>
 #include <QObject>
 #include <QString>
 
@@ -21,13 +25,19 @@ public:
     static QString defaultName();
     ~SingleInstance() override;
 
-    // Becomes the primary instance, or, when one is running, asks it to show its window
-    // (waiting up to timeoutMs for its answer) and reports secondary. A socket left behind by
-    // a process that died is taken over.
+    // Becomes the primary instance (the lock taken, the socket listening), or, when another
+    // process holds the lock, asks it to show its window (waiting up to timeoutMs for its
+    // answer) and reports secondary; failed when it cannot be reached or nothing could be
+    // claimed. Never starts a second primary beside a live one.
     Role claim(int timeoutMs = 3000);
 
     // The socket's full path.
     QString socketPath() const;
+    // The lock file's full path, beside the socket.
+    QString lockPath() const;
+
+    // What a second launch says when the running instance does not answer.
+    static QString unreachableMessage();
 
     // The folder of the socket: $XDG_RUNTIME_DIR when set, else the temporary folder.
     static QString runtimeFolder();
@@ -41,5 +51,6 @@ private:
     void onNewConnection();
 
     QString m_name;
+    QLockFile m_lock;
     QLocalServer m_server;
 };

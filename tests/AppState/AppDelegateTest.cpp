@@ -1,4 +1,5 @@
 #include "Services/AppDelegate.h"
+#include "App/RevezizApp.h"
 #include "AppStateHarness.h"
 #include "Platform/AppShell.h"
 #include "Platform/SingleInstance.h"
@@ -6,6 +7,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QWindow>
 
@@ -13,6 +17,7 @@
 #include <csignal>
 #include <cstring>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -134,4 +139,79 @@ TEST(SingleInstance, ASocketLeftByADeadProcessIsTakenOver) {
     ASSERT_TRUE(QFileInfo::exists(instance.socketPath()));
 
     EXPECT_EQ(instance.claim(300), SingleInstance::Role::primary);
+}
+
+namespace {
+
+// A lock file as a process writes it, with another process identifier in it.
+QByteArray lockContentsWithPid(qint64 pid) {
+    QTemporaryDir dir;
+    QLockFile sample(dir.filePath("sample.lock"));
+    EXPECT_TRUE(sample.tryLock(0));
+    QFile f(dir.filePath("sample.lock"));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray contents = f.readAll();
+    contents = QByteArray::number(pid) + contents.mid(contents.indexOf('\n'));
+    return contents;
+}
+
+// A listening socket at a path that never accepts nor answers, like a stopped process's.
+struct SilentSocket {
+    explicit SilentSocket(const QString &path) {
+        const QByteArray native = QFile::encodeName(path);
+        fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        bound =
+            ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && ::listen(fd, 4) == 0;
+    }
+    ~SilentSocket() { ::close(fd); }
+    int fd = -1;
+    bool bound = false;
+};
+
+} // namespace
+
+TEST(SingleInstance, ALiveOwnerThatDoesNotAnswerIsNeverReplaced) {
+    SingleInstance launch(QStringLiteral("busy.sock"));
+    // The running instance holds its lock, but is stopped: no answer, or no socket at all.
+    QLockFile owner(launch.lockPath());
+    ASSERT_TRUE(owner.tryLock(0));
+
+    EXPECT_EQ(launch.claim(300), SingleInstance::Role::failed);
+    EXPECT_FALSE(QFileInfo::exists(launch.socketPath())); // nothing listens in its place
+
+    SilentSocket silent(launch.socketPath());
+    ASSERT_TRUE(silent.bound);
+    auto inode = [&] {
+        struct stat st = {};
+        ::stat(QFile::encodeName(launch.socketPath()).constData(), &st);
+        return st.st_ino;
+    };
+    const auto before = inode();
+    EXPECT_EQ(launch.claim(300), SingleInstance::Role::failed);
+    EXPECT_EQ(inode(), before); // the owner's socket is left alone
+
+    // The launch ends with the message, and the application is not started.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RevezizApp::claimSingleInstance(launch, 300), std::optional<int>(1));
+    EXPECT_EQ(QString::fromStdString(testing::internal::GetCapturedStderr()).trimmed(),
+              SingleInstance::unreachableMessage());
+}
+
+TEST(SingleInstance, ALockLeftByADeadProcessIsTakenOver) {
+    QProcess gone;
+    gone.start(QStringLiteral("/bin/true"));
+    ASSERT_TRUE(gone.waitForStarted());
+    const qint64 pid = gone.processId();
+    ASSERT_TRUE(gone.waitForFinished());
+
+    SingleInstance instance(QStringLiteral("dead-owner.sock"));
+    QFile lock(instance.lockPath());
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write(lockContentsWithPid(pid));
+    lock.close();
+    EXPECT_EQ(instance.claim(300), SingleInstance::Role::primary);
+    EXPECT_EQ(RevezizApp::claimSingleInstance(instance), std::nullopt);
 }
