@@ -2,12 +2,31 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+// The settings hold the account's name, mobile number and e-mail and the download list: the
+// file is the user's alone. It is made (or narrowed) owner-only before the first write, and
+// every later write replaces it with a copy that keeps its permissions.
+void restrictToOwner(const QString &filePath) {
+    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    const int fd = ::open(QFile::encodeName(filePath).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    ::fchmod(fd, 0600);
+    ::close(fd);
+}
+
 QString standardFilePath() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Reveziz";
     QDir().mkpath(dir);
@@ -22,7 +41,7 @@ UserDefaults &UserDefaults::standard() {
 
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
     : QObject(parent)
-    , m_settings(std::make_unique<QSettings>(filePath, QSettings::IniFormat)) {}
+    , m_settings((restrictToOwner(filePath), std::make_unique<QSettings>(filePath, QSettings::IniFormat))) {}
 
 UserDefaults::~UserDefaults() {
     m_settings->sync();

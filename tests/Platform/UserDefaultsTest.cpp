@@ -29,6 +29,35 @@ TEST(UserDefaults, ListsAndJsonSurviveAReload) {
     EXPECT_TRUE(d.json("reveziz.absent").isUndefined());
 }
 
+TEST(UserDefaults, TheFileIsTheOwnersAlone) {
+    QTemporaryDir dir;
+    const QFile::Permissions ownerOnly =
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    // A new file, and one left readable by everyone by an earlier version.
+    const QString fresh = dir.filePath("Reveziz/settings.conf");
+    const QString earlier = dir.filePath("earlier.conf");
+    QFile old(earlier);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("[General]\nreveziz.kept=1\n");
+    old.close();
+    ASSERT_TRUE(QFile::setPermissions(earlier, ownerOnly | QFile::ReadGroup | QFile::ReadOther));
+    for (const QString &file : {fresh, earlier}) {
+        SCOPED_TRACE(file.toStdString());
+        {
+            UserDefaults d(file);
+            d.setValue("reveziz.account.v1", QStringLiteral("{\"mobile\":\"09120000000\"}"));
+            d.sync();
+            EXPECT_EQ(QFile::permissions(file), ownerOnly);
+        }
+        EXPECT_EQ(QFile::permissions(file), ownerOnly);
+    }
+    EXPECT_EQ(UserDefaults(earlier).integer("reveziz.kept"), std::optional<qint64>(1));
+    UserDefaults::standard().setValue("reveziz.test.touched", true);
+    UserDefaults::standard().sync();
+    EXPECT_EQ(QFile::permissions(UserDefaults::standard().fileName()), ownerOnly);
+    UserDefaults::standard().remove("reveziz.test.touched");
+}
+
 TEST(UserDefaults, UnreadableJsonReadsAsUndefinedAndRemovalNotifies) {
     QTemporaryDir dir;
     UserDefaults d(dir.filePath("settings.conf"));
