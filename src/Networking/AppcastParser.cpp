@@ -40,11 +40,19 @@ QList<Item> readItems(const QByteArray &data) {
     QList<Item> items;
     std::optional<Item> current;
     QString buffer;
+    int deltasDepth = 0;
 
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
             const QStringView name = reader.qualifiedName();
+            // The patches from older versions listed under <sparkle:deltas> are not the
+            // release: nothing inside that element describes the item's own file.
+            if (current && (deltasDepth > 0 || name == QLatin1String("sparkle:deltas"))) {
+                ++deltasDepth;
+                buffer.clear();
+                break;
+            }
             if (name == QLatin1String("item")) {
                 current = Item{};
             } else if (current && name == QLatin1String("enclosure")) {
@@ -70,6 +78,11 @@ QList<Item> readItems(const QByteArray &data) {
             break;
         case QXmlStreamReader::EndElement: {
             if (!current) {
+                buffer.clear();
+                break;
+            }
+            if (deltasDepth > 0) {
+                --deltasDepth;
                 buffer.clear();
                 break;
             }

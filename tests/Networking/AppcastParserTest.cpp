@@ -129,6 +129,32 @@ TEST(AppcastParser, PicksTheNewestRelease) {
               QStringLiteral("u-2.0-7"));
 }
 
+TEST(AppcastParser, DeltaPatchesNeverStandForTheRelease) {
+    const QByteArray deltas = R"(<sparkle:deltas>
+    <enclosure url="https://dl.reveziz.ir/2.4.0-2.4.1.delta" sparkle:version="241" sparkle:deltaFrom="240"
+               length="1024" sparkle:shortVersionString="2.4.1-delta" sparkle:edSignature="ZGVsdGE="
+               sparkle:criticalUpdate="true"/>
+  </sparkle:deltas>)";
+    const QByteArray enclosure =
+        R"(<enclosure url="https://dl.reveziz.ir/Reveziz-2.4.1.dmg" length="15728640" sparkle:version="241"
+             sparkle:shortVersionString="2.4.1" sparkle:edSignature="ZnVsbA=="/>)";
+    // The patches before or after the item's own enclosure.
+    for (const QByteArray &body : {deltas + enclosure, enclosure + deltas}) {
+        const ApplicationInfo info =
+            AppcastParser::parse(feed("<item><title>Reveziz 2.4.1</title>" + body + "</item>"));
+        EXPECT_EQ(info.downloadURL, QStringLiteral("https://dl.reveziz.ir/Reveziz-2.4.1.dmg"));
+        EXPECT_EQ(info.latestVersion, QStringLiteral("2.4.1"));
+        EXPECT_EQ(info.fileSize, PersianFormatter::bytes(15728640));
+        EXPECT_EQ(info.edSignature, QStringLiteral("ZnVsbA=="));
+        EXPECT_FALSE(info.mandatory);
+    }
+    // An item with patches only has no download address of its own.
+    const ApplicationInfo patchesOnly =
+        AppcastParser::parse(feed("<item><title>2.4.1</title>" + deltas + "</item>"));
+    EXPECT_FALSE(patchesOnly.hasDownloadURL());
+    EXPECT_FALSE(patchesOnly.edSignature.has_value());
+}
+
 TEST(AppcastParser, ItemWithoutEnclosureHasNoDownloadAddress) {
     const ApplicationInfo info = AppcastParser::parse(feed("<item><title>3.0</title></item>"));
     EXPECT_EQ(info.downloadURL, QString());
