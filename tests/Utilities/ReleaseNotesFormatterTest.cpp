@@ -1,5 +1,8 @@
 #include "Utilities/ReleaseNotesFormatter.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 using ReleaseNotesFormatter::Item;
@@ -57,4 +60,97 @@ TEST(ReleaseNotesFormatter, ItemIdentityAndPlainText) {
     EXPECT_NE(Item::bullet("x"), Item::paragraph("x"));
     EXPECT_EQ(ReleaseNotesFormatter::plainText("<h1>T</h1><li>b</li><p>p</p>"), QStringLiteral("T\n• b\np"));
     EXPECT_EQ(ReleaseNotesFormatter::plainText(""), QString());
+}
+
+namespace {
+
+// The rules written as the regular expressions they are defined by: slow on large notes, but
+// the reference the formatter's own scanners must agree with.
+namespace reference {
+
+constexpr auto htmlOptions =
+    QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
+
+QString cleanupText(const QString &input) {
+    static const QRegularExpression lineBreakTag(QStringLiteral(R"(<br\s*/?>)"),
+                                                 QRegularExpression::UseUnicodePropertiesOption);
+    static const QRegularExpression anyTag(QStringLiteral(R"(<[^>]+>)"));
+    static const QRegularExpression spaceRun(QStringLiteral(R"(\s+)"),
+                                             QRegularExpression::UseUnicodePropertiesOption);
+    static const std::pair<QString, QString> references[] = {
+        {"&nbsp;", " "},
+        {"&amp;", "&"},
+        {"&lt;", "<"},
+        {"&gt;", ">"},
+        {"&quot;", "\""},
+        {"&#39;", "'"},
+        {"&zwnj;", QString(QChar(0x200C))},
+        {"&rlm;", QString(QChar(0x200F))},
+        {"&lrm;", QString(QChar(0x200E))},
+    };
+    QString text = input;
+    text.replace(lineBreakTag, " ");
+    text.replace(anyTag, " ");
+    for (const auto &[ref, character] : references)
+        text.replace(ref, character);
+    text.replace(spaceRun, " ");
+    return text.trimmed();
+}
+
+QList<Item> items(const QString &notes) {
+    const QString trimmed = notes.trimmed();
+    if (trimmed.isEmpty() || !trimmed.contains(u'<'))
+        return ReleaseNotesFormatter::items(notes); // plain text is not at stake here
+    QString text = trimmed;
+    for (const QString t : {"style", "script", "head"})
+        text.replace(QRegularExpression("<" + t + R"([^>]*>[\s\S]*?</)" + t + ">", htmlOptions), QString());
+    static const QRegularExpression element(
+        R"(<(h[1-6])[^>]*>([\s\S]*?)</\1>|<li[^>]*>([\s\S]*?)</li>|<p[^>]*>([\s\S]*?)</p>)", htmlOptions);
+    QList<Item> out;
+    for (auto it = element.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        auto group = [&m](int n) { return m.capturedStart(n) < 0 ? QString() : cleanupText(m.captured(n)); };
+        if (const QString h = group(2); !h.isEmpty())
+            out.append(Item::heading(h));
+        else if (const QString b = group(3); !b.isEmpty())
+            out.append(Item::bullet(b));
+        else if (const QString p = group(4); !p.isEmpty())
+            out.append(Item::paragraph(p));
+    }
+    if (out.isEmpty()) {
+        if (const QString whole = cleanupText(text); !whole.isEmpty())
+            out.append(Item::paragraph(whole));
+    }
+    return out;
+}
+
+} // namespace reference
+
+} // namespace
+
+TEST(ReleaseNotesFormatter, AgreesWithTheRulesOnMixedMarkup) {
+    // Notes assembled from pieces that meet each rule's edges: unclosed and mismatched tags,
+    // blocks inside elements, letter case, breaks with spaces, references, stray brackets.
+    const QStringList pieces = {"<h1>",      "</h1>",    "<H2 class=\"a\">",
+                                "</h2>",     "</H2>",    "<h7>",
+                                "<h10>",     "<li>",     "<LI x>",
+                                "</li>",     "</Li>",    "<p>",
+                                "<P>",       "</p>",     "<pre>",
+                                "<style>",   "</style>", "<SCRIPT>",
+                                "</script>", "<head>",   "<header>",
+                                "</head>",   "<br>",     "<br />",
+                                "<br/ >",    "<BR>",     "<b>",
+                                "</b>",      "<>",       "<",
+                                ">",         "a",        "Tom",
+                                " ",         "\n",       "\t",
+                                "&amp;",     "&nbsp;",   "&zwnj;",
+                                "&lt;p&gt;", "تازه",     "\u00A0"};
+    QRandomGenerator random(13);
+    for (int round = 0; round < 3000; ++round) {
+        QString notes;
+        const int length = 1 + int(random.bounded(24));
+        for (int i = 0; i < length; ++i)
+            notes += pieces[random.bounded(int(pieces.size()))];
+        ASSERT_EQ(items(notes), reference::items(notes)) << notes.toStdString();
+    }
 }
