@@ -97,7 +97,8 @@ TEST_F(DNSDiagnosticTest, AnswersAreReadAndListedInTableOrder) {
     // The query names the API host and asks for JSON, with none of the API client's headers.
     const QList<RecordedRequest> seen = svc.requests(QStringLiteral("GET"), QStringLiteral("/alias"));
     ASSERT_EQ(seen.size(), 1);
-    EXPECT_EQ(seen[0].query, QStringLiteral("name=api.reveziz.ir&type=A"));
+    // (The host is worked out once per process, from the base URL of its first use.)
+    EXPECT_EQ(seen[0].query, "name=" + DNSDiagnostic::targetHostname() + "&type=A");
     EXPECT_EQ(seen[0].header(QStringLiteral("Accept")), QStringLiteral("application/dns-json"));
     EXPECT_TRUE(seen[0].header(QStringLiteral("X-Client-App")).isNull());
     EXPECT_TRUE(seen[0].header(QStringLiteral("Cookie")).isNull());

@@ -1,6 +1,7 @@
 // The main of every test executable: a private home and XDG folders per process, an
 // offscreen QGuiApplication (QApplication when a test needs widgets), the bundled fonts.
 
+#include "CleanState.h"
 #include "TestSupport.h"
 
 #include "Platform/SecretStore.h"
@@ -42,5 +43,7 @@ int main(int argc, char **argv) {
     FontLoader::registerBundledFonts();
     // Tests never touch the desktop's real secret store.
     SecretStore::setShared(std::make_shared<MemorySecretStore>());
+    // Every test starts clean, whatever ran before it in this process.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new cleanstate::Listener);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,64 @@
+#include "CleanState.h"
+
+#include "Networking/APIConfig.h"
+#include "Networking/CookieStore.h"
+#include "Platform/Notifier.h"
+#include "Platform/ProcessRunner.h"
+#include "Platform/SecretStore.h"
+#include "Platform/UserDefaults.h"
+#include "Services/InstalledApps/AppUpdateInstaller.h"
+#include "Services/ViewEnvironment.h"
+#include "TestSupport.h"
+#include "Utilities/KeychainStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace cleanstate {
+
+namespace {
+
+// What the process started with, taken before the first test.
+const QString &startingVersion() {
+    static const QString version = QCoreApplication::applicationVersion();
+    return version;
+}
+
+} // namespace
+
+void reset() {
+    QCoreApplication::setApplicationVersion(startingVersion());
+
+    {
+        // Settings objects of one process share what they hold: this empties the shared store.
+        QSettings settings(UserDefaults::standard().fileName(), QSettings::IniFormat);
+        settings.clear();
+        settings.sync();
+    }
+
+    SecretStore::setShared(std::make_shared<MemorySecretStore>());
+    CookieStore::resetShared();
+    AuthTokenStore::forgetSessionCopy();
+    // Nothing a test forgot to aim elsewhere may leave this machine.
+    APIConfig::setBaseURL(QUrl(QStringLiteral("http://127.0.0.1:9")));
+
+    Notifier::setShared(nullptr);
+    ViewEnvironment::clear();
+
+    for (const char *tool : {AppUpdateInstaller::diskImageTool, AppUpdateInstaller::attributeTool,
+                             AppUpdateInstaller::shellTool, AppUpdateInstaller::openTool})
+        ProcessRunner::setToolPath(QString::fromLatin1(tool), QString());
+    AppUpdateInstaller::setWritableCheck({});
+    AppUpdateInstaller::setRunningBundleIdentifier(std::nullopt);
+    AppUpdateInstaller::setTerminateHandlers({}, {});
+
+    // Files earlier tests left in the shared home.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    for (const QString &folder : {testHome() + QStringLiteral("/partials"),
+                                  testHome() + QStringLiteral("/Downloads"), data + QStringLiteral("/Trash")})
+        QDir(folder).removeRecursively();
+}
+
+} // namespace cleanstate
