@@ -5,6 +5,7 @@
 #include "AppStateHarness.h"
 #include "StandInService.h"
 #include "TestSupport.h"
+#include "Views/Home/DiscoverLayout.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -52,6 +54,7 @@ protected:
     }
 
     void TearDown() override {
+        DiscoverLayout::setWorkspace(nullptr);
         view.reset();
         window.reset();
         engine.reset();
@@ -143,4 +146,43 @@ TEST_F(DiscoverViewTest, ChartRowOpensAndCollectionOpensItsPage) {
     const QString collectionSlug = QQmlProperty::read(collection, "record").toMap().value("slug").toString();
     click(collection);
     EXPECT_EQ(state().history().stack.last().slug, collectionSlug);
+}
+
+TEST_F(DiscoverViewTest, BannersAndVideosOpenOnlyThroughTheLinkRouter) {
+    DiscoverLayout::setWorkspace(&objects->workspace);
+    RecordingWorkspace &desktop = objects->workspace;
+
+    // The fixture's first banner links to an item page of the website: it opens in the application.
+    click(first("bannerSlide"));
+    ASSERT_FALSE(state().history().stack.isEmpty());
+    EXPECT_EQ(state().history().stack.last().slug, "frame-cut");
+    EXPECT_EQ(state().history().stack.last().kind, NavPath::NavKind::software);
+    EXPECT_TRUE(desktop.opened.isEmpty());
+
+    // A video opens its page of the website in the browser.
+    QQuickItem *video = first("videoTile");
+    ASSERT_TRUE(video);
+    const QString slug = QQmlProperty::read(video, "record").toMap().value("slug").toString();
+    QQuickItem *scroller = first("discoverScroller");
+    auto *content = QQmlProperty::read(scroller, "contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(content);
+    QQmlProperty::write(scroller, "contentY", std::max(0.0, video->mapToItem(content, QPointF()).y() - 200));
+    spinFor(50);
+    click(video);
+    ASSERT_EQ(desktop.opened.size(), 1);
+    EXPECT_EQ(desktop.opened[0].path(), "/videos/" + slug);
+    EXPECT_TRUE(desktop.opened[0].scheme().startsWith("http"));
+
+    // Links that are no web address go nowhere; another site's page opens in the browser.
+    const qsizetype pages = state().history().stack.size();
+    DiscoverLayout layout;
+    for (const QVariant &ignored :
+         {QVariant(), QVariant(QString("javascript:alert(1)")), QVariant(QString("file:///etc/passwd")),
+          QVariant(QString("ftp://example.com/a")), QVariant(QString("https:///nohost"))})
+        layout.openBanner(ignored);
+    EXPECT_EQ(desktop.opened.size(), 1);
+    layout.openBanner(QString("https://example.com/offer"));
+    ASSERT_EQ(desktop.opened.size(), 2);
+    EXPECT_EQ(desktop.opened[1], QUrl("https://example.com/offer"));
+    EXPECT_EQ(state().history().stack.size(), pages);
 }

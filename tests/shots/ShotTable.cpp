@@ -1,5 +1,182 @@
 #include "ShotTable.h"
 
+#include "Services/Downloads/DownloadService.h"
+#include "Services/InstalledApps/InstalledAppsService.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <httplib.h>
+
+namespace {
+
+// Runs the event loop until `done` holds or `timeoutMs` passed.
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// Queues answers of the stand-in service for a route (see tests/service: "GET /files/slow/*").
+void script(const QUrl &base, const QString &route, const QJsonArray &answers) {
+    httplib::Client client(base.host().toStdString(), base.port());
+    const QJsonObject payload{{"route", route}, {"answers", answers}};
+    client.Post("/__control/script", QJsonDocument(payload).toJson(QJsonDocument::Compact).toStdString(),
+                "application/json");
+}
+
+QJsonObject answer(const QJsonObject &fields) {
+    QJsonObject a{{"status", 0},
+                  {"contentType", "application/json"},
+                  {"headers", QJsonObject()},
+                  {"delayMs", 0},
+                  {"stallAfterBytes", -1},
+                  {"stallMs", 0},
+                  {"closeAfterBytes", -1}};
+    for (auto it = fields.begin(); it != fields.end(); ++it)
+        a[it.key()] = it.value();
+    return a;
+}
+
+QJsonArray repeated(const QJsonObject &one, int times) {
+    QJsonArray out;
+    for (int i = 0; i < times; ++i)
+        out.append(one);
+    return out;
+}
+
+// A download of a stand-in file, as the detail page would start it.
+QUuid startFile(ShotContext &ctx, const QString &slug, const QString &title, const QString &version) {
+    DownloadService &downloads = *ctx.appState.downloads();
+    SoftwareItem item;
+    item.slug = slug;
+    item.title = title;
+    item.version = version;
+    item.logo = ctx.base.toString(QUrl::StripTrailingSlash) + QStringLiteral("/media/logos/%1.png").arg(slug);
+    const QUrl file(ctx.base.toString(QUrl::StripTrailingSlash) +
+                    QStringLiteral("/files/%1/1/%1.dmg").arg(slug));
+    downloads.startDirect(item, file, 1);
+    return downloads.tasks().front().id;
+}
+
+std::optional<DownloadItem> itemOf(ShotContext &ctx, const QUuid &id) {
+    return ctx.appState.downloads()->item(id);
+}
+
+// The downloads page in every state: finished, canceled, paused, failed, live (throttled), broken
+// off and waiting for its retry, stalled, and queued behind them.
+void fillDownloads(ShotContext &ctx) {
+    DownloadService &downloads = *ctx.appState.downloads();
+    for (const DownloadItem &item : downloads.tasks())
+        downloads.remove(item.id);
+    downloads.setDownloadsFolder(QUrl::fromLocalFile(
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/Downloads")));
+    downloads.setMaxConcurrentDownloads(3);
+
+    const QUuid done = startFile(ctx, QStringLiteral("frame-cut"), QStringLiteral("FrameCut"), "10.6.5");
+    waitFor([&] { return itemOf(ctx, done) && itemOf(ctx, done)->state.isCompleted(); });
+
+    const QUuid gone = startFile(ctx, QStringLiteral("archive-box"), QStringLiteral("ArchiveBox"), "1.8.3");
+    downloads.cancel(gone);
+
+    script(ctx.base, QStringLiteral("GET /files/lumina-photo/*"),
+           repeated(answer({{"options", QJsonObject{{"bytesPerSecond", 60000}}}}), 2));
+    const QUuid paused =
+        startFile(ctx, QStringLiteral("lumina-photo"), QStringLiteral("Lumina Photo"), "3.2.1");
+    waitFor([&] { return itemOf(ctx, paused) && itemOf(ctx, paused)->receivedBytes > 100000; });
+    downloads.pause(paused);
+
+    script(ctx.base, QStringLiteral("GET /files/clean-sweep/*"), {answer({{"status", 404}, {"body", ""}})});
+    const QUuid failed = startFile(ctx, QStringLiteral("clean-sweep"), QStringLiteral("CleanSweep"), "2.2.0");
+    waitFor([&] { return itemOf(ctx, failed) && itemOf(ctx, failed)->state.isFailed(); });
+
+    script(ctx.base, QStringLiteral("GET /files/code-smith/*"),
+           {answer({{"options", QJsonObject{{"bytesPerSecond", 15000}}}})});
+    script(ctx.base, QStringLiteral("GET /files/sound-loom/*"),
+           repeated(answer({{"closeAfterBytes", 90000}}), 6));
+    script(ctx.base, QStringLiteral("GET /files/task-flow/*"),
+           {answer({{"stallAfterBytes", 40000}, {"stallMs", 120000}})});
+    script(ctx.base, QStringLiteral("GET /files/vector-nest/*"),
+           {answer({{"options", QJsonObject{{"bytesPerSecond", 15000}}}})});
+    const QUuid live = startFile(ctx, QStringLiteral("code-smith"), QStringLiteral("CodeSmith"), "1.14.2");
+    const QUuid cut = startFile(ctx, QStringLiteral("sound-loom"), QStringLiteral("SoundLoom"), "6.0.1");
+    const QUuid stalled = startFile(ctx, QStringLiteral("task-flow"), QStringLiteral("TaskFlow"), "4.3.2");
+    startFile(ctx, QStringLiteral("vector-nest"), QStringLiteral("VectorNest"), "2.8.0");
+    waitFor([&] {
+        const auto l = itemOf(ctx, live);
+        const auto c = itemOf(ctx, cut);
+        const auto s = itemOf(ctx, stalled);
+        return l && l->bytesPerSecond > 0 && c && c->nextRetryAt && s && s->receivedBytes > 0;
+    });
+}
+
+// A folder of application bundles: some with a newer version in the catalogue, some current,
+// one unknown to it; icons from the stand-in's logos.
+QString makeBundles() {
+    const QString root =
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/Apps");
+    struct Bundle {
+        const char *name, *id, *version, *logo;
+    };
+    const Bundle bundles[] = {
+        {"Lumina Photo", "com.example.lumina", "3.1.4", "lumina-photo"},
+        {"CodeSmith", "com.example.codesmith", "1.14.0", "code-smith"},
+        {"Daftar Notes", "com.example.daftar", "5.0.3", "daftar-notes"},
+        {"FrameCut", "com.example.framecut", "10.6.5", "frame-cut"},
+        {"TermiKit", "com.example.termikit", "0.9.7", "termi-kit"},
+        {"Sky Raiders", "com.example.skyraiders", "1.4.0", "sky-raiders"},
+        {"Local Tool", "com.example.localtool", "", nullptr},
+    };
+    for (const Bundle &b : bundles) {
+        const QString contents =
+            root + QLatin1Char('/') + QLatin1String(b.name) + QStringLiteral(".app/Contents");
+        QDir().mkpath(contents + QStringLiteral("/Resources"));
+        QString plist =
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                           "<key>CFBundleName</key><string>%1</string>"
+                           "<key>CFBundleIdentifier</key><string>%2</string>")
+                .arg(QLatin1String(b.name), QLatin1String(b.id));
+        if (*b.version)
+            plist += QStringLiteral("<key>CFBundleShortVersionString</key><string>%1</string>")
+                         .arg(QLatin1String(b.version));
+        if (b.logo) {
+            plist += QStringLiteral("<key>CFBundleIconFile</key><string>AppIcon.png</string>");
+            const QString icon = contents + QStringLiteral("/Resources/AppIcon.png");
+            QFile::remove(icon);
+            QFile::copy(QStringLiteral(REVEZIZ_FIXTURES_DIR "/media/logos/%1.png").arg(QLatin1String(b.logo)),
+                        icon);
+        }
+        plist += QStringLiteral("</dict></plist>\n");
+        QFile file(contents + QStringLiteral("/Info.plist"));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(plist.toUtf8());
+    }
+    return root;
+}
+
+void scanBundles(ShotContext &ctx) {
+    InstalledAppsService &installed = *ctx.appState.installed();
+    const QString root = makeBundles();
+    installed.setFolders([root] { return QStringList{root}; });
+    installed.startScanAndCheck();
+    waitFor(
+        [&] {
+            return !installed.isScanning() && !installed.isCheckingUpdates() &&
+                   !installed.updates().isEmpty();
+        },
+        20000);
+}
+
+} // namespace
+
 // Add a row per screen (see ShotTable.h). Sizes are the window sizes of the Part.
 const std::vector<Shot> &shotTable() {
     static const std::vector<Shot> table = {
@@ -15,6 +192,52 @@ const std::vector<Shot> &shotTable() {
          .size = QSize(1100, 720),
          .main = true,
          .window = true},
+        // The store front with the stand-in's catalogue, at the narrow and the wide window.
+        {.name = QStringLiteral("discover-1040"),
+         .qml = QStringLiteral("Home/DiscoverView.qml"),
+         .size = QSize(1040, 4200),
+         .main = true,
+         .settleMs = 800},
+        {.name = QStringLiteral("discover-1400"),
+         .qml = QStringLiteral("Home/DiscoverView.qml"),
+         .size = QSize(1400, 3800),
+         .settleMs = 800},
+        // The store front's loading placeholder, in the content width of a 1040 window.
+        {.name = QStringLiteral("discover-skeleton"),
+         .qml = QStringLiteral("Home/DV_Skeleton.qml"),
+         .size = QSize(976, 900)},
+        // The downloads page with a row in every state.
+        {.name = QStringLiteral("downloads"),
+         .qml = QStringLiteral("Apps/DownloadsView.qml"),
+         .size = QSize(1100, 1000),
+         .main = true,
+         .setup = fillDownloads,
+         .settleMs = 1500},
+        // The update sheet, opened by the installed-apps page for the first new update.
+        {.name = QStringLiteral("update-sheet"),
+         .qml = QStringLiteral("InstalledApps/InstalledAppsView.qml"),
+         .size = QSize(1100, 720),
+         .setup = scanBundles,
+         .settleMs = 500},
+        // The installed-apps page with its updates (the sheet dismissed).
+        {.name = QStringLiteral("installed"),
+         .qml = QStringLiteral("InstalledApps/InstalledAppsView.qml"),
+         .size = QSize(1100, 900),
+         .main = true,
+         .setup =
+             [](ShotContext &ctx) {
+                 scanBundles(ctx);
+                 InstalledAppsService &installed = *ctx.appState.installed();
+                 for (const UpdateAvailable &update : installed.updates())
+                     installed.dismissNotification(update);
+             },
+         .settleMs = 500},
+        // The tray panel as a plain window.
+        {.name = QStringLiteral("tray"),
+         .qml = QStringLiteral("MenuBar/MenuBarView.qml"),
+         .size = QSize(340, 500),
+         .main = true,
+         .setup = scanBundles},
     };
     return table;
 }

@@ -16,13 +16,14 @@ Rectangle {
 
     readonly property var status: row.status
     readonly property bool dimmed: status.dimmed
-    readonly property color warningColor: "#d97706"
-    readonly property color mutedColor: palette.placeholderText
+    readonly property bool hovering: hover.hovered
 
     implicitHeight: 58
-    color: hover.hovered ? palette.alternateBase : "transparent"
+    color: hover.hovered ? Theme.hover : "transparent"
 
-    HoverHandler { id: hover }
+    HoverHandler {
+        id: hover
+    }
 
     TapHandler {
         acceptedButtons: Qt.RightButton
@@ -35,19 +36,14 @@ Rectangle {
         anchors.rightMargin: 14
         spacing: 12
 
-        Rectangle {
+        RemoteImage {
+            objectName: "rowIcon"
             Layout.preferredWidth: 36
             Layout.preferredHeight: 36
+            url: rowView.row.logo
+            placeholderColor: Theme.surfaceElevated
             radius: 8
-            clip: true
-            color: palette.alternateBase
             opacity: rowView.dimmed ? 0.5 : 1
-            Image {
-                anchors.fill: parent
-                source: rowView.row.logo
-                fillMode: Image.PreserveAspectCrop
-                asynchronous: true
-            }
         }
 
         ColumnLayout {
@@ -57,40 +53,43 @@ Rectangle {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 6
-                Label {
+                Text {
                     objectName: "rowTitle"
+                    Layout.maximumWidth: 260
                     text: rowView.row.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    Layout.maximumWidth: 260
-                    font.pixelSize: 13
-                    font.weight: Font.Medium
-                    color: rowView.dimmed ? rowView.mutedColor : palette.text
+                    maximumLineCount: 1
+                    font: AppFont.medium(13)
+                    color: rowView.dimmed ? Theme.mutedForeground : Theme.foreground
                 }
-                Label {
+                Text {
                     visible: text.length > 0
                     text: rowView.row.version
                     textFormat: Text.PlainText
-                    font.pixelSize: 11
-                    color: rowView.mutedColor
+                    font: AppFont.regular(11)
+                    color: Theme.mutedForeground
                 }
-                Label {
+                Text {
                     visible: text.length > 0
                     text: rowView.row.attemptsText
                     textFormat: Text.PlainText
-                    font.pixelSize: 11
-                    color: rowView.mutedColor
+                    font: AppFont.regular(11)
+                    color: Theme.mutedForeground
                 }
-                Item { Layout.fillWidth: true; Layout.minimumWidth: 8 }
-                Label {
+                Item {
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 8
+                }
+                Text {
                     id: statusLabel
                     objectName: "rowStatus"
                     Layout.maximumWidth: 320
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     textFormat: Text.PlainText
-                    font.pixelSize: 11
-                    color: rowView.status.warning ? rowView.warningColor : rowView.mutedColor
+                    font: AppFont.regular(11)
+                    color: rowView.status.warning ? Theme.warning : Theme.mutedForeground
                     text: rowView.status.countdown
                           ? rowView.page.retryCountdownText(rowView.row.nextRetryAt, rowView.row.retryCount)
                           : rowView.status.text
@@ -116,40 +115,55 @@ Rectangle {
                 Rectangle {
                     anchors.fill: parent
                     radius: 1.5
-                    color: palette.alternateBase
+                    color: Theme.muted
                 }
                 Rectangle {
                     visible: rowView.status.bar === "fill"
                     height: parent.height
                     radius: 1.5
-                    width: track.width * rowView.status.fill
+                    width: track.width * Math.max(0, Math.min(1, rowView.status.fill))
                     anchors.left: parent.left // the leading edge once mirrored
-                    color: rowView.status.barColor === "warning" ? rowView.warningColor
-                         : rowView.status.barColor === "paused" ? Qt.rgba(0.5, 0.5, 0.5, 0.6)
-                         : palette.highlight
-                    Behavior on width { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+                    color: rowView.status.barColor === "warning" ? Theme.warning
+                         : rowView.status.barColor === "paused" ? Theme.alpha(Theme.mutedForeground, 0.6)
+                         : Theme.primary
+                    Behavior on width {
+                        NumberAnimation {
+                            duration: 250
+                            easing.type: Easing.OutCubic
+                        }
+                    }
                 }
-                // A segment sliding back and forth while the progress cannot be measured.
+                // A quarter of the track sliding from the leading end to the trailing end and
+                // back while the progress cannot be measured; still under Reduce Motion.
                 Rectangle {
                     id: segment
                     objectName: "indeterminateBar"
-                    visible: rowView.status.bar === "indeterminate"
                     property real phase
+                    visible: rowView.status.bar === "indeterminate"
                     width: track.width * 0.25
                     height: parent.height
                     radius: 1.5
-                    color: palette.highlight
+                    color: Theme.primary
                     x: track.width - width - phase * 0.75 * track.width
                     SequentialAnimation {
-                        running: segment.visible
+                        running: segment.visible && !AppearanceManager.reduceMotion
                         loops: Animation.Infinite
+                        onStopped: segment.phase = 0
                         NumberAnimation {
-                            target: segment; property: "phase"
-                            from: 0; to: 1; duration: 1100; easing.type: Easing.InOutQuad
+                            target: segment
+                            property: "phase"
+                            from: 0
+                            to: 1
+                            duration: 1100
+                            easing.type: Easing.InOutQuad
                         }
                         NumberAnimation {
-                            target: segment; property: "phase"
-                            from: 1; to: 0; duration: 1100; easing.type: Easing.InOutQuad
+                            target: segment
+                            property: "phase"
+                            from: 1
+                            to: 0
+                            duration: 1100
+                            easing.type: Easing.InOutQuad
                         }
                     }
                 }
@@ -157,7 +171,7 @@ Rectangle {
         }
 
         Repeater {
-            model: hover.hovered ? rowView.row.secondary : []
+            model: rowView.hovering ? rowView.row.secondary : []
             delegate: DownloadRowButton {
                 required property var modelData
                 control: modelData
@@ -169,7 +183,8 @@ Rectangle {
             delegate: DownloadRowButton {
                 required property var modelData
                 control: modelData
-                progress: rowView.status.fill
+                ringPhase: rowView.row.ringPhase || "connecting"
+                ringProgress: rowView.row.ringProgress || 0
                 onActivated: rowView.page.perform(rowView.row.id, modelData.action)
             }
         }
@@ -177,11 +192,14 @@ Rectangle {
 
     Menu {
         id: contextMenu
+        objectName: "rowMenu"
         Repeater {
             model: rowView.row.menu
             delegate: MenuItem {
                 required property var modelData
+                objectName: "rowMenu_" + modelData.action
                 text: modelData.title
+                font: AppFont.regular(13)
                 visible: modelData.type !== "divider"
                 height: visible ? implicitHeight : 0
                 onTriggered: rowView.page.perform(rowView.row.id, modelData.action)

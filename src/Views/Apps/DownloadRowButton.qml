@@ -1,54 +1,88 @@
 import QtQuick
 import QtQuick.Controls
+import Reveziz
 
-// A control of a download row: a capsule pill, a round icon button or the cancel ring.
+// A control of a download row: a capsule text pill in one of four colour schemes, a round
+// 26-point symbol button, or the cancel ring over the download's own phase. Pressed, it shrinks
+// a little; it has no hover look. Icon buttons and the ring carry their title as tooltip and
+// accessibility label.
 AbstractButton {
     id: button
     objectName: "rowControl_" + control.action
 
     required property var control
-    property real progress: 0
+    // The ring's phase and progress (the item's own).
+    property string ringPhase: "connecting"
+    property real ringProgress: 0
 
     signal activated()
 
     readonly property bool isPill: control.type === "pill"
-    readonly property color warningColor: "#d97706"
+    readonly property bool isRing: control.type === "ring"
+    readonly property string pillStyle: control.style || "neutral"
 
     implicitWidth: isPill ? implicitContentWidth + 26 : 26
     implicitHeight: 26
     scale: pressed ? 0.96 : 1
-    Behavior on scale { NumberAnimation { duration: 80; easing.type: Easing.OutQuad } }
+    Behavior on scale {
+        NumberAnimation {
+            duration: 80
+            easing.type: Easing.OutQuad
+        }
+    }
 
     ToolTip.visible: !isPill && hovered
     ToolTip.text: control.title
+    ToolTip.delay: 600
     Accessible.name: control.title
 
     onClicked: activated()
 
-    contentItem: Label {
-        text: button.isPill ? button.control.title
-            : button.control.type === "ring" ? "■"
-            : button.control.symbol === "pause.fill" ? "❚❚"
-            : button.control.symbol === "magnifyingglass" ? "⌕" : "✕"
-        textFormat: Text.PlainText
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        font.pixelSize: button.isPill ? 12 : 10
-        font.bold: true
-        color: !button.isPill ? palette.placeholderText
-             : button.control.style === "accent" ? "white"
-             : button.control.style === "caution" ? button.warningColor
-             : button.control.style === "ghost" ? palette.highlight
-             : palette.buttonText
+    contentItem: Item {
+        implicitWidth: button.isPill ? pillMetrics.advanceWidth : 26
+        implicitHeight: 26
+        Text {
+            visible: button.isPill
+            anchors.centerIn: parent
+            text: button.isPill ? button.control.title : ""
+            textFormat: Text.PlainText
+            font: AppFont.bold(12)
+            color: button.pillStyle === "accent" ? "white"
+                 : button.pillStyle === "caution" ? Theme.warning
+                 : button.pillStyle === "ghost" ? Theme.primary
+                 : Theme.foreground
+        }
+        SymbolIcon {
+            visible: !button.isPill && !button.isRing
+            anchors.centerIn: parent
+            name: button.isPill || button.isRing ? "" : button.control.symbol
+            size: 11
+            color: Theme.grayForeground
+        }
+        DownloadRing {
+            visible: button.isRing
+            anchors.centerIn: parent
+            phase: button.ringPhase
+            progress: button.ringProgress
+            size: 26
+            lineWidth: 3
+            showsGlyph: true
+        }
+    }
+
+    TextMetrics {
+        id: pillMetrics
+        font: AppFont.bold(12)
+        text: button.isPill ? button.control.title : ""
     }
 
     background: Rectangle {
-        radius: 13
-        color: button.control.style === "accent" ? palette.highlight
-             : button.control.style === "caution" ? Qt.rgba(0.85, 0.47, 0.02, 0.16)
-             : button.control.style === "ghost" ? "transparent"
-             : palette.alternateBase
-        border.width: button.control.type === "ring" ? 3 : 0
-        border.color: palette.highlight
+        visible: !button.isRing
+        radius: height / 2
+        color: !button.isPill ? Theme.muted
+             : button.pillStyle === "accent" ? Theme.primary
+             : button.pillStyle === "caution" ? Theme.alpha(Theme.warning, 0.16)
+             : button.pillStyle === "ghost" ? "transparent"
+             : Theme.muted
     }
 }

@@ -22,12 +22,12 @@ ColumnLayout {
         Layout.leftMargin: 4
         Layout.rightMargin: 4
 
-        Label {
+        Text {
+            objectName: "sectionTitle"
             text: sectionView.section.title
             textFormat: Text.PlainText
-            font.pixelSize: 12
-            font.bold: true
-            color: palette.placeholderText
+            font: AppFont.bold(12)
+            color: Theme.mutedForeground
         }
         Item { Layout.fillWidth: true }
         AbstractButton {
@@ -36,11 +36,11 @@ ColumnLayout {
             implicitWidth: implicitContentWidth
             implicitHeight: implicitContentHeight
             onClicked: sectionView.page.runSectionAction(sectionView.section.id)
-            contentItem: Label {
+            contentItem: Text {
                 text: sectionView.section.actionLabel
                 textFormat: Text.PlainText
-                font.pixelSize: 12
-                color: palette.highlight
+                font: AppFont.regular(12)
+                color: Theme.primary
             }
         }
     }
@@ -50,9 +50,9 @@ ColumnLayout {
         implicitHeight: rows.implicitHeight
         radius: 10
         clip: true
-        color: sectionView.attention ? Qt.rgba(0.85, 0.47, 0.02, 0.05) : palette.base
+        color: sectionView.attention ? Theme.alpha(Theme.warning, 0.05) : Theme.background
         border.width: 0.5
-        border.color: sectionView.attention ? Qt.rgba(0.85, 0.47, 0.02, 0.35) : palette.mid
+        border.color: sectionView.attention ? Theme.alpha(Theme.warning, 0.35) : Theme.border
 
         Column {
             id: rows
@@ -71,7 +71,7 @@ ColumnLayout {
                         x: rowBox.LayoutMirroring.enabled ? 0 : 62
                         width: parent.width - 62
                         height: 1
-                        color: palette.mid
+                        color: Theme.border
                     }
                     DownloadListRow {
                         width: parent.width

@@ -4,6 +4,7 @@
 #include "Utilities/PersianFormatter.h"
 #include "Views/Apps/DownloadRowActions.h"
 #include "Views/Apps/DownloadRowStatus.h"
+#include "Views/Components/DownloadControls.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -90,6 +91,10 @@ QVariantMap DownloadsPage::sectionVariant(const DownloadsPageModel::Section &sec
             {QStringLiteral("localURL"), item.localURL.value_or(QUrl())},
             {QStringLiteral("status"), status.toVariant()},
         };
+        // The cancel ring of a running download shows the item's own phase.
+        const DownloadControlPhase phase = DownloadControlPhase::resolve(item, false);
+        r.insert(QStringLiteral("ringPhase"), phase.name());
+        r.insert(QStringLiteral("ringProgress"), phase.progress);
         const DownloadRowActions actions = DownloadRowActions::of(item);
         r.insert(QStringLiteral("primary"), DownloadRowActions::toVariant(actions.primary));
         r.insert(QStringLiteral("secondary"), DownloadRowActions::toVariant(actions.secondary));
@@ -135,6 +140,7 @@ void DownloadsPage::rebuild() {
     m_tabs.clear();
     for (auto f : DownloadsPageModel::allFilters)
         m_tabs.append(QVariantMap{{QStringLiteral("id"), DownloadsPageModel::rawValue(f)},
+                                  {QStringLiteral("value"), DownloadsPageModel::rawValue(f)},
                                   {QStringLiteral("label"), tabLabel(f, model.count(f))},
                                   {QStringLiteral("count"), model.count(f)}});
     m_summary = DownloadsPageModel::summary(tasks);

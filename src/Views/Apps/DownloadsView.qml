@@ -11,14 +11,10 @@ import Reveziz
 Rectangle {
     id: view
     objectName: "downloadsView"
-    color: palette.base
+    color: Theme.background
 
     LayoutMirroring.enabled: true
     LayoutMirroring.childrenInherit: true
-
-    readonly property color mutedColor: palette.placeholderText
-    readonly property color warningColor: "#d97706"
-    readonly property color primaryColor: palette.highlight
 
     DownloadsPage {
         id: downloadsPage
@@ -40,6 +36,7 @@ Rectangle {
             clip: true
             contentWidth: width
             contentHeight: content.implicitHeight + 44
+            boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
 
             ColumnLayout {
@@ -57,18 +54,18 @@ Rectangle {
                     ColumnLayout {
                         spacing: 2
                         Layout.alignment: Qt.AlignBottom
-                        Label {
+                        Text {
                             text: "دانلود‌ها"
                             textFormat: Text.PlainText
-                            font.pixelSize: 24
-                            font.bold: true
+                            font: AppFont.bold(24)
+                            color: Theme.foreground
                         }
-                        Label {
+                        Text {
                             objectName: "downloadsSummary"
                             text: downloadsPage.summary
                             textFormat: Text.PlainText
-                            font.pixelSize: 12
-                            color: view.mutedColor
+                            font: AppFont.regular(12)
+                            color: Theme.mutedForeground
                         }
                     }
 
@@ -78,35 +75,12 @@ Rectangle {
                         spacing: 8
                         Layout.alignment: Qt.AlignBottom
 
-                        RowLayout {
+                        SegmentedTabs {
                             objectName: "downloadsFilterTabs"
                             Layout.preferredWidth: 380
-                            spacing: 2
-                            Repeater {
-                                model: downloadsPage.tabs
-                                delegate: AbstractButton {
-                                    id: tab
-                                    required property var modelData
-                                    objectName: "filterTab_" + modelData.id
-                                    Layout.fillWidth: true
-                                    implicitHeight: 28
-                                    checked: downloadsPage.filter === modelData.id
-                                    onClicked: downloadsPage.filter = modelData.id
-                                    contentItem: Label {
-                                        text: tab.modelData.label
-                                        textFormat: Text.PlainText
-                                        horizontalAlignment: Text.AlignHCenter
-                                        verticalAlignment: Text.AlignVCenter
-                                        font.pixelSize: 12
-                                        font.bold: tab.checked
-                                    }
-                                    background: Rectangle {
-                                        radius: 7
-                                        color: tab.checked ? palette.button : "transparent"
-                                        border.color: tab.checked ? palette.mid : "transparent"
-                                    }
-                                }
-                            }
+                            options: downloadsPage.tabs
+                            selection: downloadsPage.filter
+                            onSelected: value => downloadsPage.filter = value
                         }
 
                         AbstractButton {
@@ -116,14 +90,18 @@ Rectangle {
                             implicitHeight: 28
                             Accessible.name: "گزینه‌های بیشتر"
                             onClicked: moreMenu.popup(moreButton, 0, moreButton.height)
-                            contentItem: Label {
-                                text: "…"
-                                horizontalAlignment: Text.AlignHCenter
-                                verticalAlignment: Text.AlignVCenter
-                                font.pixelSize: 13
-                                font.bold: true
+                            contentItem: Item {
+                                SymbolIcon {
+                                    anchors.centerIn: parent
+                                    name: "ellipsis"
+                                    size: 13
+                                    color: Theme.foreground
+                                }
                             }
-                            background: Rectangle { radius: 7; color: palette.alternateBase }
+                            background: Rectangle {
+                                radius: 7
+                                color: Theme.muted
+                            }
                         }
                     }
                 }
@@ -137,37 +115,49 @@ Rectangle {
                     Layout.bottomMargin: 80
                     spacing: 8
 
-                    Label {
+                    SymbolIcon {
                         Layout.alignment: Qt.AlignHCenter
-                        text: "⭳"
-                        font.pixelSize: 38
-                        color: view.mutedColor
+                        name: "arrow.down.circle"
+                        size: 38
+                        color: Theme.mutedForeground
                     }
-                    Label {
+                    Text {
+                        objectName: "downloadsEmptyTitle"
                         Layout.alignment: Qt.AlignHCenter
                         text: downloadsPage.emptyTitle
                         textFormat: Text.PlainText
-                        font.pixelSize: 15
-                        font.bold: true
+                        font: AppFont.bold(15)
+                        color: Theme.foreground
                     }
-                    Label {
+                    Text {
                         Layout.alignment: Qt.AlignHCenter
                         visible: downloadsPage.filter === "all"
                         text: "برنامه‌ای پیدا کنید و «دریافت» را بزنید."
                         textFormat: Text.PlainText
-                        font.pixelSize: 12
-                        color: view.mutedColor
+                        font: AppFont.regular(12)
+                        color: Theme.mutedForeground
                     }
-                    Button {
+                    AbstractButton {
+                        id: storefrontButton
                         objectName: "goToStorefront"
                         Layout.alignment: Qt.AlignHCenter
                         Layout.topMargin: 4
                         visible: downloadsPage.filter === "all"
-                        highlighted: true
-                        text: "رفتن به ویترین"
-                        font.pixelSize: 12
-                        font.bold: true
+                        leftPadding: 14
+                        rightPadding: 14
+                        topPadding: 5
+                        bottomPadding: 5
                         onClicked: AppState.select("discover")
+                        contentItem: Text {
+                            text: "رفتن به ویترین"
+                            textFormat: Text.PlainText
+                            font: AppFont.bold(12)
+                            color: "white"
+                        }
+                        background: Rectangle {
+                            radius: 6
+                            color: storefrontButton.pressed ? Qt.darker(Theme.primary, 1.1) : Theme.primary
+                        }
                     }
                 }
 
@@ -189,7 +179,12 @@ Rectangle {
             Layout.preferredHeight: 34
             color: view.color
 
-            Rectangle { anchors.top: parent.top; width: parent.width; height: 1; color: palette.mid }
+            Rectangle {
+                anchors.top: parent.top
+                width: parent.width
+                height: 1
+                color: Theme.border
+            }
 
             RowLayout {
                 anchors.fill: parent
@@ -197,12 +192,12 @@ Rectangle {
                 anchors.rightMargin: 28
                 spacing: 10
 
-                Label {
+                Text {
                     text: "پوشه:"
-                    font.pixelSize: 11
-                    color: view.mutedColor
+                    font: AppFont.regular(11)
+                    color: Theme.mutedForeground
                 }
-                Label {
+                Text {
                     objectName: "downloadsFolderPath"
                     Layout.maximumWidth: 360
                     text: downloadsPage.folderPath
@@ -210,28 +205,28 @@ Rectangle {
                     elide: Text.ElideMiddle
                     LayoutMirroring.enabled: false
                     horizontalAlignment: Text.AlignLeft
-                    font.pixelSize: 11
-                    color: view.mutedColor
+                    font: AppFont.regular(11)
+                    color: Theme.mutedForeground
                 }
                 AbstractButton {
                     objectName: "changeFolder"
                     implicitWidth: implicitContentWidth
                     implicitHeight: implicitContentHeight
                     onClicked: folderDialog.open()
-                    contentItem: Label {
+                    contentItem: Text {
                         text: "تغییر"
-                        font.pixelSize: 11
-                        color: view.primaryColor
+                        font: AppFont.regular(11)
+                        color: Theme.primary
                     }
                 }
                 Item { Layout.fillWidth: true }
-                Label {
+                Text {
                     objectName: "downloadsFreeSpace"
                     visible: text.length > 0
                     text: downloadsPage.freeSpaceText
                     textFormat: Text.PlainText
-                    font.pixelSize: 11
-                    color: view.mutedColor
+                    font: AppFont.regular(11)
+                    color: Theme.mutedForeground
                 }
             }
         }
@@ -240,6 +235,7 @@ Rectangle {
     Menu {
         id: moreMenu
         objectName: "downloadsMoreMenuPopup"
+        font: AppFont.regular(13)
 
         MenuItem {
             text: "دانلود همزمان"

@@ -19,9 +19,9 @@ AbstractButton {
 
     background: Rectangle {
         radius: 14
-        color: "#f5f5f7" /* Theme.card */
+        color: Theme.card
         border.width: 1
-        border.color: tile.hovered ? "#c9c9cf" /* Theme.borderHover */ : "transparent"
+        border.color: tile.hovered ? Theme.borderHover : "transparent"
         Behavior on border.color { ColorAnimation { duration: 320; easing.type: Easing.OutCubic } }
     }
 
@@ -52,11 +52,12 @@ AbstractButton {
                     radius: 14
                 }
             }
-            DV_Text {
+            Text {
+                font: AppFont.bold(13)
+                color: Theme.foreground
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                size: 13
-                weight: Font.Bold
                 maximumLineCount: 1
                 elide: Text.ElideRight
                 text: tile.record.title
@@ -71,24 +72,26 @@ AbstractButton {
                     width: Math.min(parent.width, versionText.implicitWidth + 16)
                     height: versionText.implicitHeight + 4
                     radius: 6
-                    color: "#ffffff" /* Theme.background */
-                    DV_Text {
+                    color: Theme.background
+                    Text {
                         id: versionText
+                        font: AppFont.regular(11)
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
                         width: Math.min(implicitWidth, parent.width - 16)
-                        size: 11
                         maximumLineCount: 1
                         elide: Text.ElideRight
-                        color: "#6e6e73" /* Theme.mutedForeground */
+                        color: Theme.mutedForeground
                         text: tile.hasVersion ? DiscoverLayout.persianDigits(tile.record.version) : ""
                     }
                 }
             }
-            DV_Text {
+            Text {
+                font: AppFont.bold(11)
+                color: Theme.foreground
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                size: 11
-                weight: Font.Bold
                 wrapMode: Text.Wrap
                 text: tile.hasSize ? tile.record.sizeLabel : " "
             }

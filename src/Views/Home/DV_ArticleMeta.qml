@@ -16,20 +16,21 @@ Row {
         width: kind.implicitWidth + 14
         height: kind.implicitHeight + 2
         radius: 6
-        color: meta.news ? Qt.rgba(181 / 255, 71 / 255, 8 / 255, 1) : "#0a60ff" /* Theme.primary */
-        DV_Text {
+        color: meta.news ? Qt.rgba(181 / 255, 71 / 255, 8 / 255, 1) : Theme.primary
+        Text {
             id: kind
+            font: AppFont.bold(11)
+            textFormat: Text.PlainText
             anchors.centerIn: parent
-            size: 11
-            weight: Font.Bold
             color: "white"
             text: meta.news ? "خبر" : "مقاله"
         }
     }
-    DV_Text {
+    Text {
+        font: AppFont.regular(11)
+        textFormat: Text.PlainText
         anchors.verticalCenter: parent.verticalCenter
-        size: 11
-        color: "#6e6e73" /* Theme.mutedForeground */
+        color: Theme.mutedForeground
         text: DiscoverLayout.longDate(meta.article.createdAt)
     }
 }

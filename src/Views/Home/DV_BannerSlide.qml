@@ -19,10 +19,10 @@ AbstractButton {
     Accessible.name: DiscoverLayout.bannerLabel(slide.record.title, slide.index)
     background: null
 
-    DV_Picture {
+    RemoteImage {
         anchors.fill: parent
         url: slide.record.backgroundImage
-        placeholderColor: "#ededf0" /* Theme.muted */
+        placeholderColor: Theme.muted
         radius: 22
     }
 

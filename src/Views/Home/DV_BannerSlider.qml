@@ -51,7 +51,7 @@ Column {
                 slide.anchors.fill = frame
                 slide.current = Qt.binding(() => index === rotator.index)
                 slide.animate = Qt.binding(() => !slider.reduceMotion)
-                // slide.clicked.connect(() => LinkRouter.open(slide.record.url || ""))
+                slide.clicked.connect(() => DiscoverLayout.openBanner(slide.record.url))
             }
         }
     }

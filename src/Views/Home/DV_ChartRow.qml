@@ -24,27 +24,27 @@ AbstractButton {
     Accessible.name: DiscoverLayout.rankedLabel(row.rank, row.record.title, DiscoverLayout.meta(row.record, ""))
 
     background: Rectangle {
-        color: row.hovered ? (row.banded ? Qt.rgba(1, 1, 1, 0.04) : "#0d000000" /* Theme.hover */) : "transparent"
+        color: row.hovered ? (row.banded ? Qt.rgba(1, 1, 1, 0.04) : Theme.hover) : "transparent"
         Rectangle {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: 1
-            color: row.banded ? Qt.rgba(1, 1, 1, 0.1) : "#e0e0e3" /* Theme.border */
+            color: row.banded ? Qt.rgba(1, 1, 1, 0.1) : Theme.border
         }
     }
 
     Item {
         anchors.fill: parent
-        DV_Text {
+        Text {
             id: rankText
+            font: AppFont.bold(15)
+            textFormat: Text.PlainText
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
             width: 22
             horizontalAlignment: Text.AlignHCenter
-            size: 15
-            weight: Font.Bold
-            color: row.banded ? Qt.rgba(1, 1, 1, 0.65) : "#6e6e73" /* Theme.mutedForeground */
+            color: row.banded ? Qt.rgba(1, 1, 1, 0.65) : Theme.mutedForeground
             text: DiscoverLayout.persianDigits(String(row.rank))
         }
         DV_Logo {
@@ -64,21 +64,22 @@ AbstractButton {
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
-            DV_Text {
+            Text {
+                font: AppFont.bold(14)
+                textFormat: Text.PlainText
                 width: parent.width
-                size: 14
-                weight: Font.Bold
                 maximumLineCount: 1
                 elide: Text.ElideRight
-                color: row.banded ? "white" : "#1d1d1f" /* Theme.foreground */
+                color: row.banded ? "white" : Theme.foreground
                 text: row.record.title
             }
-            DV_Text {
+            Text {
+                font: AppFont.regular(12)
+                textFormat: Text.PlainText
                 width: parent.width
-                size: 12
                 maximumLineCount: 1
                 elide: Text.ElideRight
-                color: row.banded ? Qt.rgba(1, 1, 1, 0.65) : "#6e6e73" /* Theme.mutedForeground */
+                color: row.banded ? Qt.rgba(1, 1, 1, 0.65) : Theme.mutedForeground
                 text: row.metaText
             }
         }

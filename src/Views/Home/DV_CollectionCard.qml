@@ -33,35 +33,37 @@ AbstractButton {
                 Rectangle {
                     anchors.fill: parent
                     radius: 16
-                    color: "#ededf0" /* Theme.surfaceElevated */
+                    color: Theme.surfaceElevated
                 }
-                DV_Picture {
+                RemoteImage {
                     anchors.fill: parent
                     url: card.record.coverImage || ""
-                    placeholderColor: "#ededf0" /* Theme.surfaceElevated */
+                    placeholderColor: Theme.surfaceElevated
                     radius: 16
                     scale: card.hovered ? 1.03 : 1
                     Behavior on scale { NumberAnimation { duration: 320; easing.type: Easing.OutCubic } }
                 }
             }
-            DV_Text {
+            Text {
+                font: AppFont.bold(15)
+                color: Theme.foreground
+                textFormat: Text.PlainText
                 width: parent.width
-                size: 15
-                weight: Font.Bold
                 maximumLineCount: 1
                 elide: Text.ElideRight
                 text: card.record.title
             }
-            DV_Text {
+            Text {
+                font: AppFont.regular(12)
+                textFormat: Text.PlainText
                 visible: card.hasDescription
                 width: parent.width
-                size: 12
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
                 elide: Text.ElideRight
                 lineHeightMode: Text.FixedHeight
                 lineHeight: font.pixelSize * 1.6 + 2
-                color: "#6e6e73" /* Theme.mutedForeground */
+                color: Theme.mutedForeground
                 text: card.hasDescription ? card.record.shortDescription : ""
             }
         }

@@ -21,7 +21,7 @@ AbstractButton {
 
     Item {
         anchors.fill: parent
-        DV_Picture {
+        RemoteImage {
             id: cover
             anchors.left: parent.left
             anchors.leftMargin: 12
@@ -30,7 +30,7 @@ AbstractButton {
             height: 72
             radius: 14
             url: row.record.coverImage || ""
-            placeholderColor: "#ededf0" /* Theme.surfaceElevated */
+            placeholderColor: Theme.surfaceElevated
         }
         Column {
             id: texts
@@ -40,17 +40,18 @@ AbstractButton {
             anchors.rightMargin: 14
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
-            DV_Text {
+            Text {
+                font: AppFont.bold(15)
+                textFormat: Text.PlainText
                 width: parent.width
-                size: 15
-                weight: Font.Bold
                 wrapMode: Text.Wrap
                 color: "white"
                 text: row.record.title
             }
-            DV_Text {
+            Text {
+                font: AppFont.regular(12)
+                textFormat: Text.PlainText
                 width: parent.width
-                size: 12
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
                 elide: Text.ElideRight
@@ -68,11 +69,11 @@ AbstractButton {
             height: countText.implicitHeight + 8
             radius: height / 2
             color: Qt.rgba(1, 1, 1, 0.1)
-            DV_Text {
+            Text {
                 id: countText
+                font: AppFont.bold(12)
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
-                size: 12
-                weight: Font.Bold
                 color: Qt.rgba(1, 1, 1, 0.8)
                 text: DiscoverLayout.gameCount(row.record.appCount)
             }

@@ -46,21 +46,22 @@ AbstractButton {
                     radius: 22
                 }
             }
-            DV_Text {
+            Text {
+                font: AppFont.bold(14)
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                size: 14
-                weight: Font.Bold
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
                 elide: Text.ElideRight
                 color: "white"
                 text: poster.record.title
             }
-            DV_Text {
+            Text {
+                font: AppFont.regular(12)
+                textFormat: Text.PlainText
                 width: parent.width
                 horizontalAlignment: Text.AlignHCenter
-                size: 12
                 color: Qt.rgba(1, 1, 1, 0.8)
                 text: poster.record.category ? poster.record.category.name : "بازی"
             }
@@ -75,11 +76,11 @@ AbstractButton {
                     height: sizeText.implicitHeight + 4
                     radius: 6
                     color: Qt.rgba(0, 0, 0, 0.45)
-                    DV_Text {
+                    Text {
                         id: sizeText
+                        font: AppFont.bold(11)
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
-                        size: 11
-                        weight: Font.Bold
                         color: "white"
                         text: poster.hasSize ? poster.record.sizeLabel : ""
                     }
@@ -96,11 +97,11 @@ AbstractButton {
             height: rankText.implicitHeight + 4
             radius: 8
             color: Qt.rgba(0, 0, 0, 0.5)
-            DV_Text {
+            Text {
                 id: rankText
+                font: AppFont.bold(12)
+                textFormat: Text.PlainText
                 anchors.centerIn: parent
-                size: 12
-                weight: Font.Bold
                 color: "white"
                 text: DiscoverLayout.persianDigits(String(poster.rank))
             }

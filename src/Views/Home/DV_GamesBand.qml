@@ -25,9 +25,9 @@ Rectangle {
     objectName: "gamesBand"
     implicitHeight: blocks.implicitHeight + 56
     radius: 24
-    color: "#0f1115" /* Theme.dual(0x0F1115, 0x121316) */
+    color: Theme.dual(0x0F1115, 0x121316)
     border.width: 1
-    border.color: false /* Theme.dark */ ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+    border.color: Theme.dark ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
 
     Column {
         id: blocks
@@ -43,17 +43,17 @@ Rectangle {
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 spacing: 10
-                DV_Symbol {
+                SymbolIcon {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "gamecontroller.fill"
                     size: 20
                     color: band.accent
                 }
-                DV_Text {
+                Text {
                     id: titleText
+                    font: AppFont.bold(26)
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
-                    size: 26
-                    weight: Font.Bold
                     color: "white"
                     text: "بازی‌ها"
                 }
@@ -66,11 +66,11 @@ Rectangle {
                 implicitWidth: allText.implicitWidth
                 implicitHeight: allText.implicitHeight
                 background: null
-                DV_Text {
-                    anchors.centerIn: parent
+                Text {
                     id: allText
-                    size: 13
-                    weight: Font.Bold
+                    font: AppFont.bold(13)
+                    textFormat: Text.PlainText
+                    anchors.centerIn: parent
                     color: band.accent
                     text: "همه بازی‌ها"
                 }
@@ -82,9 +82,9 @@ Rectangle {
             visible: band.posterCount > 0
             width: parent.width
             spacing: 14
-            DV_Text {
-                size: 18
-                weight: Font.Bold
+            Text {
+                font: AppFont.bold(18)
+                textFormat: Text.PlainText
                 color: "white"
                 text: "پرطرفدار‌ترین این هفته"
             }
@@ -111,9 +111,9 @@ Rectangle {
             visible: band.chart ? band.chart.count > 0 : false
             width: parent.width
             spacing: 4
-            DV_Text {
-                size: 18
-                weight: Font.Bold
+            Text {
+                font: AppFont.bold(18)
+                textFormat: Text.PlainText
                 color: "white"
                 text: "پردانلود‌ترین بازی‌ها"
             }
@@ -131,9 +131,9 @@ Rectangle {
             visible: band.collections ? band.collections.count > 0 : false
             width: parent.width
             spacing: 14
-            DV_Text {
-                size: 18
-                weight: Font.Bold
+            Text {
+                font: AppFont.bold(18)
+                textFormat: Text.PlainText
                 color: "white"
                 text: "مجموعه‌های بازی"
             }

@@ -11,18 +11,18 @@ AbstractButton {
     objectName: "getButton"
     implicitWidth: label.implicitWidth + 32
     implicitHeight: label.implicitHeight + 12
-    DV_Text {
-        anchors.centerIn: parent
+    Text {
         id: label
-        size: 12
-        weight: Font.Bold
+        font: AppFont.bold(12)
+        textFormat: Text.PlainText
+        anchors.centerIn: parent
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        color: button.banded ? "white" : "#0a60ff" /* Theme.primary */
+        color: button.banded ? "white" : Theme.primary
         text: "دریافت"
     }
     background: Rectangle {
         radius: height / 2
-        color: button.banded ? Qt.rgba(1, 1, 1, 0.14) : "#290a60ff" /* Theme.primarySoft */
+        color: button.banded ? Qt.rgba(1, 1, 1, 0.14) : Theme.primarySoft
     }
 }

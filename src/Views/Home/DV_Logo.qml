@@ -13,10 +13,10 @@ Item {
     width: size
     height: size
 
-    DV_Picture {
+    RemoteImage {
         anchors.fill: parent
         url: logo.url
-        placeholderColor: "#ededf0" /* Theme.muted */
+        placeholderColor: Theme.muted
         radius: logo.radius
     }
 }

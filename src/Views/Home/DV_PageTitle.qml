@@ -7,19 +7,20 @@ Item {
 
     implicitHeight: heading.implicitHeight
 
-    DV_Text {
+    Text {
         id: heading
+        font: AppFont.bold(34)
+        color: Theme.foreground
+        textFormat: Text.PlainText
         anchors.left: parent.left
-        size: 34
-        weight: Font.Bold
         text: "ویترین"
     }
-    DV_Text {
+    Text {
+        font: AppFont.bold(13)
+        textFormat: Text.PlainText
         anchors.right: parent.right
         anchors.baseline: heading.baseline
-        size: 13
-        weight: Font.Bold
-        color: "#6e6e73" /* Theme.mutedForeground */
+        color: Theme.mutedForeground
         text: DiscoverLayout.dayLine()
     }
 }

@@ -21,9 +21,9 @@ AbstractButton {
 
     background: Rectangle {
         radius: 18
-        color: "#f5f5f7" /* Theme.card */
+        color: Theme.card
         border.width: 1
-        border.color: card.hovered ? "#c9c9cf" /* Theme.borderHover */ : "#e0e0e3" /* Theme.border */
+        border.color: card.hovered ? Theme.borderHover : Theme.border
         Behavior on border.color { ColorAnimation { duration: 320; easing.type: Easing.OutCubic } }
     }
 
@@ -44,17 +44,17 @@ AbstractButton {
 
             Row {
                 spacing: 6
-                DV_Symbol {
+                SymbolIcon {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "star.fill"
                     size: 11
-                    color: "#0a60ff" /* Theme.primary */
+                    color: Theme.primary
                 }
-                DV_Text {
+                Text {
+                    font: AppFont.bold(12)
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
-                    size: 12
-                    weight: Font.Bold
-                    color: "#0a60ff" /* Theme.primary */
+                    color: Theme.primary
                     text: card.record.isPinned === true ? "سنجاق‌شده" : "ویژه"
                 }
             }
@@ -72,20 +72,22 @@ AbstractButton {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 76 - 16
                     spacing: 4
-                    DV_Text {
+                    Text {
+                        font: AppFont.bold(20)
+                        color: Theme.foreground
+                        textFormat: Text.PlainText
                         width: parent.width
-                        size: 20
-                        weight: Font.Bold
                         maximumLineCount: 2
                         wrapMode: Text.Wrap
                         elide: Text.ElideRight
                         text: card.record.title
                     }
-                    DV_Text {
+                    Text {
+                        font: AppFont.regular(13)
+                        textFormat: Text.PlainText
                         width: parent.width
-                        size: 13
                         wrapMode: Text.Wrap
-                        color: "#6e6e73" /* Theme.mutedForeground */
+                        color: Theme.mutedForeground
                         text: card.record.category ? card.record.category.name : "برنامه"
                     }
                 }
@@ -106,17 +108,19 @@ AbstractButton {
                 anchors.left: parent.left
                 anchors.bottom: parent.bottom
                 spacing: 2
-                DV_Text {
+                Text {
+                    font: AppFont.regular(12)
+                    textFormat: Text.PlainText
                     visible: card.hasVersion
-                    size: 12
                     maximumLineCount: 1
-                    color: "#6e6e73" /* Theme.mutedForeground */
+                    color: Theme.mutedForeground
                     text: card.hasVersion ? DiscoverLayout.persianDigits(card.record.version) : ""
                 }
-                DV_Text {
+                Text {
+                    font: AppFont.bold(12)
+                    color: Theme.foreground
+                    textFormat: Text.PlainText
                     visible: card.hasSize
-                    size: 12
-                    weight: Font.Bold
                     text: card.hasSize ? card.record.sizeLabel : ""
                 }
             }
@@ -128,11 +132,11 @@ AbstractButton {
                 anchors.bottom: parent.bottom
                 implicitWidth: getLabel.implicitWidth + 44
                 implicitHeight: getLabel.implicitHeight + 16
-                DV_Text {
-                    anchors.centerIn: parent
+                Text {
                     id: getLabel
-                    size: 13
-                    weight: Font.Bold
+                    font: AppFont.bold(13)
+                    textFormat: Text.PlainText
+                    anchors.centerIn: parent
                     color: "white"
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -140,7 +144,7 @@ AbstractButton {
                 }
                 background: Rectangle {
                     radius: height / 2
-                    color: "#0a60ff" /* Theme.primary */
+                    color: Theme.primary
                 }
                 onClicked: card.download()
             }

@@ -32,20 +32,21 @@ Item {
                 id: leadColumn
                 width: parent.width
                 spacing: 12
-                DV_Picture {
+                RemoteImage {
                     width: parent.width
                     height: width * 9 / 16
                     radius: 16
                     url: reading.lead.logo || ""
-                    placeholderColor: "#ededf0" /* Theme.surfaceElevated */
+                    placeholderColor: Theme.surfaceElevated
                 }
                 DV_ArticleMeta {
                     article: reading.lead
                 }
-                DV_Text {
+                Text {
+                    font: AppFont.bold(20)
+                    color: Theme.foreground
+                    textFormat: Text.PlainText
                     width: parent.width
-                    size: 20
-                    weight: Font.Bold
                     maximumLineCount: 3
                     wrapMode: Text.Wrap
                     elide: Text.ElideRight

@@ -18,11 +18,11 @@ AbstractButton {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: 1
-            color: "#e0e0e3" /* Theme.border */
+            color: Theme.border
         }
     }
 
-    DV_Picture {
+    RemoteImage {
         id: thumb
         anchors.left: parent.left
         anchors.verticalCenter: parent.verticalCenter
@@ -30,7 +30,7 @@ AbstractButton {
         height: 63
         radius: 10
         url: row.record.logo || ""
-        placeholderColor: "#ededf0" /* Theme.surfaceElevated */
+        placeholderColor: Theme.surfaceElevated
     }
     Column {
         id: rowTexts
@@ -42,10 +42,11 @@ AbstractButton {
         DV_ArticleMeta {
             article: row.record
         }
-        DV_Text {
+        Text {
+            font: AppFont.bold(14)
+            color: Theme.foreground
+            textFormat: Text.PlainText
             width: parent.width
-            size: 14
-            weight: Font.Bold
             maximumLineCount: 2
             wrapMode: Text.Wrap
             elide: Text.ElideRight

@@ -14,15 +14,15 @@ AbstractButton {
     implicitHeight: diameter
     background: Rectangle {
         radius: arrow.diameter / 2
-        color: "#ededf0" /* Theme.muted */
+        color: Theme.muted
     }
     Item {
         anchors.fill: parent
-        DV_Symbol {
+        SymbolIcon {
             anchors.centerIn: parent
             name: arrow.symbol
             size: 11
-            color: arrow.enabled ? "#1d1d1f" /* Theme.foreground */ : "#666e6e73" /* Theme.alpha(Theme.mutedForeground, 0.4) */
+            color: arrow.enabled ? Theme.foreground : Theme.alpha(Theme.mutedForeground, 0.4)
         }
     }
 }

@@ -13,13 +13,14 @@ Item {
 
     implicitHeight: Math.max(titleText.implicitHeight, link.implicitHeight)
 
-    DV_Text {
+    Text {
         id: titleText
+        font: AppFont.bold(22)
+        color: Theme.foreground
+        textFormat: Text.PlainText
         anchors.left: parent.left
         anchors.right: header.hasViewAll ? link.left : parent.right
         anchors.rightMargin: header.hasViewAll ? 8 : 0
-        size: 22
-        weight: Font.Bold
         wrapMode: Text.Wrap
         text: header.title
     }
@@ -32,12 +33,12 @@ Item {
         anchors.baseline: titleText.baseline
         implicitWidth: linkText.implicitWidth
         implicitHeight: linkText.implicitHeight
-        DV_Text {
-            anchors.centerIn: parent
+        Text {
             id: linkText
-            size: 13
-            weight: Font.Bold
-            color: "#0a60ff" /* Theme.primary */
+            font: AppFont.bold(13)
+            textFormat: Text.PlainText
+            anchors.centerIn: parent
+            color: Theme.primary
             text: "مشاهده همه"
         }
         background: null

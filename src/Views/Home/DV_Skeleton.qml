@@ -15,33 +15,33 @@ Column {
 
     Column {
         spacing: 8
-        DV_SkeletonBlock { width: 90; height: 12; radius: 6 }
-        DV_SkeletonBlock { width: 130; height: 30; radius: 8 }
+        SkeletonBlock { width: 90; blockHeight: 12; cornerRadius: 6 }
+        SkeletonBlock { width: 130; blockHeight: 30; cornerRadius: 8 }
     }
-    DV_SkeletonBlock { width: skeleton.width; height: 300; radius: 22 }
+    SkeletonBlock { width: skeleton.width; blockHeight: 300; cornerRadius: 22 }
     Row {
         spacing: 16
-        DV_SkeletonBlock { width: skeleton.bannerWidth; height: 210; radius: 18 }
-        DV_SkeletonBlock { width: skeleton.bannerWidth; height: 210; radius: 18 }
-        DV_SkeletonBlock { width: skeleton.bannerWidth; height: 210; radius: 18 }
+        SkeletonBlock { width: skeleton.bannerWidth; blockHeight: 210; cornerRadius: 18 }
+        SkeletonBlock { width: skeleton.bannerWidth; blockHeight: 210; cornerRadius: 18 }
+        SkeletonBlock { width: skeleton.bannerWidth; blockHeight: 210; cornerRadius: 18 }
     }
-    DV_SkeletonBlock { width: 200; height: 24; radius: 6 }
+    SkeletonBlock { width: 200; blockHeight: 24; cornerRadius: 6 }
     Row {
         spacing: 32
-        DV_SkeletonBlock { width: skeleton.listWidth; height: 52; radius: 12 }
-        DV_SkeletonBlock { width: skeleton.listWidth; height: 52; radius: 12 }
-        DV_SkeletonBlock { width: skeleton.listWidth; height: 52; radius: 12 }
-    }
-    Row {
-        spacing: 32
-        DV_SkeletonBlock { width: skeleton.listWidth; height: 52; radius: 12 }
-        DV_SkeletonBlock { width: skeleton.listWidth; height: 52; radius: 12 }
-        DV_SkeletonBlock { width: skeleton.listWidth; height: 52; radius: 12 }
+        SkeletonBlock { width: skeleton.listWidth; blockHeight: 52; cornerRadius: 12 }
+        SkeletonBlock { width: skeleton.listWidth; blockHeight: 52; cornerRadius: 12 }
+        SkeletonBlock { width: skeleton.listWidth; blockHeight: 52; cornerRadius: 12 }
     }
     Row {
         spacing: 32
-        DV_SkeletonBlock { width: skeleton.listWidth; height: 52; radius: 12 }
-        DV_SkeletonBlock { width: skeleton.listWidth; height: 52; radius: 12 }
-        DV_SkeletonBlock { width: skeleton.listWidth; height: 52; radius: 12 }
+        SkeletonBlock { width: skeleton.listWidth; blockHeight: 52; cornerRadius: 12 }
+        SkeletonBlock { width: skeleton.listWidth; blockHeight: 52; cornerRadius: 12 }
+        SkeletonBlock { width: skeleton.listWidth; blockHeight: 52; cornerRadius: 12 }
+    }
+    Row {
+        spacing: 32
+        SkeletonBlock { width: skeleton.listWidth; blockHeight: 52; cornerRadius: 12 }
+        SkeletonBlock { width: skeleton.listWidth; blockHeight: 52; cornerRadius: 12 }
+        SkeletonBlock { width: skeleton.listWidth; blockHeight: 52; cornerRadius: 12 }
     }
 }

@@ -20,7 +20,7 @@ AbstractButton {
 
     background: Rectangle {
         radius: dot.dotHeight / 2
-        color: dot.current ? "#1d1d1f" /* Theme.foreground */ : Qt.rgba(0.431, 0.431, 0.451, dot.otherOpacity) /* Theme.alpha(Theme.mutedForeground, dot.otherOpacity) */
+        color: dot.current ? Theme.foreground : Theme.alpha(Theme.mutedForeground, dot.otherOpacity)
     }
 
     Behavior on implicitWidth {

@@ -16,7 +16,7 @@ AbstractButton {
     implicitHeight: column.implicitHeight
     Accessible.name: "ویدیو: " + tile.record.title
     background: null
-    // onClicked: {} // LinkRouter.open(DiscoverLayout.videoAddress(tile.record.slug))
+    onClicked: DiscoverLayout.openVideo(tile.record.slug)
 
     Item {
         anchors.fill: parent
@@ -30,10 +30,10 @@ AbstractButton {
                 height: width * 9 / 16
                 clip: true
 
-                DV_Picture {
+                RemoteImage {
                     anchors.fill: parent
                     url: tile.record.thumbnail || ""
-                    placeholderColor: "#ededf0" /* Theme.surfaceElevated */
+                    placeholderColor: Theme.surfaceElevated
                     radius: 12
                     scale: tile.hovered ? 1.03 : 1
                     Behavior on scale { NumberAnimation { duration: 320; easing.type: Easing.OutCubic } }
@@ -44,7 +44,7 @@ AbstractButton {
                     height: 42
                     radius: 21
                     color: Qt.rgba(0, 0, 0, 0.55)
-                    DV_Symbol {
+                    SymbolIcon {
                         anchors.centerIn: parent
                         name: "play.fill"
                         size: 15
@@ -61,20 +61,21 @@ AbstractButton {
                     height: badgeText.implicitHeight + 4
                     radius: 6
                     color: Qt.rgba(0, 0, 0, 0.62)
-                    DV_Text {
+                    Text {
                         id: badgeText
+                        font: AppFont.bold(11)
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
-                        size: 11
-                        weight: Font.Bold
                         color: "white"
                         text: tile.badge
                     }
                 }
             }
-            DV_Text {
+            Text {
+                font: AppFont.bold(13)
+                color: Theme.foreground
+                textFormat: Text.PlainText
                 width: parent.width
-                size: 13
-                weight: Font.Bold
                 maximumLineCount: 2
                 wrapMode: Text.Wrap
                 elide: Text.ElideRight

@@ -3,6 +3,7 @@
 #include "Platform/Workspace.h"
 #include "Services/ViewEnvironment.h"
 #include "Utilities/PersianFormatter.h"
+#include "Utilities/RevezizLinkRouter.h"
 #include "Views/Home/DiscoverFormat.h"
 #include "Views/Home/DiscoverGeometry.h"
 
@@ -126,4 +127,19 @@ void DiscoverLayout::openArticle(const QVariant &postType, const QString &slug) 
         return;
     Workspace &workspace = s_workspace ? *s_workspace : Workspace::system();
     workspace.openUrl(url);
+}
+
+void DiscoverLayout::openBanner(const QVariant &link) const {
+    AppState *state = ViewEnvironment::current().appState;
+    if (!state)
+        return;
+    RevezizLinkRouter::open(optionalText(link), *state, s_workspace);
+}
+
+void DiscoverLayout::openVideo(const QString &slug) const {
+    AppState *state = ViewEnvironment::current().appState;
+    const QUrl url = DiscoverFormat::videoAddress(AppInfo::websiteURL(), slug);
+    if (!state || !url.isValid())
+        return;
+    RevezizLinkRouter::open(url.toString(QUrl::FullyEncoded), *state, s_workspace);
 }

@@ -20,7 +20,8 @@ class DiscoverLayout : public QObject {
 public:
     explicit DiscoverLayout(QObject *parent = nullptr);
 
-    // Where readings open (tests put a recording desktop); none: the desktop of the session.
+    // Where readings, videos and web banners open (tests put a recording desktop); none: the
+    // desktop of the session.
     static void setWorkspace(Workspace *workspace);
 
     Q_INVOKABLE double contentWidth(double screenWidth) const;
@@ -53,4 +54,9 @@ public:
     Q_INVOKABLE QString articleAddress(const QVariant &postType, const QString &slug) const;
     // Opens a reading's page in the browser; nothing when it makes no web address.
     Q_INVOKABLE void openArticle(const QVariant &postType, const QString &slug) const;
+    // A banner's link and a video's page go through the link router: an item page of the website
+    // opens inside the application, another http or https address in the browser, anything else
+    // (no link, other schemes, no host) nowhere.
+    Q_INVOKABLE void openBanner(const QVariant &link) const;
+    Q_INVOKABLE void openVideo(const QString &slug) const;
 };

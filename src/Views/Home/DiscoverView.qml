@@ -34,7 +34,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#ffffff" /* Theme.background */
+        color: Theme.background
     }
 
     Flickable {
@@ -66,11 +66,13 @@ Item {
                 visible: page.screen === DiscoverPage.ConnectionPlaceholder
                 width: parent.width
                 height: visible ? placeholder.height + 18 : 0
-                DV_ConnectionPlaceholder {
+                ConnectionPlaceholder {
                     id: placeholder
+                    objectName: "connectionPlaceholder"
                     x: 32
                     y: 18
                     width: root.contentWidth
+                    height: implicitHeight
                     onRetry: page.retry()
                 }
             }

@@ -28,18 +28,18 @@ Column {
         width: hero.width
         height: 240
         radius: 18
-        color: "#f5f5f7" /* Theme.surface */
+        color: Theme.surface
         clip: true
 
         Item {
             anchors.fill: parent
             visible: hero.slideCount > 0
 
-            DV_Picture {
+            RemoteImage {
                 anchors.fill: parent
                 radius: 18
                 url: hero.current.backgroundImage || ""
-                placeholderColor: "#ededf0" /* Theme.surfaceElevated */
+                placeholderColor: Theme.surfaceElevated
             }
             Rectangle {
                 anchors.fill: parent
@@ -54,7 +54,7 @@ Column {
                 anchors.fill: parent
                 anchors.margins: 22
 
-                DV_Picture {
+                RemoteImage {
                     id: slideLogo
                     visible: hero.current.logo !== undefined && hero.current.logo !== null
                     anchors.left: parent.left
@@ -63,9 +63,15 @@ Column {
                     height: 48
                     radius: 11
                     url: hero.current.logo || ""
-                    placeholderColor: "#ededf0" /* Theme.surfaceElevated */
-                    border.width: 1
-                    border.color: Qt.rgba(1, 1, 1, 0.12)
+                    placeholderColor: Theme.surfaceElevated
+
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 11
+                        color: "transparent"
+                        border.width: 1
+                        border.color: Qt.rgba(1, 1, 1, 0.12)
+                    }
                 }
                 Column {
                     id: texts
@@ -75,20 +81,21 @@ Column {
                     anchors.rightMargin: 14
                     anchors.bottom: parent.bottom
                     spacing: 4
-                    DV_Text {
+                    Text {
+                        font: AppFont.bold(20)
+                        textFormat: Text.PlainText
                         visible: !!hero.current.title
                         width: parent.width
-                        size: 20
-                        weight: Font.Bold
                         maximumLineCount: 1
                         elide: Text.ElideRight
                         color: "white"
                         text: hero.current.title || ""
                     }
-                    DV_Text {
+                    Text {
+                        font: AppFont.regular(12)
+                        textFormat: Text.PlainText
                         visible: !!hero.current.text
                         width: parent.width
-                        size: 12
                         maximumLineCount: 2
                         wrapMode: Text.Wrap
                         elide: Text.ElideRight
@@ -107,11 +114,11 @@ Column {
                     color: Qt.rgba(1, 1, 1, 0.18)
                     border.width: 1
                     border.color: Qt.rgba(1, 1, 1, 0.25)
-                    DV_Text {
+                    Text {
                         id: chipText
+                        font: AppFont.bold(12)
+                        textFormat: Text.PlainText
                         anchors.centerIn: parent
-                        size: 12
-                        weight: Font.Bold
                         color: "white"
                         text: hero.current.buttonText || ""
                     }

@@ -40,10 +40,11 @@ Item {
             width: Math.max(scroller.width - 64, 0)
             spacing: 28
 
-            DV_Text {
+            Text {
+                font: AppFont.bold(28)
+                color: Theme.foreground
+                textFormat: Text.PlainText
                 topPadding: 8
-                size: 28
-                weight: Font.Bold
                 text: home.games ? "بازی‌ها" : "برنامه‌ها"
             }
 
@@ -57,9 +58,10 @@ Item {
                 width: parent.width
                 spacing: 14
 
-                DV_Text {
-                    size: 18
-                    weight: Font.Bold
+                Text {
+                    font: AppFont.bold(18)
+                    color: Theme.foreground
+                    textFormat: Text.PlainText
                     text: home.games ? "بازی‌های جدید" : "برنامه‌های جدید"
                 }
 
@@ -77,7 +79,7 @@ Item {
                             radius: 10
                             color: Qt.rgba(1, 1, 1, 0.04)
                             border.width: 1
-                            border.color: "#e0e0e3" /* Theme.border */
+                            border.color: Theme.border
                         }
                         onItemAdded: (index, item) => item.width = Qt.binding(() => (column.width - 28) / 3)
                     }
@@ -90,18 +92,18 @@ Item {
                     topPadding: 80
                     bottomPadding: 80
                     spacing: 8
-                    DV_Symbol {
+                    SymbolIcon {
                         anchors.horizontalCenter: parent.horizontalCenter
                         name: "sparkles"
                         size: 32
-                        color: "#6e6e73" /* Theme.mutedForeground */
+                        color: Theme.mutedForeground
                     }
-                    DV_Text {
+                    Text {
+                        font: AppFont.medium(13)
+                        textFormat: Text.PlainText
                         width: parent.width
                         horizontalAlignment: Text.AlignHCenter
-                        size: 13
-                        weight: Font.Medium
-                        color: "#6e6e73" /* Theme.mutedForeground */
+                        color: Theme.mutedForeground
                         text: "به زودی محتوای جدید اضافه می‌شود"
                     }
                 }
@@ -115,12 +117,21 @@ Item {
                     rowSpacing: 8
                     Repeater {
                         model: home.items
-                        delegate: HV_Card {}
+                        delegate: AppCard {
+                            id: card
+                            required property var record
+                            objectName: "homeCard"
+                            item: ({
+                                    title: card.record.title,
+                                    logo: card.record.logo || "",
+                                    category: card.record.category ? card.record.category.name : "",
+                                    sizeLabel: card.record.sizeLabel || ""
+                                })
+                            onClicked: AppState.navigateToItem(card.record)
+                            onDownload: AppState.requestDownload(card.record, undefined)
+                        }
                         onItemAdded: (index, item) => {
-                            const card = item as HV_Card
-                            card.width = Qt.binding(() => (column.width - 28) / 3)
-                            card.clicked.connect(() => AppState.navigateToItem(card.record))
-                            card.download.connect(() => AppState.requestDownload(card.record, undefined))
+                            (item as AppCard).width = Qt.binding(() => (column.width - 28) / 3)
                         }
                     }
                 }
@@ -132,16 +143,17 @@ Item {
                 topPadding: 16
                 bottomPadding: 16
                 spacing: 6
-                DV_Symbol {
+                SymbolIcon {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "wifi.exclamationmark"
                     size: 14
-                    color: "#ff9500" /* Theme.warning */
+                    color: Theme.warning
                 }
-                DV_Text {
+                Text {
+                    font: AppFont.regular(12)
+                    textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
-                    size: 12
-                    color: "#6e6e73" /* Theme.mutedForeground */
+                    color: Theme.mutedForeground
                     text: homeModel.error
                 }
             }

@@ -3,8 +3,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Reveziz
 
-// One installed application: icon, name and versions, and its actions (update when there is
-// one, open, show in the file manager, move to the Trash).
+// One installed application: its icon, name and installed version; with an update, the change
+// from the installed to the new version, the update button and the download size. The same four
+// actions (open, show in the file manager, update, move to the Trash) sit in the more menu and
+// in the context menu.
 Rectangle {
     id: card
     objectName: "installedCard_" + entry.appId
@@ -13,74 +15,200 @@ Rectangle {
     required property bool hasUpdate
     property InstalledAppsPage page
 
-    implicitHeight: 76
-    radius: 14
-    color: palette.alternateBase
-    border.color: palette.mid
+    readonly property string localVersion: card.entry.localVersion || ""
+    readonly property string sizeText: card.hasUpdate ? (card.entry.remoteFileSize || "") : ""
+
+    function openApp() {
+        card.page.open(card.entry.appId)
+    }
+    function revealApp() {
+        card.page.reveal(card.entry.appId)
+    }
+    function updateApp() {
+        card.page.update(card.entry.id)
+    }
+    function uninstallApp() {
+        card.page.uninstall(card.entry.appId)
+    }
+
+    implicitHeight: row.implicitHeight + 24
+    radius: 10
+    color: Theme.surface
+    border.width: 1
+    border.color: Theme.border
+
+    TapHandler {
+        acceptedButtons: Qt.RightButton
+        onTapped: menu.popup()
+    }
 
     RowLayout {
+        id: row
         anchors.fill: parent
-        anchors.margins: 14
-        spacing: 12
+        anchors.margins: 12
+        spacing: 14
 
-        Rectangle {
-            Layout.preferredWidth: 44
-            Layout.preferredHeight: 44
-            radius: 10
-            color: palette.base
-            border.color: palette.mid
-            Image {
-                anchors.fill: parent
-                anchors.margins: 4
-                source: card.entry.iconPath ? "file://" + card.entry.iconPath : ""
-                fillMode: Image.PreserveAspectFit
-                asynchronous: true
-            }
+        InstalledAppIcon {
+            Layout.preferredWidth: 54
+            Layout.preferredHeight: 54
+            radius: 13
+            iconPath: card.entry.iconPath || ""
+            outlineColor: Theme.borderHover
         }
 
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 3
-            Label {
+            spacing: 5
+            Text {
+                objectName: "cardName"
                 Layout.fillWidth: true
                 text: card.entry.name
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                font.pixelSize: 13
-                font.bold: true
+                maximumLineCount: 1
+                font: AppFont.bold(13)
+                color: Theme.foreground
             }
-            Label {
-                Layout.fillWidth: true
-                elide: Text.ElideRight
+            RowLayout {
+                visible: card.hasUpdate
+                spacing: 6
+                Text {
+                    text: "نسخه " + card.localVersion
+                    textFormat: Text.PlainText
+                    font.family: AppFont.regular(11).family
+                    font.pixelSize: AppFont.regular(11).pixelSize
+                    font.strikeout: true
+                    color: Theme.mutedForeground
+                }
+                SymbolIcon {
+                    name: "arrow.left"
+                    size: 9
+                    color: Theme.primary
+                }
+                Text {
+                    objectName: "cardNewVersion"
+                    text: card.entry.remoteVersion || ""
+                    textFormat: Text.PlainText
+                    font: AppFont.medium(11)
+                    color: Theme.primary
+                }
+            }
+            Text {
+                visible: card.hasUpdate
+                text: "آپدیت جدید موجود است"
                 textFormat: Text.PlainText
-                font.pixelSize: 11
-                color: palette.placeholderText
-                text: card.hasUpdate
-                      ? "نسخه " + (card.entry.localVersion || "نامشخص") + " ← " + card.entry.remoteVersion
-                      : "نسخه " + (card.entry.localVersion || "نامشخص")
+                font: AppFont.regular(10)
+                color: Theme.mutedForeground
+            }
+            Text {
+                objectName: "cardVersion"
+                visible: !card.hasUpdate
+                text: "نسخه " + (card.localVersion.length > 0 ? card.localVersion : "نامشخص")
+                textFormat: Text.PlainText
+                font: AppFont.regular(11)
+                color: Theme.mutedForeground
             }
         }
 
-        Button {
-            objectName: "cardUpdate"
+        ColumnLayout {
             visible: card.hasUpdate
-            highlighted: true
-            text: "به‌روزرسانی"
-            font.pixelSize: 12
-            onClicked: card.page.update(card.entry.id)
-        }
-        Button {
-            objectName: "cardMore"
-            text: "…"
-            implicitWidth: 30
-            onClicked: cardMenu.popup()
-            Menu {
-                id: cardMenu
-                MenuItem { text: "باز کردن"; onTriggered: card.page.open(card.entry.appId) }
-                MenuItem { text: "نمایش در Finder"; onTriggered: card.page.reveal(card.entry.appId) }
-                MenuSeparator {}
-                MenuItem { text: "حذف برنامه..."; onTriggered: card.page.uninstall(card.entry.appId) }
+            spacing: 4
+            AbstractButton {
+                id: updateButton
+                objectName: "cardUpdate"
+                Layout.alignment: Qt.AlignHCenter
+                leftPadding: 13
+                rightPadding: 13
+                topPadding: 6
+                bottomPadding: 6
+                onClicked: card.updateApp()
+                contentItem: RowLayout {
+                    spacing: 5
+                    SymbolIcon {
+                        name: "icloud.and.arrow.down"
+                        size: 11
+                        color: Theme.primary
+                    }
+                    Text {
+                        text: "به‌روزرسانی"
+                        textFormat: Text.PlainText
+                        font: AppFont.bold(11)
+                        color: Theme.primary
+                    }
+                }
+                background: Rectangle {
+                    radius: height / 2
+                    color: Theme.primarySofter
+                    border.width: 1
+                    border.color: Theme.alpha(Theme.primary, 0.35)
+                    scale: updateButton.pressed ? 0.97 : 1
+                }
             }
+            RowLayout {
+                visible: card.sizeText.length > 0
+                Layout.alignment: Qt.AlignHCenter
+                spacing: 3
+                SymbolIcon {
+                    name: "internaldrive"
+                    size: 8
+                    color: Theme.mutedForeground
+                }
+                Text {
+                    objectName: "cardSize"
+                    text: card.sizeText
+                    textFormat: Text.PlainText
+                    font: AppFont.medium(9)
+                    color: Theme.mutedForeground
+                }
+            }
+        }
+
+        AbstractButton {
+            id: moreButton
+            objectName: "cardMore"
+            Layout.preferredWidth: 28
+            Layout.preferredHeight: 28
+            Accessible.name: "گزینه‌های بیشتر"
+            onClicked: menu.popup(moreButton, 0, moreButton.height)
+            contentItem: Item {
+                SymbolIcon {
+                    anchors.centerIn: parent
+                    name: "ellipsis"
+                    size: 12
+                    color: Theme.mutedForeground
+                }
+            }
+            background: Rectangle {
+                radius: width / 2
+                color: Theme.muted
+            }
+        }
+    }
+
+    Menu {
+        id: menu
+        objectName: "cardMenu"
+        font: AppFont.regular(13)
+        MenuItem {
+            text: "باز کردن"
+            onTriggered: card.openApp()
+        }
+        MenuItem {
+            text: "نمایش در Finder"
+            onTriggered: card.revealApp()
+        }
+        MenuItem {
+            visible: card.hasUpdate
+            height: visible ? implicitHeight : 0
+            text: "به‌روزرسانی"
+            onTriggered: card.updateApp()
+        }
+        MenuSeparator {}
+        MenuItem {
+            objectName: "cardUninstall"
+            text: "حذف برنامه..."
+            palette.windowText: Theme.danger
+            onTriggered: card.uninstallApp()
         }
     }
 }

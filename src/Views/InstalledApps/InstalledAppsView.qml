@@ -11,14 +11,15 @@ import Reveziz
 Rectangle {
     id: view
     objectName: "installedAppsView"
-    color: palette.base
+    color: Theme.background
 
     LayoutMirroring.enabled: true
     LayoutMirroring.childrenInherit: true
 
-    readonly property color mutedColor: palette.placeholderText
-    readonly property color successColor: "#16a34a"
     readonly property var sheet: installedPage.showingUpdate
+    readonly property bool busy: InstalledAppsService.isScanning || InstalledAppsService.isCheckingUpdates
+    // The first scan has ended (the page shows applications or its empty state).
+    readonly property bool ready: installedPage.mainArea !== "placeholder"
 
     InstalledAppsPage {
         id: installedPage
@@ -27,12 +28,39 @@ Rectangle {
         appState: AppState
     }
 
+    // The number of updates on the updates tab: white on the primary colour.
+    component CountBadge: Rectangle {
+        id: badge
+        property alias text: badgeText.text
+        implicitWidth: badgeText.implicitWidth + 12
+        implicitHeight: badgeText.implicitHeight + 2
+        radius: height / 2
+        color: Theme.primary
+        Text {
+            id: badgeText
+            anchors.centerIn: parent
+            textFormat: Text.PlainText
+            font: AppFont.bold(10)
+            color: "white"
+        }
+    }
+
+    // A text box of the toolbar: the search field and the check button share its look.
+    component ToolbarBox: Rectangle {
+        radius: 10
+        color: Theme.surface
+        border.width: 1
+        border.color: Theme.border
+    }
+
     Flickable {
         id: scroller
+        objectName: "installedScroller"
         anchors.fill: parent
         clip: true
         contentWidth: width
         contentHeight: content.implicitHeight + 104
+        boundsBehavior: Flickable.StopAtBounds
 
         ColumnLayout {
             id: content
@@ -48,46 +76,80 @@ Rectangle {
 
                 ColumnLayout {
                     spacing: 2
-                    Label {
+                    Text {
                         text: "مدیریت برنامه‌ها"
                         textFormat: Text.PlainText
-                        font.pixelSize: 22
-                        font.bold: true
+                        font: AppFont.bold(22)
+                        color: Theme.foreground
                     }
-                    Label {
+                    Text {
                         objectName: "installedSummary"
                         text: installedPage.summary
                         textFormat: Text.PlainText
-                        font.pixelSize: 11
-                        color: view.mutedColor
+                        font: AppFont.regular(11)
+                        color: Theme.mutedForeground
                     }
                 }
-                Item { Layout.fillWidth: true }
-                Rectangle {
-                    implicitWidth: 220
-                    implicitHeight: 34
-                    radius: 10
-                    color: palette.alternateBase
-                    border.color: palette.mid
-                    TextField {
-                        objectName: "installedSearch"
-                        anchors.fill: parent
-                        anchors.leftMargin: 12
-                        anchors.rightMargin: 12
-                        placeholderText: "جستجو در نصب‌شده‌ها"
-                        font.pixelSize: 12
-                        horizontalAlignment: TextInput.AlignRight
-                        background: null
-                        text: InstalledAppsService.searchQuery
-                        onTextEdited: InstalledAppsService.searchQuery = text
+                Item {
+                    Layout.fillWidth: true
+                }
+                ToolbarBox {
+                    implicitWidth: searchRow.implicitWidth + 24
+                    implicitHeight: searchRow.implicitHeight + 18
+                    RowLayout {
+                        id: searchRow
+                        anchors.centerIn: parent
+                        spacing: 8
+                        SymbolIcon {
+                            name: "magnifyingglass"
+                            size: 13
+                            color: Theme.mutedForeground
+                        }
+                        RTLAwareTextField {
+                            objectName: "installedSearch"
+                            Layout.preferredWidth: 200
+                            placeholder: "جستجو در نصب‌شده‌ها"
+                            font: AppFont.regular(12)
+                            text: InstalledAppsService.searchQuery
+                            onTextChanged: {
+                                if (InstalledAppsService.searchQuery !== text)
+                                    InstalledAppsService.searchQuery = text
+                            }
+                        }
                     }
                 }
-                Button {
+                AbstractButton {
+                    id: checkButton
                     objectName: "checkUpdates"
-                    enabled: !InstalledAppsService.isScanning && !InstalledAppsService.isCheckingUpdates
-                    text: InstalledAppsService.isCheckingUpdates ? "بررسی…" : "بررسی به‌روزرسانی‌ها"
-                    font.pixelSize: 12
+                    enabled: !view.busy
+                    leftPadding: 12
+                    rightPadding: 12
+                    topPadding: 9
+                    bottomPadding: 9
                     onClicked: installedPage.checkAll()
+                    contentItem: RowLayout {
+                        spacing: 6
+                        Spinner {
+                            visible: view.busy
+                            size: 12
+                            color: Theme.primary
+                        }
+                        SymbolIcon {
+                            visible: !view.busy
+                            name: "arrow.clockwise"
+                            size: 13
+                            color: Theme.foreground
+                        }
+                        Text {
+                            text: InstalledAppsService.isCheckingUpdates ? "بررسی…" : "بررسی به‌روزرسانی‌ها"
+                            textFormat: Text.PlainText
+                            font: AppFont.medium(12)
+                            color: Theme.foreground
+                        }
+                    }
+                    background: ToolbarBox {
+                        opacity: checkButton.enabled ? 1 : 0.6
+                    }
                 }
             }
 
@@ -95,71 +157,81 @@ Rectangle {
             RowLayout {
                 spacing: 6
                 Repeater {
-                    model: [{ id: "updates", label: "به‌روزرسانی‌ها" }, { id: "installed", label: "نصب‌شده‌ها" }]
+                    model: [
+                        { id: "updates", label: "به‌روزرسانی‌ها", icon: "arrow.up.circle" },
+                        { id: "installed", label: "نصب‌شده‌ها", icon: "checkmark.seal" }
+                    ]
                     delegate: AbstractButton {
                         id: tabButton
                         required property var modelData
                         objectName: "installedTab_" + modelData.id
                         readonly property bool selected: installedPage.selectedTab === modelData.id
-                        implicitWidth: implicitContentWidth + 28
-                        implicitHeight: implicitContentHeight + 16
+                        readonly property color tint: selected ? Theme.primary : Theme.mutedForeground
+                        leftPadding: 14
+                        rightPadding: 14
+                        topPadding: 8
+                        bottomPadding: 8
+                        Accessible.selected: selected
                         onClicked: installedPage.selectedTab = modelData.id
                         contentItem: RowLayout {
-                                spacing: 6
-                                Label {
-                                    text: tabButton.modelData.label
-                                    textFormat: Text.PlainText
-                                    font.pixelSize: 12
-                                    font.bold: true
-                                    color: tabButton.selected ? palette.highlight : view.mutedColor
-                                }
-                                Rectangle {
-                                    visible: tabButton.modelData.id === "updates" && installedPage.updates.length > 0
-                                    implicitWidth: 22
-                                    implicitHeight: 16
-                                    radius: height / 2
-                                    color: palette.highlight
-                                    Label {
-                                        anchors.centerIn: parent
-                                        text: installedPage.updatesCountText.split(" ")[0]
-                                        font.pixelSize: 10
-                                        font.bold: true
-                                        color: "white"
-                                    }
-                                }
+                            spacing: 6
+                            SymbolIcon {
+                                name: tabButton.modelData.icon
+                                size: 13
+                                color: tabButton.tint
+                            }
+                            Text {
+                                text: tabButton.modelData.label
+                                textFormat: Text.PlainText
+                                font: AppFont.bold(12)
+                                color: tabButton.tint
+                            }
+                            CountBadge {
+                                objectName: "updatesBadge"
+                                visible: tabButton.modelData.id === "updates" && installedPage.updates.length > 0
+                                text: installedPage.updatesCountText.split(" ")[0]
+                            }
                         }
                         background: Rectangle {
                             radius: height / 2
-                            color: tabButton.selected ? Qt.rgba(0.2, 0.4, 0.9, 0.12) : "transparent"
+                            color: tabButton.selected ? Theme.primarySofter : "transparent"
+                            Behavior on color {
+                                ColorAnimation {
+                                    duration: 200
+                                }
+                            }
                         }
                     }
                 }
             }
 
-            // Main area.
-            Label {
+            // Main area: the skeleton while the first scan runs with nothing listed yet.
+            AppGridSkeleton {
                 objectName: "installedPlaceholder"
                 visible: installedPage.mainArea === "placeholder"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 80
-                text: "…"
-                font.pixelSize: 24
-                color: view.mutedColor
+                Layout.fillWidth: true
+                columns: 2
+                rowCount: 4
             }
             ColumnLayout {
                 objectName: "installedEmptyState"
-                visible: installedPage.mainArea === "empty" || (installedPage.mainArea === "installed" && installedPage.upToDateApps.length === 0)
+                visible: installedPage.mainArea === "empty"
                 Layout.fillWidth: true
-                Layout.topMargin: installedPage.mainArea === "empty" ? 80 : 60
-                Layout.bottomMargin: installedPage.mainArea === "empty" ? 80 : 60
+                Layout.topMargin: 80
+                Layout.bottomMargin: 80
                 spacing: 8
-                Label {
+                SymbolIcon {
+                    Layout.alignment: Qt.AlignHCenter
+                    name: "app.dashed"
+                    size: 34
+                    color: Theme.mutedForeground
+                }
+                Text {
                     Layout.alignment: Qt.AlignHCenter
                     text: "هیچ برنامه‌ای پیدا نشد"
                     textFormat: Text.PlainText
-                    font.pixelSize: 13
-                    font.weight: Font.Medium
-                    color: view.mutedColor
+                    font: AppFont.medium(13)
+                    color: Theme.mutedForeground
                 }
             }
 
@@ -171,25 +243,25 @@ Rectangle {
                 Layout.topMargin: 60
                 Layout.bottomMargin: 60
                 spacing: 10
-                Label {
+                SymbolIcon {
                     Layout.alignment: Qt.AlignHCenter
-                    text: "✔"
-                    font.pixelSize: 40
-                    color: view.successColor
+                    name: "checkmark.seal.fill"
+                    size: 40
+                    color: Theme.success
                 }
-                Label {
+                Text {
                     Layout.alignment: Qt.AlignHCenter
                     text: "همه‌ی برنامه‌ها به‌روز هستند"
                     textFormat: Text.PlainText
-                    font.pixelSize: 15
-                    font.bold: true
+                    font: AppFont.bold(15)
+                    color: Theme.foreground
                 }
-                Label {
+                Text {
                     Layout.alignment: Qt.AlignHCenter
                     text: "هیچ به‌روزرسانی در حال حاضر در دسترس نیست."
                     textFormat: Text.PlainText
-                    font.pixelSize: 12
-                    color: view.mutedColor
+                    font: AppFont.regular(12)
+                    color: Theme.mutedForeground
                 }
             }
             ColumnLayout {
@@ -200,27 +272,59 @@ Rectangle {
                     Layout.fillWidth: true
                     ColumnLayout {
                         spacing: 2
-                        Label {
+                        Text {
                             text: "به‌روزرسانی‌های موجود"
                             textFormat: Text.PlainText
-                            font.pixelSize: 16
-                            font.bold: true
+                            font: AppFont.bold(16)
+                            color: Theme.foreground
                         }
-                        Label {
+                        Text {
                             objectName: "updatesCount"
                             text: installedPage.updatesCountText
                             textFormat: Text.PlainText
-                            font.pixelSize: 11
-                            color: view.mutedColor
+                            font: AppFont.regular(11)
+                            color: Theme.mutedForeground
                         }
                     }
-                    Item { Layout.fillWidth: true }
-                    Button {
+                    Item {
+                        Layout.fillWidth: true
+                    }
+                    AbstractButton {
+                        id: updateAllButton
                         objectName: "updateAll"
-                        highlighted: true
-                        text: "به‌روزرسانی همه"
-                        font.pixelSize: 12
+                        leftPadding: 14
+                        rightPadding: 14
+                        topPadding: 9
+                        bottomPadding: 9
                         onClicked: installedPage.updateAll()
+                        contentItem: RowLayout {
+                            spacing: 6
+                            SymbolIcon {
+                                name: "arrow.down.to.line.compact"
+                                size: 13
+                                color: "white"
+                            }
+                            Text {
+                                text: "به‌روزرسانی همه"
+                                textFormat: Text.PlainText
+                                font: AppFont.medium(12)
+                                color: "white"
+                            }
+                        }
+                        background: Rectangle {
+                            radius: 10
+                            scale: updateAllButton.pressed ? 0.97 : 1
+                            gradient: Gradient {
+                                GradientStop {
+                                    position: 0
+                                    color: Theme.primary
+                                }
+                                GradientStop {
+                                    position: 1
+                                    color: Theme.alpha(Theme.primary, 0.85)
+                                }
+                            }
+                        }
                     }
                 }
                 GridLayout {
@@ -249,17 +353,21 @@ Rectangle {
                 spacing: 12
                 RowLayout {
                     Layout.fillWidth: true
-                    Label {
+                    Text {
                         text: "نصب‌شده‌ها"
                         textFormat: Text.PlainText
-                        font.pixelSize: 16
-                        font.bold: true
+                        font: AppFont.bold(16)
+                        color: Theme.foreground
                     }
-                    Item { Layout.fillWidth: true }
-                    Label {
+                    Item {
+                        Layout.fillWidth: true
+                    }
+                    Text {
+                        objectName: "installedCount"
                         text: installedPage.installedCountText
-                        font.pixelSize: 11
-                        color: view.mutedColor
+                        textFormat: Text.PlainText
+                        font: AppFont.regular(11)
+                        color: Theme.mutedForeground
                     }
                 }
                 GridLayout {
@@ -280,98 +388,38 @@ Rectangle {
                     }
                 }
             }
-        }
-    }
-
-    // The update sheet over the installedPage.
-    Rectangle {
-        objectName: "updateSheet"
-        anchors.fill: parent
-        visible: view.sheet.id !== undefined
-        color: Qt.rgba(0, 0, 0, 0.55)
-
-        MouseArea {
-            anchors.fill: parent
-            onClicked: installedPage.sheetDismiss()
-        }
-
-        Rectangle {
-            anchors.centerIn: parent
-            width: 380
-            implicitHeight: sheetColumn.implicitHeight + 48
-            height: implicitHeight
-            radius: 16
-            color: palette.base
-
-            // A tap on the card itself does nothing.
-            MouseArea { anchors.fill: parent }
-
             ColumnLayout {
-                id: sheetColumn
-                anchors.fill: parent
-                anchors.margins: 24
-                spacing: 10
-
-                Label {
+                objectName: "installedTabEmpty"
+                visible: installedPage.mainArea === "installed" && installedPage.upToDateApps.length === 0
+                Layout.fillWidth: true
+                Layout.topMargin: 60
+                Layout.bottomMargin: 60
+                spacing: 8
+                SymbolIcon {
                     Layout.alignment: Qt.AlignHCenter
-                    text: "آپدیت جدید موجود است"
-                    textFormat: Text.PlainText
-                    font.pixelSize: 12
-                    color: palette.highlight
+                    name: "tray"
+                    size: 28
+                    color: Theme.mutedForeground
                 }
-                Label {
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    text: view.sheet.name ?? ""
-                    textFormat: Text.PlainText
-                    font.pixelSize: 13
-                    color: view.mutedColor
-                }
-                Label {
-                    objectName: "sheetTitle"
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    text: "نسخه " + (view.sheet.remoteVersion ?? "") + " منتشر شد!"
-                    textFormat: Text.PlainText
-                    font.pixelSize: 15
-                    font.bold: true
-                }
-                Label {
-                    objectName: "sheetStatus"
+                Text {
                     Layout.alignment: Qt.AlignHCenter
-                    text: installedPage.alreadyDownloadedPath.length > 0 ? "فایل آپدیت قبلاً دانلود شده — آماده‌ی نصب است"
-                                                                 : "آخرین نسخه برای دانلود آماده است"
+                    text: "هیچ برنامه‌ای پیدا نشد"
                     textFormat: Text.PlainText
-                    font.pixelSize: 11
-                    color: installedPage.alreadyDownloadedPath.length > 0 ? view.successColor : view.mutedColor
-                }
-                Label {
-                    Layout.alignment: Qt.AlignHCenter
-                    visible: (view.sheet.remoteFileSize ?? "").length > 0
-                    text: "حجم دانلود: " + (view.sheet.remoteFileSize ?? "")
-                    textFormat: Text.PlainText
-                    font.pixelSize: 11
-                    color: view.mutedColor
-                }
-                RowLayout {
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.topMargin: 8
-                    spacing: 10
-                    Button {
-                        objectName: "sheetClose"
-                        text: "بستن"
-                        onClicked: installedPage.sheetDismiss()
-                    }
-                    Button {
-                        objectName: "sheetPrimary"
-                        highlighted: true
-                        text: installedPage.alreadyDownloadedPath.length > 0 ? "نمایش فایل آپدیت" : "به‌روزرسانی کن"
-                        onClicked: installedPage.alreadyDownloadedPath.length > 0 ? installedPage.sheetShowFile() : installedPage.sheetUpdate()
-                    }
+                    font: AppFont.medium(13)
+                    color: Theme.mutedForeground
                 }
             }
         }
+    }
+
+    // The update sheet over the page.
+    UpdateModal {
+        anchors.fill: parent
+        visible: view.sheet.id !== undefined
+        update: view.sheet
+        alreadyDownloaded: installedPage.alreadyDownloadedPath.length > 0
+        onDismiss: installedPage.sheetDismiss()
+        onUpdateRequested: installedPage.sheetUpdate()
+        onShowFile: installedPage.sheetShowFile()
     }
 }

@@ -12,15 +12,15 @@ Rectangle {
     objectName: "trayPanel"
     width: 340
     height: 500
-    color: palette.window
-    border.color: palette.mid
+    color: Theme.popover
+    border.color: Theme.border
     radius: 10
 
     LayoutMirroring.enabled: true
     LayoutMirroring.childrenInherit: true
 
-    readonly property color mutedColor: palette.placeholderText
     readonly property var user: AuthService.currentUser
+    readonly property bool signedIn: !!(panel.user && panel.user.display_name)
 
     MenuBarPanel {
         id: panelState
@@ -40,55 +40,78 @@ Rectangle {
         // Header: sign in, or the signed-in user.
         AbstractButton {
             id: header
-            objectName: panel.user && panel.user.display_name ? "userCard" : "signInButton"
+            objectName: panel.signedIn ? "userCard" : "signInButton"
             Layout.fillWidth: true
-            Layout.margins: 14
+            Layout.leftMargin: 14
+            Layout.rightMargin: 14
+            Layout.topMargin: 14
             Layout.bottomMargin: 10
-            implicitHeight: 40
+            leftPadding: 12
+            rightPadding: 12
+            topPadding: panel.signedIn ? 9 : 10
+            bottomPadding: panel.signedIn ? 9 : 10
             onClicked: {
                 MenuBarController.openMainWindow();
-                if (!(panel.user && panel.user.display_name))
+                if (!panel.signedIn)
                     AuthService.isLoginPresented = true;
             }
-            contentItem: RowLayout {
-                spacing: 10
-                Rectangle {
-                    visible: !!(panel.user && panel.user.display_name)
-                    Layout.leftMargin: 12
-                    Layout.rightMargin: 12
-                    implicitWidth: 28
-                    implicitHeight: 28
-                    radius: 14
-                    color: Qt.rgba(0.2, 0.4, 0.9, 0.18)
-                    Label {
-                        anchors.centerIn: parent
-                        text: panel.user && panel.user.display_name ? panel.user.display_name.charAt(0) : ""
-                        font.pixelSize: 11
-                        font.bold: true
-                        color: palette.highlight
+            contentItem: Item {
+                implicitHeight: panel.signedIn ? 28 : 20
+                RowLayout {
+                    visible: !panel.signedIn
+                    anchors.centerIn: parent
+                    spacing: 7
+                    SymbolIcon {
+                        name: "person.crop.circle"
+                        size: 15
+                        color: Theme.foreground
+                    }
+                    Text {
+                        text: "عضویت / ورود به حساب"
+                        textFormat: Text.PlainText
+                        font: AppFont.medium(12)
+                        color: Theme.foreground
                     }
                 }
-                Label {
-                    Layout.fillWidth: true
-                    horizontalAlignment: panel.user && panel.user.display_name ? Text.AlignLeft : Text.AlignHCenter
-                    elide: Text.ElideRight
-                    textFormat: Text.PlainText
-                    text: panel.user && panel.user.display_name ? panel.user.display_name : "عضویت / ورود به حساب"
-                    font.pixelSize: 12
-                    font.bold: !!(panel.user && panel.user.display_name)
-                }
-                Label {
-                    visible: !!(panel.user && panel.user.display_name)
-                    Layout.rightMargin: 12
-                    Layout.leftMargin: 12
-                    text: "‹"
-                    color: panel.mutedColor
+                RowLayout {
+                    visible: panel.signedIn
+                    anchors.fill: parent
+                    spacing: 10
+                    Rectangle {
+                        implicitWidth: 28
+                        implicitHeight: 28
+                        radius: 14
+                        color: Theme.primarySoft
+                        Text {
+                            anchors.centerIn: parent
+                            text: panel.signedIn ? panel.user.display_name.charAt(0) : ""
+                            textFormat: Text.PlainText
+                            font: AppFont.bold(11)
+                            color: Theme.primary
+                        }
+                    }
+                    Text {
+                        objectName: "userName"
+                        Layout.fillWidth: true
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        textFormat: Text.PlainText
+                        text: panel.signedIn ? panel.user.display_name : ""
+                        font: AppFont.bold(12)
+                        color: Theme.foreground
+                    }
+                    SymbolIcon {
+                        name: "chevron.left"
+                        size: 10
+                        color: Theme.mutedForeground
+                    }
                 }
             }
             background: Rectangle {
                 radius: 14
-                color: palette.button
-                border.color: palette.mid
+                color: panel.signedIn ? Theme.muted : Theme.card
+                border.width: panel.signedIn ? 0 : 1
+                border.color: Theme.border
             }
         }
 
@@ -98,34 +121,50 @@ Rectangle {
             Layout.leftMargin: 14
             Layout.rightMargin: 14
             Layout.bottomMargin: 12
-            implicitHeight: 34
+            implicitHeight: searchRow.implicitHeight + 16
             radius: 12
-            color: palette.alternateBase
+            color: Theme.muted
 
             RowLayout {
+                id: searchRow
                 anchors.fill: parent
                 anchors.leftMargin: 10
                 anchors.rightMargin: 10
                 spacing: 7
-                TextField {
+                SymbolIcon {
+                    name: "magnifyingglass"
+                    size: 11
+                    color: Theme.mutedForeground
+                }
+                RTLAwareTextField {
                     id: searchField
                     objectName: "panelSearch"
                     Layout.fillWidth: true
-                    placeholderText: "جستجو در ریوزیز"
-                    font.pixelSize: 12
-                    horizontalAlignment: TextInput.AlignRight
-                    background: null
+                    Layout.preferredHeight: 16
+                    placeholder: "جستجو در ریوزیز"
+                    font: AppFont.regular(12)
                     text: panelState.query
-                    onTextEdited: panelState.query = text
-                    onAccepted: panel.submitSearch()
+                    onTextChanged: {
+                        if (panelState.query !== text)
+                            panelState.query = text
+                    }
+                    onSubmitted: panel.submitSearch()
                 }
                 AbstractButton {
                     objectName: "panelSearchClear"
                     visible: panelState.query.length > 0
                     implicitWidth: 16
                     implicitHeight: 16
+                    Accessible.name: "پاک کردن"
                     onClicked: panelState.query = ""
-                    contentItem: Label { text: "✕"; font.pixelSize: 11; color: panel.mutedColor }
+                    contentItem: Item {
+                        SymbolIcon {
+                            anchors.centerIn: parent
+                            name: "xmark.circle.fill"
+                            size: 12
+                            color: Theme.mutedForeground
+                        }
+                    }
                 }
             }
         }
@@ -136,26 +175,37 @@ Rectangle {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             Layout.bottomMargin: 8
-            Label {
-                text: panelState.heading
-                textFormat: Text.PlainText
-                font.pixelSize: 13
-                font.bold: true
+            RowLayout {
+                spacing: 6
+                SymbolIcon {
+                    name: "square.and.arrow.down.fill"
+                    size: 11
+                    color: Theme.mutedForeground
+                }
+                Text {
+                    objectName: "panelHeading"
+                    text: panelState.heading
+                    textFormat: Text.PlainText
+                    font: AppFont.bold(13)
+                    color: Theme.foreground
+                }
             }
-            Item { Layout.fillWidth: true }
+            Item {
+                Layout.fillWidth: true
+            }
             Rectangle {
                 objectName: "panelBadge"
                 visible: panelState.badge.length > 0
                 implicitWidth: badgeLabel.implicitWidth + 16
                 implicitHeight: badgeLabel.implicitHeight + 6
                 radius: height / 2
-                color: "#dc2626"
-                Label {
+                color: Theme.danger
+                Text {
                     id: badgeLabel
                     anchors.centerIn: parent
                     text: panelState.badge
-                    font.pixelSize: 10
-                    font.bold: true
+                    textFormat: Text.PlainText
+                    font: AppFont.bold(10)
                     color: "white"
                 }
             }
@@ -168,69 +218,89 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
+            spacing: 6
+            topMargin: 4
+            bottomMargin: 4
+            boundsBehavior: Flickable.StopAtBounds
             model: panelState.filteredUpdates
             visible: count > 0
-            delegate: RowLayout {
+            delegate: Item {
                 id: updateRow
                 required property var modelData
                 width: ListView.view.width
-                height: 44
-                spacing: 10
+                implicitHeight: rowLayout.implicitHeight + 12
 
-                Rectangle {
-                    Layout.leftMargin: 8
-                    Layout.rightMargin: 8
-                    implicitWidth: 32
-                    implicitHeight: 32
-                    radius: 8
-                    color: palette.alternateBase
-                    Image {
-                        anchors.fill: parent
-                        anchors.margins: 2
-                        source: updateRow.modelData.iconPath ? "file://" + updateRow.modelData.iconPath : ""
-                        fillMode: Image.PreserveAspectFit
-                        asynchronous: true
+                RowLayout {
+                    id: rowLayout
+                    anchors.fill: parent
+                    anchors.leftMargin: 20
+                    anchors.rightMargin: 20
+                    anchors.topMargin: 6
+                    anchors.bottomMargin: 6
+                    spacing: 10
+
+                    AbstractButton {
+                        id: updateButton
+                        objectName: "panelUpdate_" + updateRow.modelData.id
+                        leftPadding: 11
+                        rightPadding: 11
+                        topPadding: 5
+                        bottomPadding: 5
+                        onClicked: {
+                            panelState.requestUpdate(updateRow.modelData.id);
+                            MenuBarController.closePanel();
+                        }
+                        contentItem: Text {
+                            text: "آپدیت"
+                            textFormat: Text.PlainText
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            font: AppFont.bold(10)
+                            color: Theme.foreground
+                        }
+                        background: Rectangle {
+                            radius: height / 2
+                            color: updateButton.pressed ? Theme.muted : Theme.card
+                            border.width: 1
+                            border.color: Theme.border
+                        }
                     }
-                }
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 1
-                    Label {
+                    ColumnLayout {
                         Layout.fillWidth: true
-                        text: updateRow.modelData.name
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        font.pixelSize: 11
-                        font.bold: true
+                        spacing: 1
+                        Text {
+                            Layout.fillWidth: true
+                            text: updateRow.modelData.name
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font: AppFont.bold(11)
+                            color: Theme.foreground
+                        }
+                        RowLayout {
+                            spacing: 4
+                            Text {
+                                text: "نسخه"
+                                textFormat: Text.PlainText
+                                font: AppFont.regular(9)
+                                color: Theme.mutedForeground
+                            }
+                            Text {
+                                text: updateRow.modelData.remoteVersion
+                                textFormat: Text.PlainText
+                                font: AppFont.medium(9)
+                                color: Theme.mutedForeground
+                            }
+                        }
                     }
-                    Label {
-                        text: "نسخه " + updateRow.modelData.remoteVersion
-                        textFormat: Text.PlainText
-                        font.pixelSize: 9
-                        color: panel.mutedColor
-                    }
-                }
-                AbstractButton {
-                    objectName: "panelUpdate_" + updateRow.modelData.id
-                    Layout.leftMargin: 8
-                    Layout.rightMargin: 8
-                    implicitWidth: implicitContentWidth + 22
-                    implicitHeight: implicitContentHeight + 10
-                    onClicked: {
-                        panelState.requestUpdate(updateRow.modelData.id);
-                        MenuBarController.closePanel();
-                    }
-                    contentItem: Label {
-                        text: "آپدیت"
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        font.pixelSize: 10
-                        font.bold: true
-                    }
-                    background: Rectangle {
-                        radius: height / 2
-                        color: palette.button
-                        border.color: palette.mid
+                    InstalledAppIcon {
+                        Layout.preferredWidth: 32
+                        Layout.preferredHeight: 32
+                        radius: 8
+                        inset: 2
+                        symbolSize: 16
+                        color: Theme.muted
+                        iconPath: updateRow.modelData.iconPath || ""
                     }
                 }
             }
@@ -241,32 +311,37 @@ Rectangle {
             visible: list.count === 0 && panelState.query.length === 0
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.leftMargin: 20
+            Layout.rightMargin: 20
             spacing: 8
-            Item { Layout.fillHeight: true }
-            Label {
-                Layout.alignment: Qt.AlignHCenter
-                text: "✔"
-                font.pixelSize: 26
-                color: "#16a34a"
+            Item {
+                Layout.fillHeight: true
             }
-            Label {
+            SymbolIcon {
+                Layout.alignment: Qt.AlignHCenter
+                name: "checkmark.seal.fill"
+                size: 26
+                color: Theme.success
+            }
+            Text {
                 Layout.alignment: Qt.AlignHCenter
                 text: "همه برنامه‌ها به‌روز هستند"
                 textFormat: Text.PlainText
-                font.pixelSize: 12
+                font: AppFont.medium(12)
+                color: Theme.foreground
             }
-            Label {
+            Text {
                 Layout.fillWidth: true
-                Layout.leftMargin: 20
-                Layout.rightMargin: 20
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: "به محض انتشار نسخه‌ی جدید، اینجا اطلاع می‌دهیم."
                 textFormat: Text.PlainText
-                font.pixelSize: 10
-                color: panel.mutedColor
+                font: AppFont.regular(10)
+                color: Theme.mutedForeground
             }
-            Item { Layout.fillHeight: true }
+            Item {
+                Layout.fillHeight: true
+            }
         }
 
         ColumnLayout {
@@ -275,52 +350,131 @@ Rectangle {
             Layout.fillWidth: true
             Layout.fillHeight: true
             spacing: 10
-            Item { Layout.fillHeight: true }
-            Label {
+            Item {
+                Layout.fillHeight: true
+            }
+            SymbolIcon {
+                Layout.alignment: Qt.AlignHCenter
+                name: "magnifyingglass"
+                size: 22
+                color: Theme.mutedForeground
+            }
+            Text {
                 Layout.alignment: Qt.AlignHCenter
                 text: "در آپدیت‌ها چیزی پیدا نشد"
                 textFormat: Text.PlainText
-                font.pixelSize: 12
+                font: AppFont.medium(12)
+                color: Theme.foreground
             }
-            Button {
+            AbstractButton {
+                id: searchInApp
                 objectName: "panelSearchInApp"
                 Layout.alignment: Qt.AlignHCenter
-                highlighted: true
-                text: "جستجو در ریوزیز"
-                font.pixelSize: 11
+                leftPadding: 12
+                rightPadding: 12
+                topPadding: 6
+                bottomPadding: 6
                 onClicked: panel.submitSearch()
+                contentItem: RowLayout {
+                    spacing: 5
+                    SymbolIcon {
+                        name: "arrow.up.right.square"
+                        size: 11
+                        color: "white"
+                    }
+                    Text {
+                        text: "جستجو در ریوزیز"
+                        textFormat: Text.PlainText
+                        font: AppFont.medium(11)
+                        color: "white"
+                    }
+                }
+                background: Rectangle {
+                    radius: height / 2
+                    color: searchInApp.pressed ? Qt.darker(Theme.primary, 1.1) : Theme.primary
+                }
             }
-            Item { Layout.fillHeight: true }
+            Item {
+                Layout.fillHeight: true
+            }
         }
 
         // Action bar.
         RowLayout {
             Layout.fillWidth: true
-            Layout.margins: 14
+            Layout.leftMargin: 14
+            Layout.rightMargin: 14
+            Layout.bottomMargin: 14
             Layout.topMargin: 8
             spacing: 8
 
-            Button {
+            AbstractButton {
+                id: openButton
                 objectName: "openButton"
                 Layout.fillWidth: true
-                highlighted: true
-                text: "بازکردن ریوزیز"
-                font.pixelSize: 12
+                topPadding: 9
+                bottomPadding: 9
                 onClicked: MenuBarController.openMainWindow()
+                contentItem: Item {
+                    implicitHeight: 18
+                    RowLayout {
+                        anchors.centerIn: parent
+                        spacing: 6
+                        SymbolIcon {
+                            name: "macwindow.on.rectangle"
+                            size: 12
+                            color: "white"
+                        }
+                        Text {
+                            text: "بازکردن ریوزیز"
+                            textFormat: Text.PlainText
+                            font: AppFont.medium(12)
+                            color: "white"
+                        }
+                    }
+                }
+                background: Rectangle {
+                    radius: height / 2
+                    scale: openButton.pressed ? 0.98 : 1
+                    gradient: Gradient {
+                        GradientStop {
+                            position: 0
+                            color: Theme.primary
+                        }
+                        GradientStop {
+                            position: 1
+                            color: Theme.alpha(Theme.primary, 0.85)
+                        }
+                    }
+                }
             }
-            Button {
+            AbstractButton {
                 id: optionsButton
                 objectName: "panelOptions"
                 implicitWidth: 34
                 implicitHeight: 34
-                text: "☰"
+                Accessible.name: "تنظیمات"
                 onClicked: options.popup(optionsButton, 0, optionsButton.height)
+                contentItem: Item {
+                    SymbolIcon {
+                        anchors.centerIn: parent
+                        name: "slider.horizontal.3"
+                        size: 13
+                        color: Theme.foreground
+                    }
+                }
+                background: Rectangle {
+                    radius: width / 2
+                    color: Theme.muted
+                }
             }
         }
     }
 
     Menu {
         id: options
+        objectName: "panelOptionsMenu"
+        font: AppFont.regular(13)
         MenuItem {
             objectName: "checkAppUpdate"
             text: AppState.isCheckingAppUpdate ? "در حال بررسی آپدیت..." : "بررسی آپدیت ریوزیز"
@@ -331,6 +485,20 @@ Rectangle {
         MenuItem {
             text: "به‌روزرسانی فهرست برنامه‌ها"
             onTriggered: InstalledAppsService.startScan()
+        }
+        Menu {
+            title: "ظاهر"
+            font: AppFont.regular(13)
+            Repeater {
+                model: AppearanceManager.modes
+                delegate: MenuItem {
+                    required property var modelData
+                    text: modelData.label
+                    checkable: true
+                    checked: AppearanceManager.mode === modelData.id
+                    onTriggered: AppearanceManager.mode = modelData.id
+                }
+            }
         }
         MenuSeparator {}
         MenuItem {

@@ -1,7 +1,0 @@
-import QtQuick
-import Reveziz
-
-// A shimmering placeholder block.
-Rectangle {
-    color: "#ededf0" /* Theme.muted */
-}

@@ -1,0 +1,150 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Reveziz
+
+// The update sheet: a card over a dimmed backdrop that announces one update of an installed
+// application and offers the update or, when the new version was already downloaded, its file.
+// It keeps no state and never closes itself: the backdrop and "بستن" ask to dismiss, the primary
+// button asks to update or to show the file, and the page removes the sheet.
+Item {
+    id: modal
+    objectName: "updateSheet"
+
+    // {name, iconPath, remoteVersion (Persian digits), remoteFileSize (Persian digits)}
+    property var update: ({})
+    property bool alreadyDownloaded: false
+
+    signal dismiss
+    signal updateRequested
+    signal showFile
+
+    readonly property string sizeText: modal.update.remoteFileSize || ""
+
+    Rectangle {
+        objectName: "sheetBackdrop"
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.55)
+        TapHandler {
+            onTapped: modal.dismiss()
+        }
+    }
+
+    Rectangle {
+        id: card
+        objectName: "sheetCard"
+        anchors.centerIn: parent
+        width: 340
+        height: column.implicitHeight + 56
+        radius: 22
+        color: Theme.background
+        border.width: 1
+        border.color: Theme.border
+
+        // A tap on the card outside its buttons does nothing and does not reach the backdrop.
+        TapHandler {}
+
+        ColumnLayout {
+            id: column
+            anchors.fill: parent
+            anchors.margins: 28
+            spacing: 16
+
+            InstalledAppIcon {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 74
+                Layout.preferredHeight: 74
+                radius: 18
+                inset: 6
+                symbolSize: 28
+                iconPath: modal.update.iconPath || ""
+                outlineColor: Theme.borderHover
+            }
+            Text {
+                objectName: "sheetTitle"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.Wrap
+                text: "نسخه " + (modal.update.remoteVersion || "") + " منتشر شد!"
+                textFormat: Text.PlainText
+                font: AppFont.bold(15)
+                color: Theme.foreground
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                Text {
+                    objectName: "sheetName"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: modal.update.name || ""
+                    textFormat: Text.PlainText
+                    font: AppFont.medium(13)
+                    color: Theme.foreground
+                }
+                Text {
+                    objectName: "sheetStatus"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: modal.alreadyDownloaded ? "فایل آپدیت قبلاً دانلود شده — آماده‌ی نصب است"
+                                                  : "آخرین نسخه برای دانلود آماده است"
+                    textFormat: Text.PlainText
+                    font: AppFont.regular(11)
+                    color: modal.alreadyDownloaded ? Theme.success : Theme.mutedForeground
+                }
+                RowLayout {
+                    visible: modal.sizeText.length > 0
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 2
+                    spacing: 4
+                    SymbolIcon {
+                        name: "internaldrive"
+                        size: 10
+                        color: Theme.mutedForeground
+                    }
+                    Text {
+                        objectName: "sheetSize"
+                        text: "حجم دانلود: " + modal.sizeText
+                        textFormat: Text.PlainText
+                        font: AppFont.medium(11)
+                        color: Theme.mutedForeground
+                    }
+                }
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                spacing: 10
+                AbstractButton {
+                    id: closeButton
+                    objectName: "sheetClose"
+                    leftPadding: 18
+                    rightPadding: 18
+                    topPadding: 10
+                    bottomPadding: 10
+                    onClicked: modal.dismiss()
+                    contentItem: Text {
+                        text: "بستن"
+                        textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignHCenter
+                        font: AppFont.medium(13)
+                        color: Theme.mutedForeground
+                    }
+                    background: Rectangle {
+                        radius: 10
+                        color: closeButton.pressed ? Theme.muted : Theme.surface
+                    }
+                }
+                PrimaryButton {
+                    objectName: "sheetPrimary"
+                    Layout.fillWidth: true
+                    Layout.maximumWidth: modal.alreadyDownloaded ? 180 : 160
+                    title: modal.alreadyDownloaded ? "نمایش فایل آپدیت" : "به‌روزرسانی کن"
+                    onClicked: modal.alreadyDownloaded ? modal.showFile() : modal.updateRequested()
+                }
+            }
+        }
+    }
+}
