@@ -41,7 +41,8 @@ RevezizApp::RevezizApp(Options options, QObject *parent)
     , m_appState(std::make_unique<AppState>(std::move(options.state)))
     , m_dataStore(std::make_unique<DataStore>(APIClient::shared()))
     , m_appearance(std::make_unique<AppearanceManager>(options.desktopSettings))
-    , m_petManager(std::make_unique<PetManager>()) {}
+    , m_petManager(
+          std::make_unique<PetManager>(PetManager::Dependencies{.builder = std::move(options.petBuilder)})) {}
 
 RevezizApp::~RevezizApp() {
     // Views go first: they hold references to the state objects.

@@ -37,6 +37,8 @@ public:
         std::unique_ptr<AppShell> shell;
         // none: the desktop's own settings
         DesktopSettings *desktopSettings = nullptr;
+        // Builds the desktop pet; none: no pet is shown.
+        PetManager::PetBuilder petBuilder;
     };
 
     explicit RevezizApp(QObject *parent = nullptr);

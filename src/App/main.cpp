@@ -1,5 +1,6 @@
 #include "App/RevezizApp.h"
 #include "Platform/SingleInstance.h"
+#include "Services/Pet/PetController.h"
 
 #include <QApplication>
 
@@ -13,7 +14,9 @@ int main(int argc, char *argv[]) {
     if (const std::optional<int> exitCode = RevezizApp::claimSingleInstance(instance))
         return *exitCode;
 
-    RevezizApp reveziz;
+    RevezizApp::Options options;
+    options.petBuilder = PetController::builder(PetDesktop{});
+    RevezizApp reveziz(std::move(options));
     reveziz.shell().installSessionEndHandlers();
     QObject::connect(&instance, &SingleInstance::activationRequested, &reveziz,
                      [&reveziz] { reveziz.appDelegate().applicationShouldHandleReopen(false); });
