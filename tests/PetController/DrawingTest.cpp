@@ -55,7 +55,8 @@ TEST(PetDrawing, ThePetAndItsBubbleAreDrawnWhereTheyStandAndNothingElse) {
         const QRect rig = onPicture(pet.stage().shownFrame(pet.rigLayer()), h);
         EXPECT_GT(opaquePixels(image, rig), rig.width() * rig.height() / 10)
             << PetKinds::rawValue(kind).toStdString();
-        EXPECT_EQ(opaquePixels(image, image.rect()), opaquePixels(image, rig))
+        // Nothing beyond the pet (a hovering sprite may rise a few points in its rig).
+        EXPECT_EQ(opaquePixels(image, image.rect()), opaquePixels(image, rig.adjusted(-2, -6, 2, 2)))
             << PetKinds::rawValue(kind).toStdString();
         keep(image, PetKinds::rawValue(kind) + QStringLiteral("-idle"));
 

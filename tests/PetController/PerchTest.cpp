@@ -28,8 +28,8 @@ TEST(PetPerching, OnlyAWindowMoreThanSixtyPointsUpIsATarget) {
     // Higher than a walker's 400 points.
     f.desk.windows->list = {windowAbove(1, 401)};
     EXPECT_FALSE(pet.perchScene());
-    // A window in front covering the band above the top edge.
-    f.desk.windows->list = {PetWindow{2, QRectF(150, 70 + 200 - 10, 300, 100)}, windowAbove(1, 200)};
+    // A small window in front covering the band above the top edge.
+    f.desk.windows->list = {PetWindow{2, QRectF(450, 70 + 200 - 10, 100, 100)}, windowAbove(1, 200)};
     EXPECT_FALSE(pet.perchScene());
 }
 
@@ -137,9 +137,35 @@ TEST(PetFalling, ThrownUpHighItFallsWithGravityBouncesOffTheEdgeAndLands) {
     EXPECT_TRUE(rebounded);
     EXPECT_NE(pet.state(), State::fall);
     EXPECT_EQ(pet.lane().kind, Lane::Kind::floor);
-    // Beyond the lane's end it walks back onto the lane.
+}
+
+TEST(PetFalling, APetLandingBeyondTheLanesEndWalksBackOntoIt) {
+    PetFixture f;
+    PetController &pet = f.make(PetFixture::species(PetKind::zezoz, QSizeF(56, 40)), {}, never);
+    pet.walk(pet.lane().maxX);
+    f.ticker.advance(120);
+    const QPointF start = f.onPet();
+    pet.pressed(start, 1, f.global(start));
+    pet.dragged(f.global(start) + QPointF(20, 100));
+    f.ticker.advance(0.5); // the pointer rests: a straight drop
+    pet.released(1);
+    EXPECT_EQ(pet.state(), State::fall);
+    for (int i = 0; i < 100 && pet.state() == State::fall; ++i)
+        f.ticker.advance(1.0 / 30);
     EXPECT_EQ(pet.state(), State::walk);
     EXPECT_DOUBLE_EQ(pet.x(), pet.lane().maxX);
+
+    // Landing within the lane: a crouch, and the next decision 1.2 s later.
+    const QPointF again = f.onPet();
+    f.ticker.advance(5);
+    pet.pressed(f.onPet(), 1, f.global(f.onPet()));
+    pet.dragged(f.global(again) + QPointF(-200, 100));
+    f.ticker.advance(0.5);
+    pet.released(1);
+    for (int i = 0; i < 100 && pet.state() == State::fall; ++i)
+        f.ticker.advance(1.0 / 30);
+    EXPECT_EQ(pet.state(), State::notice);
+    EXPECT_EQ(pet.currentLoop().last(), (FrameStep{"stand", 4.0}));
 }
 
 TEST(PetFalling, TwiceTheGravityFallsTwiceAsFast) {

@@ -164,8 +164,8 @@ TEST(PetApps, AFailedLaunchOffersHelpAndAnAgentGetsNoCheer) {
     f.desk.apps->launch(app);
     f.ticker.advance(10.1); // timed out
     EXPECT_EQ(pet.state(), State::scene);
+    f.ticker.advance(0.5); // the help offer's bubble comes with the second step
     ASSERT_FALSE(pet.bubbles().isEmpty());
-    f.ticker.advance(0.3);
     const QPointF centre = pet.stage().shownFrame(pet.bubbles().first()).center();
     pet.pressed(centre, 1, f.global(centre));
     ASSERT_EQ(f.routed.size(), 1);

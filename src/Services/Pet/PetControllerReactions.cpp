@@ -254,14 +254,14 @@ void PetController::cheer(const PetApp &app) {
             settleLaunch([tick](LaunchWatch &w) { return w.tick(tick); });
         },
         0.3);
-    if (m_desktop.apps->hasFinishedLaunching(app.pid)) {
-        settleLaunch([at](LaunchWatch &w) { return w.finished(at); });
-    }
     // The panel has no launcher tiles to stand under: the cheer runs where the pet is.
     const double x0 = m_x;
     m_launchHome = x0;
     m_cheerUntil = at + 2.5;
     run(m_species.launchCheer(std::nullopt, 30));
+    // An application already up when the pet hears of it has finished launching now.
+    if (m_desktop.apps->hasFinishedLaunching(app.pid))
+        settleLaunch([at](LaunchWatch &w) { return w.finished(at); });
 }
 
 void PetController::settleLaunch(
