@@ -1,0 +1,331 @@
+#include "Platform/X11Applications.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdlib>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+qint64 monotonicMs() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
+
+bool isTrue(const QString &value) {
+    return value.trimmed() == QLatin1String("true");
+}
+
+QString unescape(const QString &value) {
+    QString out;
+    out.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar ch = value.at(i);
+        if (ch != QLatin1Char('\\') || i + 1 == value.size()) {
+            out.append(ch);
+            continue;
+        }
+        const QChar next = value.at(++i);
+        switch (next.unicode()) {
+        case 's':
+            out.append(QLatin1Char(' '));
+            break;
+        case 'n':
+            out.append(QLatin1Char('\n'));
+            break;
+        case 't':
+            out.append(QLatin1Char('\t'));
+            break;
+        case 'r':
+            out.append(QLatin1Char('\r'));
+            break;
+        default:
+            out.append(next);
+            break; // "\\" and "\;"
+        }
+    }
+    return out;
+}
+
+std::optional<uint32_t> cardinalOf(xcb_connection_t *c, xcb_get_property_cookie_t cookie) {
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(c, cookie, nullptr);
+    std::optional<uint32_t> value;
+    if (reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 4)
+        value = *static_cast<const uint32_t *>(xcb_get_property_value(reply));
+    free(reply);
+    return value;
+}
+
+} // namespace
+
+// ---- desktop entries -------------------------------------------------------------------------
+
+X11DesktopEntries::X11DesktopEntries(QStringList folders)
+    : m_folders(folders.isEmpty() ? defaultFolders() : std::move(folders)) {}
+
+QStringList X11DesktopEntries::defaultFolders() {
+    QStringList folders;
+    QString home = qEnvironmentVariable("XDG_DATA_HOME");
+    if (home.isEmpty())
+        home = QDir::homePath() + QStringLiteral("/.local/share");
+    folders << home + QStringLiteral("/applications");
+    QString dirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dirs.isEmpty())
+        dirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString &dir : dirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        folders << dir + QStringLiteral("/applications");
+    folders.removeDuplicates();
+    return folders;
+}
+
+std::optional<X11DesktopEntry> X11DesktopEntries::read(const QString &path, const QString &id) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return std::nullopt;
+    QHash<QString, QString> keys;
+    bool inMain = false;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('['))) {
+            if (inMain)
+                break; // the main group is over
+            inMain = line == QLatin1String("[Desktop Entry]");
+            continue;
+        }
+        if (!inMain)
+            continue;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        const QString key = line.left(eq).trimmed();
+        if (!keys.contains(key))
+            keys.insert(key, line.mid(eq + 1).trimmed());
+    }
+    if (keys.value(QStringLiteral("Type")) != QLatin1String("Application") ||
+        isTrue(keys.value(QStringLiteral("Hidden"))))
+        return std::nullopt;
+    X11DesktopEntry entry;
+    entry.id = id;
+    // The application speaks Persian: a Persian name first.
+    entry.name = unescape(keys.value(QStringLiteral("Name[fa]"), keys.value(QStringLiteral("Name"))));
+    for (const QString &category : keys.value(QStringLiteral("Categories")).split(QLatin1Char(';'))) {
+        if (!category.trimmed().isEmpty())
+            entry.categories << category.trimmed();
+    }
+    entry.noDisplay = isTrue(keys.value(QStringLiteral("NoDisplay")));
+    entry.startupWMClass = keys.value(QStringLiteral("StartupWMClass"));
+    return entry;
+}
+
+void X11DesktopEntries::scan() {
+    m_entries.clear();
+    QSet<QString> seen;
+    for (const QString &folder : m_folders) {
+        const QDir root(folder);
+        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        std::vector<QString> paths;
+        while (it.hasNext())
+            paths.push_back(it.next());
+        std::sort(paths.begin(), paths.end());
+        for (const QString &path : paths) {
+            QString id = root.relativeFilePath(path);
+            id.chop(int(qstrlen(".desktop")));
+            id.replace(QLatin1Char('/'), QLatin1Char('-'));
+            // The first folder that holds an id decides it, hidden or not.
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            if (auto entry = read(path, id))
+                m_entries.append(*entry);
+        }
+    }
+    m_scannedAt = monotonicMs();
+}
+
+std::optional<X11DesktopEntry> X11DesktopEntries::find(const QString &instance,
+                                                       const QString &windowClass) const {
+    for (const QString &name : {windowClass, instance}) {
+        if (name.isEmpty())
+            continue;
+        for (const X11DesktopEntry &entry : m_entries) {
+            if (entry.startupWMClass == name)
+                return entry;
+        }
+    }
+    for (const QString &name : {windowClass, instance}) {
+        if (name.isEmpty())
+            continue;
+        const QString suffix = QLatin1Char('.') + name;
+        for (const X11DesktopEntry &entry : m_entries) {
+            if (entry.id.compare(name, Qt::CaseInsensitive) == 0 ||
+                entry.id.endsWith(suffix, Qt::CaseInsensitive))
+                return entry;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<X11DesktopEntry> X11DesktopEntries::match(const QString &instance, const QString &windowClass) {
+    if (m_scannedAt < 0)
+        scan();
+    if (auto found = find(instance, windowClass))
+        return found;
+    // Perhaps installed since the last look.
+    if (monotonicMs() - m_scannedAt < 60'000)
+        return std::nullopt;
+    scan();
+    return find(instance, windowClass);
+}
+
+// ---- the session's applications --------------------------------------------------------------
+
+X11AppWatch::X11AppWatch(std::shared_ptr<X11Connection> connection, QStringList applicationFolders,
+                         QObject *parent)
+    : QObject(parent)
+    , m_connection(std::move(connection))
+    , m_entries(std::move(applicationFolders)) {
+    connect(m_connection.get(), &X11Connection::event, this, &X11AppWatch::onEvent);
+    m_connection->listenOnRoot(XCB_EVENT_MASK_PROPERTY_CHANGE);
+    // What runs already is no launch.
+    clientsChanged(false);
+    if (auto app = active()) {
+        m_activeWindow = app->window;
+        m_activePid = app->pid;
+    }
+}
+
+X11AppWatch::~X11AppWatch() {
+    for (QSocketNotifier *notifier : std::as_const(m_exits)) {
+        ::close(int(notifier->socket()));
+        delete notifier;
+    }
+}
+
+void X11AppWatch::onEvent(const xcb_generic_event_t *event) {
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return;
+    const auto *e = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+    if (e->window != m_connection->root())
+        return;
+    if (e->atom == m_connection->ewmh()->_NET_ACTIVE_WINDOW) {
+        activeChanged();
+    } else if (e->atom == m_connection->ewmh()->_NET_CLIENT_LIST_STACKING && !m_clientsPending) {
+        // The list changes in bursts; its answer is read once they are over.
+        m_clientsPending = true;
+        QTimer::singleShot(0, this, [this] {
+            m_clientsPending = false;
+            clientsChanged(true);
+        });
+    }
+}
+
+std::optional<X11Application> X11AppWatch::active() {
+    m_connection->repliesRead();
+    xcb_window_t window = XCB_WINDOW_NONE;
+    xcb_ewmh_connection_t *ewmh = m_connection->ewmh();
+    if (!ewmh->_NET_ACTIVE_WINDOW ||
+        !xcb_ewmh_get_active_window_reply(ewmh, xcb_ewmh_get_active_window(ewmh, 0), &window, nullptr) ||
+        window == XCB_WINDOW_NONE)
+        return std::nullopt;
+    xcb_connection_t *c = m_connection->xcb();
+    const auto pid =
+        cardinalOf(c, xcb_get_property(c, 0, window, ewmh->_NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1));
+    return describe(window, pid ? std::optional<qint64>(*pid) : std::nullopt);
+}
+
+void X11AppWatch::activeChanged() {
+    const std::optional<X11Application> app = active();
+    if (!app)
+        return; // nothing active: the last application stays the last
+    // Another window of the same process is the same application.
+    const bool same = app->pid ? app->pid == m_activePid : m_activeWindow == app->window;
+    m_activeWindow = app->window;
+    m_activePid = app->pid;
+    if (!same)
+        emit activated(*app);
+}
+
+X11Application X11AppWatch::describe(quint32 window, std::optional<qint64> pid) {
+    xcb_connection_t *c = m_connection->xcb();
+    X11Application app;
+    app.window = window;
+    app.pid = pid;
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256), nullptr);
+    if (reply && reply->format == 8) {
+        const QList<QByteArray> parts = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
+                                                   xcb_get_property_value_length(reply))
+                                            .split('\0');
+        app.instance = parts.size() > 0 ? QString::fromLocal8Bit(parts.at(0)) : QString();
+        app.windowClass = parts.size() > 1 ? QString::fromLocal8Bit(parts.at(1)) : QString();
+    }
+    free(reply);
+    app.entry = m_entries.match(app.instance, app.windowClass);
+    return app;
+}
+
+void X11AppWatch::clientsChanged(bool announce) {
+    m_connection->repliesRead();
+    xcb_ewmh_connection_t *ewmh = m_connection->ewmh();
+    xcb_connection_t *c = m_connection->xcb();
+    xcb_ewmh_get_windows_reply_t list;
+    // The stacking list, as the window list reads it: both see a new window at the same time.
+    if (!ewmh->_NET_CLIENT_LIST_STACKING ||
+        !xcb_ewmh_get_client_list_stacking_reply(ewmh, xcb_ewmh_get_client_list_stacking(ewmh, 0), &list,
+                                                 nullptr))
+        return;
+    QList<quint32> fresh;
+    QSet<quint32> now;
+    for (uint32_t i = 0; i < list.windows_len; ++i) {
+        now.insert(list.windows[i]);
+        if (!m_clients.contains(list.windows[i]))
+            fresh.append(list.windows[i]);
+    }
+    xcb_ewmh_get_windows_reply_wipe(&list);
+    m_clients = now;
+
+    std::vector<xcb_get_property_cookie_t> cookies;
+    for (quint32 w : fresh)
+        cookies.push_back(xcb_get_property(c, 0, w, ewmh->_NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1));
+    for (int i = 0; i < fresh.size(); ++i) {
+        const auto pid = cardinalOf(c, cookies[size_t(i)]);
+        if (!pid || m_pids.contains(qint64(*pid)))
+            continue; // a further window of a known process, or one that names none
+        m_pids.insert(qint64(*pid));
+        watchExit(qint64(*pid));
+        if (announce)
+            emit launched(describe(fresh.at(i), qint64(*pid)));
+    }
+}
+
+void X11AppWatch::watchExit(qint64 pid) {
+    const int fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+    if (fd < 0)
+        return; // gone already, or a process of another machine
+    auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    m_exits.insert(pid, notifier);
+    connect(notifier, &QSocketNotifier::activated, this, [this, pid] {
+        QSocketNotifier *notifier = m_exits.take(pid);
+        if (!notifier)
+            return;
+        notifier->setEnabled(false);
+        ::close(int(notifier->socket()));
+        notifier->deleteLater();
+        m_pids.remove(pid);
+        emit terminated(pid);
+    });
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+// Which desktop application a window belongs to: its process (_NET_WM_PID) and its class
+// (WM_CLASS) matched to an installed desktop entry, whose file id stands for the application's
+// identity, with its Name, Categories and NoDisplay.
+//
+// `X11AppWatch` follows the applications of the session: the one the user activates
+// (_NET_ACTIVE_WINDOW), the ones that start (the first window of a process not seen before)
+// and the ends of those processes (a pidfd per process, read on the event loop).
+
+#include "Platform/X11Connection.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QSocketNotifier;
+
+// A desktop entry, reduced to what the pet asks of it.
+struct X11DesktopEntry {
+    QString id; // the file id: "org.gnome.Terminal" for org.gnome.Terminal.desktop
+    QString name;
+    QStringList categories;
+    bool noDisplay = false;
+    QString startupWMClass;
+};
+
+// The desktop entries of the applications folders, read once and again when a window names
+// a class that no entry known so far matches (at most once a minute).
+class X11DesktopEntries {
+public:
+    // The folders, most important first; none given: $XDG_DATA_HOME/applications, then each
+    // folder of $XDG_DATA_DIRS (by default /usr/local/share and /usr/share) + /applications.
+    explicit X11DesktopEntries(QStringList folders = {});
+
+    static QStringList defaultFolders();
+    // One entry file; none when it is no application or is hidden.
+    static std::optional<X11DesktopEntry> read(const QString &path, const QString &id);
+
+    // The entry of a window class: the entry whose StartupWMClass is the class or the
+    // instance, else the one whose id is either of them (ignoring case) or ends with
+    // "." and either of them.
+    std::optional<X11DesktopEntry> match(const QString &instance, const QString &windowClass);
+
+private:
+    void scan();
+    std::optional<X11DesktopEntry> find(const QString &instance, const QString &windowClass) const;
+
+    QStringList m_folders;
+    QList<X11DesktopEntry> m_entries;
+    qint64 m_scannedAt = -1; // monotonic milliseconds
+};
+
+struct X11Application {
+    quint32 window = 0;
+    std::optional<qint64> pid;
+    QString instance;
+    QString windowClass;
+    std::optional<X11DesktopEntry> entry;
+
+    // The entry's id, else none.
+    std::optional<QString> id() const { return entry ? std::optional(entry->id) : std::nullopt; }
+    // The entry's name, else the window's class.
+    QString name() const { return entry ? entry->name : windowClass; }
+};
+
+class X11AppWatch final : public QObject {
+    Q_OBJECT
+public:
+    explicit X11AppWatch(std::shared_ptr<X11Connection> connection, QStringList applicationFolders = {},
+                         QObject *parent = nullptr);
+    ~X11AppWatch() override;
+
+    // The application of the active window; none when no window is active.
+    std::optional<X11Application> active();
+    // Whether the process has shown a window and not ended since.
+    bool knows(qint64 pid) const { return m_pids.contains(pid); }
+
+signals:
+    // Another application's window became the active one.
+    void activated(const X11Application &application);
+    // A process not seen before showed its first window.
+    void launched(const X11Application &application);
+    // A process seen with a window has ended.
+    void terminated(qint64 pid);
+
+private:
+    void onEvent(const xcb_generic_event_t *event);
+    void activeChanged();
+    void clientsChanged(bool announce);
+    X11Application describe(quint32 window, std::optional<qint64> pid);
+    void watchExit(qint64 pid);
+
+    std::shared_ptr<X11Connection> m_connection;
+    X11DesktopEntries m_entries;
+    QSet<quint32> m_clients;
+    QSet<qint64> m_pids;
+    QHash<qint64, QSocketNotifier *> m_exits;
+    std::optional<qint64> m_activePid;
+    std::optional<quint32> m_activeWindow;
+    bool m_clientsPending = false;
+};

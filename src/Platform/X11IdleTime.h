@@ -1,0 +1,21 @@
+#pragma once
+
+// The seconds since the user's last input (keyboard or pointer), from the X server's
+// screensaver extension. Asked afresh at each call; none where the server lacks the extension.
+
+#include "Platform/X11Connection.h"
+
+#include <memory>
+#include <optional>
+
+class X11IdleTime {
+public:
+    explicit X11IdleTime(std::shared_ptr<X11Connection> connection);
+
+    bool isAvailable() const { return m_available; }
+    std::optional<double> seconds() const;
+
+private:
+    std::shared_ptr<X11Connection> m_connection;
+    bool m_available = false;
+};

@@ -1,0 +1,194 @@
+#include "Platform/X11PanelWindow.h"
+
+#include <QList>
+
+#include <xcb/shape.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::vector<xcb_rectangle_t> rectanglesOf(const QRegion &region) {
+    std::vector<xcb_rectangle_t> rects;
+    for (const QRect &r : region)
+        rects.push_back({int16_t(r.x()), int16_t(r.y()), uint16_t(r.width()), uint16_t(r.height())});
+    return rects;
+}
+
+} // namespace
+
+X11PanelWindow::X11PanelWindow(xcb_connection_t *connection, int screenNumber, xcb_window_t window,
+                               std::shared_ptr<X11Connection> events, QObject *parent)
+    : QObject(parent)
+    , m_events(std::move(events))
+    , m_connection(connection)
+    , m_screenNumber(screenNumber)
+    , m_window(window) {
+    const xcb_query_extension_reply_t *shape = xcb_get_extension_data(m_connection, &xcb_shape_id);
+    m_shapes = shape && shape->present;
+    if (m_events) {
+        // This connection's own interest in the window: its reparenting.
+        const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_events->xcb(), m_window, XCB_CW_EVENT_MASK, &mask);
+        m_events->flush();
+        connect(m_events.get(), &X11Connection::event, this, &X11PanelWindow::onEvent);
+    }
+}
+
+void X11PanelWindow::onEvent(const xcb_generic_event_t *event) {
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_REPARENT_NOTIFY) {
+        if (reinterpret_cast<const xcb_reparent_notify_event_t *>(event)->window != m_window)
+            return;
+    } else if (type == XCB_MAP_NOTIFY) {
+        if (reinterpret_cast<const xcb_map_notify_event_t *>(event)->window != m_window)
+            return;
+    } else {
+        return;
+    }
+    // The window manager framed the window, and shows it: it follows the shapes from now on.
+    if (m_input)
+        sendInput();
+    if (m_bounding)
+        sendBounding();
+    xcb_flush(m_connection);
+}
+
+xcb_atom_t X11PanelWindow::atom(const char *name) {
+    repliesRead();
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        m_connection, xcb_intern_atom(m_connection, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    free(reply);
+    return atom;
+}
+
+void X11PanelWindow::prepare() {
+    xcb_connection_t *c = m_connection;
+    auto setAtoms = [&](const char *property, const QList<const char *> &names) {
+        std::vector<xcb_atom_t> values;
+        for (const char *name : names)
+            values.push_back(atom(name));
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, atom(property), XCB_ATOM_ATOM, 32,
+                            uint32_t(values.size()), values.data());
+    };
+    // A tool window above the others, on every desktop, in no task bar or pager.
+    setAtoms("_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_UTILITY"});
+    setAtoms("_NET_WM_STATE", {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
+                               "_NET_WM_STATE_SKIP_PAGER"});
+    const uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                        &allDesktops);
+    const uint32_t pid = uint32_t(::getpid());
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
+                        &pid);
+    // Never the focus: no input hint, and no WM_TAKE_FOCUS among the protocols the toolkit set.
+    const uint32_t wmHints[9] = {1 /* InputHint */, 0 /* input: false */};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
+                        wmHints);
+    const xcb_atom_t protocols = atom("WM_PROTOCOLS");
+    const xcb_atom_t takeFocus = atom("WM_TAKE_FOCUS");
+    repliesRead();
+    if (xcb_get_property_reply_t *reply = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, m_window, protocols, XCB_ATOM_ATOM, 0, 32), nullptr)) {
+        std::vector<xcb_atom_t> kept;
+        const auto *listed = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        const int count = reply->format == 32 ? xcb_get_property_value_length(reply) / 4 : 0;
+        for (int i = 0; i < count; ++i) {
+            if (listed[i] != takeFocus)
+                kept.push_back(listed[i]);
+        }
+        if (int(kept.size()) != count)
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, protocols, XCB_ATOM_ATOM, 32,
+                                uint32_t(kept.size()), kept.data());
+        free(reply);
+    }
+    // No title bar or border.
+    const xcb_atom_t motif = atom("_MOTIF_WM_HINTS");
+    const uint32_t motifHints[5] = {2 /* decorations given */, 0, 0 /* none */, 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, motif, motif, 32, 5, motifHints);
+    // No input anywhere until the pet says where it is.
+    setInputRegion(QRegion());
+}
+
+void X11PanelWindow::setInputRegion(const QRegion &region) {
+    if (m_input == region)
+        return;
+    m_input = region;
+    sendInput();
+}
+
+void X11PanelWindow::sendInput() {
+    if (!m_shapes || !m_input)
+        return;
+    const std::vector<xcb_rectangle_t> rects = rectanglesOf(*m_input);
+    xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED,
+                         m_window, 0, 0, uint32_t(rects.size()), rects.data());
+}
+
+void X11PanelWindow::setBoundingRegion(const QRegion &region) {
+    if (m_bounding == region)
+        return;
+    m_bounding = region;
+    sendBounding();
+}
+
+void X11PanelWindow::sendBounding() {
+    if (!m_shapes || !m_bounding)
+        return;
+    const std::vector<xcb_rectangle_t> rects = rectanglesOf(*m_bounding);
+    xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
+                         m_window, 0, 0, uint32_t(rects.size()), rects.data());
+}
+
+void X11PanelWindow::clearBoundingRegion() {
+    if (!m_bounding)
+        return;
+    m_bounding.reset();
+    if (m_shapes)
+        xcb_shape_mask(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, m_window, 0, 0, XCB_NONE);
+}
+
+void X11PanelWindow::repliesRead() {
+    // Replies read on the connection that also brings this window's events.
+    if (m_events && m_events->xcb() == m_connection)
+        m_events->repliesRead();
+}
+
+bool X11PanelWindow::compositorRunning() {
+    repliesRead();
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(m_screenNumber);
+    xcb_get_selection_owner_reply_t *reply = xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, atom(name.constData())), nullptr);
+    const bool running = reply && reply->owner != XCB_WINDOW_NONE;
+    free(reply);
+    return running;
+}
+
+QRegion X11PanelWindow::opaqueRegion(const QImage &picture, const QRect &within) {
+    const QImage image =
+        picture.format() == QImage::Format_ARGB32_Premultiplied || picture.format() == QImage::Format_ARGB32
+            ? picture
+            : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect area = within.intersected(image.rect());
+    QList<QRect> runs;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        int start = -1;
+        for (int x = area.left(); x <= area.right() + 1; ++x) {
+            const bool on = x <= area.right() && qAlpha(line[x]) > 127;
+            if (on && start < 0) {
+                start = x;
+            } else if (!on && start >= 0) {
+                runs.append(QRect(start, y, x - start, 1));
+                start = -1;
+            }
+        }
+    }
+    QRegion region;
+    region.setRects(runs.constData(), int(runs.size()));
+    return region;
+}

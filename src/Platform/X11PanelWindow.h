@@ -1,0 +1,67 @@
+#pragma once
+
+// The desktop side of the pet's panel window on an X11 desktop, for a window its toolkit
+// created: the properties that make it a frameless tool window that stays above the others,
+// never takes the focus, is left out of task bars and pagers and shows on every desktop; its
+// input shape (the creature, its props and bubbles: a click anywhere else goes to the window
+// below); and, where no compositor blends transparent pixels, its bounding shape following
+// the drawn pixels so that no box shows around the pet.
+//
+// Requests go out on the connection given (the toolkit's own, so that they follow the
+// window's creation in order); the caller flushes. Regions are in the window's pixels.
+//
+// A window manager that puts the window into a frame of its own copies the window's shapes
+// onto the frame only when they change after that: with `events` given, the shapes are sent
+// again whenever the window is reparented or mapped.
+
+#include "Platform/X11Connection.h"
+
+#include <QImage>
+#include <QObject>
+#include <QRect>
+#include <QRegion>
+
+#include <xcb/xcb.h>
+
+#include <memory>
+#include <optional>
+
+class X11PanelWindow final : public QObject {
+    Q_OBJECT
+public:
+    X11PanelWindow(xcb_connection_t *connection, int screenNumber, xcb_window_t window,
+                   std::shared_ptr<X11Connection> events = nullptr, QObject *parent = nullptr);
+
+    xcb_window_t window() const { return m_window; }
+    bool hasShapes() const { return m_shapes; }
+
+    // Once, before the window is first mapped.
+    void prepare();
+    // Where the window takes pointer input; empty: nowhere.
+    void setInputRegion(const QRegion &region);
+    // The window's visible part: the drawn pixels without a compositor, none (the whole
+    // window) with one.
+    void setBoundingRegion(const QRegion &region);
+    void clearBoundingRegion();
+
+    // Whether a compositor runs on the window's screen (it owns _NET_WM_CM_S<n>); asks the server.
+    bool compositorRunning();
+
+    // The shape of a picture's visible pixels (alpha above one half) within a rectangle.
+    static QRegion opaqueRegion(const QImage &picture, const QRect &within);
+
+private:
+    xcb_atom_t atom(const char *name);
+    void onEvent(const xcb_generic_event_t *event);
+    void repliesRead();
+    void sendInput();
+    void sendBounding();
+
+    std::shared_ptr<X11Connection> m_events;
+    std::optional<QRegion> m_input;
+    std::optional<QRegion> m_bounding; // none: not shaped
+    xcb_connection_t *m_connection;
+    int m_screenNumber;
+    xcb_window_t m_window;
+    bool m_shapes = false;
+};

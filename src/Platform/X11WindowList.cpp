@@ -1,0 +1,218 @@
+#include "Platform/X11WindowList.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdlib>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+template <typename Reply>
+struct Freed {
+    Reply *p = nullptr;
+    explicit Freed(Reply *reply)
+        : p(reply) {}
+    ~Freed() { free(p); }
+    Freed(const Freed &) = delete;
+    Freed &operator=(const Freed &) = delete;
+    Reply *operator->() const { return p; }
+    explicit operator bool() const { return p != nullptr; }
+};
+
+// The two NUL-separated strings of WM_CLASS.
+std::pair<QString, QString> wmClass(const xcb_get_property_reply_t *reply) {
+    if (!reply || reply->format != 8)
+        return {};
+    const char *data = static_cast<const char *>(xcb_get_property_value(reply));
+    const int length = xcb_get_property_value_length(reply);
+    const QList<QByteArray> parts = QByteArray(data, length).split('\0');
+    return {parts.size() > 0 ? QString::fromLocal8Bit(parts.at(0)) : QString(),
+            parts.size() > 1 ? QString::fromLocal8Bit(parts.at(1)) : QString()};
+}
+
+std::optional<uint32_t> cardinal(const xcb_get_property_reply_t *reply) {
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply) < 4)
+        return std::nullopt;
+    return *static_cast<const uint32_t *>(xcb_get_property_value(reply));
+}
+
+QList<xcb_atom_t> atoms(const xcb_get_property_reply_t *reply) {
+    QList<xcb_atom_t> list;
+    if (!reply || reply->format != 32)
+        return list;
+    const auto *data = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+    for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
+        list.append(data[i]);
+    return list;
+}
+
+} // namespace
+
+X11WindowList::X11WindowList(std::shared_ptr<X11Connection> connection, QObject *parent)
+    : QObject(parent)
+    , m_connection(std::move(connection)) {
+    connect(m_connection.get(), &X11Connection::event, this, &X11WindowList::onEvent);
+    // Restacking and the list itself come as root properties; moves, sizes and mapping of the
+    // top-level windows (the window manager's frames) as the root's substructure events.
+    m_connection->listenOnRoot(XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+}
+
+void X11WindowList::onEvent(const xcb_generic_event_t *event) {
+    bool relevant = false;
+    switch (event->response_type & 0x7f) {
+    case XCB_PROPERTY_NOTIFY: {
+        const auto *e = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        relevant = e->window == m_connection->root() &&
+                   (e->atom == m_connection->ewmh()->_NET_CLIENT_LIST_STACKING ||
+                    e->atom == m_connection->ewmh()->_NET_CLIENT_LIST);
+        break;
+    }
+    case XCB_CONFIGURE_NOTIFY:
+    case XCB_MAP_NOTIFY:
+    case XCB_UNMAP_NOTIFY:
+    case XCB_DESTROY_NOTIFY:
+        relevant = true;
+        break;
+    default:
+        break;
+    }
+    if (!relevant || m_changePending)
+        return;
+    m_changePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_changePending = false;
+        emit changed();
+    });
+}
+
+QList<quint32> X11WindowList::stacking() const {
+    xcb_connection_t *c = m_connection->xcb();
+    QList<quint32> list;
+    xcb_ewmh_get_windows_reply_t windows;
+    if (m_connection->ewmh()->_NET_CLIENT_LIST_STACKING &&
+        xcb_ewmh_get_client_list_stacking_reply(m_connection->ewmh(),
+                                                xcb_ewmh_get_client_list_stacking(m_connection->ewmh(), 0),
+                                                &windows, nullptr)) {
+        for (uint32_t i = 0; i < windows.windows_len; ++i)
+            list.append(windows.windows[i]);
+        xcb_ewmh_get_windows_reply_wipe(&windows);
+        return list;
+    }
+    // No window manager keeps the list: the root's children, bottom first, stand in.
+    Freed tree(xcb_query_tree_reply(c, xcb_query_tree(c, m_connection->root()), nullptr));
+    if (!tree)
+        return list;
+    const xcb_window_t *children = xcb_query_tree_children(tree.p);
+    for (int i = 0; i < xcb_query_tree_children_length(tree.p); ++i)
+        list.append(children[i]);
+    return list;
+}
+
+QList<X11Window> X11WindowList::windows() const {
+    m_connection->repliesRead();
+    QList<quint32> order = stacking();
+    std::reverse(order.begin(), order.end()); // front-most first
+    return describeAll(order, true);
+}
+
+std::optional<X11Window> X11WindowList::describe(quint32 window) const {
+    m_connection->repliesRead();
+    const QList<X11Window> found = describeAll({window}, false);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
+QList<X11Window> X11WindowList::describeAll(const QList<quint32> &windows, bool viewableOnly) const {
+    xcb_connection_t *c = m_connection->xcb();
+    xcb_ewmh_connection_t *ewmh = m_connection->ewmh();
+    const xcb_window_t root = m_connection->root();
+    const xcb_atom_t opacityAtom = m_connection->atom("_NET_WM_WINDOW_OPACITY");
+
+    struct Pending {
+        xcb_get_window_attributes_cookie_t attributes;
+        xcb_get_geometry_cookie_t geometry;
+        xcb_translate_coordinates_cookie_t origin;
+        xcb_get_property_cookie_t pid, extents, type, state, opacity, wmClass;
+    };
+    // Every question goes out before the first answer is read: one round trip for the lot.
+    std::vector<Pending> pending;
+    pending.reserve(size_t(windows.size()));
+    for (quint32 w : windows) {
+        Pending p;
+        p.attributes = xcb_get_window_attributes(c, w);
+        p.geometry = xcb_get_geometry(c, w);
+        p.origin = xcb_translate_coordinates(c, w, root, 0, 0);
+        p.pid = xcb_get_property(c, 0, w, ewmh->_NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1);
+        p.extents = xcb_get_property(c, 0, w, ewmh->_NET_FRAME_EXTENTS, XCB_ATOM_CARDINAL, 0, 4);
+        p.type = xcb_get_property(c, 0, w, ewmh->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 0, 32);
+        p.state = xcb_get_property(c, 0, w, ewmh->_NET_WM_STATE, XCB_ATOM_ATOM, 0, 32);
+        p.opacity = xcb_get_property(c, 0, w, opacityAtom, XCB_ATOM_CARDINAL, 0, 1);
+        p.wmClass = xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
+        pending.push_back(p);
+    }
+
+    QList<X11Window> result;
+    for (size_t i = 0; i < pending.size(); ++i) {
+        const Pending &p = pending[i];
+        Freed attributes(xcb_get_window_attributes_reply(c, p.attributes, nullptr));
+        Freed geometry(xcb_get_geometry_reply(c, p.geometry, nullptr));
+        Freed origin(xcb_translate_coordinates_reply(c, p.origin, nullptr));
+        Freed pid(xcb_get_property_reply(c, p.pid, nullptr));
+        Freed extents(xcb_get_property_reply(c, p.extents, nullptr));
+        Freed type(xcb_get_property_reply(c, p.type, nullptr));
+        Freed state(xcb_get_property_reply(c, p.state, nullptr));
+        Freed opacity(xcb_get_property_reply(c, p.opacity, nullptr));
+        Freed klass(xcb_get_property_reply(c, p.wmClass, nullptr));
+        if (!attributes || !geometry || !origin)
+            continue; // gone meanwhile
+        if (viewableOnly && (attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+                             attributes->_class == XCB_WINDOW_CLASS_INPUT_ONLY))
+            continue;
+        const QList<xcb_atom_t> states = atoms(state.p);
+        if (viewableOnly && states.contains(ewmh->_NET_WM_STATE_HIDDEN))
+            continue;
+
+        X11Window window;
+        window.id = windows.at(int(i));
+        if (auto value = cardinal(pid.p))
+            window.pid = qint64(*value);
+        if (auto value = cardinal(opacity.p))
+            window.alpha = double(*value) / 0xffffffffu;
+
+        const QList<xcb_atom_t> types = atoms(type.p);
+        const xcb_atom_t kind = types.isEmpty() ? ewmh->_NET_WM_WINDOW_TYPE_NORMAL : types.first();
+        if (kind == ewmh->_NET_WM_WINDOW_TYPE_DESKTOP)
+            window.layer = -1000;
+        else if (kind == ewmh->_NET_WM_WINDOW_TYPE_DOCK)
+            window.layer = 20;
+        else if (kind != ewmh->_NET_WM_WINDOW_TYPE_NORMAL && kind != ewmh->_NET_WM_WINDOW_TYPE_DIALOG)
+            window.layer = 3; // utility, toolbar, menu, splash, notification, ...
+        else if (states.contains(ewmh->_NET_WM_STATE_ABOVE))
+            window.layer = 3;
+        else if (states.contains(ewmh->_NET_WM_STATE_BELOW))
+            window.layer = -1;
+
+        int left = 0, right = 0, top = 0, bottom = 0;
+        if (extents && extents->format == 32 && xcb_get_property_value_length(extents.p) >= 16) {
+            const auto *e = static_cast<const uint32_t *>(xcb_get_property_value(extents.p));
+            left = int(e[0]);
+            right = int(e[1]);
+            top = int(e[2]);
+            bottom = int(e[3]);
+        }
+        // The client's own border (without a window manager) and the manager's decorations.
+        const int border = geometry->border_width;
+        left += border;
+        right += border;
+        top += border;
+        bottom += border;
+        window.frame = QRect(origin->dst_x - left, origin->dst_y - top, geometry->width + left + right,
+                             geometry->height + top + bottom);
+        std::tie(window.instance, window.windowClass) = wmClass(klass.p);
+        result.append(window);
+    }
+    return result;
+}

@@ -1,0 +1,288 @@
+#include "Platform/X11PanelWindow.h"
+#include "Platform/X11WindowList.h"
+#include "TestSupport.h"
+#include "X11Rig.h"
+
+#include <QPainter>
+
+#include <xcb/shape.h>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+// Every helper below reads answers on the test's connection: `repliesRead()` lets the events
+// that came along with them reach their listeners.
+
+// A window as a toolkit would make it for the pet: 32-bit with an alpha channel where the
+// server has such a visual, showing a picture; it records the presses it receives.
+class ToolkitWindow {
+public:
+    ToolkitWindow(X11Connection &x, const QRect &geometry, const QImage &picture)
+        : m_x(x) {
+        xcb_connection_t *c = x.xcb();
+        m_window = xcb_generate_id(c);
+        xcb_visualid_t visual = XCB_NONE;
+        for (auto d = xcb_screen_allowed_depths_iterator(x.screen()); d.rem && !visual; xcb_depth_next(&d)) {
+            if (d.data->depth == 32)
+                for (auto v = xcb_depth_visuals_iterator(d.data); v.rem && !visual; xcb_visualtype_next(&v))
+                    if (v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR)
+                        visual = v.data->visual_id;
+        }
+        const uint32_t events = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_EXPOSURE;
+        m_depth = visual ? 32 : x.screen()->root_depth;
+        if (visual) {
+            m_colormap = xcb_generate_id(c);
+            xcb_create_colormap(c, XCB_COLORMAP_ALLOC_NONE, m_colormap, x.root(), visual);
+            const uint32_t values[] = {0, 0, events, m_colormap};
+            xcb_create_window(c, 32, m_window, x.root(), int16_t(geometry.x()), int16_t(geometry.y()),
+                              uint16_t(geometry.width()), uint16_t(geometry.height()), 0,
+                              XCB_WINDOW_CLASS_INPUT_OUTPUT, visual,
+                              XCB_CW_BACK_PIXEL | XCB_CW_BORDER_PIXEL | XCB_CW_EVENT_MASK | XCB_CW_COLORMAP,
+                              values);
+        } else {
+            const uint32_t values[] = {0, events};
+            xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, x.root(), int16_t(geometry.x()),
+                              int16_t(geometry.y()), uint16_t(geometry.width()), uint16_t(geometry.height()),
+                              0, XCB_WINDOW_CLASS_INPUT_OUTPUT, x.screen()->root_visual,
+                              XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+        }
+        // Where the program asks to be: the window manager keeps it there.
+        uint32_t hints[18] = {1 | 2 | 4 | 8, uint32_t(geometry.x()), uint32_t(geometry.y()),
+                              uint32_t(geometry.width()), uint32_t(geometry.height())};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NORMAL_HINTS,
+                            XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
+        m_picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QObject::connect(&x, &X11Connection::event, &m_context, [this](const xcb_generic_event_t *e) {
+            const uint8_t type = e->response_type & 0x7f;
+            if (type == XCB_EXPOSE && reinterpret_cast<const xcb_expose_event_t *>(e)->window == m_window)
+                draw();
+            if (type == XCB_BUTTON_PRESS) {
+                const auto *b = reinterpret_cast<const xcb_button_press_event_t *>(e);
+                if (b->event == m_window)
+                    presses.append(QPoint(b->event_x, b->event_y));
+            }
+        });
+    }
+    ~ToolkitWindow() {
+        xcb_destroy_window(m_x.xcb(), m_window);
+        if (m_colormap)
+            xcb_free_colormap(m_x.xcb(), m_colormap);
+        m_x.flush();
+    }
+    void show() {
+        xcb_map_window(m_x.xcb(), m_window);
+        m_x.flush();
+    }
+    void draw() {
+        xcb_connection_t *c = m_x.xcb();
+        xcb_gcontext_t gc = xcb_generate_id(c);
+        xcb_create_gc(c, gc, m_window, 0, nullptr);
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, gc, uint16_t(m_picture.width()),
+                      uint16_t(m_picture.height()), 0, 0, 0, m_depth, uint32_t(m_picture.sizeInBytes()),
+                      m_picture.constBits());
+        xcb_free_gc(c, gc);
+        m_x.flush();
+    }
+    xcb_window_t id() const { return m_window; }
+    QList<QPoint> presses;
+
+private:
+    X11Connection &m_x;
+    QObject m_context;
+    xcb_window_t m_window = 0;
+    xcb_colormap_t m_colormap = 0;
+    uint8_t m_depth = 24;
+    QImage m_picture;
+};
+
+// A transparent panel with one opaque square: the stand-in for a drawn pet.
+QImage picture(QSize size, const QRect &pet) {
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter(&image).fillRect(pet, QColor(200, 120, 40));
+    return image;
+}
+
+xcb_window_t activeWindow(X11Connection &x) {
+    x.repliesRead();
+    xcb_window_t window = XCB_WINDOW_NONE;
+    xcb_ewmh_get_active_window_reply(x.ewmh(), xcb_ewmh_get_active_window(x.ewmh(), 0), &window, nullptr);
+    return window;
+}
+
+bool viewable(X11Connection &x, xcb_window_t window) {
+    x.repliesRead();
+    xcb_get_window_attributes_reply_t *reply =
+        xcb_get_window_attributes_reply(x.xcb(), xcb_get_window_attributes(x.xcb(), window), nullptr);
+    const bool result = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(reply);
+    return result;
+}
+
+QRegion shapeOf(X11Connection &x, xcb_window_t window, xcb_shape_kind_t kind) {
+    x.repliesRead();
+    QRegion region;
+    xcb_shape_get_rectangles_reply_t *reply =
+        xcb_shape_get_rectangles_reply(x.xcb(), xcb_shape_get_rectangles(x.xcb(), window, kind), nullptr);
+    if (!reply)
+        return region;
+    const xcb_rectangle_t *r = xcb_shape_get_rectangles_rectangles(reply);
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply); ++i)
+        region += QRect(r[i].x, r[i].y, r[i].width, r[i].height);
+    free(reply);
+    return region;
+}
+
+QList<xcb_atom_t> statesOf(X11Connection &x, xcb_window_t window) {
+    x.repliesRead();
+    QList<xcb_atom_t> states;
+    xcb_ewmh_get_atoms_reply_t reply;
+    if (xcb_ewmh_get_wm_state_reply(x.ewmh(), xcb_ewmh_get_wm_state(x.ewmh(), window), &reply, nullptr)) {
+        for (uint32_t i = 0; i < reply.atoms_len; ++i)
+            states.append(reply.atoms[i]);
+        xcb_ewmh_get_atoms_reply_wipe(&reply);
+    }
+    return states;
+}
+
+QString atomName(X11Connection &x, xcb_atom_t atom) {
+    x.repliesRead();
+    xcb_get_atom_name_reply_t *reply =
+        xcb_get_atom_name_reply(x.xcb(), xcb_get_atom_name(x.xcb(), atom), nullptr);
+    if (!reply)
+        return QString::number(atom);
+    const QString name =
+        QString::fromLatin1(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
+    free(reply);
+    return name;
+}
+
+std::optional<X11Window> windowOf(const X11WindowList &list, qint64 pid) {
+    for (const X11Window &w : list.windows())
+        if (w.pid == pid)
+            return w;
+    return std::nullopt;
+}
+
+bool click(X11Rig &rig, QPoint at) {
+    return rig.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                        QStringLiteral("click"), QStringLiteral("1")});
+}
+
+} // namespace
+
+TEST(X11PanelWindow, AClickBesideThePetReachesTheWindowBelow) {
+    X11Rig rig({.compositor = true});
+    if (!rig.ok())
+        GTEST_SKIP() << rig.missing.toStdString();
+    if (!X11Rig::haveXterm())
+        GTEST_SKIP() << "xterm is not installed (scripts/setup installs it)";
+    X11WindowList list(rig.x);
+    QProcess &xterm = rig.xterm(QStringLiteral("80x24+100+100"));
+    QProcess &other = rig.xterm(QStringLiteral("20x5+900+600"));
+    std::optional<X11Window> below, elsewhere;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            below = windowOf(list, xterm.processId());
+            elsewhere = windowOf(list, other.processId());
+            return below && elsewhere;
+        },
+        30000));
+
+    const QRect geometry(150, 150, 300, 150);
+    const QRect pet(20, 40, 60, 60);
+    // The toolkit's connection makes the window and carries the panel's requests; the
+    // panel hears of the window on a connection of its own, as in the application.
+    auto toolkit = X11Connection::open(rig.display);
+    ASSERT_TRUE(toolkit);
+    ToolkitWindow window(*toolkit, geometry, picture(geometry.size(), pet));
+    X11PanelWindow panel(toolkit->xcb(), toolkit->screenNumber(), window.id(), rig.x);
+    ASSERT_TRUE(panel.hasShapes());
+    EXPECT_TRUE(panel.compositorRunning());
+    panel.prepare();
+    panel.setInputRegion(QRegion(pet));
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return viewable(*rig.x, window.id()); }, 30000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            auto self = list.describe(window.id());
+            return self && self->frame.topLeft() == geometry.topLeft();
+        },
+        30000));
+    // The window manager keeps the states of a tool window that stays out of the way.
+    const QList<xcb_atom_t> states = statesOf(*rig.x, window.id());
+    for (xcb_atom_t state : {rig.x->ewmh()->_NET_WM_STATE_ABOVE, rig.x->ewmh()->_NET_WM_STATE_SKIP_TASKBAR,
+                             rig.x->ewmh()->_NET_WM_STATE_SKIP_PAGER})
+        EXPECT_TRUE(states.contains(state)) << atomName(*rig.x, state).toStdString();
+    uint32_t desktop = 0;
+    ASSERT_TRUE(xcb_ewmh_get_wm_desktop_reply(
+        rig.x->ewmh(), xcb_ewmh_get_wm_desktop(rig.x->ewmh(), window.id()), &desktop, nullptr));
+    EXPECT_EQ(desktop, 0xFFFFFFFFu); // every desktop
+    const auto self = list.describe(window.id());
+    EXPECT_EQ(self->pid, qint64(::getpid()));
+    EXPECT_NE(self->layer, X11Window::ordinaryLayer);
+    EXPECT_EQ(shapeOf(*rig.x, window.id(), XCB_SHAPE_SK_INPUT), QRegion(pet));
+
+    // The window manager's frame around the window takes input only where the window does.
+    xcb_query_tree_reply_t *tree =
+        xcb_query_tree_reply(rig.x->xcb(), xcb_query_tree(rig.x->xcb(), window.id()), nullptr);
+    ASSERT_TRUE(tree);
+    const xcb_window_t frame = tree->parent;
+    free(tree);
+    if (frame != rig.x->root())
+        ASSERT_TRUE(
+            waitUntil([&] { return shapeOf(*rig.x, frame, XCB_SHAPE_SK_INPUT) == QRegion(pet); }, 30000));
+
+    // A click beside the pet, over the terminal, reaches the terminal: it becomes active.
+    rig.activate(elsewhere->id);
+    ASSERT_TRUE(waitUntil([&] { return activeWindow(*rig.x) == elsewhere->id; }, 30000));
+    ASSERT_TRUE(click(rig, geometry.topLeft() + QPoint(200, 80))) << "xdotool is needed";
+    ASSERT_TRUE(waitUntil([&] { return activeWindow(*rig.x) == below->id; }, 30000));
+    EXPECT_TRUE(window.presses.isEmpty());
+
+    // A click on the pet reaches the pet, and its window takes no focus.
+    rig.activate(elsewhere->id);
+    ASSERT_TRUE(waitUntil([&] { return activeWindow(*rig.x) == elsewhere->id; }, 30000));
+    ASSERT_TRUE(click(rig, geometry.topLeft() + QPoint(50, 70)));
+    ASSERT_TRUE(waitUntil([&] { return !window.presses.isEmpty(); }, 30000));
+    EXPECT_EQ(window.presses.first(), QPoint(50, 70));
+    spinFor(300);
+    EXPECT_EQ(activeWindow(*rig.x), elsewhere->id);
+}
+
+TEST(X11PanelWindow, WithoutACompositorTheBoundingShapeFollowsTheDrawnPixels) {
+    X11Rig rig({.windowManager = false});
+    if (!rig.ok())
+        GTEST_SKIP() << rig.missing.toStdString();
+    const QSize size(200, 120);
+    const QImage drawn = picture(size, QRect(20, 30, 40, 50));
+    ToolkitWindow window(*rig.x, QRect(QPoint(10, 10), size), drawn);
+    X11PanelWindow panel(rig.x->xcb(), rig.x->screenNumber(), window.id());
+    EXPECT_FALSE(panel.compositorRunning());
+    panel.prepare();
+    panel.setBoundingRegion(X11PanelWindow::opaqueRegion(drawn, drawn.rect()));
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return viewable(*rig.x, window.id()); }, 30000));
+    EXPECT_EQ(shapeOf(*rig.x, window.id(), XCB_SHAPE_SK_BOUNDING), QRegion(20, 30, 40, 50));
+    // Nothing takes input before the pet says where it is.
+    EXPECT_TRUE(shapeOf(*rig.x, window.id(), XCB_SHAPE_SK_INPUT).isEmpty());
+    // With a compositor the whole window is shown again.
+    panel.clearBoundingRegion();
+    EXPECT_EQ(shapeOf(*rig.x, window.id(), XCB_SHAPE_SK_BOUNDING), QRegion(0, 0, 200, 120));
+}
+
+TEST(X11PanelWindow, TheOpaqueRegionKeepsPixelsAboveHalfAlpha) {
+    QImage image(6, 2, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setPixel(1, 0, qRgba(128, 0, 0, 128));
+    image.setPixel(2, 0, qRgba(127, 0, 0, 127)); // not above one half
+    image.setPixel(3, 0, qRgba(255, 0, 0, 255));
+    image.setPixel(4, 0, qRgba(255, 0, 0, 255));
+    image.setPixel(5, 1, qRgba(0, 0, 0, 255));
+    EXPECT_EQ(X11PanelWindow::opaqueRegion(image, image.rect()),
+              QRegion(1, 0, 1, 1) + QRegion(3, 0, 2, 1) + QRegion(5, 1, 1, 1));
+    EXPECT_EQ(X11PanelWindow::opaqueRegion(image, QRect(4, 0, 2, 2)),
+              QRegion(4, 0, 1, 1) + QRegion(5, 1, 1, 1));
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+// A desktop of the test's own: an X server without a screen (Xvfb), optionally a window
+// manager (openbox) and a compositor (xcompmgr), and terminal windows (xterm) to look at.
+// Every program is started here and stopped when the rig goes; `missing` names a program
+// that is not installed, and the test then skips with that message.
+
+#include "Platform/X11Connection.h"
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QString>
+#include <QStringList>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <list>
+#include <memory>
+
+class X11Rig {
+public:
+    struct Options {
+        bool windowManager = true;
+        bool compositor = false;
+        QSize size = QSize(1280, 800);
+    };
+
+    explicit X11Rig(Options options) {
+        QStringList needed{QStringLiteral("Xvfb")};
+        if (options.windowManager)
+            needed << QStringLiteral("openbox");
+        if (options.compositor)
+            needed << QStringLiteral("xcompmgr");
+        for (const QString &program : needed) {
+            if (QStandardPaths::findExecutable(program).isEmpty()) {
+                missing = program + QStringLiteral(" is not installed (scripts/setup installs it)");
+                return;
+            }
+        }
+        // The server picks a free display itself and writes its number to standard output.
+        m_server.start(QStringLiteral("Xvfb"),
+                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"),
+                        QStringLiteral("%1x%2x24").arg(options.size.width()).arg(options.size.height()),
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("+extension"),
+                        QStringLiteral("Composite")});
+        if (!waitUntil([&] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; },
+                       20000) ||
+            !m_server.canReadLine()) {
+            missing = QStringLiteral("Xvfb did not start: ") +
+                      QString::fromLocal8Bit(m_server.readAllStandardError());
+            return;
+        }
+        display = QStringLiteral(":") + QString::fromLatin1(m_server.readLine()).trimmed();
+        x = X11Connection::open(display);
+        if (!x) {
+            missing = QStringLiteral("no connection to ") + display;
+            return;
+        }
+        if (options.windowManager) {
+            start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+            if (!waitUntil([&] { return ownerOf("WM_S0") != XCB_WINDOW_NONE; }, 20000))
+                missing = QStringLiteral("openbox did not take the screen");
+        }
+        if (options.compositor) {
+            start(QStringLiteral("xcompmgr"), {});
+            if (!waitUntil([&] { return ownerOf("_NET_WM_CM_S0") != XCB_WINDOW_NONE; }, 20000))
+                missing = QStringLiteral("xcompmgr did not take the screen");
+        }
+    }
+
+    ~X11Rig() {
+        // Clients first, the server last.
+        for (auto it = m_clients.rbegin(); it != m_clients.rend(); ++it)
+            stop(*it);
+        x.reset();
+        stop(m_server);
+    }
+
+    bool ok() const { return missing.isEmpty(); }
+
+    // Starts a program on the rig's display; it is stopped with the rig.
+    QProcess &start(const QString &program, const QStringList &arguments) {
+        QProcess &process = m_clients.emplace_back();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.start(program, arguments);
+        process.waitForStarted(10000);
+        return process;
+    }
+
+    // An xterm at that place (the client area's top-left corner and size in characters).
+    QProcess &xterm(const QString &geometry = QStringLiteral("80x24+200+300")) {
+        return start(QStringLiteral("xterm"), {QStringLiteral("-geometry"), geometry, QStringLiteral("-e"),
+                                               QStringLiteral("sleep"), QStringLiteral("600")});
+    }
+    static bool haveXterm() { return !QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty(); }
+
+    // The window that owns a selection, or none.
+    xcb_window_t ownerOf(const char *selection) {
+        xcb_connection_t *c = x->xcb();
+        x->repliesRead();
+        xcb_get_selection_owner_reply_t *reply =
+            xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, x->atom(selection)), nullptr);
+        const xcb_window_t owner = reply ? reply->owner : XCB_WINDOW_NONE;
+        free(reply);
+        return owner;
+    }
+
+    // Asks the window manager to make the window the active one, as a pager would.
+    void activate(xcb_window_t window) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = window;
+        message.type = x->atom("_NET_ACTIVE_WINDOW");
+        message.data.data32[0] = 2; // from a pager
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(x->xcb(), 0, x->root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char *>(&message));
+        x->flush();
+    }
+
+    // Moves a managed window's client area, through the window manager.
+    void move(xcb_window_t window, int left, int top) {
+        const uint32_t values[] = {uint32_t(left), uint32_t(top)};
+        xcb_configure_window(x->xcb(), window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+        x->flush();
+    }
+
+    // Runs xdotool on the rig's display (pointer moves and clicks through XTEST); false when it
+    // is missing or fails.
+    bool xdotool(const QStringList &arguments) {
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            return false;
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral("xdotool"), arguments);
+        return tool.waitForFinished(20000) && tool.exitStatus() == QProcess::NormalExit &&
+               tool.exitCode() == 0;
+    }
+
+    QString missing;
+    QString display;
+    std::shared_ptr<X11Connection> x; // the test's own connection
+
+private:
+    static void stop(QProcess &process) {
+        if (process.state() == QProcess::NotRunning)
+            return;
+        process.terminate();
+        if (!process.waitForFinished(5000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    QProcess m_server;
+    std::list<QProcess> m_clients;
+};
