@@ -73,7 +73,7 @@ xcb_atom_t X11Connection::atom(const char *name) {
     xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
         m_xcb, xcb_intern_atom(m_xcb, 0, uint16_t(key.size()), key.constData()), nullptr);
     repliesRead();
-    const xcb_atom_t atom = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     free(reply);
     if (atom != XCB_ATOM_NONE)
         m_atoms.insert(key, atom);

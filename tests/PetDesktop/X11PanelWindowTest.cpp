@@ -231,9 +231,8 @@ TEST(X11PanelWindow, AClickBesideThePetReachesTheWindowBelow) {
     ASSERT_TRUE(tree);
     const xcb_window_t frame = tree->parent;
     free(tree);
-    if (frame != rig.x->root())
-        ASSERT_TRUE(
-            waitUntil([&] { return shapeOf(*rig.x, frame, XCB_SHAPE_SK_INPUT) == QRegion(pet); }, 30000));
+    ASSERT_NE(frame, rig.x->root());
+    ASSERT_TRUE(waitUntil([&] { return shapeOf(*rig.x, frame, XCB_SHAPE_SK_INPUT) == QRegion(pet); }, 30000));
 
     // A click beside the pet, over the terminal, reaches the terminal: it becomes active.
     rig.activate(elsewhere->id);
