@@ -24,6 +24,14 @@ qint64 monotonicMs() {
     return clock.elapsed();
 }
 
+QByteArray localHost() {
+    static const QByteArray name = [] {
+        char host[256] = {};
+        return ::gethostname(host, sizeof host - 1) == 0 ? QByteArray(host) : QByteArray();
+    }();
+    return name;
+}
+
 bool isTrue(const QString &value) {
     return value.trimmed() == QLatin1String("true");
 }
@@ -298,12 +306,20 @@ void X11AppWatch::clientsChanged(bool announce) {
     xcb_ewmh_get_windows_reply_wipe(&list);
     m_clients = now;
 
-    std::vector<xcb_get_property_cookie_t> cookies;
-    for (quint32 w : fresh)
-        cookies.push_back(xcb_get_property(c, 0, w, ewmh->_NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1));
+    std::vector<xcb_get_property_cookie_t> pids, machines;
+    for (quint32 w : fresh) {
+        pids.push_back(xcb_get_property(c, 0, w, ewmh->_NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1));
+        machines.push_back(xcb_get_property(c, 0, w, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 0, 64));
+    }
     for (int i = 0; i < fresh.size(); ++i) {
-        const auto pid = cardinalOf(c, cookies[size_t(i)]);
-        if (!pid || m_pids.contains(qint64(*pid)))
+        const auto pid = cardinalOf(c, pids[size_t(i)]);
+        // A process of another machine (a remote client) has a process id that means nothing here.
+        xcb_get_property_reply_t *machine = xcb_get_property_reply(c, machines[size_t(i)], nullptr);
+        const bool remote = machine && machine->format == 8 && xcb_get_property_value_length(machine) > 0 &&
+                            QByteArray(static_cast<const char *>(xcb_get_property_value(machine)),
+                                       xcb_get_property_value_length(machine)) != localHost();
+        free(machine);
+        if (!pid || remote || m_pids.contains(qint64(*pid)))
             continue; // a further window of a known process, or one that names none
         m_pids.insert(qint64(*pid));
         watchExit(qint64(*pid));
