@@ -13,10 +13,16 @@ Column {
     topPadding: 4
     spacing: 24
 
-    Column {
-        spacing: 8
-        SkeletonBlock { width: 90; blockHeight: 12; cornerRadius: 6 }
-        SkeletonBlock { width: 130; blockHeight: 30; cornerRadius: 8 }
+    // The narrow blocks stand at the leading (right) edge.
+    Item {
+        width: skeleton.width
+        height: 50
+        Column {
+            anchors.left: parent.left
+            spacing: 8
+            SkeletonBlock { width: 90; blockHeight: 12; cornerRadius: 6 }
+            SkeletonBlock { width: 130; blockHeight: 30; cornerRadius: 8 }
+        }
     }
     SkeletonBlock { width: skeleton.width; blockHeight: 300; cornerRadius: 22 }
     Row {
@@ -25,7 +31,11 @@ Column {
         SkeletonBlock { width: skeleton.bannerWidth; blockHeight: 210; cornerRadius: 18 }
         SkeletonBlock { width: skeleton.bannerWidth; blockHeight: 210; cornerRadius: 18 }
     }
-    SkeletonBlock { width: 200; blockHeight: 24; cornerRadius: 6 }
+    Item {
+        width: skeleton.width
+        height: 24
+        SkeletonBlock { anchors.left: parent.left; width: 200; blockHeight: 24; cornerRadius: 6 }
+    }
     Row {
         spacing: 32
         SkeletonBlock { width: skeleton.listWidth; blockHeight: 52; cornerRadius: 12 }
