@@ -1,4 +1,5 @@
 #include "App/RevezizApp.h"
+#include "Platform/PetX11Desktop.h"
 #include "Platform/SingleInstance.h"
 #include "Services/Pet/PetController.h"
 
@@ -15,7 +16,9 @@ int main(int argc, char *argv[]) {
         return *exitCode;
 
     RevezizApp::Options options;
-    options.petBuilder = PetController::builder(PetDesktop{});
+    // The pet reads and places windows over X11 (XWayland included); elsewhere it has only Qt's
+    // fallbacks, and on a native Wayland session no pet is built.
+    options.petBuilder = PetController::builder(PetX11Desktop::session().value_or(PetDesktop{}));
     RevezizApp reveziz(std::move(options));
     reveziz.shell().installSessionEndHandlers();
     QObject::connect(&instance, &SingleInstance::activationRequested, &reveziz,
