@@ -1,24 +1,26 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import Reveziz
 
-// The colour tokens the catalogue screens use, in one place.
+// The colour tokens the catalogue screens use, in one place: the theme's, so they follow the
+// appearance.
 QtObject {
-    readonly property color background: "#ffffff"
-    readonly property color secondaryPane: "#f6f6f8"
-    readonly property color surface: "#f7f7f9"
-    readonly property color surfaceElevated: "#ececf0"
-    readonly property color card: "#ffffff"
-    readonly property color border: "#e3e3e8"
-    readonly property color borderHover: "#cfcfd6"
-    readonly property color foreground: "#1c1c1e"
-    readonly property color mutedForeground: "#6e6e76"
-    readonly property color muted: "#efeff2"
-    readonly property color hover: "#ededf1"
-    readonly property color primary: "#2f6df6"
-    readonly property color primarySofter: "#e3ecfe"
-    readonly property color success: "#1f9d55"
-    readonly property color warning: "#c77700"
-    readonly property color danger: "#d93a3a"
+    readonly property color background: Theme.background
+    readonly property color secondaryPane: Theme.secondaryPane
+    readonly property color surface: Theme.surface
+    readonly property color surfaceElevated: Theme.surfaceElevated
+    readonly property color card: Theme.card
+    readonly property color border: Theme.border
+    readonly property color borderHover: Theme.borderHover
+    readonly property color foreground: Theme.foreground
+    readonly property color mutedForeground: Theme.mutedForeground
+    readonly property color muted: Theme.muted
+    readonly property color hover: Theme.hover
+    readonly property color primary: Theme.primary
+    readonly property color primarySofter: Theme.primarySofter
+    readonly property color success: Theme.success
+    readonly property color warning: Theme.warning
+    readonly property color danger: Theme.danger
 
     // A token by its name ("success", "warning", "primary", "danger").
     function token(name: string): color {
