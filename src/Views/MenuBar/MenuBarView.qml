@@ -239,6 +239,47 @@ Rectangle {
                     anchors.bottomMargin: 6
                     spacing: 10
 
+                    // In reading order: the panel mirrors its rows.
+                    InstalledAppIcon {
+                        Layout.preferredWidth: 32
+                        Layout.preferredHeight: 32
+                        radius: 8
+                        inset: 2
+                        symbolSize: 16
+                        color: Theme.muted
+                        iconPath: updateRow.modelData.iconPath || ""
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 1
+                        Text {
+                            Layout.fillWidth: true
+                            // Mirrored with the panel: the name stands at the leading edge,
+                            // whatever script it is written in.
+                            horizontalAlignment: Text.AlignLeft
+                            text: updateRow.modelData.name
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font: AppFont.bold(11)
+                            color: Theme.foreground
+                        }
+                        RowLayout {
+                            spacing: 4
+                            Text {
+                                text: "نسخه"
+                                textFormat: Text.PlainText
+                                font: AppFont.regular(9)
+                                color: Theme.mutedForeground
+                            }
+                            Text {
+                                text: updateRow.modelData.remoteVersion
+                                textFormat: Text.PlainText
+                                font: AppFont.medium(9)
+                                color: Theme.mutedForeground
+                            }
+                        }
+                    }
                     AbstractButton {
                         id: updateButton
                         objectName: "panelUpdate_" + updateRow.modelData.id
@@ -264,43 +305,6 @@ Rectangle {
                             border.width: 1
                             border.color: Theme.border
                         }
-                    }
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 1
-                        Text {
-                            Layout.fillWidth: true
-                            text: updateRow.modelData.name
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                            font: AppFont.bold(11)
-                            color: Theme.foreground
-                        }
-                        RowLayout {
-                            spacing: 4
-                            Text {
-                                text: "نسخه"
-                                textFormat: Text.PlainText
-                                font: AppFont.regular(9)
-                                color: Theme.mutedForeground
-                            }
-                            Text {
-                                text: updateRow.modelData.remoteVersion
-                                textFormat: Text.PlainText
-                                font: AppFont.medium(9)
-                                color: Theme.mutedForeground
-                            }
-                        }
-                    }
-                    InstalledAppIcon {
-                        Layout.preferredWidth: 32
-                        Layout.preferredHeight: 32
-                        radius: 8
-                        inset: 2
-                        symbolSize: 16
-                        color: Theme.muted
-                        iconPath: updateRow.modelData.iconPath || ""
                     }
                 }
             }
