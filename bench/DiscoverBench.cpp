@@ -11,6 +11,7 @@
 
 #include "App/RevezizApp.h"
 #include "Networking/APIConfig.h"
+#include "StandInService.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -187,22 +188,12 @@ int main(int argc, char **argv) {
     parser.process(app);
     const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
 
-    QProcess standIn;
-    standIn.start(QStringLiteral(REVEZIZ_STANDIN_PROGRAM), {"--port", "0"});
-    int port = 0;
-    QByteArray out;
-    while (port == 0 && standIn.waitForReadyRead(10000)) {
-        out += standIn.readAllStandardOutput();
-        const int at = out.indexOf("READY ");
-        const int end = out.indexOf('\n', at);
-        if (at >= 0 && end > at)
-            port = out.mid(at + 6, end - at - 6).trimmed().toInt();
-    }
-    if (port <= 0) {
+    StandInService standIn;
+    if (!standIn.start()) {
         std::fprintf(stderr, "the stand-in service did not start\n");
         return 1;
     }
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    const QString base = standIn.baseUrlString();
 
     std::vector<double> first, content, slow, frames, worst;
     for (int run = 1; run <= runs; ++run) {
@@ -242,7 +233,6 @@ int main(int argc, char **argv) {
     std::printf("median of %zu runs: first frame %.0f ms, discover page with content and images %.0f ms; "
                 "scrolling: %.0f frames, %.0f over 16 ms, worst %.1f ms\n",
                 first.size(), median(first), median(content), median(frames), median(slow), median(worst));
-    standIn.terminate();
-    standIn.waitForFinished(3000);
+    standIn.stop();
     return first.empty() ? 1 : 0;
 }

@@ -18,6 +18,7 @@
 #include "Models/Software.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Downloads/DownloadService.h"
+#include "StandInService.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -182,22 +183,12 @@ int main(int argc, char **argv) {
             rounds = args[++i].toInt();
     }
 
-    QProcess standIn;
-    standIn.start(QStringLiteral(REVEZIZ_STANDIN_PROGRAM), {"--port", "0"});
-    int port = 0;
-    QByteArray out;
-    while (port == 0 && standIn.waitForReadyRead(10000)) {
-        out += standIn.readAllStandardOutput();
-        const int at = out.indexOf("READY ");
-        const int end = out.indexOf('\n', at);
-        if (at >= 0 && end > at)
-            port = out.mid(at + 6, end - at - 6).trimmed().toInt();
-    }
-    if (port <= 0) {
+    StandInService standIn;
+    if (!standIn.start()) {
         std::fprintf(stderr, "the stand-in service did not start\n");
         return 1;
     }
-    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    const QString base = standIn.baseUrlString();
     const qint64 size = sizeMiB * 1024 * 1024;
     if (!post(QUrl(base + "/__control/files"), {{"slug", "bench"}, {"versionId", 1}, {"size", size}})) {
         std::fprintf(stderr, "could not describe the file\n");
@@ -238,8 +229,7 @@ int main(int argc, char **argv) {
         if (!c.ok || !o.ok) {
             std::fprintf(stderr, "round %d: incomplete download (curl %s, DownloadService %s)\n", round,
                          c.ok ? "ok" : "failed", o.ok ? "ok" : "failed");
-            standIn.terminate();
-            standIn.waitForFinished(3000);
+            standIn.stop();
             return 1;
         }
         const double mib = double(sizeMiB);
@@ -259,7 +249,6 @@ int main(int argc, char **argv) {
         median(curl.wall), median(curl.cpu), median(curl.peakMiB), median(ours.wall), median(ours.cpu),
         median(ours.peakMiB), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
         *std::max_element(ratios.begin(), ratios.end()), median(ours.cpu) / median(curl.cpu));
-    standIn.terminate();
-    standIn.waitForFinished(3000);
+    standIn.stop();
     return 0;
 }
