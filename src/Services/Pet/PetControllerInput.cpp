@@ -232,14 +232,7 @@ void PetController::napNow() {
     endScene();
     haltMotion();
     m_forcedNap = true;
-    m_state = State::sleep;
-    m_stage.removeAnimation(m_sprite, QStringLiteral("bob"));
-    if (m_species.movement == Movement::fly && m_alt > 0)
-        descend();
-    play(m_species.sleep);
-    showZees(true);
-    arm(
-        Alarm::decision, 4, [this] { decide(); }, 1);
+    fallAsleep();
 }
 
 void PetController::hideForAnHour() {
