@@ -1,5 +1,6 @@
 #include "AppStateHarness.h"
 #include "StandInService.h"
+#include "StandInSignIn.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -9,10 +10,6 @@ namespace {
 
 QByteArray json(const QJsonObject &o) {
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
-Answer envelope(const QJsonObject &data) {
-    return Answer::withStatus(200, json({{"status", "success"}, {"data", data}}));
 }
 
 SoftwareItem makeItem(const QString &slug = QStringLiteral("tool"),
@@ -46,20 +43,7 @@ struct Fixture : ::testing::Test {
     AuthService &auth() { return *h->state->auth(); }
     DownloadService &downloads() { return *h->state->downloads(); }
 
-    void signIn() {
-        ASSERT_TRUE(svc.script("POST /otp/send", envelope({{"message", "sent"},
-                                                           {"mobile", "+989121234567"},
-                                                           {"is_new_user", false},
-                                                           {"expires_in", 120}})));
-        ASSERT_TRUE(svc.script("POST /otp/verify", envelope({{"user", QJsonObject{{"id", "1"}}},
-                                                             {"token", "tok"},
-                                                             {"is_new_user", false},
-                                                             {"needs_profile_completion", false},
-                                                             {"message", "ok"}})));
-        runTask(auth().requestOTP(QStringLiteral("09121234567")));
-        runTask(auth().verifyOTP(QStringLiteral("1234")), 20000);
-        ASSERT_TRUE(auth().isAuthenticated());
-    }
+    void signIn() { signInAgainst(svc, auth()); }
 
     std::optional<DownloadItem> waitForItem(const std::function<bool(const DownloadItem &)> &predicate) {
         std::optional<DownloadItem> found;

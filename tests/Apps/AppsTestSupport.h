@@ -5,6 +5,7 @@
 
 #include "AppStateHarness.h"
 #include "StandInService.h"
+#include "StandInSignIn.h"
 
 #include "Networking/APIClient.h"
 #include "Networking/CookieStore.h"
@@ -41,25 +42,7 @@ protected:
 
     void signIn() { signIn(*state().auth()); }
 
-    // The stand-in answers the code request and accepts the code.
-    void signIn(AuthService &auth) {
-        auto envelope = [](const QJsonObject &data) {
-            return Answer::withStatus(200, QJsonDocument(QJsonObject{{"status", "success"}, {"data", data}})
-                                               .toJson(QJsonDocument::Compact));
-        };
-        ASSERT_TRUE(svc.script("POST /otp/send", envelope({{"message", "sent"},
-                                                           {"mobile", "+989121234567"},
-                                                           {"is_new_user", false},
-                                                           {"expires_in", 120}})));
-        ASSERT_TRUE(svc.script("POST /otp/verify", envelope({{"user", QJsonObject{{"id", "1"}}},
-                                                             {"token", "tok"},
-                                                             {"is_new_user", false},
-                                                             {"needs_profile_completion", false},
-                                                             {"message", "ok"}})));
-        runTask(auth.requestOTP(QStringLiteral("09121234567")));
-        runTask(auth.verifyOTP(QStringLiteral("1234")), 20000);
-        ASSERT_TRUE(auth.isAuthenticated());
-    }
+    void signIn(AuthService &auth) { signInAgainst(svc, auth); }
 
     // Download-link requests the stand-in has seen for an item.
     QStringList linkRequests(const QString &slug) const {
