@@ -248,7 +248,10 @@ Item {
                     ListView {
                         id: rows
                         objectName: "appsList"
-                        anchors.fill: parent
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        anchors.bottom: loadingMore.top
                         anchors.leftMargin: 8
                         anchors.rightMargin: 8
                         topMargin: 6
@@ -267,16 +270,24 @@ Item {
                             onClicked: controller.selectedSlug = slug
                             Component.onCompleted: root.vm.loadMoreIfNeeded(record.id, slug)
                         }
-                        footer: Item {
-                            width: rows.width
-                            height: root.vm.isLoadingMore ? 48 : 0
-                            BusyIndicator {
-                                anchors.centerIn: parent
-                                implicitWidth: 24
-                                implicitHeight: 24
-                                running: root.vm.isLoadingMore
-                                visible: running
-                            }
+                    }
+
+                    // Under the rows while a further page loads. Not the list's footer: an item
+                    // view cannot create a header or footer from a file whose components are
+                    // bound (Qt 6.4), which fails the whole page's creation.
+                    Item {
+                        id: loadingMore
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        visible: controller.bodyState === "list"
+                        height: root.vm.isLoadingMore ? 48 : 0
+                        BusyIndicator {
+                            anchors.centerIn: parent
+                            implicitWidth: 24
+                            implicitHeight: 24
+                            running: root.vm.isLoadingMore
+                            visible: running
                         }
                     }
                 }

@@ -24,6 +24,16 @@ Item {
         if (creator)
             AppState.setNavigationTitle(creator.title, slug)
     }
+    // The next page once the last loaded row is on screen.
+    function pageIfAtEnd() {
+        if (!vm || state_ !== "rows" || itemCount === 0)
+            return
+        const lastRowTop = card.y + card.height - 80
+        if (list.contentY + list.height >= lastRowTop)
+            vm.loadMoreIfNeeded(Number(Object(vm.items.get(itemCount - 1)).id))
+    }
+    onItemCountChanged: pageIfAtEnd()
+
     onCreatorChanged: {
         if (creator)
             AppState.setNavigationTitle(creator.title, slug)
@@ -34,16 +44,23 @@ Item {
         color: colors.background
     }
 
-    ListView {
+    // A scrolling column, not a list view: an item view cannot create a header or footer from
+    // a file whose components are bound (Qt 6.4), which fails the whole page's creation. Rows
+    // are built as their pages arrive; the next page is asked for when the last row comes into
+    // view.
+    Flickable {
         id: list
         objectName: "creatorList"
         anchors.fill: parent
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        model: root.state_ === "rows" ? root.vm.items : null
-        cacheBuffer: 200
+        contentWidth: width
+        contentHeight: page.implicitHeight
+        onContentYChanged: root.pageIfAtEnd()
+        onHeightChanged: root.pageIfAtEnd()
 
-        header: ColumnLayout {
+        ColumnLayout {
+            id: page
             width: list.width
             spacing: 0
 
@@ -193,57 +210,55 @@ Item {
                 font.pixelSize: 14
                 color: colors.mutedForeground
             }
-        }
 
-        delegate: Item {
-            id: rowSlot
-            required property var record
-            required property int index
-            width: list.width
-            height: row.implicitHeight
-            // The card around the rows: its fill and outline are drawn per row.
-            Rectangle {
-                anchors.fill: parent
-                anchors.leftMargin: 32
-                anchors.rightMargin: 32
-                anchors.topMargin: rowSlot.index === 0 ? 0 : -16
-                anchors.bottomMargin: rowSlot.index === root.itemCount - 1 ? 0 : -16
-                radius: 16
-                color: colors.card
-                border.color: colors.border
-                border.width: 1
-            }
-            Rectangle {
-                anchors.fill: parent
-                anchors.leftMargin: 33
-                anchors.rightMargin: 33
-                anchors.topMargin: rowSlot.index === 0 ? 16 : 0
-                anchors.bottomMargin: rowSlot.index === root.itemCount - 1 ? 16 : 0
-                color: colors.card
-            }
-            CatalogueAppRow {
-                id: row
-                x: 33
-                width: parent.width - 66
-                item: rowSlot.record
-                pieces: CatalogueText.creatorPieces(rowSlot.record)
-                showDivider: rowSlot.index < root.itemCount - 1
-                onTapped: CatalogueText.openItem(AppState, rowSlot.record)
-                onDownload: AppState.requestDownload(rowSlot.record, undefined)
-            }
-            Component.onCompleted: root.vm.loadMoreIfNeeded(rowSlot.record.id)
-        }
+            Item {
+                id: card
+                Layout.fillWidth: true
+                Layout.leftMargin: 32
+                Layout.rightMargin: 32
+                visible: root.state_ === "rows"
+                implicitHeight: rowsColumn.implicitHeight
+                onImplicitHeightChanged: root.pageIfAtEnd()
 
-        footer: Item {
-            width: list.width
-            height: (root.vm && root.vm.isLoadingMore ? 36 + 24 : 0) + 60
-            BusyIndicator {
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: 18
-                implicitWidth: 24
-                implicitHeight: 24
-                running: !!root.vm && root.vm.isLoadingMore
-                visible: running
+                Rectangle {
+                    anchors.fill: parent
+                    radius: 16
+                    color: colors.card
+                    border.color: colors.border
+                    border.width: 1
+                }
+                ColumnLayout {
+                    id: rowsColumn
+                    x: 1
+                    width: parent.width - 2
+                    spacing: 0
+                    Repeater {
+                        model: root.state_ === "rows" ? root.vm.items : null
+                        delegate: CatalogueAppRow {
+                            required property var record
+                            required property int index
+                            Layout.fillWidth: true
+                            item: record
+                            pieces: CatalogueText.creatorPieces(record)
+                            showDivider: index < root.itemCount - 1
+                            onTapped: CatalogueText.openItem(AppState, record)
+                            onDownload: AppState.requestDownload(record, undefined)
+                        }
+                    }
+                }
+            }
+
+            Item {
+                Layout.fillWidth: true
+                implicitHeight: (root.vm && root.vm.isLoadingMore ? 36 + 24 : 0) + 60
+                BusyIndicator {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    y: 18
+                    implicitWidth: 24
+                    implicitHeight: 24
+                    running: !!root.vm && root.vm.isLoadingMore
+                    visible: running
+                }
             }
         }
     }
