@@ -130,8 +130,13 @@ TEST(X11AppWatch, NamesTheActiveApplicationAndFollowsLaunchesAndExits) {
     ASSERT_TRUE(
         waitUntil([&] { return (secondWindow = windowOf(list, second.processId())).has_value(); }, 30000));
     rig.activate(secondWindow->id);
-    ASSERT_TRUE(
-        waitUntil([&] { return watch.active() && watch.active()->pid == second.processId(); }, 30000));
+    // One answer per look: the active window may change between two asks.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const std::optional<X11Application> active = watch.active();
+            return active && active->pid == second.processId();
+        },
+        30000));
     activated.clear();
     rig.activate(firstWindow->id);
     ASSERT_TRUE(waitUntil(
@@ -142,9 +147,10 @@ TEST(X11AppWatch, NamesTheActiveApplicationAndFollowsLaunchesAndExits) {
             return false;
         },
         30000));
-    ASSERT_TRUE(watch.active().has_value());
-    EXPECT_EQ(watch.active()->pid, first.processId());
-    EXPECT_EQ(watch.active()->windowClass, QStringLiteral("XTerm"));
+    const std::optional<X11Application> active = watch.active();
+    ASSERT_TRUE(active.has_value());
+    EXPECT_EQ(active->pid, first.processId());
+    EXPECT_EQ(active->windowClass, QStringLiteral("XTerm"));
 
     // The launched process ending is told once, with its process id.
     const qint64 pid = second.processId();
