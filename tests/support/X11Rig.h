@@ -15,6 +15,9 @@
 
 #include <xcb/xcb.h>
 
+#include <sys/prctl.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <list>
 #include <memory>
@@ -40,6 +43,7 @@ public:
             }
         }
         // The server picks a free display itself and writes its number to standard output.
+        diesWithTheTest(m_server);
         m_server.start(QStringLiteral("Xvfb"),
                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                         QStringLiteral("0"),
@@ -89,6 +93,7 @@ public:
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         process.setProcessEnvironment(env);
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        diesWithTheTest(process);
         process.start(program, arguments);
         process.waitForStarted(10000);
         return process;
@@ -153,6 +158,12 @@ public:
     std::shared_ptr<X11Connection> x; // the test's own connection
 
 private:
+    // A test that aborts (a failed check under the sanitizers) takes its programs with it, so
+    // none outlives it holding the test runner's output open.
+    static void diesWithTheTest(QProcess &process) {
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    }
+
     static void stop(QProcess &process) {
         if (process.state() == QProcess::NotRunning)
             return;
