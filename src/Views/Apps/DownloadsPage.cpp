@@ -139,8 +139,7 @@ void DownloadsPage::rebuild() {
         m_sections.append(sectionVariant(section, firstHistory && *firstHistory == section.id));
     m_tabs.clear();
     for (auto f : DownloadsPageModel::allFilters)
-        m_tabs.append(QVariantMap{{QStringLiteral("id"), DownloadsPageModel::rawValue(f)},
-                                  {QStringLiteral("value"), DownloadsPageModel::rawValue(f)},
+        m_tabs.append(QVariantMap{{QStringLiteral("value"), DownloadsPageModel::rawValue(f)},
                                   {QStringLiteral("label"), tabLabel(f, model.count(f))},
                                   {QStringLiteral("count"), model.count(f)}});
     m_summary = DownloadsPageModel::summary(tasks);
