@@ -76,11 +76,13 @@ std::optional<int> RevezizApp::claimSingleInstance(SingleInstance &instance, int
 }
 
 void RevezizApp::configureApplication(QGuiApplication &app) {
+    // The identity is cheap to state again; whatever changed the version since (a test,
+    // say) is put right.
+    AppIdentity::apply(app);
     static bool done = false;
     if (done)
         return;
     done = true;
-    AppIdentity::apply(app);
     app.setLayoutDirection(Qt::RightToLeft);
     // Closing the last window never ends the process: the tray icon stays.
     app.setQuitOnLastWindowClosed(false);
