@@ -5,12 +5,15 @@
 //   reveziz-shots                     the main screens
 //   reveziz-shots components window   the named rows
 //   reveziz-shots all                 every row
+//   reveziz-shots pet-rig             the desktop pet filmed on a rig display of its own
+//                                     (Xvfb, openbox, xcompmgr): pet-rig-01.png, -02.png ...
 //   options: --out DIR  --size WxH  --appearance light|dark|both  --base URL (a running
 //            stand-in service)  --list
 
 #include "App/RevezizApp.h"
 #include "Networking/APIClient.h"
 #include "Networking/APIConfig.h"
+#include "PetRig.h"
 #include "Platform/AppShell.h"
 #include "Platform/DesktopSettings.h"
 #include "Services/AppearanceManager.h"
@@ -196,6 +199,33 @@ bool render(const Shot &shot, bool dark, QSize size, Objects &objects, const QUr
     return true;
 }
 
+// The pet's scene on the rig (PetRig.h), one frame at each step and a few while it moves.
+bool filmPetRig(const QString &outDir) {
+    const QDir out(outDir);
+    for (const QString &old : out.entryList({QStringLiteral("pet-rig-*.png")}, QDir::Files))
+        QFile::remove(out.filePath(old));
+    X11Rig rig({.compositor = true, .size = QSize(1280, 800)});
+    if (!rig.ok()) {
+        printErr(QStringLiteral("shots: pet-rig: %1").arg(rig.missing));
+        return false;
+    }
+    PetRigScene scene(rig, QStringLiteral(REVEZIZ_PETRIG_PROGRAM));
+    int frames = 0;
+    scene.filmEveryMs = 400;
+    scene.frame = [&](PetRigProcess &pet, const QString &label) {
+        const QString file =
+            out.filePath(QStringLiteral("pet-rig-%1.png").arg(++frames, 2, 10, QLatin1Char('0')));
+        if (pet.ask(QStringLiteral("shot ") + file) == QLatin1String("ok"))
+            std::printf("shots: %s (%s)\n", qPrintable(file), qPrintable(label));
+        else
+            printErr(QStringLiteral("shots: pet-rig: could not save %1").arg(file));
+    };
+    const QString error = scene.play();
+    if (!error.isEmpty())
+        printErr(QStringLiteral("shots: pet-rig: %1").arg(error));
+    return error.isEmpty();
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -233,11 +263,22 @@ int main(int argc, char **argv) {
         for (const Shot &shot : table)
             std::printf("%s\t%s\t%dx%d%s\n", qPrintable(shot.name), qPrintable(shot.qml), shot.size.width(),
                         shot.size.height(), shot.main ? "\tmain" : "");
+        std::printf("pet-rig\t(the desktop pet on a rig display)\t1280x800\n");
         return 0;
     }
 
+    QStringList names = parser.positionalArguments();
+    const QString outDir = parser.value(QStringLiteral("out"));
+    QDir().mkpath(outDir);
+    int failures = 0;
+    if (names.removeAll(QStringLiteral("pet-rig")) > 0) {
+        if (!filmPetRig(outDir))
+            ++failures;
+        if (names.isEmpty())
+            return failures == 0 ? 0 : 1;
+    }
+
     std::vector<const Shot *> chosen;
-    const QStringList names = parser.positionalArguments();
     for (const Shot &shot : table)
         if ((names.isEmpty() && shot.main) || names.contains(QStringLiteral("all")) ||
             names.contains(shot.name))
@@ -281,9 +322,6 @@ int main(int argc, char **argv) {
     }
     APIConfig::setBaseURL(base);
 
-    const QString outDir = parser.value(QStringLiteral("out"));
-    QDir().mkpath(outDir);
-    int failures = 0;
     {
         Objects objects(base);
         for (const Shot *shot : chosen)

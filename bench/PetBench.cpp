@@ -1,0 +1,112 @@
+// The desktop pet's cost: processor time of the pet's process over 60 s as a share of one
+// core, with the pet walking to and fro and with the pet asleep, and the frames it draws per
+// second while walking. The pet runs on a private Xvfb with openbox and xcompmgr, in its own
+// process (reveziz-petrig, the application's pet controller and X11 desktop layer).
+//   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake --build build/bench --target reveziz_bench_pet reveziz-petrig -j3 &&
+//   build/bench/bench/reveziz_bench_pet
+
+#include "X11Rig.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// User plus system time of a running process, in seconds.
+double cpuSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    // Fields after the command name, which is in parentheses and may hold spaces.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    const double ticks = fields.value(11).toDouble() + fields.value(12).toDouble(); // utime, stime
+    return ticks / double(sysconf(_SC_CLK_TCK));
+}
+
+QString ask(QProcess &pet, const QString &command) {
+    pet.write(command.toUtf8() + '\n');
+    QElapsedTimer t;
+    t.start();
+    while (!pet.canReadLine() && t.elapsed() < 30000)
+        pet.waitForReadyRead(100);
+    return QString::fromUtf8(pet.readLine()).trimmed();
+}
+
+struct Sample {
+    double cpuShare = 0;
+    double fps = 0;
+};
+
+Sample measure(QProcess &pet, double seconds) {
+    const qint64 pid = pet.processId();
+    const double cpu0 = cpuSeconds(pid);
+    const double frames0 = ask(pet, QStringLiteral("frames")).section(QLatin1Char(' '), 1).toDouble();
+    QElapsedTimer wall;
+    wall.start();
+    while (wall.elapsed() < seconds * 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100), usleep(100 * 1000);
+    const double elapsed = wall.elapsed() / 1000.0;
+    const double cpu1 = cpuSeconds(pid);
+    const double frames1 = ask(pet, QStringLiteral("frames")).section(QLatin1Char(' '), 1).toDouble();
+    return {100.0 * (cpu1 - cpu0) / elapsed, (frames1 - frames0) / elapsed};
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    const double seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toDouble() : 60.0;
+
+    X11Rig rig({.compositor = true});
+    if (!rig.ok()) {
+        std::fprintf(stderr, "pet bench: %s\n", qPrintable(rig.missing));
+        return 1;
+    }
+    auto run = [&](const QStringList &arguments) {
+        auto pet = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), rig.display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        pet->setProcessEnvironment(env);
+        pet->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        pet->start(QStringLiteral(REVEZIZ_PETRIG_PROGRAM), arguments);
+        pet->waitForStarted(20000);
+        ask(*pet, QStringLiteral("status")); // up and drawing
+        return pet;
+    };
+    auto stop = [](QProcess &pet) {
+        pet.write("quit\n");
+        if (!pet.waitForFinished(10000))
+            pet.kill(), pet.waitForFinished(5000);
+    };
+
+    auto walking = run({QStringLiteral("--quiet"), QStringLiteral("--pace")});
+    const Sample walk = measure(*walking, seconds);
+    stop(*walking);
+
+    auto sleeping = run({QStringLiteral("--quiet")});
+    ask(*sleeping, QStringLiteral("idle 100000"));
+    ask(*sleeping, QStringLiteral("decide"));
+    QElapsedTimer settle;
+    settle.start();
+    while (!ask(*sleeping, QStringLiteral("status")).startsWith(QLatin1String("status sleep")) &&
+           settle.elapsed() < 30000)
+        usleep(200 * 1000);
+    usleep(2 * 1000 * 1000); // the falling-asleep animation is over
+    const Sample asleep = measure(*sleeping, seconds);
+    stop(*sleeping);
+
+    std::printf("pet walking: %.2f %% of one core, %.1f frames per second (%g s)\n", walk.cpuShare, walk.fps,
+                seconds);
+    std::printf("pet asleep:  %.2f %% of one core, %.1f frames per second (%g s)\n", asleep.cpuShare,
+                asleep.fps, seconds);
+    return 0;
+}

@@ -1,0 +1,254 @@
+// reveziz-petrig: the desktop pet alone on an X display, driven line by line on standard input,
+// for the rig tests, the frames of tests/shots and the CPU benchmark.
+//
+//   status              one line: state, x, lane, lane window, panel geometry, bubbles, frames
+//   idle SECONDS        the user's idle time from now on (the X server's own when never given)
+//   decide              the next decision now
+//   perch               climbs onto a window when one qualifies ("ok"), else "none"
+//   download TITLE      a download finished
+//   nap                 the context menu's nap
+//   walk X              walks to x (pet coordinates)
+//   shot PATH           saves the whole screen as a PNG
+//   frames              the number of frames the panel has drawn
+//   quit
+//
+// Options: --kind NAME (zezoz); --quiet (seldom a remark, no chases or visits); --steady (no draws of
+// chance: the pet does only what it is told and what the desktop makes it do); --pace (walks from
+// one end of its lane to the other, again and again: the benchmark's walking pet).
+
+#include "Platform/PetX11Desktop.h"
+#include "Services/Pet/PetController.h"
+#include "Services/Pet/PetPanel.h"
+#include "Services/Pet/PetRandom.h"
+#include "Utilities/FontLoader.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+class ScriptedIdle final : public PetIdle {
+public:
+    explicit ScriptedIdle(std::shared_ptr<PetIdle> real)
+        : m_real(std::move(real)) {}
+    double idleSeconds() const override { return m_value ? *m_value : m_real->idleSeconds(); }
+    void set(double seconds) { m_value = seconds; }
+
+private:
+    std::shared_ptr<PetIdle> m_real;
+    std::optional<double> m_value;
+};
+
+const char *stateName(PetController::State state) {
+    switch (state) {
+    case PetController::State::idle:
+        return "idle";
+    case PetController::State::walk:
+        return "walk";
+    case PetController::State::notice:
+        return "notice";
+    case PetController::State::scene:
+        return "scene";
+    case PetController::State::drowsy:
+        return "drowsy";
+    case PetController::State::sleep:
+        return "sleep";
+    case PetController::State::drag:
+        return "drag";
+    case PetController::State::fall:
+        return "fall";
+    }
+    return "?";
+}
+
+const char *laneName(Lane::Kind kind) {
+    switch (kind) {
+    case Lane::Kind::window:
+        return "window";
+    case Lane::Kind::hang:
+        return "hang";
+    case Lane::Kind::floor:
+        return "floor";
+    case Lane::Kind::air:
+        return "air";
+    }
+    return "?";
+}
+
+// The screen as shown (composited, when a compositor paints the root).
+bool saveScreen(const QString &path) {
+    int screenNumber = 0;
+    xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
+    if (!c || xcb_connection_has_error(c))
+        return false;
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNumber; ++i)
+        xcb_screen_next(&it);
+    const xcb_screen_t *screen = it.data;
+    xcb_get_image_reply_t *reply =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                                          screen->width_in_pixels, screen->height_in_pixels, ~0u),
+                            nullptr);
+    bool saved = false;
+    if (reply) {
+        const QImage image(xcb_get_image_data(reply), screen->width_in_pixels, screen->height_in_pixels,
+                           QImage::Format_RGB32);
+        saved = image.copy().save(path);
+        free(reply);
+    }
+    xcb_disconnect(c);
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    QCoreApplication::setOrganizationName(QStringLiteral("Reveziz"));
+    QCoreApplication::setApplicationName(QStringLiteral("Reveziz"));
+    FontLoader::registerBundledFonts();
+
+    PetKind kind = PetKind::zezoz;
+    bool quiet = false;
+    bool pace = false;
+    bool steady = false;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--kind") && i + 1 < args.size())
+            kind = PetKinds::fromRawValue(args[++i]).value_or(PetKind::zezoz);
+        else if (args[i] == QLatin1String("--quiet"))
+            quiet = true;
+        else if (args[i] == QLatin1String("--pace"))
+            pace = true;
+        else if (args[i] == QLatin1String("--steady"))
+            steady = true;
+    }
+
+    // Every draw reads just below 1: no chance ever comes up.
+    std::optional<PetRandom::ScopedSource> noChance;
+    if (steady)
+        noChance.emplace(QList<double>{1.0});
+
+    std::optional<PetDesktop> desktop = PetX11Desktop::session();
+    if (!desktop) {
+        std::fprintf(stderr, "petrig: no X server\n");
+        return 2;
+    }
+    auto idle = std::make_shared<ScriptedIdle>(desktop->idle);
+    desktop->idle = idle;
+
+    PetAgenda agenda;
+    PetHost host{[](const AgendaAction &) {}, [] {}};
+    PetOptions options;
+    if (quiet) {
+        // The lowest level of talk still answers the application's events.
+        options.talk = 1;
+        options.chase = 0;
+        options.trash = 0;
+    }
+    std::optional<Species> species = Species::make(kind);
+    PetController::Dependencies dependencies;
+    dependencies.desktop = *desktop;
+    auto pet = std::make_unique<PetController>(std::move(*species), options, agenda, host, dependencies);
+
+    // Pacing: whenever the pet stands, it sets off for the far end of its lane.
+    QTimer pacer;
+    std::optional<double> target;
+    if (pace) {
+        QObject::connect(&pacer, &QTimer::timeout, &app, [&] {
+            const double shown = pet->shownX();
+            if (target && std::abs(shown - *target) > 1)
+                return; // still on its way
+            const Lane lane = pet->lane();
+            target = shown < (lane.minX + lane.maxX) / 2 ? lane.maxX : lane.minX;
+            pet->walk(*target);
+        });
+        pacer.start(250);
+    }
+
+    QTextStream out(stdout);
+    auto reply = [&out](const QString &line) {
+        out << line << Qt::endl;
+        out.flush();
+    };
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray buffer;
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char chunk[4096];
+        const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (n <= 0) {
+            input.setEnabled(false);
+            app.quit();
+            return;
+        }
+        buffer.append(chunk, int(n));
+        qsizetype end;
+        while ((end = buffer.indexOf('\n')) >= 0) {
+            const QString line = QString::fromUtf8(buffer.left(end)).trimmed();
+            buffer.remove(0, end + 1);
+            const QString command = line.section(QLatin1Char(' '), 0, 0);
+            const QString rest = line.section(QLatin1Char(' '), 1);
+            if (command == QLatin1String("status")) {
+                const Lane lane = pet->lane();
+                const QRect panel = pet->panel() ? pet->panel()->geometry() : QRect();
+                reply(QStringLiteral("status %1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
+                          .arg(QLatin1String(stateName(pet->state())))
+                          .arg(pet->shownX(), 0, 'f', 1)
+                          .arg(QLatin1String(laneName(lane.kind)))
+                          .arg(lane.window.value_or(0))
+                          .arg(panel.x())
+                          .arg(panel.y())
+                          .arg(panel.width())
+                          .arg(panel.height())
+                          .arg(pet->bubbles().size())
+                          .arg(lane.y, 0, 'f', 1));
+            } else if (command == QLatin1String("idle")) {
+                idle->set(rest.toDouble());
+                reply(QStringLiteral("ok"));
+            } else if (command == QLatin1String("decide")) {
+                pet->decide();
+                reply(QStringLiteral("ok"));
+            } else if (command == QLatin1String("perch")) {
+                std::optional<Scene> scene = pet->perchScene();
+                if (scene)
+                    pet->run(*scene);
+                reply(scene ? QStringLiteral("ok") : QStringLiteral("none"));
+            } else if (command == QLatin1String("download")) {
+                pet->react(PetSignal::downloadFinished(rest, QUrl::fromLocalFile(QDir::homePath())));
+                reply(QStringLiteral("ok"));
+            } else if (command == QLatin1String("nap")) {
+                pet->napNow();
+                reply(QStringLiteral("ok"));
+            } else if (command == QLatin1String("walk")) {
+                pet->walk(rest.toDouble());
+                reply(QStringLiteral("ok"));
+            } else if (command == QLatin1String("shot")) {
+                reply(saveScreen(rest) ? QStringLiteral("ok") : QStringLiteral("failed"));
+            } else if (command == QLatin1String("frames")) {
+                reply(QStringLiteral("frames %1").arg(pet->panel() ? pet->panel()->framesDrawn() : 0));
+            } else if (command == QLatin1String("quit")) {
+                app.quit();
+            } else {
+                reply(QStringLiteral("unknown"));
+            }
+        }
+    });
+    const int code = app.exec();
+    pet->close();
+    pet.reset();
+    return code;
+}
