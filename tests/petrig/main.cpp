@@ -7,6 +7,7 @@
 //   perch               climbs onto a window when one qualifies ("ok"), else "none"
 //   download TITLE      a download finished
 //   nap                 the context menu's nap
+//   clock HH:MM         the wall clock reads that time of today from now on, and the pet decides
 //   walk X              walks to x (pet coordinates)
 //   shot PATH           saves the whole screen as a PNG
 //   frames              the number of frames the panel has drawn
@@ -23,10 +24,12 @@
 #include "Utilities/FontLoader.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QTime>
 #include <QTimer>
 
 #include <xcb/xcb.h>
@@ -48,6 +51,25 @@ public:
 private:
     std::shared_ptr<PetIdle> m_real;
     std::optional<double> m_value;
+};
+
+// The real timers and media time, with a wall clock that may be set to another time of day.
+class SettableClock final : public PetTicker {
+public:
+    double mediaTime() const override { return m_real.mediaTime(); }
+    PetDate now() const override { return m_real.now() + m_shift; }
+    quint64 after(double seconds, std::function<void()> fire, double tolerance, bool repeating) override {
+        return m_real.after(seconds, std::move(fire), tolerance, repeating);
+    }
+    void cancel(quint64 id) override { m_real.cancel(id); }
+    void set(QTime time) {
+        const QDateTime current = QDateTime::currentDateTime();
+        m_shift = double(current.msecsTo(QDateTime(current.date(), time))) / 1000.0;
+    }
+
+private:
+    QtPetTicker m_real;
+    double m_shift = 0;
 };
 
 const char *stateName(PetController::State state) {
@@ -161,8 +183,10 @@ int main(int argc, char **argv) {
         options.trash = 0;
     }
     std::optional<Species> species = Species::make(kind);
+    SettableClock clock;
     PetController::Dependencies dependencies;
     dependencies.desktop = *desktop;
+    dependencies.ticker = &clock;
     auto pet = std::make_unique<PetController>(std::move(*species), options, agenda, host, dependencies);
 
     // Pacing: whenever the pet stands, it sets off for the far end of its lane.
@@ -230,6 +254,13 @@ int main(int argc, char **argv) {
             } else if (command == QLatin1String("download")) {
                 pet->react(PetSignal::downloadFinished(rest, QUrl::fromLocalFile(QDir::homePath())));
                 reply(QStringLiteral("ok"));
+            } else if (command == QLatin1String("clock")) {
+                const QTime time = QTime::fromString(rest, QStringLiteral("HH:mm"));
+                if (time.isValid()) {
+                    clock.set(time);
+                    pet->decide();
+                }
+                reply(time.isValid() ? QStringLiteral("ok") : QStringLiteral("bad time"));
             } else if (command == QLatin1String("nap")) {
                 pet->napNow();
                 reply(QStringLiteral("ok"));

@@ -3,8 +3,8 @@
 // The pet on a desktop of its own (X11Rig with openbox and xcompmgr), in a process of its own
 // (reveziz-petrig on Qt's xcb platform, driven line by line), and the scene it plays there:
 // it walks along the bottom, climbs onto a terminal, falls when the terminal moves, speaks
-// after a download, sleeps when the user is away, and lets a click beside it reach the
-// terminal. The rig test checks the scene; reveziz-shots films it.
+// after a download, tells the time, sleeps when the user is away, and lets a click beside it
+// reach the terminal. The rig test checks the scene; reveziz-shots films it.
 
 #include "Platform/X11WindowList.h"
 #include "TestSupport.h"
@@ -211,6 +211,16 @@ public:
         if (!until([](const PetRigStatus &st) { return st.bubbles > 0; }, QStringLiteral("bubble"), 30000))
             return QStringLiteral("no bubble after a finished download");
         step(QStringLiteral("bubble"));
+
+        // At five past ten it tells the time, in Persian digits.
+        if (!until(
+                [](const PetRigStatus &st) { return st.state == QLatin1String("idle") && st.bubbles == 0; },
+                QStringLiteral("quiet")))
+            return QStringLiteral("the download's bubble did not go (%1)").arg(s ? s->state : QString());
+        pet.ask(QStringLiteral("clock 10:05"));
+        if (!until([](const PetRigStatus &st) { return st.bubbles > 0; }, QStringLiteral("clock"), 30000))
+            return QStringLiteral("the pet did not tell the time");
+        step(QStringLiteral("clock"));
 
         // The user is away: it sleeps.
         pet.ask(QStringLiteral("idle 400"));
