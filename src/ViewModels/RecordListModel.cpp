@@ -1,5 +1,7 @@
 #include "ViewModels/RecordListModel.h"
 
+#include <QSet>
+
 namespace {
 constexpr int firstRole = Qt::UserRole + 1;
 } // namespace
@@ -53,6 +55,59 @@ void RecordListModel::setRows(QList<QVariantMap> rows) {
         beginResetModel();
         m_rows = std::move(rows);
         endResetModel();
+    }
+    if (m_rows.size() != old)
+        emit countChanged();
+}
+
+void RecordListModel::syncByKey(const QList<QVariantMap> &rows, const QString &key) {
+    const qsizetype old = m_rows.size();
+    const auto keyOf = [&key](const QVariantMap &row) { return row.value(key).toString(); };
+    QSet<QString> wanted;
+    for (const QVariantMap &row : rows)
+        wanted.insert(keyOf(row));
+    for (qsizetype i = m_rows.size() - 1; i >= 0; --i)
+        if (!wanted.contains(keyOf(m_rows.at(i)))) {
+            beginRemoveRows(QModelIndex(), int(i), int(i));
+            m_rows.removeAt(i);
+            endRemoveRows();
+        }
+
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QVariantMap &row = rows.at(i);
+        const QString k = keyOf(row);
+        qsizetype at = -1;
+        for (qsizetype j = i; j < m_rows.size() && at < 0; ++j)
+            if (keyOf(m_rows.at(j)) == k)
+                at = j;
+        if (at < 0) {
+            beginInsertRows(QModelIndex(), int(i), int(i));
+            m_rows.insert(i, row);
+            endInsertRows();
+            continue;
+        }
+        if (at != i) {
+            beginMoveRows(QModelIndex(), int(at), int(at), QModelIndex(), int(i));
+            m_rows.move(at, i);
+            endMoveRows();
+        }
+        QList<int> roles;
+        for (int f = 0; f < m_keys.size(); ++f)
+            if (m_rows.at(i).value(m_keys.at(f)) != row.value(m_keys.at(f)))
+                roles.append(firstRole + 1 + f);
+        if (roles.isEmpty() && m_rows.at(i) == row)
+            continue;
+        m_rows[i] = row;
+        roles << firstRole << Qt::DisplayRole;
+        const QModelIndex changed = index(int(i));
+        emit dataChanged(changed, changed, roles);
+    }
+
+    // Left over: rows of a key the old list held twice.
+    if (m_rows.size() > rows.size()) {
+        beginRemoveRows(QModelIndex(), int(rows.size()), int(m_rows.size() - 1));
+        m_rows.resize(rows.size());
+        endRemoveRows();
     }
     if (m_rows.size() != old)
         emit countChanged();

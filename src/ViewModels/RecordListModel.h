@@ -31,6 +31,10 @@ public:
     // Replaces the rows. When the new rows only extend the old ones, the extra
     // rows are inserted (a view keeps its position); otherwise the model resets.
     void setRows(QList<QVariantMap> rows);
+    // Brings the rows to `rows`, keeping each row by its `key` field: rows gone are removed, new
+    // ones inserted and moved ones moved, and a kept row reports only the fields that changed,
+    // so a view keeps the delegates (and whatever is under the pointer) of rows that stay.
+    void syncByKey(const QList<QVariantMap> &rows, const QString &key);
 
 signals:
     void countChanged();

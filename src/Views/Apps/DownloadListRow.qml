@@ -12,6 +12,10 @@ Rectangle {
     objectName: "downloadRow_" + row.id
 
     required property var row
+    // The row's controls, apart from `row` so that a progress tick leaves them in place.
+    property var primary: []
+    property var secondary: []
+    property var menu: []
     property DownloadsPage page
 
     readonly property var status: row.status
@@ -90,17 +94,17 @@ Rectangle {
                     textFormat: Text.PlainText
                     font: AppFont.regular(11)
                     color: rowView.status.warning ? Theme.warning : Theme.mutedForeground
-                    text: rowView.status.countdown
+                    // Counted up once a second while the countdown shows, to read the time again.
+                    property int tick: 0
+                    text: statusLabel.tick >= 0 && rowView.status.countdown
                           ? rowView.page.retryCountdownText(rowView.row.nextRetryAt, rowView.row.retryCount)
                           : rowView.status.text
 
-                    // The countdown ticks once a second while it shows.
                     Timer {
                         running: rowView.status.countdown
                         repeat: true
                         interval: 1000
-                        onTriggered: statusLabel.text = rowView.page.retryCountdownText(rowView.row.nextRetryAt,
-                                                                                        rowView.row.retryCount)
+                        onTriggered: ++statusLabel.tick
                     }
                 }
             }
@@ -171,7 +175,7 @@ Rectangle {
         }
 
         Repeater {
-            model: rowView.hovering ? rowView.row.secondary : []
+            model: rowView.hovering ? rowView.secondary : []
             delegate: DownloadRowButton {
                 required property var modelData
                 control: modelData
@@ -179,7 +183,7 @@ Rectangle {
             }
         }
         Repeater {
-            model: rowView.row.primary
+            model: rowView.primary
             delegate: DownloadRowButton {
                 required property var modelData
                 control: modelData
@@ -194,7 +198,7 @@ Rectangle {
         id: contextMenu
         objectName: "rowMenu"
         Repeater {
-            model: rowView.row.menu
+            model: rowView.menu
             delegate: MenuItem {
                 required property var modelData
                 objectName: "rowMenu_" + modelData.action

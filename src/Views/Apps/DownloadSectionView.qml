@@ -11,6 +11,8 @@ ColumnLayout {
     objectName: "downloadSection_" + (section.id || "")
 
     required property var section
+    // The section's rows, kept by item id: a row's delegate lives as long as its item stays.
+    property QtObject rowsModel
     property DownloadsPage page
 
     readonly property bool attention: section.kind === "attention"
@@ -59,10 +61,13 @@ ColumnLayout {
             width: parent.width
 
             Repeater {
-                model: sectionView.section.rows
+                model: sectionView.rowsModel
                 delegate: Column {
                     id: rowBox
-                    required property var modelData
+                    required property var record
+                    required property var primary
+                    required property var secondary
+                    required property var menu
                     required property int index
                     width: rows.width
 
@@ -75,7 +80,10 @@ ColumnLayout {
                     }
                     DownloadListRow {
                         width: parent.width
-                        row: rowBox.modelData
+                        row: rowBox.record
+                        primary: rowBox.primary
+                        secondary: rowBox.secondary
+                        menu: rowBox.menu
                         page: sectionView.page
                     }
                 }

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QStorageInfo>
 
+#include <algorithm>
+
 namespace {
 
 QString stateName(const DownloadState &state) {
@@ -21,8 +23,30 @@ QString stateName(const DownloadState &state) {
 
 } // namespace
 
+const QStringList DownloadsPage::rowKeys{QStringLiteral("id"),           QStringLiteral("title"),
+                                         QStringLiteral("slug"),         QStringLiteral("postType"),
+                                         QStringLiteral("version"),      QStringLiteral("logo"),
+                                         QStringLiteral("state"),        QStringLiteral("attempts"),
+                                         QStringLiteral("attemptsText"), QStringLiteral("queuePosition"),
+                                         QStringLiteral("retryCount"),   QStringLiteral("nextRetryAt"),
+                                         QStringLiteral("fileMissing"),  QStringLiteral("localURL"),
+                                         QStringLiteral("status"),       QStringLiteral("ringPhase"),
+                                         QStringLiteral("ringProgress"), QStringLiteral("primary"),
+                                         QStringLiteral("secondary"),    QStringLiteral("menu")};
+
 DownloadsPage::DownloadsPage(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent)
+    , m_sections(new RecordListModel({QStringLiteral("id"), QStringLiteral("title"), QStringLiteral("kind"),
+                                      QStringLiteral("isFirstHistory"), QStringLiteral("actionLabel"),
+                                      QStringLiteral("action"), QStringLiteral("rows")},
+                                     this)) {}
+
+RecordListModel *DownloadsPage::rowsModel(const QString &sectionId) {
+    RecordListModel *&model = m_rowModels[sectionId];
+    if (!model)
+        model = new RecordListModel(rowKeys, this);
+    return model;
+}
 
 void DownloadsPage::setDownloads(DownloadService *downloads) {
     if (m_downloads == downloads)
@@ -62,13 +86,12 @@ QString DownloadsPage::tabLabel(DownloadsPageModel::Filter filter, int count) {
     return title + u' ' + PersianFormatter::toPersian(QString::number(count));
 }
 
-QVariantMap DownloadsPage::sectionVariant(const DownloadsPageModel::Section &section,
-                                          bool isFirstHistory) const {
+QVariantMap DownloadsPage::sectionVariant(const DownloadsPageModel::Section &section, bool isFirstHistory) {
     using Kind = DownloadsPageModel::Kind;
     QString actionLabel;
     QString action;
     bool anyDownloading = false;
-    QVariantList rows;
+    QList<QVariantMap> rows;
     int position = 0;
     for (const DownloadsPageModel::Row &row : section.rows) {
         const DownloadItem &item = row.item;
@@ -101,6 +124,7 @@ QVariantMap DownloadsPage::sectionVariant(const DownloadsPageModel::Section &sec
         r.insert(QStringLiteral("menu"), DownloadRowActions::toVariant(actions.menu));
         rows.append(r);
     }
+    rowsModel(section.id)->syncByKey(rows, QStringLiteral("id"));
     switch (section.kind) {
     case Kind::Active:
         if (anyDownloading) {
@@ -127,16 +151,30 @@ QVariantMap DownloadsPage::sectionVariant(const DownloadsPageModel::Section &sec
             {QStringLiteral("isFirstHistory"), isFirstHistory},
             {QStringLiteral("actionLabel"), actionLabel},
             {QStringLiteral("action"), action},
-            {QStringLiteral("rows"), rows}};
+            {QStringLiteral("rows"), QVariant::fromValue<QObject *>(rowsModel(section.id))}};
 }
 
 void DownloadsPage::rebuild() {
     const QList<DownloadItem> tasks = m_downloads ? m_downloads->tasks() : QList<DownloadItem>();
     const DownloadsPageModel model(tasks, m_filter, QDateTime::currentDateTime());
     const std::optional<QString> firstHistory = model.firstHistoryID();
-    m_sections.clear();
+    m_sectionRows.clear();
     for (const auto &section : model.sections())
-        m_sections.append(sectionVariant(section, firstHistory && *firstHistory == section.id));
+        m_sectionRows.append(sectionVariant(section, firstHistory && *firstHistory == section.id));
+    m_sections->syncByKey(m_sectionRows, QStringLiteral("id"));
+    // Sections gone take their rows with them, once the view has let go of them.
+    for (auto it = m_rowModels.begin(); it != m_rowModels.end();) {
+        const bool shown =
+            std::any_of(m_sectionRows.cbegin(), m_sectionRows.cend(), [&](const QVariantMap &s) {
+                return s.value(QStringLiteral("id")).toString() == it.key();
+            });
+        if (shown) {
+            ++it;
+            continue;
+        }
+        it.value()->deleteLater();
+        it = m_rowModels.erase(it);
+    }
     m_tabs.clear();
     for (auto f : DownloadsPageModel::allFilters)
         m_tabs.append(QVariantMap{{QStringLiteral("value"), DownloadsPageModel::rawValue(f)},
@@ -240,8 +278,7 @@ void DownloadsPage::clearStates(const QStringList &states) {
 void DownloadsPage::runSectionAction(const QString &sectionId) {
     if (!m_downloads)
         return;
-    for (const QVariant &v : std::as_const(m_sections)) {
-        const QVariantMap s = v.toMap();
+    for (const QVariantMap &s : std::as_const(m_sectionRows)) {
         if (s.value(QStringLiteral("id")).toString() != sectionId)
             continue;
         const QString action = s.value(QStringLiteral("action")).toString();

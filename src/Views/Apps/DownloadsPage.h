@@ -2,10 +2,13 @@
 
 // The downloads page's state for its view: the chosen filter, the sections with their rows as
 // the view draws them, the filter tabs with their counts, the summary line, the downloads
-// folder and the free space on its volume. Rebuilt from the download list at each change.
+// folder and the free space on its volume. Rebuilt from the download list at each change; the
+// sections and each section's rows are list models kept by id, so a progress tick updates a
+// row's fields in place and the row's controls stay under the pointer.
 
 #include "Services/AppState.h"
 #include "Services/Downloads/DownloadService.h"
+#include "ViewModels/RecordListModel.h"
 #include "Views/Components/DownloadsPageModel.h"
 
 #include <QObject>
@@ -21,7 +24,7 @@ class DownloadsPage : public QObject {
     Q_PROPERTY(DownloadService *downloads READ downloads WRITE setDownloads NOTIFY downloadsChanged)
     Q_PROPERTY(AppState *appState READ appState WRITE setAppState NOTIFY appStateChanged)
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
-    Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
+    Q_PROPERTY(RecordListModel *sections READ sections CONSTANT)
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
     Q_PROPERTY(QString summary READ summary NOTIFY changed)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
@@ -40,10 +43,13 @@ public:
     QString filter() const { return DownloadsPageModel::rawValue(m_filter); }
     void setFilter(const QString &filter);
 
-    QVariantList sections() const { return m_sections; }
+    // Fields: id, title, kind, isFirstHistory, actionLabel, action and rows, the section's rows
+    // (a model whose fields are those of `rowKeys`).
+    RecordListModel *sections() const { return m_sections; }
+    static const QStringList rowKeys;
     QVariantList tabs() const { return m_tabs; }
     QString summary() const { return m_summary; }
-    bool isEmpty() const { return m_sections.isEmpty(); }
+    bool isEmpty() const { return m_sectionRows.isEmpty(); }
     QString emptyTitle() const;
     QString folderPath() const;
     QString freeSpaceText() const;
@@ -81,12 +87,15 @@ signals:
 
 private:
     void rebuild();
-    QVariantMap sectionVariant(const DownloadsPageModel::Section &section, bool isFirstHistory) const;
+    QVariantMap sectionVariant(const DownloadsPageModel::Section &section, bool isFirstHistory);
+    RecordListModel *rowsModel(const QString &sectionId);
 
     QPointer<DownloadService> m_downloads;
     QPointer<AppState> m_appState;
     DownloadsPageModel::Filter m_filter = DownloadsPageModel::Filter::All;
-    QVariantList m_sections;
+    RecordListModel *m_sections;
+    QList<QVariantMap> m_sectionRows;
+    QHash<QString, RecordListModel *> m_rowModels;
     QVariantList m_tabs;
     QString m_summary;
     std::optional<qint64> m_freeSpace;

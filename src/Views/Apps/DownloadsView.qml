@@ -164,9 +164,11 @@ Rectangle {
                 Repeater {
                     model: downloadsPage.sections
                     delegate: DownloadSectionView {
-                        required property var modelData
+                        required property var record
+                        required property QtObject rows
                         Layout.fillWidth: true
-                        section: modelData
+                        section: record
+                        rowsModel: rows
                         page: downloadsPage
                     }
                 }

@@ -1,0 +1,207 @@
+// The downloads page as a user drives it: the real view and the cancel sheet in a window,
+// offscreen, downloads from the stand-in service (one throttled, one failing), and mouse clicks
+// and keys on the rows' controls while the transfers tick.
+
+#include "App/RevezizApp.h"
+#include "AppStateHarness.h"
+#include "StandInService.h"
+#include "Views/Apps/DownloadsPage.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Kind = DownloadState::Kind;
+
+QQuickItem *findShown(QQuickItem *root, const QString &name) {
+    if (!root || !root->isVisible())
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findShown(child, name))
+            return found;
+    return nullptr;
+}
+
+class DownloadsDriven : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(svc.start());
+        objects = std::make_unique<ViewHarness>(svc.baseUrl());
+        RevezizApp::configureApplication(*qGuiApp);
+        engine = std::make_unique<QQmlEngine>();
+        registerRevezizQmlModule(*engine);
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Reveziz\n"
+                          "Window {\n width: 1100; height: 720; visible: true\n"
+                          " LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true\n"
+                          " DownloadsView { anchors.fill: parent }\n CancelDownloadSheet {}\n}",
+                          QUrl(QStringLiteral("qrc:/downloadsDriven.qml")));
+        window.reset(qobject_cast<QQuickWindow *>(component.create()));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        page = window->findChild<DownloadsPage *>(QStringLiteral("downloadsPage"));
+        ASSERT_TRUE(page);
+    }
+
+    void TearDown() override {
+        window.reset();
+        engine.reset();
+        objects.reset();
+        spinFor(20);
+    }
+
+    DownloadService &downloads() { return *objects->state->downloads(); }
+
+    QUuid start(const QString &slug) {
+        SoftwareItem item;
+        item.slug = slug;
+        item.title = slug.toUpper();
+        item.version = QStringLiteral("1.0");
+        const QUrl file(svc.baseUrlString() + QStringLiteral("/files/%1/1/%1.dmg").arg(slug));
+        EXPECT_EQ(downloads().startDirect(item, file, 1), DownloadStartResult::started());
+        return downloads().tasks().front().id;
+    }
+
+    Kind kind(const QUuid &id) { return downloads().item(id)->state.kind(); }
+
+    QQuickItem *shown(const QString &name) { return findShown(window->contentItem(), name); }
+
+    QQuickItem *row(const QUuid &id) { return shown("downloadRow_" + id.toString(QUuid::WithoutBraces)); }
+
+    QString status(const QUuid &id) {
+        QQuickItem *label = findShown(row(id), QStringLiteral("rowStatus"));
+        return label ? label->property("text").toString() : QStringLiteral("<no row>");
+    }
+
+    QStringList tabLabels() {
+        QStringList out;
+        for (const QVariant &tab : page->tabs())
+            out << tab.toMap().value(QStringLiteral("label")).toString();
+        return out;
+    }
+
+    QPoint centre(QQuickItem *item) {
+        return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+    }
+
+    // The pointer over the row (some controls show only then), then the control's own item.
+    QQuickItem *control(const QUuid &id, const QString &action) {
+        QQuickItem *r = row(id);
+        if (!r)
+            return nullptr;
+        QTest::mouseMove(window.get(), r->mapToScene(QPointF(r->width() / 2, r->height() / 2)).toPoint());
+        spinFor(30);
+        return findShown(row(id), "rowControl_" + action);
+    }
+
+    void click(QQuickItem *item) {
+        ASSERT_TRUE(item);
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre(item));
+        spinFor(30);
+    }
+
+    StandInService svc;
+    std::unique_ptr<ViewHarness> objects;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+    DownloadsPage *page = nullptr;
+};
+
+} // namespace
+
+TEST_F(DownloadsDriven, PauseResumeRetryTrashAndCancelFromThePage) {
+    Answer slow;
+    slow.options = {{"bytesPerSecond", 12000}};
+    ASSERT_TRUE(svc.script("GET /files/slow/*", QList<Answer>{slow, slow}));
+    ASSERT_TRUE(svc.script("GET /files/broken/*", Answer::withStatus(404)));
+    ASSERT_TRUE(shown(QStringLiteral("downloadsEmptyState")));
+
+    const QUuid slowId = start(QStringLiteral("slow"));
+    const QUuid brokenId = start(QStringLiteral("broken"));
+    ASSERT_TRUE(waitUntil([&] { return kind(brokenId) == Kind::Failed; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return downloads().item(slowId)->receivedBytes > 0 && row(slowId); }, 10000));
+
+    // Both rows show and the tabs count them.
+    ASSERT_TRUE(row(brokenId));
+    EXPECT_FALSE(shown(QStringLiteral("downloadsEmptyState")));
+    EXPECT_EQ(tabLabels(), (QStringList{"همه ۲", "فعال ۱", "تکمیل‌شده", "ناموفق ۱"}));
+    EXPECT_TRUE(status(slowId).contains(" از ")) << status(slowId).toStdString();
+
+    // Pause: pressed, held while progress ticks redraw the row, released. The button under the
+    // pointer is the one pressed.
+    QQuickItem *pause = control(slowId, QStringLiteral("pause"));
+    ASSERT_TRUE(pause);
+    QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, centre(pause));
+    const qint64 before = downloads().item(slowId)->receivedBytes;
+    ASSERT_TRUE(waitUntil([&] { return downloads().item(slowId)->receivedBytes > before; }, 5000));
+    spinFor(50);
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, centre(pause));
+    ASSERT_TRUE(waitUntil([&] { return kind(slowId) == Kind::Paused; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return status(slowId).startsWith("متوقف در "); }, 3000))
+        << status(slowId).toStdString();
+
+    click(control(slowId, QStringLiteral("resume")));
+    EXPECT_EQ(kind(slowId), Kind::Downloading);
+
+    // Retry the failed one: this time the file arrives, and its row turns into a finished one.
+    click(control(brokenId, QStringLiteral("retryOrResume")));
+    ASSERT_TRUE(waitUntil([&] { return kind(brokenId) == Kind::Completed; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return control(brokenId, QStringLiteral("open")) != nullptr; }, 3000));
+    EXPECT_EQ(tabLabels(), (QStringList{"همه ۲", "فعال ۱", "تکمیل‌شده ۱", "ناموفق"}));
+
+    // The Trash refuses the file: the row stays and a warning says so; then it takes it.
+    const auto trashFromMenu = [&] {
+        QQuickItem *r = row(brokenId);
+        ASSERT_TRUE(r);
+        QTest::mouseClick(window.get(), Qt::RightButton, Qt::NoModifier, centre(r));
+        spinFor(100);
+        click(shown(QStringLiteral("rowMenu_moveToTrash")));
+        spinFor(50);
+    };
+    objects->workspace.trashSucceeds = false;
+    trashFromMenu();
+    EXPECT_TRUE(downloads().item(brokenId));
+    EXPECT_TRUE(row(brokenId));
+    EXPECT_EQ(objects->state->notice(),
+              Notice::message(QStringLiteral("انتقال فایل به سطل زباله ممکن نشد."), Notice::Kind::warning));
+    objects->workspace.trashSucceeds = true;
+    trashFromMenu();
+    EXPECT_FALSE(downloads().item(brokenId));
+    EXPECT_FALSE(row(brokenId));
+    EXPECT_EQ(tabLabels(), (QStringList{"همه ۱", "فعال ۱", "تکمیل‌شده", "ناموفق"}));
+
+    // The cancel ring asks first; Escape keeps the download going.
+    click(control(slowId, QStringLiteral("confirmCancel")));
+    ASSERT_TRUE(shown(QStringLiteral("keepDownloading")));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    spinFor(50);
+    EXPECT_FALSE(objects->state->cancelConfirmation().has_value());
+    EXPECT_EQ(kind(slowId), Kind::Downloading);
+
+    // Asked again and confirmed: the download stops and says so.
+    click(control(slowId, QStringLiteral("confirmCancel")));
+    click(shown(QStringLiteral("cancelDownload")));
+    EXPECT_EQ(kind(slowId), Kind::Canceled);
+    ASSERT_TRUE(waitUntil([&] { return status(slowId) == "لغو شد"; }, 3000)) << status(slowId).toStdString();
+    // A canceled download counts under the failed tab.
+    EXPECT_EQ(tabLabels(), (QStringList{"همه ۱", "فعال", "تکمیل‌شده", "ناموفق ۱"}));
+    EXPECT_EQ(page->summary(), "دانلود فعالی ندارید");
+
+    // The filter tabs narrow the page: nothing is active any more.
+    click(shown(QStringLiteral("segment_active")));
+    EXPECT_EQ(page->filter(), "active");
+    EXPECT_FALSE(row(slowId));
+    QQuickItem *empty = shown(QStringLiteral("downloadsEmptyTitle"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->property("text").toString(), "موردی در این بخش نیست");
+}
