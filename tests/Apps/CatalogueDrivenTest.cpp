@@ -149,7 +149,21 @@ TEST_F(CatalogueDriven, FromTheListToADownload) {
     ASSERT_TRUE(waitUntil([&] { return !modal->isVisible(); }));
     ASSERT_TRUE(waitUntil([&] { return linkRequests(slug).contains(versionId); }, 10000));
 
-    // The hero's button downloads the current version.
-    click(waitFor(QStringLiteral("heroDownloadButton")));
+    // The hero's button downloads the current version; its transfer stalls, so the button
+    // stays a progress ring, and the list row shows its small ring.
+    Answer stall;
+    stall.stallAfterBytes = 4096;
+    stall.stallMs = 8000;
+    ASSERT_TRUE(svc.script(QStringLiteral("GET /files/*"), stall));
+    QQuickItem *hero = waitFor(QStringLiteral("heroDownloadButton"));
+    ASSERT_TRUE(hero);
+    EXPECT_TRUE(shown(findItem(hero, QStringLiteral("downloadPill"))));
+    EXPECT_FALSE(shown(findItem(hero, QStringLiteral("downloadRing"))));
+    click(hero);
     ASSERT_TRUE(waitUntil([&] { return view->state->downloads()->count() == 2; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return shown(findItem(hero, QStringLiteral("downloadRing"))); }, 10000));
+    EXPECT_FALSE(shown(findItem(hero, QStringLiteral("downloadPill"))));
+    EXPECT_TRUE(waitUntil([&] {
+        return shown(findItem(item(QStringLiteral("appListRow_") + slug), QStringLiteral("listRowRing")));
+    }));
 }

@@ -1,5 +1,6 @@
 #include "Views/Apps/CatalogueRules.h"
 
+#include "AppStateHarness.h"
 #include "TestSupport.h"
 
 namespace {
@@ -133,4 +134,27 @@ TEST(DetailPages, CreatorWebsiteIsOnlyAnHttpOrHttpsAddress) {
                                 "smb://host/share", "noorplex.example", "https://", "mailto:a@b.c"})
         EXPECT_FALSE(websiteURL(QString::fromLatin1(refused))) << refused;
     EXPECT_FALSE(websiteURL(std::nullopt));
+}
+
+// The website opens through the link router: a web page in the browser, an item page of the
+// service's website inside the application, anything else nowhere.
+TEST(DetailPages, CreatorWebsiteOpensThroughTheRouter) {
+    StateHarness harness;
+    DetailPages::openWebsite(QStringLiteral("https://noorplex.example/about"), *harness.state,
+                             &harness.workspace);
+    ASSERT_EQ(harness.workspace.opened.size(), 1);
+    EXPECT_EQ(harness.workspace.opened[0], QUrl(QStringLiteral("https://noorplex.example/about")));
+
+    for (const char *refused : {"", "file:///etc/passwd", "javascript:alert(1)", "ftp://x.example/a",
+                                "noorplex.example", "https://"})
+        DetailPages::openWebsite(QString::fromLatin1(refused), *harness.state, &harness.workspace);
+    DetailPages::openWebsite(std::nullopt, *harness.state, &harness.workspace);
+    EXPECT_EQ(harness.workspace.opened.size(), 1);
+    EXPECT_TRUE(harness.state->history().stack.isEmpty());
+
+    DetailPages::openWebsite(QStringLiteral("https://reveziz.ir/apps/frame-cut"), *harness.state,
+                             &harness.workspace);
+    EXPECT_EQ(harness.workspace.opened.size(), 1);
+    ASSERT_EQ(harness.state->history().stack.size(), 1);
+    EXPECT_EQ(harness.state->history().stack.last().slug, QStringLiteral("frame-cut"));
 }

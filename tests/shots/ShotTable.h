@@ -46,6 +46,11 @@ struct Shot {
     std::function<void(ShotContext &)> setup;
     // Extra time after the page is ready, for animations that settle, milliseconds.
     int settleMs = 300;
+    // Run once on the page's root item when it is first ready (open a modal, select a
+    // screenshot ...); the runner then waits for the page to be ready again.
+    std::function<void(QObject *page)> action;
 };
 
 const std::vector<Shot> &shotTable();
+// The catalogue screens' rows (CatalogueShots.cpp), listed after the table's.
+std::vector<Shot> catalogueShots();

@@ -77,6 +77,12 @@ bool isBusy(QQuickItem *item) {
     return false;
 }
 
+// The page in the frame's loader.
+QObject *pageOf(QQuickWindow *window) {
+    auto *loader = window->findChild<QQuickItem *>(QStringLiteral("shotLoader"));
+    return loader ? loader->property("item").value<QObject *>() : nullptr;
+}
+
 bool isReady(QQuickWindow *window) {
     if (auto *loader = window->findChild<QQuickItem *>(QStringLiteral("shotLoader"))) {
         if (loader->property("status").toInt() != 1) // Loader.Ready
@@ -172,11 +178,19 @@ bool render(const Shot &shot, bool dark, QSize size, Objects &objects, const QUr
     QElapsedTimer timer;
     timer.start();
     qint64 readySince = -1;
+    bool acted = !shot.action;
     while (timer.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         if (isReady(window)) {
             if (readySince < 0)
                 readySince = timer.elapsed();
+            if (!acted) {
+                acted = true;
+                readySince = -1;
+                if (QObject *page = shot.window ? root.get() : pageOf(window))
+                    shot.action(page);
+                continue;
+            }
             if (timer.elapsed() - readySince >= shot.settleMs)
                 break;
         } else
@@ -258,7 +272,9 @@ int main(int argc, char **argv) {
     parser.addPositionalArgument(QStringLiteral("names"), QStringLiteral("Rows to render, or \"all\"."));
     parser.process(app);
 
-    const auto &table = shotTable();
+    std::vector<Shot> table = shotTable();
+    for (Shot &shot : catalogueShots())
+        table.push_back(std::move(shot));
     if (parser.isSet(QStringLiteral("list"))) {
         for (const Shot &shot : table)
             std::printf("%s\t%s\t%dx%d%s\n", qPrintable(shot.name), qPrintable(shot.qml), shot.size.width(),

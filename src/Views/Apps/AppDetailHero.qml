@@ -4,24 +4,42 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Reveziz
 
-// The top of an item's page: logo, title, subtitle and the action row.
+// The top of an item's page: logo, title, subtitle and the action row (the download control of
+// the current version, the verdict pill and the other-versions button).
 RowLayout {
     id: root
     property AppDetailPage page: AppDetailPage {}
     property var detail: ({})
     readonly property var hero: page.hero
-    CatalogueColors { id: colors }
     spacing: 18
 
-    CatalogueImage {
+    Item {
         Layout.preferredWidth: 96
         Layout.preferredHeight: 96
         Layout.alignment: Qt.AlignVCenter
-        url: root.detail.logo
-        placeholderColor: colors.surfaceElevated
-        radius: 22
-        border.color: colors.border
-        border.width: 0.5
+
+        Rectangle {
+            // The shadow under the logo.
+            anchors.fill: parent
+            anchors.topMargin: 3
+            anchors.bottomMargin: -3
+            radius: 22
+            color: Qt.rgba(0, 0, 0, 0.12)
+        }
+        RemoteImage {
+            objectName: "heroLogo"
+            anchors.fill: parent
+            url: root.detail.logo ?? ""
+            placeholderColor: Theme.surfaceElevated
+            radius: 22
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 22
+            color: "transparent"
+            border.color: Theme.border
+            border.width: 0.5
+        }
     }
 
     ColumnLayout {
@@ -34,23 +52,23 @@ RowLayout {
             objectName: "heroTitle"
             text: root.detail.title ?? ""
             textFormat: Text.PlainText
-            font.family: "Vazirmatn"
-            font.bold: true
-            font.pixelSize: 24
-            color: colors.foreground
+            horizontalAlignment: Text.AlignLeft
+            font: AppFont.bold(24)
+            color: Theme.foreground
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
             fontSizeMode: Text.HorizontalFit
-            minimumPixelSize: 17
+            minimumPixelSize: Math.round(font.pixelSize * 0.7)
         }
         Text {
+            objectName: "heroSubtitle"
             Layout.fillWidth: true
             text: root.hero.subtitle ?? ""
             textFormat: Text.PlainText
-            font.family: "Vazirmatn"
-            font.pixelSize: 13
-            color: colors.mutedForeground
+            horizontalAlignment: Text.AlignLeft
+            font: AppFont.regular(13)
+            color: Theme.mutedForeground
             maximumLineCount: 1
             elide: Text.ElideRight
         }
@@ -58,27 +76,30 @@ RowLayout {
             Layout.topMargin: 8
             spacing: 8
 
-            Button {
-                id: downloadButton
+            DownloadControl {
                 objectName: "heroDownloadButton"
-                text: root.hero.restingTitle ?? ""
-                font.family: "Vazirmatn"
-                enabled: !(root.hero.installedCurrent ?? false)
-                onClicked: root.page.startDownload()
+                slug: root.hero.slug ?? ""
+                version: root.hero.version
+                idleTitle: root.hero.restingTitle ?? ""
+                idleIcon: root.hero.restingIcon ?? ""
+                installedCurrent: root.hero.installedCurrent ?? false
+                onStart: root.page.startDownload()
             }
             CompatibilityPill {
                 objectName: "heroPill"
+                Layout.maximumWidth: 260
                 shown: root.hero.showPill ?? false
                 style: root.hero.verdictStyle ?? ({})
             }
-            Button {
+            GhostButton {
                 objectName: "otherVersionsButton"
                 visible: root.hero.hasOtherVersions ?? false
-                text: "نسخه‌های دیگر"
-                font.family: "Vazirmatn"
-                font.weight: Font.Medium
-                font.pixelSize: 13
+                title: "نسخه‌های دیگر"
+                iconName: "clock.arrow.circlepath"
                 onClicked: root.page.showVersionsModal = true
+                HoverHandler {
+                    cursorShape: Qt.PointingHandCursor
+                }
             }
         }
     }

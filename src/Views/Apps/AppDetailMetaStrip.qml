@@ -8,11 +8,10 @@ import Reveziz
 Rectangle {
     id: root
     property AppDetailPage page: AppDetailPage {}
-    CatalogueColors { id: colors }
     implicitHeight: 56
     radius: 10
-    color: colors.card
-    border.color: colors.border
+    color: Theme.card
+    border.color: Theme.border
     border.width: 0.5
 
     RowLayout {
@@ -34,7 +33,7 @@ Rectangle {
                     Layout.bottomMargin: 10
                     implicitWidth: 1
                     visible: cell.index > 0
-                    color: colors.border
+                    color: Theme.border
                 }
                 Item {
                     Layout.fillWidth: true
@@ -49,18 +48,17 @@ Rectangle {
                             Layout.fillWidth: true
                             text: cell.modelData.title
                             textFormat: Text.PlainText
-                            font.family: "Vazirmatn"
-                            font.pixelSize: 11
-                            color: colors.mutedForeground
+                            horizontalAlignment: Text.AlignLeft
+                            font: AppFont.regular(11)
+                            color: Theme.mutedForeground
                         }
                         Text {
                             Layout.fillWidth: true
                             text: cell.modelData.value
                             textFormat: Text.PlainText
-                            font.family: "Vazirmatn"
-                            font.bold: true
-                            font.pixelSize: 13
-                            color: cell.linked ? colors.primary : colors.foreground
+                            horizontalAlignment: Text.AlignLeft
+                            font: AppFont.bold(13)
+                            color: cell.linked ? Theme.primary : Theme.foreground
                             maximumLineCount: 1
                             elide: Text.ElideRight
                             fontSizeMode: Text.HorizontalFit

@@ -1,22 +1,22 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
+import Reveziz
 
 // "You may like": a scrolling row of related items; a tile opens its page.
 ColumnLayout {
     id: root
     property var items: []
     signal opened(int index)
-    CatalogueColors { id: colors }
     spacing: 16
 
     Text {
         text: "شاید دوست داشته باشید"
         textFormat: Text.PlainText
-        font.family: "Vazirmatn"
-        font.bold: true
-        font.pixelSize: 20
-        color: colors.foreground
+        horizontalAlignment: Text.AlignLeft
+        font: AppFont.bold(20)
+        color: Theme.foreground
     }
 
     ListView {
@@ -24,6 +24,10 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.preferredHeight: contentItem.childrenRect.height > 0 ? contentItem.childrenRect.height : 170
         orientation: ListView.Horizontal
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.horizontal: ScrollBar {
+            policy: ScrollBar.AlwaysOff
+        }
         spacing: 16
         clip: true
         model: root.items
@@ -31,11 +35,12 @@ ColumnLayout {
             id: tile
             required property var modelData
             required property int index
+            objectName: "relatedTile_" + index
             width: 128
             height: tileColumn.implicitHeight + 28
             radius: 18
-            color: colors.surface
-            border.color: colors.border
+            color: Theme.surface
+            border.color: Theme.border
             border.width: 1
             ColumnLayout {
                 id: tileColumn
@@ -43,32 +48,48 @@ ColumnLayout {
                 y: 14
                 width: 100
                 spacing: 12
-                CatalogueImage {
+                Item {
                     Layout.preferredWidth: 100
                     Layout.preferredHeight: 100
-                    url: tile.modelData.logo
-                    placeholderColor: colors.surfaceElevated
-                    radius: 22
-                    border.color: colors.border
-                    border.width: 1
+                    Rectangle {
+                        // The shadow under the logo.
+                        anchors.fill: parent
+                        anchors.topMargin: 4
+                        anchors.bottomMargin: -4
+                        radius: 22
+                        color: Qt.rgba(0, 0, 0, 0.08)
+                    }
+                    RemoteImage {
+                        anchors.fill: parent
+                        url: tile.modelData.logo ?? ""
+                        placeholderColor: Theme.surfaceElevated
+                        radius: 22
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        radius: 22
+                        color: "transparent"
+                        border.color: Theme.border
+                        border.width: 1
+                    }
                 }
                 Text {
                     Layout.preferredWidth: 100
                     text: tile.modelData.title
                     textFormat: Text.PlainText
-                    font.family: "Vazirmatn"
-                    font.weight: Font.Medium
-                    font.pixelSize: 13
-                    color: colors.foreground
+                    horizontalAlignment: Text.AlignLeft
+                    font: AppFont.medium(13)
+                    color: Theme.foreground
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
                 }
             }
-            MouseArea {
-                anchors.fill: parent
+            TapHandler {
+                onTapped: root.opened(tile.index)
+            }
+            HoverHandler {
                 cursorShape: Qt.PointingHandCursor
-                onClicked: root.opened(tile.index)
             }
         }
     }

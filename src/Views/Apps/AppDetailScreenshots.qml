@@ -1,25 +1,31 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
+import Reveziz
 
-// The titled row of screenshot thumbnails; a tap opens the viewer.
+// The titled row of screenshot thumbnails (400 × 250 each); a tap opens the viewer.
 ColumnLayout {
     id: root
     property var screenshots: []
     property int inset: 32
     signal opened(int index)
-    CatalogueColors { id: colors }
     spacing: 16
 
-    Text {
+    RowLayout {
+        Layout.fillWidth: true
         Layout.leftMargin: root.inset
         Layout.rightMargin: root.inset
-        text: "پیش‌نمایش"
-        textFormat: Text.PlainText
-        font.family: "Vazirmatn"
-        font.bold: true
-        font.pixelSize: 20
-        color: colors.foreground
+        Text {
+            text: "پیش‌نمایش"
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
+            font: AppFont.bold(20)
+            color: Theme.foreground
+        }
+        Item {
+            Layout.fillWidth: true
+        }
     }
 
     ListView {
@@ -31,23 +37,37 @@ ColumnLayout {
         spacing: 16
         leftMargin: root.inset
         rightMargin: root.inset
+        boundsBehavior: Flickable.StopAtBounds
         clip: true
         model: root.screenshots
-        delegate: CatalogueImage {
+        ScrollBar.horizontal: ScrollBar {
+            policy: ScrollBar.AlwaysOff
+        }
+        delegate: Item {
             id: thumb
             required property string modelData
             required property int index
+            objectName: "screenshotThumb_" + index
             width: 400
             height: 250
-            url: modelData
-            placeholderColor: colors.surfaceElevated
-            radius: 10
-            border.color: colors.border
-            border.width: 0.5
-            MouseArea {
+            RemoteImage {
                 anchors.fill: parent
+                url: thumb.modelData
+                placeholderColor: Theme.surfaceElevated
+                radius: 10
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 10
+                color: "transparent"
+                border.color: Theme.border
+                border.width: 0.5
+            }
+            TapHandler {
+                onTapped: root.opened(thumb.index)
+            }
+            HoverHandler {
                 cursorShape: Qt.PointingHandCursor
-                onClicked: root.opened(thumb.index)
             }
         }
     }

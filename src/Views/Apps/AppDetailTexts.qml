@@ -8,7 +8,6 @@ ColumnLayout {
     id: root
     property AppDetailPage page: AppDetailPage {}
     readonly property var sections: page.sections
-    CatalogueColors { id: colors }
     spacing: 24
 
     ColumnLayout {
@@ -17,18 +16,18 @@ ColumnLayout {
         Text {
             text: "درباره این برنامه"
             textFormat: Text.PlainText
-            font.family: "Vazirmatn"
-            font.bold: true
-            font.pixelSize: 20
-            color: colors.foreground
+            horizontalAlignment: Text.AlignLeft
+            font: AppFont.bold(20)
+            color: Theme.foreground
         }
-        CatalogueHtml {
+        HTMLText {
+            objectName: "descriptionText"
             Layout.fillWidth: true
             Layout.topMargin: 4
             visible: root.sections.content !== undefined
             html: root.sections.content ?? ""
             fontSize: 14
-            color: colors.mutedForeground
+            color: Theme.mutedForeground
         }
     }
 
@@ -39,10 +38,9 @@ ColumnLayout {
         Text {
             text: "نیازمندی‌ها"
             textFormat: Text.PlainText
-            font.family: "Vazirmatn"
-            font.bold: true
-            font.pixelSize: 18
-            color: colors.foreground
+            horizontalAlignment: Text.AlignLeft
+            font: AppFont.bold(18)
+            color: Theme.foreground
         }
         CompatibilitySpecsView {
             Layout.fillWidth: true
@@ -65,28 +63,25 @@ ColumnLayout {
             Text {
                 text: block.modelData.title
                 textFormat: Text.PlainText
-                font.family: "Vazirmatn"
-                font.bold: true
-                font.pixelSize: 18
-                color: colors.foreground
+                horizontalAlignment: Text.AlignLeft
+                font: AppFont.bold(18)
+                color: Theme.foreground
             }
             Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: body.implicitHeight + 24
-                color: colors.surface
+                color: Theme.surface
                 radius: 12
-                border.color: colors.border
+                border.color: Theme.border
                 border.width: 1
-                CatalogueHtml {
+                HTMLText {
                     id: body
-                    anchors.fill: parent
-                    anchors.leftMargin: 16
-                    anchors.rightMargin: 16
-                    anchors.topMargin: 12
-                    anchors.bottomMargin: 12
+                    x: 16
+                    y: 12
+                    width: parent.width - 32
                     html: block.text ?? ""
                     fontSize: 13
-                    color: colors.mutedForeground
+                    color: Theme.mutedForeground
                 }
             }
         }
@@ -98,10 +93,9 @@ ColumnLayout {
         Text {
             text: "اطلاعات دستگاه شما"
             textFormat: Text.PlainText
-            font.family: "Vazirmatn"
-            font.bold: true
-            font.pixelSize: 18
-            color: colors.foreground
+            horizontalAlignment: Text.AlignLeft
+            font: AppFont.bold(18)
+            color: Theme.foreground
         }
         RowLayout {
             Layout.fillWidth: true
@@ -114,9 +108,9 @@ ColumnLayout {
                     Layout.fillWidth: true
                     Layout.preferredWidth: 1
                     implicitHeight: cardColumn.implicitHeight + 24
-                    color: colors.surface
+                    color: Theme.surface
                     radius: 10
-                    border.color: colors.border
+                    border.color: Theme.border
                     border.width: 1
                     ColumnLayout {
                         id: cardColumn
@@ -125,27 +119,26 @@ ColumnLayout {
                         spacing: 8
                         RowLayout {
                             spacing: 6
-                            CatalogueIcon {
+                            SymbolIcon {
                                 name: card.modelData.icon
-                                color: colors.primary
+                                color: Theme.primary
                                 size: 14
                             }
                             Text {
                                 text: card.modelData.title
                                 textFormat: Text.PlainText
-                                font.family: "Vazirmatn"
-                                font.weight: Font.Medium
-                                font.pixelSize: 12
-                                color: colors.mutedForeground
+                                horizontalAlignment: Text.AlignLeft
+                                font: AppFont.medium(12)
+                                color: Theme.mutedForeground
                             }
                         }
                         Text {
                             Layout.fillWidth: true
                             text: card.modelData.value
                             textFormat: Text.PlainText
-                            font.family: "Vazirmatn"
-                            font.pixelSize: 13
-                            color: colors.foreground
+                            horizontalAlignment: Text.AlignLeft
+                            font: AppFont.regular(13)
+                            color: Theme.foreground
                             wrapMode: Text.Wrap
                             maximumLineCount: 2
                             elide: Text.ElideRight

@@ -19,7 +19,6 @@ Item {
     // For the screenshot runner: the record is shown, or its load has failed.
     readonly property bool ready: !!vm.detail || (!vm.isLoading && vm.error !== "")
 
-    CatalogueColors { id: colors }
 
     AppDetailViewModel {
         id: vm
@@ -39,44 +38,24 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: colors.background
+        color: Theme.background
     }
 
     // --- The state layer -------------------------------------------------------------------
-    BusyIndicator {
+    Spinner {
+        objectName: "detailProgress"
         anchors.centerIn: parent
-        running: visible
+        size: 28
+        lineWidth: 3
+        color: Theme.primary
         visible: !vm.detail && vm.isLoading
     }
 
-    ColumnLayout {
+    ConnectionPlaceholder {
         objectName: "detailPlaceholder"
-        anchors.centerIn: parent
+        anchors.fill: parent
         visible: !vm.detail && !vm.isLoading && vm.error !== ""
-        spacing: 12
-        Text {
-            Layout.alignment: Qt.AlignHCenter
-            text: "یک لحظه…"
-            textFormat: Text.PlainText
-            font.family: "Vazirmatn"
-            font.bold: true
-            font.pixelSize: 18
-            color: colors.foreground
-        }
-        Text {
-            Layout.alignment: Qt.AlignHCenter
-            text: "این صفحه هنوز نرسیده است. دوباره امتحان کنید."
-            textFormat: Text.PlainText
-            font.family: "Vazirmatn"
-            font.pixelSize: 13
-            color: colors.mutedForeground
-        }
-        Button {
-            Layout.alignment: Qt.AlignHCenter
-            text: "تلاش دوباره"
-            font.family: "Vazirmatn"
-            onClicked: vm.load()
-        }
+        onRetry: vm.load()
     }
 
     Flickable {
@@ -88,6 +67,9 @@ Item {
         contentHeight: column.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AlwaysOff
+        }
 
         ColumnLayout {
             id: column
@@ -118,7 +100,7 @@ Item {
                 Layout.leftMargin: root.inset
                 Layout.rightMargin: root.inset
                 implicitHeight: 1
-                color: colors.border
+                color: Theme.border
             }
 
             AppDetailScreenshots {
@@ -136,7 +118,7 @@ Item {
                 Layout.leftMargin: root.inset
                 Layout.rightMargin: root.inset
                 implicitHeight: 1
-                color: colors.border
+                color: Theme.border
             }
 
             AppDetailTexts {
@@ -153,7 +135,7 @@ Item {
                 Layout.leftMargin: root.inset
                 Layout.rightMargin: root.inset
                 implicitHeight: 1
-                color: colors.border
+                color: Theme.border
                 visible: related.visible
             }
 
@@ -199,7 +181,7 @@ Item {
         modal: true
         width: 380
         closePolicy: Popup.CloseOnEscape
-        font.family: "Vazirmatn"
+        font: AppFont.regular(13)
         title: root.hardWarning.title ?? ""
         onRejected: detailPage.cancelHardWarning()
 
@@ -218,9 +200,8 @@ Item {
             text: root.hardWarning.message ?? ""
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.family: "Vazirmatn"
-            font.pixelSize: 13
-            color: colors.foreground
+            font: AppFont.regular(13)
+            color: Theme.foreground
         }
         footer: RowLayout {
             LayoutMirroring.enabled: true
@@ -230,7 +211,6 @@ Item {
             Button {
                 objectName: "downloadAnywayButton"
                 text: "دانلود به هر حال"
-                font.family: "Vazirmatn"
                 onClicked: {
                     detailPage.confirmHardWarning()
                     hardWarningDialog.close()
@@ -241,7 +221,6 @@ Item {
                 Layout.rightMargin: 12
                 Layout.bottomMargin: 12
                 text: "انصراف"
-                font.family: "Vazirmatn"
                 onClicked: hardWarningDialog.reject()
             }
         }

@@ -9,12 +9,11 @@ Rectangle {
     property var item: ({})
     property bool isSelected: false
     signal clicked()
-    CatalogueColors { id: colors }
 
     objectName: "appListRow_" + (item.slug ?? "")
     implicitHeight: 56
     radius: 8
-    color: isSelected ? colors.primary : hover.hovered ? colors.hover : "transparent"
+    color: isSelected ? Theme.primary : hover.hovered ? Theme.hover : "transparent"
     Accessible.role: Accessible.Button
     Accessible.name: item.title ?? ""
     Accessible.selected: isSelected
@@ -27,11 +26,11 @@ Rectangle {
         anchors.rightMargin: 8
         spacing: 10
 
-        CatalogueImage {
+        RemoteImage {
             Layout.preferredWidth: 38
             Layout.preferredHeight: 38
-            url: root.item.logo
-            placeholderColor: colors.surfaceElevated
+            url: root.item.logo ?? ""
+            placeholderColor: Theme.surfaceElevated
             radius: 9
         }
         ColumnLayout {
@@ -41,10 +40,9 @@ Rectangle {
                 Layout.fillWidth: true
                 text: root.item.title ?? ""
                 textFormat: Text.PlainText
-                font.family: "Vazirmatn"
-                font.weight: Font.Medium
-                font.pixelSize: 13
-                color: root.isSelected ? "white" : colors.foreground
+                horizontalAlignment: Text.AlignLeft
+                font: AppFont.medium(13)
+                color: root.isSelected ? "white" : Theme.foreground
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
@@ -52,12 +50,16 @@ Rectangle {
                 Layout.fillWidth: true
                 text: CatalogueText.listSubtitle(root.item)
                 textFormat: Text.PlainText
-                font.family: "Vazirmatn"
-                font.pixelSize: 11
-                color: root.isSelected ? Qt.rgba(1, 1, 1, 0.85) : colors.mutedForeground
+                horizontalAlignment: Text.AlignLeft
+                font: AppFont.regular(11)
+                color: root.isSelected ? Qt.rgba(1, 1, 1, 0.85) : Theme.mutedForeground
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
+        }
+        MiniDownloadRing {
+            objectName: "listRowRing"
+            slug: root.item.slug ?? ""
         }
     }
 

@@ -18,7 +18,6 @@ Item {
     // For the screenshot runner: the first page has come and its entry is shown.
     readonly property bool ready: !vm.isLoading && controller.bodyState !== "skeleton"
 
-    CatalogueColors { id: colors }
 
     AppsListController {
         id: controller
@@ -36,7 +35,7 @@ Item {
         Rectangle {
             Layout.preferredWidth: 320
             Layout.fillHeight: true
-            color: colors.secondaryPane
+            color: Theme.secondaryPane
 
             ColumnLayout {
                 anchors.fill: parent
@@ -54,12 +53,12 @@ Item {
                         Layout.fillWidth: true
                         spacing: 8
                         Text {
+                            objectName: "listTitle"
                             text: root.title
                             textFormat: Text.PlainText
-                            font.family: "Vazirmatn"
-                            font.bold: true
-                            font.pixelSize: 15
-                            color: colors.foreground
+                            horizontalAlignment: Text.AlignLeft
+                            font: AppFont.bold(15)
+                            color: Theme.foreground
                         }
                         Item {
                             Layout.fillWidth: true
@@ -75,39 +74,45 @@ Item {
                             RowLayout {
                                 anchors.fill: parent
                                 spacing: 4
-                                CatalogueIcon {
+                                SymbolIcon {
                                     name: "line.3.horizontal.decrease"
                                     size: 11
-                                    color: colors.foreground
+                                    color: Theme.foreground
                                 }
                                 Text {
                                     id: categoryLabel
                                     text: controller.categoryLabel
                                     textFormat: Text.PlainText
-                                    font.family: "Vazirmatn"
-                                    font.pixelSize: 12
-                                    color: colors.foreground
+                                    horizontalAlignment: Text.AlignLeft
+                                    font: AppFont.regular(12)
+                                    color: Theme.foreground
                                     maximumLineCount: 1
                                 }
-                                CatalogueIcon {
+                                SymbolIcon {
                                     name: "chevron.down"
                                     size: 8
-                                    color: colors.foreground
+                                    color: Theme.foreground
                                 }
                             }
-                            MouseArea {
-                                anchors.fill: parent
-                                onClicked: root.showingCategories = true
+                            TapHandler {
+                                onTapped: root.showingCategories = true
                             }
                             Popup {
                                 id: categoryPopover
                                 objectName: "categoryPopover"
+                                x: (categoryButton.width - width) / 2
                                 y: categoryButton.height + 4
                                 width: 220
                                 height: controller.popoverHeight
                                 padding: 0
                                 visible: root.showingCategories
                                 onClosed: root.showingCategories = false
+                                background: Rectangle {
+                                    radius: 8
+                                    color: Theme.popover
+                                    border.color: Theme.border
+                                    border.width: 1
+                                }
                                 Flickable {
                                     LayoutMirroring.enabled: true
                                     LayoutMirroring.childrenInherit: true
@@ -136,7 +141,7 @@ Item {
                                             Layout.topMargin: 4
                                             Layout.bottomMargin: 4
                                             implicitHeight: 1
-                                            color: colors.border
+                                            color: Theme.border
                                         }
                                         Repeater {
                                             model: root.vm.categories
@@ -170,79 +175,48 @@ Item {
                 Rectangle {
                     Layout.fillWidth: true
                     implicitHeight: 1
-                    color: colors.border
+                    color: Theme.border
                 }
 
                 Item {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
 
-                    ColumnLayout {
+                    ConnectionPlaceholder {
+                        objectName: "listPlaceholder"
                         anchors.fill: parent
                         anchors.margins: 16
                         visible: controller.bodyState === "placeholder"
-                        Text {
-                            Layout.fillWidth: true
-                            text: "این صفحه هنوز نرسیده است. دوباره امتحان کنید."
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            horizontalAlignment: Text.AlignHCenter
-                            font.family: "Vazirmatn"
-                            font.pixelSize: 13
-                            color: colors.mutedForeground
-                        }
-                        Button {
-                            Layout.alignment: Qt.AlignHCenter
-                            text: "تلاش دوباره"
-                            font.family: "Vazirmatn"
-                            onClicked: root.vm.load(true, true)
-                        }
-                        Item { Layout.fillHeight: true }
+                        onRetry: root.vm.load(true, true)
                     }
 
                     ColumnLayout {
+                        objectName: "listSkeleton"
                         anchors.fill: parent
                         anchors.margins: 12
                         visible: controller.bodyState === "skeleton"
                         spacing: 8
                         Repeater {
                             model: 8
-                            delegate: Rectangle {
+                            delegate: SkeletonBlock {
                                 Layout.fillWidth: true
-                                implicitHeight: 48
-                                radius: 6
-                                color: colors.muted
+                                blockHeight: 48
+                                cornerRadius: 6
                             }
                         }
-                        Item { Layout.fillHeight: true }
+                        Item {
+                            Layout.fillHeight: true
+                        }
                     }
 
-                    ColumnLayout {
+                    ErrorView {
+                        objectName: "listEmpty"
                         anchors.fill: parent
                         anchors.margins: 16
                         visible: controller.bodyState === "empty"
-                        spacing: 6
-                        Text {
-                            Layout.fillWidth: true
-                            text: controller.emptyTitle
-                            textFormat: Text.PlainText
-                            horizontalAlignment: Text.AlignHCenter
-                            font.family: "Vazirmatn"
-                            font.bold: true
-                            font.pixelSize: 15
-                            color: colors.foreground
-                        }
-                        Text {
-                            Layout.fillWidth: true
-                            text: controller.emptyMessage
-                            textFormat: Text.PlainText
-                            wrapMode: Text.Wrap
-                            horizontalAlignment: Text.AlignHCenter
-                            font.family: "Vazirmatn"
-                            font.pixelSize: 12
-                            color: colors.mutedForeground
-                        }
-                        Item { Layout.fillHeight: true }
+                        tone: "empty"
+                        title: controller.emptyTitle
+                        message: controller.emptyMessage
                     }
 
                     ListView {
@@ -260,6 +234,7 @@ Item {
                         clip: true
                         cacheBuffer: 200
                         model: root.vm.displayed
+                        boundsBehavior: Flickable.StopAtBounds
                         ScrollBar.vertical: ScrollBar {}
                         delegate: AppListRow {
                             required property var record
@@ -282,12 +257,11 @@ Item {
                         anchors.bottom: parent.bottom
                         visible: controller.bodyState === "list"
                         height: root.vm.isLoadingMore ? 48 : 0
-                        BusyIndicator {
+                        Spinner {
                             anchors.centerIn: parent
-                            implicitWidth: 24
-                            implicitHeight: 24
-                            running: root.vm.isLoadingMore
-                            visible: running
+                            size: 16
+                            color: Theme.primary
+                            visible: root.vm.isLoadingMore
                         }
                     }
                 }
@@ -297,7 +271,7 @@ Item {
         Rectangle {
             Layout.fillHeight: true
             implicitWidth: 1
-            color: colors.border
+            color: Theme.border
         }
 
         Item {
@@ -307,38 +281,44 @@ Item {
 
             Rectangle {
                 anchors.fill: parent
-                color: colors.background
+                color: Theme.background
                 visible: controller.selectedSlug === ""
                 ColumnLayout {
                     anchors.centerIn: parent
                     spacing: 8
-                    CatalogueIcon {
+                    SymbolIcon {
                         Layout.alignment: Qt.AlignHCenter
                         name: controller.placeholderIcon
                         size: 34
-                        color: colors.mutedForeground
+                        color: Theme.mutedForeground
                     }
                     Text {
                         objectName: "detailPlaceholderText"
                         text: controller.placeholderText
                         textFormat: Text.PlainText
-                        font.family: "Vazirmatn"
-                        font.weight: Font.Medium
-                        font.pixelSize: 14
-                        color: colors.mutedForeground
+                        horizontalAlignment: Text.AlignLeft
+                        font: AppFont.medium(14)
+                        color: Theme.mutedForeground
                     }
                 }
             }
 
             // A fresh page for every selection.
-            Repeater {
-                model: controller.selectedSlug === "" ? [] : [controller.selectedSlug]
-                delegate: AppDetailView {
-                    required property string modelData
-                    width: detailPane.width
-                    height: detailPane.height
-                    slug: modelData
-                    embedded: true
+            Loader {
+                id: pane
+                anchors.fill: parent
+                function show(slug: string) {
+                    if (slug === "")
+                        pane.source = ""
+                    else
+                        pane.setSource("AppDetailView.qml", { slug: slug, embedded: true })
+                }
+                Component.onCompleted: pane.show(controller.selectedSlug)
+                Connections {
+                    target: controller
+                    function onSelectedSlugChanged() {
+                        pane.show(controller.selectedSlug)
+                    }
                 }
             }
         }

@@ -14,7 +14,6 @@ Item {
     property bool showDivider: false
     signal tapped()
     signal download()
-    CatalogueColors { id: colors }
 
     objectName: "catalogueRow_" + (item.slug ?? "")
     implicitHeight: content.implicitHeight + 28 + (showDivider ? 1 : 0)
@@ -27,7 +26,7 @@ Item {
         anchors.right: parent.right
         anchors.top: parent.top
         height: content.implicitHeight + 28
-        color: hover.hovered ? Qt.rgba(colors.muted.r, colors.muted.g, colors.muted.b, 0.4) : "transparent"
+        color: hover.hovered ? Theme.alpha(Theme.muted, 0.4) : "transparent"
         Behavior on color {
             ColorAnimation {
                 duration: 120
@@ -51,12 +50,28 @@ Item {
         anchors.topMargin: 14
         spacing: 14
 
-        CatalogueImage {
+        Item {
             Layout.preferredWidth: 56
             Layout.preferredHeight: 56
-            url: root.item.logo
-            placeholderColor: colors.surfaceElevated
-            radius: 14
+            Rectangle {
+                // The tile's shadow.
+                anchors.fill: parent
+                anchors.topMargin: 2
+                anchors.bottomMargin: -2
+                radius: 14
+                color: Qt.rgba(0, 0, 0, 0.06)
+            }
+            Rectangle {
+                anchors.fill: parent
+                radius: 14
+                color: Theme.muted
+            }
+            RemoteImage {
+                anchors.fill: parent
+                url: root.item.logo ?? ""
+                placeholderColor: Theme.surfaceElevated
+                radius: 14
+            }
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -65,10 +80,9 @@ Item {
                 Layout.fillWidth: true
                 text: root.item.title ?? ""
                 textFormat: Text.PlainText
-                font.family: "Vazirmatn"
-                font.bold: true
-                font.pixelSize: 15
-                color: colors.foreground
+                horizontalAlignment: Text.AlignLeft
+                font: AppFont.bold(15)
+                color: Theme.foreground
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
@@ -86,16 +100,16 @@ Item {
                             visible: piece.index > 0
                             text: "•"
                             textFormat: Text.PlainText
-                            font.family: "Vazirmatn"
-                            font.pixelSize: 12
-                            color: Qt.rgba(colors.mutedForeground.r, colors.mutedForeground.g, colors.mutedForeground.b, 0.6)
+                            horizontalAlignment: Text.AlignLeft
+                            font: AppFont.regular(12)
+                            color: Theme.alpha(Theme.mutedForeground, 0.6)
                         }
                         Text {
                             text: piece.modelData
                             textFormat: Text.PlainText
-                            font.family: "Vazirmatn"
-                            font.pixelSize: 12
-                            color: colors.mutedForeground
+                            horizontalAlignment: Text.AlignLeft
+                            font: AppFont.regular(12)
+                            color: Theme.mutedForeground
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
@@ -109,16 +123,15 @@ Item {
             implicitWidth: pillText.implicitWidth + 32
             implicitHeight: pillText.implicitHeight + 12
             radius: height / 2
-            color: colors.primarySofter
+            color: Theme.primarySofter
             Text {
                 id: pillText
                 anchors.centerIn: parent
                 text: "دریافت"
                 textFormat: Text.PlainText
-                font.family: "Vazirmatn"
-                font.bold: true
-                font.pixelSize: 11
-                color: colors.primary
+                horizontalAlignment: Text.AlignLeft
+                font: AppFont.bold(11)
+                color: Theme.primary
             }
             MouseArea {
                 anchors.fill: parent
@@ -135,6 +148,6 @@ Item {
         // The divider begins under the texts, on the leading side (anchors mirror).
         anchors.leftMargin: 88
         height: 1
-        color: colors.border
+        color: Theme.border
     }
 }

@@ -2,8 +2,7 @@
 
 #include "Services/AppState.h"
 #include "Utilities/PersianFormatter.h"
-
-#include <QTextDocumentFragment>
+#include "Utilities/RevezizLinkRouter.h"
 
 #include <algorithm>
 
@@ -167,6 +166,11 @@ std::optional<QUrl> websiteURL(const std::optional<QString> &text) {
     return url;
 }
 
+void openWebsite(const std::optional<QString> &text, AppState &state, Workspace *workspace) {
+    if (const std::optional<QUrl> url = websiteURL(text))
+        RevezizLinkRouter::open(url->toString(QUrl::FullyEncoded), state, workspace);
+}
+
 } // namespace DetailPages
 
 CatalogueText::CatalogueText(QObject *parent)
@@ -212,10 +216,6 @@ QString CatalogueText::toPersian(const QString &text) const {
     return PersianFormatter::toPersian(text);
 }
 
-QString CatalogueText::plainText(const QString &html) const {
-    return QTextDocumentFragment::fromHtml(html).toPlainText();
-}
-
 void CatalogueText::openCategory(AppState *state, const QVariantMap &category, const QString &type) const {
     if (!state)
         return;
@@ -232,8 +232,6 @@ void CatalogueText::openItem(AppState *state, const QVariantMap &item) const {
 }
 
 void CatalogueText::openWebsite(AppState *state, const QString &address) const {
-    const std::optional<QUrl> url = DetailPages::websiteURL(address);
-    if (!state || !url)
-        return;
-    Q_UNUSED(state);
+    if (state)
+        DetailPages::openWebsite(address, *state);
 }

@@ -16,6 +16,9 @@
 
 #include <optional>
 
+class AppState;
+class Workspace;
+
 namespace CatalogueRows {
 // Apps list row: category (or "بدون دسته"), version (Persian digits), size, joined by " · ".
 QString listSubtitle(const SoftwareItem &item);
@@ -55,10 +58,11 @@ QString collectionState(bool isLoading, bool hasDetail, bool hasError);
 QString creatorState(bool isLoading, int itemCount, bool hasError);
 // The creator's website: an absolute http or https address with a host, else none.
 std::optional<QUrl> websiteURL(const std::optional<QString> &text);
+// Opens the creator's website through the link router (an item page of the service's website
+// opens inside the application); nothing but an http or https address with a host is opened.
+// `workspace` none: the desktop's.
+void openWebsite(const std::optional<QString> &text, AppState &state, Workspace *workspace = nullptr);
 } // namespace DetailPages
-
-// The rules above as the views call them.
-class AppState;
 
 class CatalogueText : public QObject {
     Q_OBJECT
@@ -78,8 +82,6 @@ public:
     // The website address to link, or the empty text when there is no link.
     Q_INVOKABLE QString websiteURL(const QVariant &text) const;
     Q_INVOKABLE QString toPersian(const QString &text) const;
-    // The text of an HTML snippet, without loading anything it refers to.
-    Q_INVOKABLE QString plainText(const QString &html) const;
 
     // A category tile: the list of `type` ("apps" or "games") opens on that category.
     Q_INVOKABLE void openCategory(AppState *state, const QVariantMap &category, const QString &type) const;

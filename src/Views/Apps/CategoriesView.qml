@@ -1,5 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Reveziz
 
@@ -9,7 +10,6 @@ Item {
     objectName: "categoriesView"
     readonly property CategoriesViewModel vm: DataStore.categories
     readonly property bool ready: !vm.isLoading && vm.apps.count > 0 && vm.games.count > 0
-    CatalogueColors { id: colors }
 
     Component.onCompleted: vm.load(false)
 
@@ -20,6 +20,9 @@ Item {
         contentHeight: column.implicitHeight + 104
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AlwaysOff
+        }
 
         ColumnLayout {
             id: column
@@ -34,7 +37,7 @@ Item {
                 title: "دسته‌بندی برنامه‌ها"
                 items: root.vm.apps
                 type: "apps"
-                accent: colors.primary
+                accent: Theme.primary
             }
             CategorySection {
                 objectName: "gamesCategories"
@@ -42,7 +45,7 @@ Item {
                 title: "دسته‌بندی بازی‌ها"
                 items: root.vm.games
                 type: "games"
-                accent: colors.success
+                accent: Theme.success
             }
         }
     }

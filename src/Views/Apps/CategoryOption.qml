@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
+import Reveziz
 
 // One option of the category popover.
 Rectangle {
@@ -8,11 +9,10 @@ Rectangle {
     property string title
     property bool isSelected: false
     signal chosen()
-    CatalogueColors { id: colors }
 
     implicitHeight: 26
     radius: 5
-    color: isSelected ? colors.primary : "transparent"
+    color: isSelected ? Theme.primary : "transparent"
 
     RowLayout {
         anchors.fill: parent
@@ -22,12 +22,12 @@ Rectangle {
             Layout.fillWidth: true
             text: root.title
             textFormat: Text.PlainText
-            font.family: "Vazirmatn"
-            font.pixelSize: 13
-            color: root.isSelected ? "white" : colors.foreground
+            horizontalAlignment: Text.AlignLeft
+            font: AppFont.regular(13)
+            color: root.isSelected ? "white" : Theme.foreground
             elide: Text.ElideRight
         }
-        CatalogueIcon {
+        SymbolIcon {
             visible: root.isSelected
             name: "checkmark"
             size: 11

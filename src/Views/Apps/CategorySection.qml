@@ -13,16 +13,11 @@ ColumnLayout {
     readonly property int itemCount: items ? items.count : 0
     property string type: "apps"
     property color accent: "black"
-    CatalogueColors { id: colors }
     spacing: 14
 
-    Text {
-        text: root.title
-        textFormat: Text.PlainText
-        font.family: "Vazirmatn"
-        font.bold: true
-        font.pixelSize: 18
-        color: colors.foreground
+    SectionHeader {
+        Layout.fillWidth: true
+        title: root.title
     }
 
     GridLayout {
@@ -33,13 +28,12 @@ ColumnLayout {
 
         Repeater {
             model: root.itemCount === 0 ? 8 : 0
-            delegate: Rectangle {
+            delegate: SkeletonBlock {
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 Layout.minimumWidth: 10
-                implicitHeight: 80
-                radius: 14
-                color: colors.muted
+                blockHeight: 80
+                cornerRadius: 14
             }
         }
         Repeater {
@@ -53,8 +47,8 @@ ColumnLayout {
                 Layout.minimumWidth: 10
                 implicitHeight: tileColumn.implicitHeight + 32
                 radius: 10
-                color: colors.card
-                border.color: colors.border
+                color: Theme.card
+                border.color: Theme.border
                 border.width: 1
                 ColumnLayout {
                     id: tileColumn
@@ -66,8 +60,8 @@ ColumnLayout {
                         implicitWidth: 36
                         implicitHeight: 36
                         radius: 18
-                        color: Qt.rgba(root.accent.r, root.accent.g, root.accent.b, 0.18)
-                        CatalogueIcon {
+                        color: Theme.alpha(root.accent, 0.18)
+                        SymbolIcon {
                             anchors.centerIn: parent
                             name: CatalogueText.categoryIcon(tile.record.slug)
                             size: 16
@@ -79,17 +73,14 @@ ColumnLayout {
                         text: tile.record.name
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter
-                        font.family: "Vazirmatn"
-                        font.weight: Font.Medium
-                        font.pixelSize: 12
-                        color: colors.foreground
+                        font: AppFont.medium(12)
+                        color: Theme.foreground
                         elide: Text.ElideRight
                         maximumLineCount: 1
                     }
                 }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: CatalogueText.openCategory(AppState, tile.record, root.type)
+                TapHandler {
+                    onTapped: CatalogueText.openCategory(AppState, tile.record, root.type)
                 }
             }
         }

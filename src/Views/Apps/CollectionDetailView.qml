@@ -13,7 +13,6 @@ Item {
     readonly property var detail: vm ? vm.detail : undefined
     readonly property string state_: vm ? CatalogueText.collectionState(vm.isLoading, !!detail, vm.error !== "")
                                          : "nothing"
-    CatalogueColors { id: colors }
     readonly property bool ready: !!vm && !vm.isLoading && (!!detail || vm.error !== "")
 
     Component.onCompleted: {
@@ -29,7 +28,14 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: colors.background
+        color: Theme.background
+    }
+
+    CollectionGlowView {
+        objectName: "collectionGlow"
+        anchors.fill: parent
+        url: root.detail ? (root.detail.thumbnail ?? "") : ""
+        mirrored: root.LayoutMirroring.enabled
     }
 
     Flickable {
@@ -39,6 +45,9 @@ Item {
         contentHeight: column.implicitHeight + 60
         boundsBehavior: Flickable.StopAtBounds
         clip: true
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AlwaysOff
+        }
 
         ColumnLayout {
             id: column
@@ -57,27 +66,27 @@ Item {
                     Layout.fillWidth: true
                     text: root.detail ? root.detail.title : "مجموعه"
                     textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft
                     wrapMode: Text.Wrap
-                    font.family: "Vazirmatn"
-                    font.bold: true
-                    font.pixelSize: 24
-                    color: colors.foreground
+                    font: AppFont.bold(24)
+                    color: Theme.foreground
                 }
                 Text {
                     Layout.fillWidth: true
                     visible: !!root.detail && !!root.detail.shortDescription
                     text: root.detail ? (root.detail.shortDescription ?? "") : ""
                     textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignLeft
                     wrapMode: Text.Wrap
                     maximumLineCount: 2
                     elide: Text.ElideRight
-                    font.family: "Vazirmatn"
-                    font.pixelSize: 13
-                    color: colors.mutedForeground
+                    font: AppFont.regular(13)
+                    color: Theme.mutedForeground
                 }
             }
 
             ColumnLayout {
+                objectName: "collectionSkeleton"
                 Layout.fillWidth: true
                 Layout.leftMargin: 32
                 Layout.rightMargin: 32
@@ -85,37 +94,22 @@ Item {
                 spacing: 16
                 Repeater {
                     model: 4
-                    delegate: Rectangle {
+                    delegate: SkeletonBlock {
                         Layout.fillWidth: true
-                        implicitHeight: 72
-                        radius: 14
-                        color: colors.muted
+                        blockHeight: 72
+                        cornerRadius: 14
                     }
                 }
             }
 
-            ColumnLayout {
+            ConnectionPlaceholder {
+                objectName: "collectionPlaceholder"
                 Layout.fillWidth: true
                 Layout.leftMargin: 32
                 Layout.rightMargin: 32
                 Layout.topMargin: 16
                 visible: root.state_ === "placeholder"
-                spacing: 12
-                Text {
-                    Layout.fillWidth: true
-                    text: "این صفحه هنوز نرسیده است. دوباره امتحان کنید."
-                    textFormat: Text.PlainText
-                    horizontalAlignment: Text.AlignHCenter
-                    font.family: "Vazirmatn"
-                    font.pixelSize: 13
-                    color: colors.mutedForeground
-                }
-                Button {
-                    Layout.alignment: Qt.AlignHCenter
-                    text: "تلاش دوباره"
-                    font.family: "Vazirmatn"
-                    onClicked: root.vm.load(true)
-                }
+                onRetry: root.vm.load(true)
             }
 
             Text {
@@ -126,11 +120,16 @@ Item {
                 visible: root.state_ === "content" && !!root.detail.description
                 text: root.detail ? (root.detail.description ?? "") : ""
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 wrapMode: Text.Wrap
-                lineHeight: 1.4
-                font.family: "Vazirmatn"
-                font.pixelSize: 14
-                color: colors.mutedForeground
+                lineHeight: descriptionMetrics.lineSpacing + 6
+                lineHeightMode: Text.FixedHeight
+                FontMetrics {
+                    id: descriptionMetrics
+                    font: AppFont.regular(14)
+                }
+                font: AppFont.regular(14)
+                color: Theme.mutedForeground
             }
 
             Rectangle {
@@ -141,8 +140,8 @@ Item {
                 visible: root.state_ === "content"
                 implicitHeight: rows.implicitHeight
                 radius: 16
-                color: colors.card
-                border.color: colors.border
+                color: Theme.card
+                border.color: Theme.border
                 border.width: 1
                 clip: true
                 ColumnLayout {
@@ -172,9 +171,8 @@ Item {
                 text: "هنوز برنامه‌ای به این مجموعه اضافه نشده."
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                font.family: "Vazirmatn"
-                font.pixelSize: 14
-                color: colors.mutedForeground
+                font: AppFont.regular(14)
+                color: Theme.mutedForeground
             }
         }
     }

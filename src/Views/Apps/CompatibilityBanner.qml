@@ -1,18 +1,18 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
+import Reveziz
 
 // One verdict as a full-width tinted box: symbol, title and, when there is one, the detail.
 Rectangle {
     id: root
-    // {icon, color, title, detail, tooltip}
+    // {icon, color, title, detail, tooltip}; `color` names a Theme token.
     property var style: ({})
-    CatalogueColors { id: colors }
-    readonly property color tint: colors.token(style.color ?? "")
+    readonly property color tint: Theme[root.style.color ?? "primary"] ?? Theme.primary
 
     implicitHeight: content.implicitHeight + 20
     radius: 10
-    color: Qt.rgba(tint.r, tint.g, tint.b, 0.12)
+    color: Theme.alpha(root.tint, 0.12)
 
     RowLayout {
         id: content
@@ -23,8 +23,9 @@ Rectangle {
         anchors.bottomMargin: 10
         spacing: 10
 
-        CatalogueIcon {
+        SymbolIcon {
             Layout.alignment: Qt.AlignTop
+            Layout.topMargin: 2
             name: root.style.icon ?? ""
             color: root.tint
             size: 14
@@ -34,24 +35,24 @@ Rectangle {
             Layout.alignment: Qt.AlignTop
             spacing: 2
             Text {
+                objectName: "bannerTitle"
                 Layout.fillWidth: true
                 text: root.style.title ?? ""
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 wrapMode: Text.Wrap
-                font.family: "Vazirmatn"
-                font.bold: true
-                font.pixelSize: 13
-                color: colors.foreground
+                font: AppFont.bold(13)
+                color: Theme.foreground
             }
             Text {
                 Layout.fillWidth: true
-                visible: root.style.detail !== undefined
+                visible: root.style.detail !== undefined && root.style.detail !== null
                 text: root.style.detail ?? ""
                 textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
                 wrapMode: Text.Wrap
-                font.family: "Vazirmatn"
-                font.pixelSize: 12
-                color: colors.mutedForeground
+                font: AppFont.regular(12)
+                color: Theme.mutedForeground
             }
         }
     }

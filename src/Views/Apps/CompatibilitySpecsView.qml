@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
+import Reveziz
 
 // A version's requirements: the verdict banners, then a card of labelled rows.
 ColumnLayout {
@@ -8,7 +9,6 @@ ColumnLayout {
     // {rows: [{icon, label, value, note, lines, success}], banners: [style]}
     property var specs: ({})
     property bool compact: false
-    CatalogueColors { id: colors }
     spacing: 10
 
     Repeater {
@@ -23,9 +23,9 @@ ColumnLayout {
     Rectangle {
         Layout.fillWidth: true
         implicitHeight: rowsColumn.implicitHeight
-        color: colors.surface
+        color: Theme.surface
         radius: root.compact ? 8 : 12
-        border.color: colors.border
+        border.color: Theme.border
         border.width: 1
         clip: true
 
@@ -45,12 +45,12 @@ ColumnLayout {
                         Layout.fillWidth: true
                         implicitHeight: 1
                         visible: rowItem.index > 0
-                        color: colors.border
+                        color: Theme.border
                     }
                     Rectangle {
                         Layout.fillWidth: true
                         implicitHeight: line.implicitHeight + (root.compact ? 16 : 24)
-                        color: rowItem.modelData.success ? Qt.rgba(colors.success.r, colors.success.g, colors.success.b, 0.06) : "transparent"
+                        color: rowItem.modelData.success ? Theme.alpha(Theme.success, 0.06) : "transparent"
                         RowLayout {
                             id: line
                             anchors.fill: parent
@@ -64,12 +64,12 @@ ColumnLayout {
                                 implicitWidth: root.compact ? 28 : 34
                                 implicitHeight: implicitWidth
                                 radius: 8
-                                color: rowItem.modelData.success ? Qt.rgba(colors.success.r, colors.success.g, colors.success.b, 0.15) : colors.muted
-                                CatalogueIcon {
+                                color: rowItem.modelData.success ? Theme.alpha(Theme.success, 0.15) : Theme.muted
+                                SymbolIcon {
                                     anchors.centerIn: parent
                                     name: rowItem.modelData.icon
                                     size: root.compact ? 13 : 15
-                                    color: rowItem.modelData.success ? colors.success : colors.mutedForeground
+                                    color: rowItem.modelData.success ? Theme.success : Theme.mutedForeground
                                 }
                             }
                             ColumnLayout {
@@ -80,21 +80,20 @@ ColumnLayout {
                                     Layout.fillWidth: true
                                     text: rowItem.modelData.label
                                     textFormat: Text.PlainText
+                                    horizontalAlignment: Text.AlignLeft
                                     wrapMode: Text.Wrap
-                                    font.family: "Vazirmatn"
-                                    font.pixelSize: root.compact ? 11 : 12
-                                    color: colors.mutedForeground
+                                    font: AppFont.regular(root.compact ? 11 : 12)
+                                    color: Theme.mutedForeground
                                 }
                                 Text {
                                     Layout.fillWidth: true
                                     visible: rowItem.modelData.value !== ""
                                     text: rowItem.modelData.value
                                     textFormat: Text.PlainText
+                                    horizontalAlignment: Text.AlignLeft
                                     wrapMode: Text.Wrap
-                                    font.family: "Vazirmatn"
-                                    font.bold: true
-                                    font.pixelSize: root.compact ? 12 : 13
-                                    color: rowItem.modelData.success ? colors.success : colors.foreground
+                                    font: AppFont.bold(root.compact ? 12 : 13)
+                                    color: rowItem.modelData.success ? Theme.success : Theme.foreground
                                 }
                                 Repeater {
                                     model: rowItem.modelData.lines
@@ -104,9 +103,8 @@ ColumnLayout {
                                         text: "• " + modelData
                                         textFormat: Text.PlainText
                                         wrapMode: Text.Wrap
-                                        font.family: "Vazirmatn"
-                                        font.pixelSize: root.compact ? 12 : 13
-                                        color: colors.foreground
+                                        font: AppFont.regular(root.compact ? 12 : 13)
+                                        color: Theme.foreground
                                     }
                                 }
                                 Text {
@@ -114,10 +112,10 @@ ColumnLayout {
                                     visible: rowItem.modelData.note !== undefined
                                     text: rowItem.modelData.note ?? ""
                                     textFormat: Text.PlainText
+                                    horizontalAlignment: Text.AlignLeft
                                     wrapMode: Text.Wrap
-                                    font.family: "Vazirmatn"
-                                    font.pixelSize: root.compact ? 11 : 12
-                                    color: colors.mutedForeground
+                                    font: AppFont.regular(root.compact ? 11 : 12)
+                                    color: Theme.mutedForeground
                                 }
                             }
                         }

@@ -15,7 +15,6 @@ Item {
     readonly property int itemCount: vm ? vm.items.count : 0
     readonly property string state_: vm ? CatalogueText.creatorState(vm.isLoading, itemCount, vm.error !== "") : "empty"
     readonly property string website: creator ? CatalogueText.websiteURL(creator.url) : ""
-    CatalogueColors { id: colors }
     readonly property bool ready: !!vm && !vm.isLoading && (!!creator || vm.error !== "")
 
     Component.onCompleted: {
@@ -41,7 +40,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: colors.background
+        color: Theme.background
     }
 
     // A scrolling column, not a list view: an item view cannot create a header or footer from
@@ -54,6 +53,9 @@ Item {
         anchors.fill: parent
         clip: true
         boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {
+            policy: ScrollBar.AlwaysOff
+        }
         contentWidth: width
         contentHeight: page.implicitHeight
         onContentYChanged: root.pageIfAtEnd()
@@ -73,8 +75,8 @@ Item {
                 Layout.bottomMargin: 24
                 implicitHeight: headerRow.implicitHeight + 40
                 radius: 18
-                color: colors.surface
-                border.color: colors.border
+                color: Theme.surface
+                border.color: Theme.border
                 border.width: 1
 
                 RowLayout {
@@ -87,23 +89,24 @@ Item {
                         implicitWidth: 84
                         implicitHeight: 84
                         radius: 42
-                        color: colors.surfaceElevated
-                        border.color: colors.borderHover
+                        color: Theme.surfaceElevated
+                        border.color: Theme.borderHover
                         border.width: 1.5
-                        CatalogueImage {
+                        RemoteImage {
+                            objectName: "creatorLogo"
                             anchors.fill: parent
                             anchors.margins: 1.5
                             radius: width / 2
                             visible: !!root.creator && !!root.creator.logo
-                            url: root.creator ? root.creator.logo : undefined
-                            placeholderColor: colors.surfaceElevated
+                            url: root.creator ? (root.creator.logo ?? "") : ""
+                            placeholderColor: Theme.surfaceElevated
                         }
-                        CatalogueIcon {
+                        SymbolIcon {
                             anchors.centerIn: parent
                             visible: !root.creator || !root.creator.logo
                             name: "person.crop.circle.fill"
                             size: 44
-                            color: colors.mutedForeground
+                            color: Theme.mutedForeground
                         }
                     }
                     ColumnLayout {
@@ -114,11 +117,10 @@ Item {
                             Layout.fillWidth: true
                             text: root.creator ? root.creator.title : root.slug
                             textFormat: Text.PlainText
+                            horizontalAlignment: Text.AlignLeft
                             wrapMode: Text.Wrap
-                            font.family: "Vazirmatn"
-                            font.bold: true
-                            font.pixelSize: 24
-                            color: colors.foreground
+                            font: AppFont.bold(24)
+                            color: Theme.foreground
                         }
                         RowLayout {
                             spacing: 10
@@ -128,29 +130,29 @@ Item {
                                 implicitWidth: linkRow.implicitWidth + 20
                                 implicitHeight: linkRow.implicitHeight + 10
                                 radius: height / 2
-                                color: colors.primarySofter
+                                color: Theme.primarySofter
                                 RowLayout {
                                     id: linkRow
                                     anchors.centerIn: parent
                                     spacing: 6
-                                    CatalogueIcon {
+                                    SymbolIcon {
                                         name: "globe"
                                         size: 11
-                                        color: colors.primary
+                                        color: Theme.primary
                                     }
                                     Text {
                                         text: "وب‌سایت سازنده"
                                         textFormat: Text.PlainText
-                                        font.family: "Vazirmatn"
-                                        font.weight: Font.Medium
-                                        font.pixelSize: 12
-                                        color: colors.primary
+                                        horizontalAlignment: Text.AlignLeft
+                                        font: AppFont.medium(12)
+                                        color: Theme.primary
                                     }
                                 }
-                                MouseArea {
-                                    anchors.fill: parent
+                                TapHandler {
+                                    onTapped: CatalogueText.openWebsite(AppState, root.website)
+                                }
+                                HoverHandler {
                                     cursorShape: Qt.PointingHandCursor
-                                    onClicked: CatalogueText.openWebsite(AppState, root.website)
                                 }
                             }
                         }
@@ -159,6 +161,7 @@ Item {
             }
 
             ColumnLayout {
+                objectName: "creatorSkeleton"
                 Layout.fillWidth: true
                 Layout.leftMargin: 32
                 Layout.rightMargin: 32
@@ -166,37 +169,22 @@ Item {
                 spacing: 16
                 Repeater {
                     model: 4
-                    delegate: Rectangle {
+                    delegate: SkeletonBlock {
                         Layout.fillWidth: true
-                        implicitHeight: 72
-                        radius: 14
-                        color: colors.muted
+                        blockHeight: 72
+                        cornerRadius: 14
                     }
                 }
             }
 
-            ColumnLayout {
+            ConnectionPlaceholder {
+                objectName: "creatorPlaceholder"
                 Layout.fillWidth: true
                 Layout.leftMargin: 32
                 Layout.rightMargin: 32
                 Layout.topMargin: 16
                 visible: root.state_ === "placeholder"
-                spacing: 12
-                Text {
-                    Layout.fillWidth: true
-                    text: "این صفحه هنوز نرسیده است. دوباره امتحان کنید."
-                    textFormat: Text.PlainText
-                    horizontalAlignment: Text.AlignHCenter
-                    font.family: "Vazirmatn"
-                    font.pixelSize: 13
-                    color: colors.mutedForeground
-                }
-                Button {
-                    Layout.alignment: Qt.AlignHCenter
-                    text: "تلاش دوباره"
-                    font.family: "Vazirmatn"
-                    onClicked: root.vm.load(true)
-                }
+                onRetry: root.vm.load(true)
             }
 
             Text {
@@ -206,9 +194,8 @@ Item {
                 text: "برنامه‌ای از این سازنده ثبت نشده است."
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignHCenter
-                font.family: "Vazirmatn"
-                font.pixelSize: 14
-                color: colors.mutedForeground
+                font: AppFont.regular(14)
+                color: Theme.mutedForeground
             }
 
             Item {
@@ -223,8 +210,8 @@ Item {
                 Rectangle {
                     anchors.fill: parent
                     radius: 16
-                    color: colors.card
-                    border.color: colors.border
+                    color: Theme.card
+                    border.color: Theme.border
                     border.width: 1
                 }
                 ColumnLayout {
@@ -251,13 +238,12 @@ Item {
             Item {
                 Layout.fillWidth: true
                 implicitHeight: (root.vm && root.vm.isLoadingMore ? 36 + 24 : 0) + 60
-                BusyIndicator {
+                Spinner {
                     anchors.horizontalCenter: parent.horizontalCenter
                     y: 18
-                    implicitWidth: 24
-                    implicitHeight: 24
-                    running: !!root.vm && root.vm.isLoadingMore
-                    visible: running
+                    size: 20
+                    color: Theme.primary
+                    visible: !!root.vm && root.vm.isLoadingMore
                 }
             }
         }

@@ -12,26 +12,63 @@ Item {
     readonly property int index: page.selectedScreenshotIndex
     readonly property var images: page.screenshotsForViewer
 
-    Rectangle {
-        anchors.fill: parent
-        color: Qt.rgba(0, 0, 0, 0.92)
-        MouseArea {
-            anchors.fill: parent
-            onClicked: root.page.dismissScreenshotViewer()
+    // A round translucent button of the viewer: a symbol on a dark glass circle.
+    component RoundGlassButton: AbstractButton {
+        id: glass
+        property string symbol
+        property real diameter: 48
+        property real symbolSize: 18
+        property string tip
+        implicitWidth: diameter
+        implicitHeight: diameter
+        hoverEnabled: true
+        opacity: enabled ? 1 : 0.5
+        contentItem: Item {
+            SymbolIcon {
+                anchors.centerIn: parent
+                name: glass.symbol
+                size: glass.symbolSize
+                color: Qt.rgba(1, 1, 1, glass.enabled ? 0.95 : 0.25)
+            }
+        }
+        background: Rectangle {
+            radius: width / 2
+            color: Qt.rgba(0.35, 0.35, 0.38, 0.55)
+            border.color: Qt.rgba(1, 1, 1, 0.12)
+            border.width: 1
+        }
+        ToolTip.visible: hovered && tip.length > 0
+        ToolTip.text: tip
+        HoverHandler {
+            cursorShape: Qt.PointingHandCursor
         }
     }
 
-    CatalogueImage {
-        objectName: "viewerImage"
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.92)
+        TapHandler {
+            onTapped: root.page.dismissScreenshotViewer()
+        }
+    }
+
+    Item {
+        // The image with its margin, which takes taps so that they never reach the backdrop.
         anchors.centerIn: parent
-        width: Math.min(1400, Math.max(0, root.width - 192))
-        height: Math.min(860, Math.max(0, root.height - 224))
-        url: root.index >= 0 && root.index < root.images.length ? root.images[root.index] : undefined
-        fit: true
-        showsLoadingIndicator: true
-        MouseArea {
-            anchors.fill: parent
-            anchors.margins: -96
+        width: image.width + 192
+        height: image.height + 224
+        TapHandler {}
+
+        RemoteImage {
+            id: image
+            objectName: "viewerImage"
+            anchors.centerIn: parent
+            width: Math.min(1400, Math.max(0, root.width - 192))
+            height: Math.min(860, Math.max(0, root.height - 224))
+            url: root.index >= 0 && root.index < root.images.length ? root.images[root.index] : ""
+            contentMode: "fit"
+            placeholderColor: "transparent"
+            showsLoadingIndicator: true
         }
     }
 
@@ -48,28 +85,29 @@ Item {
             implicitWidth: counter.implicitWidth + 28
             implicitHeight: counter.implicitHeight + 16
             radius: height / 2
-            color: Qt.rgba(1, 1, 1, 0.12)
+            color: Qt.rgba(0.35, 0.35, 0.38, 0.55)
             border.color: Qt.rgba(1, 1, 1, 0.12)
+            border.width: 1
             Text {
                 id: counter
                 objectName: "viewerCounter"
                 anchors.centerIn: parent
                 text: root.page.viewerCounter
                 textFormat: Text.PlainText
-                font.family: "Vazirmatn"
-                font.weight: Font.Medium
-                font.pixelSize: 13
+                horizontalAlignment: Text.AlignLeft
+                font: AppFont.medium(13)
                 color: Qt.rgba(1, 1, 1, 0.9)
             }
         }
-        Item { Layout.fillWidth: true }
-        RoundButton {
+        Item {
+            Layout.fillWidth: true
+        }
+        RoundGlassButton {
             objectName: "viewerCloseButton"
-            implicitWidth: 36
-            implicitHeight: 36
-            text: "✕"
-            ToolTip.visible: hovered
-            ToolTip.text: "بستن (Esc)"
+            diameter: 36
+            symbol: "xmark"
+            symbolSize: 14
+            tip: "بستن (Esc)"
             onClicked: root.page.dismissScreenshotViewer()
         }
     }
@@ -83,27 +121,21 @@ Item {
         anchors.right: parent.right
         anchors.leftMargin: 24
         anchors.rightMargin: 24
-        RoundButton {
+        RoundGlassButton {
             objectName: "viewerPreviousButton"
-            implicitWidth: 48
-            implicitHeight: 48
-            text: "‹"
+            symbol: "chevron.left"
+            tip: "تصویر قبلی"
             enabled: root.index > 0
-            opacity: enabled ? 1 : 0.5
-            ToolTip.visible: hovered
-            ToolTip.text: "تصویر قبلی"
             onClicked: root.page.goToScreenshot(-1)
         }
-        Item { Layout.fillWidth: true }
-        RoundButton {
+        Item {
+            Layout.fillWidth: true
+        }
+        RoundGlassButton {
             objectName: "viewerNextButton"
-            implicitWidth: 48
-            implicitHeight: 48
-            text: "›"
+            symbol: "chevron.right"
+            tip: "تصویر بعدی"
             enabled: root.index < root.images.length - 1
-            opacity: enabled ? 1 : 0.5
-            ToolTip.visible: hovered
-            ToolTip.text: "تصویر بعدی"
             onClicked: root.page.goToScreenshot(1)
         }
     }

@@ -1,6 +1,7 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
+import Reveziz
 
 // Equally wide text segments on a grey track; a click selects the segment's option.
 Rectangle {
@@ -9,11 +10,10 @@ Rectangle {
     property var options: []
     property var selection
     signal selected(var value)
-    CatalogueColors { id: colors }
 
     implicitHeight: 28
     radius: 7
-    color: colors.muted
+    color: Theme.muted
 
     RowLayout {
         anchors.fill: parent
@@ -30,7 +30,17 @@ Rectangle {
                 Layout.preferredWidth: 1
                 implicitHeight: 24
                 radius: 5
-                color: isSelected ? colors.background : "transparent"
+                color: isSelected ? Theme.background : "transparent"
+                Rectangle {
+                    // The raised segment's shadow.
+                    z: -1
+                    visible: segment.isSelected
+                    anchors.fill: parent
+                    anchors.topMargin: 0.5
+                    anchors.bottomMargin: -0.5
+                    radius: 5
+                    color: Qt.rgba(0, 0, 0, 0.12)
+                }
                 Accessible.role: Accessible.Button
                 Accessible.name: modelData.label
                 Accessible.selected: isSelected
@@ -44,10 +54,8 @@ Rectangle {
                     verticalAlignment: Text.AlignVCenter
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font.family: "Vazirmatn"
-                    font.pixelSize: 12
-                    font.weight: segment.isSelected ? Font.Medium : Font.Normal
-                    color: colors.foreground
+                    font: segment.isSelected ? AppFont.medium(12) : AppFont.regular(12)
+                    color: Theme.foreground
                 }
                 MouseArea {
                     anchors.fill: parent

@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Reveziz
 
 // One version's requirements in the versions modal, then its size and date.
 ColumnLayout {
@@ -9,7 +10,6 @@ ColumnLayout {
     // {block: "specs" | "requirement" | "none", specs, requirement, hasToggle, expanded, size, date}
     property var panel: ({})
     signal toggled()
-    CatalogueColors { id: colors }
     spacing: 12
 
     CompatibilitySpecsView {
@@ -28,8 +28,8 @@ ColumnLayout {
         visible: root.panel.block === "requirement"
         implicitHeight: box.implicitHeight + 24
         radius: 8
-        color: colors.surface
-        border.color: colors.border
+        color: Theme.surface
+        border.color: Theme.border
         border.width: 1
         ColumnLayout {
             id: box
@@ -41,37 +41,61 @@ ColumnLayout {
             spacing: 8
             RowLayout {
                 spacing: 6
-                CatalogueIcon {
+                SymbolIcon {
                     name: "checkmark.shield.fill"
                     size: 14
-                    color: colors.primary
+                    color: Theme.primary
                 }
                 Text {
                     text: "نیازمندی‌ها"
                     textFormat: Text.PlainText
-                    font.family: "Vazirmatn"
-                    font.bold: true
-                    font.pixelSize: 13
-                    color: colors.foreground
+                    horizontalAlignment: Text.AlignLeft
+                    font: AppFont.bold(13)
+                    color: Theme.foreground
                 }
                 Item { Layout.fillWidth: true }
-                Button {
+                AbstractButton {
                     objectName: "requirementToggle"
                     visible: root.panel.hasToggle ?? false
-                    flat: true
-                    font.family: "Vazirmatn"
-                    font.pixelSize: 11
-                    text: (root.panel.expanded ?? false) ? "کمتر" : "بیشتر"
                     onClicked: root.toggled()
+                    contentItem: RowLayout {
+                        spacing: 4
+                        Text {
+                            text: (root.panel.expanded ?? false) ? "کمتر" : "بیشتر"
+                            textFormat: Text.PlainText
+                            horizontalAlignment: Text.AlignLeft
+                            font: AppFont.medium(11)
+                            color: Theme.primary
+                        }
+                        SymbolIcon {
+                            name: (root.panel.expanded ?? false) ? "chevron.up" : "chevron.down"
+                            size: 10
+                            color: Theme.primary
+                        }
+                    }
+                    background: Item {}
+                    HoverHandler {
+                        cursorShape: Qt.PointingHandCursor
+                    }
                 }
             }
-            CatalogueHtml {
+            Item {
+                // Five lines while collapsed, the whole text while expanded.
                 Layout.fillWidth: true
-                html: root.panel.requirement ?? ""
-                fontSize: 12
-                color: colors.mutedForeground
-                maximumLineCount: (root.panel.expanded ?? false) ? 100000 : 5
-                elide: Text.ElideRight
+                implicitHeight: (root.panel.expanded ?? false) ? requirementText.implicitHeight
+                                : Math.min(requirementText.implicitHeight, 5 * (lines.lineSpacing + 6))
+                clip: true
+                FontMetrics {
+                    id: lines
+                    font: AppFont.regular(12)
+                }
+                HTMLText {
+                    id: requirementText
+                    width: parent.width
+                    html: root.panel.requirement ?? ""
+                    fontSize: 12
+                    color: Theme.mutedForeground
+                }
             }
         }
     }
@@ -84,33 +108,33 @@ ColumnLayout {
         RowLayout {
             visible: root.panel.size !== undefined
             spacing: 6
-            CatalogueIcon {
+            SymbolIcon {
                 name: "arrow.down.circle"
                 size: 12
-                color: colors.mutedForeground
+                color: Theme.mutedForeground
             }
             Text {
                 text: root.panel.size ?? ""
                 textFormat: Text.PlainText
-                font.family: "Vazirmatn"
-                font.pixelSize: 12
-                color: colors.mutedForeground
+                horizontalAlignment: Text.AlignLeft
+                font: AppFont.regular(12)
+                color: Theme.mutedForeground
             }
         }
         RowLayout {
             visible: root.panel.date !== undefined
             spacing: 6
-            CatalogueIcon {
+            SymbolIcon {
                 name: "calendar"
                 size: 12
-                color: colors.mutedForeground
+                color: Theme.mutedForeground
             }
             Text {
                 text: root.panel.date ?? ""
                 textFormat: Text.PlainText
-                font.family: "Vazirmatn"
-                font.pixelSize: 12
-                color: colors.mutedForeground
+                horizontalAlignment: Text.AlignLeft
+                font: AppFont.regular(12)
+                color: Theme.mutedForeground
             }
         }
     }

@@ -14,13 +14,12 @@ Rectangle {
     readonly property bool current: row.current ?? false
     readonly property bool latest: row.latest ?? false
     readonly property bool expanded: row.expanded ?? false
-    CatalogueColors { id: colors }
 
     implicitHeight: column.implicitHeight
     radius: 12
-    color: current ? Qt.rgba(colors.primary.r, colors.primary.g, colors.primary.b, 0.05) : colors.background
+    color: current ? Theme.alpha(Theme.primary, 0.05) : Theme.background
     border.width: 1
-    border.color: current ? Qt.rgba(colors.primary.r, colors.primary.g, colors.primary.b, 0.3) : colors.border
+    border.color: current ? Theme.alpha(Theme.primary, 0.3) : Theme.border
 
     ColumnLayout {
         id: column
@@ -36,12 +35,12 @@ Rectangle {
                 implicitWidth: 48
                 implicitHeight: 48
                 radius: 24
-                color: root.current ? Qt.rgba(colors.primary.r, colors.primary.g, colors.primary.b, 0.15) : colors.surface
-                CatalogueIcon {
+                color: root.current ? Theme.alpha(Theme.primary, 0.15) : Theme.surface
+                SymbolIcon {
                     anchors.centerIn: parent
                     name: root.latest ? "star.fill" : "app.badge"
                     size: 20
-                    color: root.current ? colors.primary : colors.mutedForeground
+                    color: root.current ? Theme.primary : Theme.mutedForeground
                 }
             }
             ColumnLayout {
@@ -49,10 +48,9 @@ Rectangle {
                 Text {
                     text: root.row.versionLine ?? ""
                     textFormat: Text.PlainText
-                    font.family: "Vazirmatn"
-                    font.bold: true
-                    font.pixelSize: 15
-                    color: colors.foreground
+                    horizontalAlignment: Text.AlignLeft
+                    font: AppFont.bold(15)
+                    color: Theme.foreground
                 }
                 RowLayout {
                     spacing: 8
@@ -60,71 +58,93 @@ Rectangle {
                         visible: root.latest
                         text: "جدید‌ترین نسخه"
                         textFormat: Text.PlainText
-                        font.family: "Vazirmatn"
-                        font.pixelSize: 12
-                        color: colors.success
+                        horizontalAlignment: Text.AlignLeft
+                        font: AppFont.regular(12)
+                        color: Theme.success
                     }
                     Text {
                         visible: root.current
                         text: "نسخه فعلی"
                         textFormat: Text.PlainText
-                        font.family: "Vazirmatn"
-                        font.pixelSize: 12
-                        color: colors.primary
+                        horizontalAlignment: Text.AlignLeft
+                        font: AppFont.regular(12)
+                        color: Theme.primary
                     }
                 }
             }
             Item { Layout.fillWidth: true }
-            RoundButton {
+            AbstractButton {
                 objectName: "expandButton"
                 visible: !root.current
-                flat: true
-                implicitWidth: 28
-                implicitHeight: 28
-                text: root.expanded ? "⌃" : "ⓘ"
+                implicitWidth: 24
+                implicitHeight: 24
                 onClicked: root.page.toggleVersion(root.row.id)
+                contentItem: SymbolIcon {
+                    name: root.expanded ? "chevron.up.circle.fill" : "info.circle.fill"
+                    size: 20
+                    color: Theme.mutedForeground
+                }
+                background: Item {}
+                HoverHandler {
+                    cursorShape: Qt.PointingHandCursor
+                }
             }
             Rectangle {
+                objectName: "currentVersionBadge"
                 visible: root.current
                 implicitWidth: currentBadge.implicitWidth + 32
                 implicitHeight: currentBadge.implicitHeight + 16
                 radius: 8
-                color: Qt.rgba(colors.success.r, colors.success.g, colors.success.b, 0.1)
-                Text {
+                color: Theme.alpha(Theme.success, 0.1)
+                RowLayout {
                     id: currentBadge
                     anchors.centerIn: parent
-                    text: "نسخه فعلی"
-                    textFormat: Text.PlainText
-                    font.family: "Vazirmatn"
-                    font.weight: Font.Medium
-                    font.pixelSize: 12
-                    color: colors.success
+                    spacing: 6
+                    SymbolIcon {
+                        name: "checkmark.circle.fill"
+                        size: 16
+                        color: Theme.success
+                    }
+                    Text {
+                        text: "نسخه فعلی"
+                        textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignLeft
+                        font: AppFont.medium(12)
+                        color: Theme.success
+                    }
                 }
             }
-            Button {
+            AbstractButton {
                 objectName: "versionDownloadButton"
                 visible: !root.current
-                font.family: "Vazirmatn"
-                font.weight: Font.Medium
-                font.pixelSize: 12
                 leftPadding: 16
                 rightPadding: 16
                 topPadding: 8
                 bottomPadding: 8
-                contentItem: Text {
-                    text: "دریافت"
-                    textFormat: Text.PlainText
-                    font.family: "Vazirmatn"
-                    font.weight: Font.Medium
-                    font.pixelSize: 12
-                    color: "white"
-                    horizontalAlignment: Text.AlignHCenter
+                scale: pressed ? 0.96 : 1
+                onClicked: root.page.downloadVersion(root.row.id)
+                contentItem: RowLayout {
+                    spacing: 6
+                    SymbolIcon {
+                        name: "arrow.down.circle.fill"
+                        size: 16
+                        color: "white"
+                    }
+                    Text {
+                        text: "دریافت"
+                        textFormat: Text.PlainText
+                        horizontalAlignment: Text.AlignLeft
+                        font: AppFont.medium(12)
+                        color: "white"
+                    }
                 }
                 background: Rectangle {
                     radius: 8
-                    color: colors.primary
+                    color: Theme.primary
                 }
-                onClicked: root.page.downloadVersion(root.row.id)
+                HoverHandler {
+                    cursorShape: Qt.PointingHandCursor
+                }
             }
         }
 
@@ -137,7 +157,7 @@ Rectangle {
                 Layout.leftMargin: 16
                 Layout.rightMargin: 16
                 implicitHeight: 1
-                color: colors.border
+                color: Theme.border
             }
             RowLayout {
                 Layout.fillWidth: true
@@ -145,17 +165,16 @@ Rectangle {
                 Layout.bottomMargin: 12
                 visible: root.row.loading ?? false
                 Item { Layout.fillWidth: true }
-                BusyIndicator {
-                    implicitWidth: 24
-                    implicitHeight: 24
-                    running: parent.visible
+                Spinner {
+                    size: 16
+                    color: Theme.primary
                 }
                 Text {
                     text: "در حال بارگذاری..."
                     textFormat: Text.PlainText
-                    font.family: "Vazirmatn"
-                    font.pixelSize: 12
-                    color: colors.mutedForeground
+                    horizontalAlignment: Text.AlignLeft
+                    font: AppFont.regular(12)
+                    color: Theme.mutedForeground
                 }
                 Item { Layout.fillWidth: true }
             }

@@ -9,7 +9,6 @@ Item {
     id: root
     objectName: "versionsModal"
     property AppDetailPage page: AppDetailPage {}
-    CatalogueColors { id: colors }
 
     Rectangle {
         objectName: "versionsBackdrop"
@@ -22,13 +21,23 @@ Item {
     }
 
     Rectangle {
+        // The panel's shadow.
+        anchors.centerIn: panel
+        anchors.verticalCenterOffset: 12
+        width: panel.width + 16
+        height: panel.height + 16
+        radius: 24
+        color: Qt.rgba(0, 0, 0, 0.12)
+    }
+
+    Rectangle {
         id: panel
         objectName: "versionsPanel"
         anchors.centerIn: parent
         width: 650
         height: panelColumn.implicitHeight
         radius: 16
-        color: colors.background
+        color: Theme.background
         clip: true
         MouseArea { anchors.fill: parent }
 
@@ -40,7 +49,7 @@ Item {
             Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: header.implicitHeight + 48
-                color: colors.surface
+                color: Theme.surface
                 RowLayout {
                     id: header
                     anchors.fill: parent
@@ -48,26 +57,32 @@ Item {
                     Text {
                         text: "نسخه‌های موجود"
                         textFormat: Text.PlainText
-                        font.family: "Vazirmatn"
-                        font.bold: true
-                        font.pixelSize: 20
-                        color: colors.foreground
+                        horizontalAlignment: Text.AlignLeft
+                        font: AppFont.bold(20)
+                        color: Theme.foreground
                     }
                     Item { Layout.fillWidth: true }
-                    RoundButton {
+                    AbstractButton {
                         objectName: "versionsCloseButton"
-                        implicitWidth: 28
-                        implicitHeight: 28
-                        text: "✕"
-                        flat: true
+                        implicitWidth: 24
+                        implicitHeight: 24
                         onClicked: root.page.showVersionsModal = false
+                        contentItem: SymbolIcon {
+                            name: "xmark.circle.fill"
+                            size: 24
+                            color: Theme.mutedForeground
+                        }
+                        background: Item {}
+                        HoverHandler {
+                            cursorShape: Qt.PointingHandCursor
+                        }
                     }
                 }
             }
             Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: 1
-                color: colors.border
+                color: Theme.border
             }
             ListView {
                 id: list
@@ -79,6 +94,7 @@ Item {
                 spacing: 12
                 clip: true
                 model: root.page.versionRows
+                boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
                 delegate: VersionRow {
                     required property var modelData

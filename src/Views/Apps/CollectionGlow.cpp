@@ -1,0 +1,205 @@
+#include "Views/Apps/CollectionGlow.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace CollectionGlow {
+
+QImage saturated(const QImage &image, double factor) {
+    if (image.isNull())
+        return {};
+    QImage out = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < out.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb p = line[x];
+            const double r = qRed(p), g = qGreen(p), b = qBlue(p);
+            const double l = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+            auto channel = [&](double c) {
+                return std::clamp(int(std::lround(l + factor * (c - l))), 0, 255);
+            };
+            line[x] = qRgba(channel(r), channel(g), channel(b), qAlpha(p));
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// One box pass of width 2 × radius + 1 along rows (horizontal) or columns, on premultiplied
+// pixels, with transparent pixels beyond the edges.
+void boxPass(QImage &image, int radius, bool horizontal) {
+    const int w = image.width(), h = image.height();
+    const int lines = horizontal ? h : w;
+    const int length = horizontal ? w : h;
+    const int span = 2 * radius + 1;
+    std::vector<QRgb> source(length);
+    for (int i = 0; i < lines; ++i) {
+        auto pixel = [&](int j) -> QRgb & {
+            return horizontal ? reinterpret_cast<QRgb *>(image.scanLine(i))[j]
+                              : reinterpret_cast<QRgb *>(image.scanLine(j))[i];
+        };
+        for (int j = 0; j < length; ++j)
+            source[j] = pixel(j);
+        int sum[4] = {0, 0, 0, 0};
+        auto add = [&](int j, int sign) {
+            if (j < 0 || j >= length)
+                return;
+            const QRgb p = source[j];
+            sum[0] += sign * qAlpha(p);
+            sum[1] += sign * qRed(p);
+            sum[2] += sign * qGreen(p);
+            sum[3] += sign * qBlue(p);
+        };
+        for (int j = -radius; j <= radius; ++j)
+            add(j, 1);
+        for (int j = 0; j < length; ++j) {
+            pixel(j) = qRgba(sum[1] / span, sum[2] / span, sum[3] / span, sum[0] / span);
+            add(j - radius, -1);
+            add(j + radius + 1, 1);
+        }
+    }
+}
+
+} // namespace
+
+QImage blurred(const QImage &image, double sigma) {
+    if (image.isNull())
+        return {};
+    const int pad = int(std::ceil(3 * sigma));
+    QImage canvas(image.width() + 2 * pad, image.height() + 2 * pad, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        painter.drawImage(pad, pad, image);
+    }
+    // Three boxes of this width have the variance of the Gaussian.
+    const int radius = std::max(0, int(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2)));
+    if (radius == 0)
+        return canvas;
+    for (int pass = 0; pass < 3; ++pass) {
+        boxPass(canvas, radius, true);
+        boxPass(canvas, radius, false);
+    }
+    return canvas;
+}
+
+QImage render(const QImage &picture, double side) {
+    if (picture.isNull() || side <= 0)
+        return {};
+    // Centre-cropped to a square, as a picture filling a square frame.
+    const int edge = std::min(picture.width(), picture.height());
+    const QImage square =
+        picture.copy((picture.width() - edge) / 2, (picture.height() - edge) / 2, edge, edge);
+    const QImage small = square.scaled(workSide, workSide, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return blurred(saturated(small, saturation), blurRadius * workSide / side);
+}
+
+QPointF centre(const QSizeF &size, bool mirrored) {
+    const double fromLeading = centreFraction * size.width();
+    return {mirrored ? size.width() - fromLeading : fromLeading, centreFraction * size.height()};
+}
+
+} // namespace CollectionGlow
+
+CollectionGlowView::CollectionGlowView(QQuickItem *parent)
+    : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+}
+
+CollectionGlowView::~CollectionGlowView() {
+    if (m_load)
+        ImageCache::shared().cancel(*m_load);
+}
+
+void CollectionGlowView::setUrl(const QString &url) {
+    if (m_url == url)
+        return;
+    m_url = url;
+    emit urlChanged();
+    if (isComponentComplete())
+        reload();
+}
+
+void CollectionGlowView::setMirrored(bool mirrored) {
+    if (m_mirrored == mirrored)
+        return;
+    m_mirrored = mirrored;
+    emit mirroredChanged();
+    update();
+}
+
+void CollectionGlowView::componentComplete() {
+    QQuickPaintedItem::componentComplete();
+    reload();
+}
+
+void CollectionGlowView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
+    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    if (newGeometry.size() != oldGeometry.size())
+        update();
+}
+
+void CollectionGlowView::reload() {
+    const quint64 generation = ++m_generation;
+    const bool wasBusy = busy();
+    if (m_load) {
+        ImageCache::shared().cancel(*m_load);
+        m_load.reset();
+    }
+    if (!m_picture.isNull()) {
+        m_picture = QImage();
+        m_glow = QImage();
+        emit imageChanged();
+        update();
+    }
+    const QUrl url(m_url, QUrl::StrictMode);
+    if (m_url.isEmpty() || !ImageCache::isFetchable(url)) {
+        if (wasBusy)
+            emit busyChanged();
+        return;
+    }
+    if (const auto hit = ImageCache::shared().memoryImage(url)) {
+        m_picture = *hit;
+        if (wasBusy)
+            emit busyChanged();
+        emit imageChanged();
+        update();
+        return;
+    }
+    m_load = ImageCache::shared().load(url, this, [this, generation](const QImage &image) {
+        if (generation != m_generation)
+            return;
+        m_load.reset();
+        emit busyChanged();
+        if (image.isNull())
+            return;
+        m_picture = image;
+        m_glow = QImage();
+        emit imageChanged();
+        update();
+    });
+    if (!wasBusy)
+        emit busyChanged();
+}
+
+void CollectionGlowView::paint(QPainter *painter) {
+    if (m_picture.isNull() || width() <= 0 || height() <= 0)
+        return;
+    const double side = CollectionGlow::sideFraction * width();
+    if (m_glow.isNull() || std::abs(side - m_glowSide) > 0.5) {
+        m_glow = CollectionGlow::render(m_picture, side);
+        m_glowSide = side;
+    }
+    if (m_glow.isNull())
+        return;
+    const double scale = side / CollectionGlow::workSide;
+    const QSizeF drawn(m_glow.width() * scale, m_glow.height() * scale);
+    const QPointF centre = CollectionGlow::centre(size(), m_mirrored);
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->setOpacity(CollectionGlow::opacity);
+    painter->drawImage(QRectF(centre - QPointF(drawn.width() / 2, drawn.height() / 2), drawn), m_glow);
+}
