@@ -304,21 +304,14 @@ Item {
             }
 
             // A fresh page for every selection.
-            Loader {
-                id: pane
-                anchors.fill: parent
-                function show(slug: string) {
-                    if (slug === "")
-                        pane.source = ""
-                    else
-                        pane.setSource("AppDetailView.qml", { slug: slug, embedded: true })
-                }
-                Component.onCompleted: pane.show(controller.selectedSlug)
-                Connections {
-                    target: controller
-                    function onSelectedSlugChanged() {
-                        pane.show(controller.selectedSlug)
-                    }
+            Repeater {
+                model: controller.selectedSlug === "" ? [] : [controller.selectedSlug]
+                delegate: AppDetailView {
+                    required property string modelData
+                    width: detailPane.width
+                    height: detailPane.height
+                    slug: modelData
+                    embedded: true
                 }
             }
         }
