@@ -167,3 +167,27 @@ TEST_F(CatalogueDriven, FromTheListToADownload) {
         return shown(findItem(item(QStringLiteral("appListRow_") + slug), QStringLiteral("listRowRing")));
     }));
 }
+
+// A games tile of the categories page opens the games list on that category: the sidebar moves
+// to the games page, the history is emptied, and the games list consumes the pending category.
+TEST_F(CatalogueDriven, CategoryTileOpensItsListFiltered) {
+    view->state->navigateToSoftware(QStringLiteral("lumina-photo"));
+    load("CategoriesView { anchors.fill: parent }");
+    QQuickItem *tile = waitFor(QStringLiteral("categoryTile_puzzle"));
+    ASSERT_TRUE(tile);
+    click(tile);
+    EXPECT_EQ(view->state->section(), Sidebar::games);
+    EXPECT_TRUE(view->state->history().stack.isEmpty());
+    ASSERT_TRUE(view->state->categoryNavigation());
+    EXPECT_EQ(view->state->categoryNavigation()->type, ContentType::games);
+    EXPECT_EQ(view->state->categoryNavigation()->category.id, 7);
+
+    load("AppsListView { anchors.fill: parent; kind: \"games\"; title: \"بازی‌ها\" }");
+    ASSERT_TRUE(waitUntil([&] { return !view->state->categoryNavigation(); }));
+    const std::optional<Category> selected = view->dataStore.games()->selectedCategory();
+    ASSERT_TRUE(selected);
+    EXPECT_EQ(selected->id, 7);
+    QQuickItem *label = waitFor(QStringLiteral("categoryMenuLabel"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->property("text").toString(), selected->name);
+}

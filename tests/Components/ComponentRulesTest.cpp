@@ -142,6 +142,26 @@ TEST(ConnectionViews, PlaceholderReloadsOnceWhenTheConnectionReturns) {
     late.componentComplete();
     ASSERT_TRUE(waitUntil([&] { return lateReturned.count() == 1; }));
     EXPECT_GE(service.requests(QStringLiteral("HEAD"), QStringLiteral("/home")).size(), 3);
+
+    // A hidden placeholder neither tests the connection nor reloads: pages keep theirs hidden
+    // while their content shows, and a reload from there would throw the content away.
+    ConnectionWatch hidden;
+    QSignalSpy hiddenReturned(&hidden, &ConnectionWatch::returned);
+    hidden.setActive(false);
+    hidden.setNetwork(&network);
+    hidden.componentComplete();
+    harness.path->report(false);
+    ASSERT_TRUE(waitUntil([&] { return network.stateName() == QStringLiteral("offline"); }));
+    harness.path->report(true);
+    ASSERT_TRUE(waitUntil([&] { return network.stateName() == QStringLiteral("online"); }));
+    spinFor(200);
+    EXPECT_EQ(hiddenReturned.count(), 0);
+    EXPECT_GT(returned.count(), 1); // the shown one saw the return
+    // Shown, it behaves as one that has just appeared.
+    const qsizetype before = service.requests(QStringLiteral("HEAD"), QStringLiteral("/home")).size();
+    hidden.setActive(true);
+    ASSERT_TRUE(waitUntil([&] { return hiddenReturned.count() == 1; }));
+    EXPECT_GT(service.requests(QStringLiteral("HEAD"), QStringLiteral("/home")).size(), before);
 }
 
 TEST(DragScroll, FollowsThePointerWithinTheContent) {

@@ -81,6 +81,7 @@ Item {
                                 }
                                 Text {
                                     id: categoryLabel
+                                    objectName: "categoryMenuLabel"
                                     text: controller.categoryLabel
                                     textFormat: Text.PlainText
                                     horizontalAlignment: Text.AlignLeft

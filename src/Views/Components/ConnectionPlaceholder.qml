@@ -17,6 +17,7 @@ ErrorView {
 
     ConnectionWatch {
         network: AppState.network
+        active: placeholder.visible
         onReturned: placeholder.retry()
     }
 }

@@ -59,13 +59,21 @@ ConnectionWatch::ConnectionWatch(QObject *parent)
 void ConnectionWatch::setNetwork(NetworkMonitor *network) {
     if (m_network == network)
         return;
-    if (m_network)
-        disconnect(m_network, nullptr, this, nullptr);
+    stop();
     m_network = network;
-    m_started = false;
     emit networkChanged();
-    if (m_complete)
+    start();
+}
+
+void ConnectionWatch::setActive(bool active) {
+    if (m_active == active)
+        return;
+    m_active = active;
+    emit activeChanged();
+    if (m_active)
         start();
+    else
+        stop();
 }
 
 void ConnectionWatch::componentComplete() {
@@ -73,8 +81,14 @@ void ConnectionWatch::componentComplete() {
     start();
 }
 
+void ConnectionWatch::stop() {
+    if (m_network)
+        disconnect(m_network, nullptr, this, nullptr);
+    m_started = false;
+}
+
 void ConnectionWatch::start() {
-    if (!m_network || m_started)
+    if (!m_complete || !m_active || !m_network || m_started)
         return;
     m_started = true;
     // The state current now is not a change.

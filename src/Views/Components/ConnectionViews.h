@@ -34,32 +34,40 @@ public:
 
 // Follows a network monitor for a placeholder: when it appears while the monitor says online,
 // the connection is tested again (the page failed although the monitor believed it was fine);
-// afterwards every return to online, after another state, emits returned().
+// afterwards every return to online, after another state, emits returned(). It watches only
+// while `active` (the placeholder is on screen): a page that keeps a hidden placeholder neither
+// tests the connection nor reloads through it.
 class ConnectionWatch : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(NetworkMonitor *network READ network WRITE setNetwork NOTIFY networkChanged)
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
 public:
     explicit ConnectionWatch(QObject *parent = nullptr);
 
     NetworkMonitor *network() const { return m_network; }
     void setNetwork(NetworkMonitor *network);
+    bool active() const { return m_active; }
+    void setActive(bool active);
 
     void classBegin() override {}
     void componentComplete() override;
 
 signals:
     void networkChanged();
+    void activeChanged();
     // The connection came back: the page reloads.
     void returned();
 
 private:
     void start();
+    void stop();
     void stateChanged();
 
     QPointer<NetworkMonitor> m_network;
     bool m_complete = false;
+    bool m_active = true;
     bool m_started = false;
     QString m_last;
 };
