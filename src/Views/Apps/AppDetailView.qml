@@ -180,9 +180,11 @@ Item {
         anchors.centerIn: parent
         modal: true
         width: 380
+        padding: 20
+        topPadding: 8
+        bottomPadding: 16
         closePolicy: Popup.CloseOnEscape
         font: AppFont.regular(13)
-        title: root.hardWarning.title ?? ""
         onRejected: detailPage.cancelHardWarning()
 
         Connections {
@@ -195,33 +197,65 @@ Item {
             }
         }
 
+        background: Rectangle {
+            radius: 12
+            color: Theme.surface
+            border.color: Theme.border
+            border.width: 1
+        }
+        Overlay.modal: Rectangle {
+            color: Qt.rgba(0, 0, 0, 0.35)
+        }
+        header: Text {
+            LayoutMirroring.enabled: true
+            leftPadding: 20
+            rightPadding: 20
+            topPadding: 20
+            text: root.hardWarning.title ?? ""
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
+            wrapMode: Text.Wrap
+            font: AppFont.bold(15)
+            color: Theme.foreground
+        }
         contentItem: Text {
             LayoutMirroring.enabled: true
             text: root.hardWarning.message ?? ""
             textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignLeft
             wrapMode: Text.Wrap
             font: AppFont.regular(13)
-            color: Theme.foreground
+            color: Theme.mutedForeground
         }
-        footer: RowLayout {
-            LayoutMirroring.enabled: true
-            LayoutMirroring.childrenInherit: true
-            spacing: 8
-            Item { Layout.fillWidth: true }
-            Button {
-                objectName: "downloadAnywayButton"
-                text: "دانلود به هر حال"
-                onClicked: {
-                    detailPage.confirmHardWarning()
-                    hardWarningDialog.close()
+        footer: Item {
+            implicitHeight: buttons.implicitHeight + 20
+            RowLayout {
+                id: buttons
+                LayoutMirroring.enabled: true
+                LayoutMirroring.childrenInherit: true
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.leftMargin: 20
+                anchors.rightMargin: 20
+                spacing: 8
+                Item {
+                    Layout.fillWidth: true
                 }
-            }
-            Button {
-                objectName: "cancelWarningButton"
-                Layout.rightMargin: 12
-                Layout.bottomMargin: 12
-                text: "انصراف"
-                onClicked: hardWarningDialog.reject()
+                SheetButton {
+                    objectName: "downloadAnywayButton"
+                    title: "دانلود به هر حال"
+                    isDefault: true
+                    onClicked: {
+                        detailPage.confirmHardWarning()
+                        hardWarningDialog.close()
+                    }
+                }
+                SheetButton {
+                    objectName: "cancelWarningButton"
+                    title: "انصراف"
+                    onClicked: hardWarningDialog.reject()
+                }
             }
         }
     }
