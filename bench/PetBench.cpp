@@ -1,17 +1,21 @@
 // The desktop pet's cost: processor time of the pet's process over 60 s as a share of one
 // core, with the pet walking to and fro and with the pet asleep, and the frames it draws per
 // second while walking. The pet runs on a private Xvfb with openbox and xcompmgr, in its own
-// process (reveziz-petrig, the application's pet controller and X11 desktop layer).
-//   cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release
-//   cmake --build build/bench --target reveziz_bench_pet reveziz-petrig -j3 &&
-//   build/bench/bench/reveziz_bench_pet
+// process (reveziz-petrig, the application's pet controller and X11 desktop layer); then the
+// whole application (reveziz, against the stand-in service) with its main window and the pet.
+//   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake --build build/release --target reveziz_bench_pet -j2 &&
+//   build/release/bench/reveziz_bench_pet [seconds]
 
+#include "StandInService.h"
 #include "X11Rig.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <unistd.h>
@@ -39,6 +43,51 @@ QString ask(QProcess &pet, const QString &command) {
     return QString::fromUtf8(pet.readLine()).trimmed();
 }
 
+void spin(double seconds) {
+    QElapsedTimer wall;
+    wall.start();
+    while (wall.elapsed() < seconds * 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100), usleep(100 * 1000);
+}
+
+// The whole application on the rig, against the stand-in service, with its main window and the
+// pet living as it pleases (the rig's idle time is the X server's own): processor share over
+// `seconds`, after it has settled; negative when it could not start.
+double wholeApplication(const X11Rig &rig, double seconds) {
+    StandInService standIn;
+    QTemporaryDir home;
+    if (!standIn.start() || !home.isValid())
+        return -1;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), rig.display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("REVEZIZ_API_BASE_URL"), standIn.baseUrlString());
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("TMPDIR"), home.path());
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+        env.insert(QString::fromLatin1(name), home.path() + QLatin1Char('/') + QString::fromLatin1(name));
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+        QDir().mkpath(home.path() + QLatin1Char('/') + QString::fromLatin1(name));
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(REVEZIZ_APP_PROGRAM), {});
+    if (!app.waitForStarted(20000))
+        return -1;
+    spin(20); // the first screen loaded
+    if (app.state() != QProcess::Running)
+        return -1;
+    const double cpu0 = cpuSeconds(app.processId());
+    QElapsedTimer wall;
+    wall.start();
+    spin(seconds);
+    const double share = 100.0 * (cpuSeconds(app.processId()) - cpu0) / (wall.elapsed() / 1000.0);
+    app.terminate();
+    if (!app.waitForFinished(10000))
+        app.kill(), app.waitForFinished(5000);
+    return share;
+}
+
 struct Sample {
     double cpuShare = 0;
     double fps = 0;
@@ -50,8 +99,7 @@ Sample measure(QProcess &pet, double seconds) {
     const double frames0 = ask(pet, QStringLiteral("frames")).section(QLatin1Char(' '), 1).toDouble();
     QElapsedTimer wall;
     wall.start();
-    while (wall.elapsed() < seconds * 1000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100), usleep(100 * 1000);
+    spin(seconds);
     const double elapsed = wall.elapsed() / 1000.0;
     const double cpu1 = cpuSeconds(pid);
     const double frames1 = ask(pet, QStringLiteral("frames")).section(QLatin1Char(' '), 1).toDouble();
@@ -88,7 +136,7 @@ int main(int argc, char **argv) {
             pet.kill(), pet.waitForFinished(5000);
     };
 
-    auto walking = run({QStringLiteral("--quiet"), QStringLiteral("--pace")});
+    auto walking = run({QStringLiteral("--quiet"), QStringLiteral("--steady"), QStringLiteral("--pace")});
     const Sample walk = measure(*walking, seconds);
     stop(*walking);
 
@@ -104,9 +152,17 @@ int main(int argc, char **argv) {
     const Sample asleep = measure(*sleeping, seconds);
     stop(*sleeping);
 
+    const double whole = wholeApplication(rig, seconds);
+
     std::printf("pet walking: %.2f %% of one core, %.1f frames per second (%g s)\n", walk.cpuShare, walk.fps,
                 seconds);
     std::printf("pet asleep:  %.2f %% of one core, %.1f frames per second (%g s)\n", asleep.cpuShare,
                 asleep.fps, seconds);
+    if (whole >= 0)
+        std::printf(
+            "application with its main window and the pet living freely: %.2f %% of one core (%g s)\n", whole,
+            seconds);
+    else
+        std::printf("application: did not start\n");
     return 0;
 }

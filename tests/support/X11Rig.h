@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 
 #include <QProcess>
+#include <QSize>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>

@@ -62,14 +62,34 @@ void PetPanel::paintEvent(QPaintEvent *) {
     updateInputRegion();
     const double next = m_stage.settle();
     if (next == 0) {
-        // About the display's pace.
         const double hz = screen() ? std::max(30.0, screen()->refreshRate()) : 60.0;
-        m_driver.start(int(std::lround(1000.0 / hz)));
+        constexpr double ahead = 0.05;
+        const double t = m_stage.now();
+        const double pace = framePace(m_stage.drawnBoxes(t), m_stage.drawnBoxes(t + ahead), ahead, hz);
+        m_driver.start(std::max(1, int(std::lround(pace * 1000))));
     } else if (std::isfinite(next)) {
         m_driver.start(std::max(1, int(std::ceil(next * 1000))));
     } else {
         m_driver.stop();
     }
+}
+
+double PetPanel::framePace(const QList<QRectF> &now, const QList<QRectF> &later, double ahead,
+                           double displayRate) {
+    const double fastest = 1.0 / displayRate;
+    if (now.size() != later.size() || ahead <= 0)
+        return fastest;
+    double moved = 0; // pixels, the largest change of any edge
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        const QRectF &a = now[i];
+        const QRectF &b = later[i];
+        moved = std::max({moved, std::abs(a.left() - b.left()), std::abs(a.right() - b.right()),
+                          std::abs(a.top() - b.top()), std::abs(a.bottom() - b.bottom())});
+    }
+    const double slowest = 1.0 / floorRate;
+    if (moved <= 0)
+        return slowest;
+    return std::clamp(ahead / moved, fastest, slowest);
 }
 
 void PetPanel::updateInputRegion() {

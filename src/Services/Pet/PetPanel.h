@@ -1,10 +1,11 @@
 #pragma once
 
 // The pet's floating window: a transparent raster window that draws the pet's stage and hands the
-// pointer to its controller. One timer drives the drawing: it runs at the display's pace while
-// something moves, wakes once for the next frame change of a frame loop, and stops when nothing is
-// due. After each drawing the window's input region follows the drawn layers, so clicks elsewhere
-// reach the windows below.
+// pointer to its controller. One timer drives the drawing: while something moves it runs at one
+// frame for each pixel of motion of the fastest layer (the pixel art shows nothing in between),
+// between the display's pace and a floor for fades, wakes once for the next frame change of a
+// frame loop, and stops when nothing is due. After each drawing the window's input region follows the drawn
+// layers, so clicks elsewhere reach the windows below.
 
 #include "Services/Pet/PetDesktop.h"
 
@@ -39,6 +40,15 @@ public:
     void refresh();
     // Frames drawn since creation.
     quint64 framesDrawn() const { return m_frames; }
+
+    // The slowest pace of drawing while something moves, frames per second: fades and turns that
+    // move no box still step this often.
+    static constexpr double floorRate = 15;
+    // Seconds to the next frame while something moves: the time the fastest drawn box (`now`, and
+    // the same boxes `ahead` seconds later) takes to move a pixel, between one frame of `displayRate`
+    // and one of `floorRate`; boxes that come or go draw at the display's pace.
+    static double framePace(const QList<QRectF> &now, const QList<QRectF> &later, double ahead,
+                            double displayRate);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

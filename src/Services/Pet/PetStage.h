@@ -171,6 +171,9 @@ public:
 
     static constexpr double endless = std::numeric_limits<double>::infinity();
 
+    // The media time the stage is shown at.
+    double now() const;
+
 private:
     struct Keyed {
         QString key;
@@ -192,7 +195,6 @@ private:
         QList<Keyed> animations;
     };
 
-    double now() const;
     void changed();
     Layer *find(quint64 id);
     const Layer *find(quint64 id) const;
