@@ -1,0 +1,93 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import Reveziz
+
+// The one-time code: one box per digit, laid out left to right, over an almost invisible
+// entry that takes the keyboard. What is typed or pasted goes through the model's filter; the
+// model reports once when the code becomes full.
+Item {
+    id: field
+    objectName: "otpCodeField"
+
+    property OtpCodeModel model: OtpCodeModel {}
+    readonly property alias entry: entry
+
+    implicitWidth: boxes.implicitWidth
+    implicitHeight: 56
+
+    Row {
+        id: boxes
+        anchors.centerIn: parent
+        spacing: 10
+        LayoutMirroring.enabled: false
+
+        Repeater {
+            model: field.model.length
+            delegate: Rectangle {
+                id: box
+                required property int index
+                readonly property bool filled: box.index < field.model.boxes.length
+                readonly property bool current: entry.activeFocus && box.index === field.model.boxes.length
+
+                objectName: "box" + index
+                width: 46
+                height: 56
+                radius: 12
+                color: "#f3f4f6"
+                border.width: current ? 2 : 1
+                border.color: current ? "#4f46e5" : filled ? "#9ca3af" : "#e5e7eb"
+
+                Label {
+                    anchors.centerIn: parent
+                    visible: box.filled
+                    text: box.filled ? field.model.boxes[box.index] : ""
+                    font.pixelSize: 22
+                    font.bold: true
+                    color: "#111827"
+                }
+                Rectangle {
+                    anchors.centerIn: parent
+                    visible: box.current
+                    width: 2
+                    height: 22
+                    radius: 1
+                    color: Qt.rgba(0.31, 0.27, 0.9, 0.9)
+                }
+            }
+        }
+    }
+
+    TextInput {
+        id: entry
+        objectName: "entry"
+        anchors.fill: parent
+        opacity: 0.02
+        color: "transparent"
+        selectionColor: "transparent"
+        cursorVisible: false
+        horizontalAlignment: TextInput.AlignHCenter
+        text: field.model.code
+        onTextEdited: {
+            field.model.edit(text)
+            // The entry always shows what the model kept.
+            if (text !== field.model.code)
+                text = field.model.code
+        }
+    }
+
+    Connections {
+        target: field.model
+        function onCodeChanged() {
+            if (entry.text !== field.model.code)
+                entry.text = field.model.code
+        }
+    }
+
+    TapHandler {
+        onTapped: entry.forceActiveFocus()
+    }
+
+    Component.onCompleted: entry.forceActiveFocus()
+}

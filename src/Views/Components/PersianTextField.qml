@@ -1,0 +1,57 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A rounded, outlined single-line field with an optional icon, plain or masked entry, and an
+// option that lays the entry out left to right for Latin input. It neither filters nor
+// converts what is typed.
+Rectangle {
+    id: field
+
+    property string placeholder
+    property alias text: input.text
+    property string icon
+    property bool isSecure: false
+    // Qt.AlignLeft (leading), Qt.AlignHCenter or Qt.AlignRight (trailing), in reading order.
+    property int alignment: Qt.AlignLeft
+    property bool keyboardEnglishOnly: false
+    readonly property alias input: input
+    signal accepted()
+
+    implicitHeight: input.implicitHeight + 24
+    radius: 12
+    color: "#ffffff"
+    border.width: 1.2
+    border.color: Qt.rgba(0.31, 0.27, 0.9, 0.55)
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        spacing: 10
+
+        Label {
+            visible: field.icon.length > 0
+            text: "\u25CF"
+            font.pixelSize: 10
+            color: "#6b7280"
+        }
+
+        TextField {
+            id: input
+            objectName: "input"
+            Layout.fillWidth: true
+            placeholderText: field.placeholder
+            echoMode: field.isSecure ? TextInput.Password : TextInput.Normal
+            horizontalAlignment: field.alignment === Qt.AlignHCenter ? TextInput.AlignHCenter
+                               : field.alignment === Qt.AlignRight ? TextInput.AlignRight : TextInput.AlignLeft
+            LayoutMirroring.enabled: !field.keyboardEnglishOnly
+            font.pixelSize: 15
+            color: "#111827"
+            background: Item {}
+            leftPadding: 0
+            rightPadding: 0
+            onAccepted: field.accepted()
+        }
+    }
+}

@@ -1,0 +1,352 @@
+#include "Views/Search/SearchOverlay.h"
+
+#include "Services/ViewEnvironment.h"
+#include "Views/KeyMonitor.h"
+
+#include <QKeyEvent>
+#include <QQuickWindow>
+
+using Spotlight::Filter;
+
+SearchOverlay::SearchOverlay(QObject *parent)
+    : SearchOverlay(*ViewEnvironment::current().appState, ViewEnvironment::current().dataStore->search(),
+                    UserDefaults::standard(), Workspace::system(), parent) {}
+
+SearchOverlay::SearchOverlay(AppState &state, SearchServicing &service, UserDefaults &defaults,
+                             Workspace &workspace, QObject *parent)
+    : QObject(parent)
+    , m_state(&state)
+    , m_defaults(defaults)
+    , m_workspace(workspace)
+    , m_vm(new SearchViewModel(service, this))
+    , m_recents(RecentSearches::load(defaults)) {
+    m_keys = new KeyMonitor(
+        [this](const QKeyEvent &event) { return handleKey(event.key(), event.modifiers()); }, this);
+    RecordListModel *rows = m_vm->resultsModel();
+    connect(rows, &QAbstractItemModel::modelReset, this, &SearchOverlay::resultsChanged);
+    connect(rows, &QAbstractItemModel::rowsInserted, this, &SearchOverlay::resultsChanged);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, &SearchOverlay::resultsChanged);
+    connect(m_vm, &SearchViewModel::queryChanged, this, [this] {
+        emit layoutChanged();
+        emit hintsChanged();
+        emit panelChanged();
+    });
+    connect(m_vm, &SearchViewModel::phaseChanged, this, &SearchOverlay::panelChanged);
+    connect(m_vm, &SearchViewModel::isLoadingMoreChanged, this, &SearchOverlay::layoutChanged);
+}
+
+SearchOverlay::~SearchOverlay() = default;
+
+// --- State --------------------------------------------------------------------------------------
+
+void SearchOverlay::setFilter(Filter filter) {
+    if (m_filter == filter)
+        return;
+    m_filter = filter;
+    emit filterChanged();
+    emit layoutChanged();
+    emit panelChanged();
+    setSelectedIndex(0);
+    emit hintsChanged();
+}
+
+void SearchOverlay::setFilterName(const QString &name) {
+    if (const std::optional<Filter> f = Spotlight::filterFromRaw(name))
+        setFilter(*f);
+}
+
+void SearchOverlay::setSelectedIndex(int index) {
+    if (m_selectedIndex == index)
+        return;
+    m_selectedIndex = index;
+    emit selectedIndexChanged();
+    emit hintsChanged();
+}
+
+void SearchOverlay::setScrollOnSelect(bool value) {
+    if (m_scrollOnSelect == value)
+        return;
+    m_scrollOnSelect = value;
+    emit scrollOnSelectChanged();
+}
+
+void SearchOverlay::setRecents(const QStringList &list) {
+    m_recents = list;
+    RecentSearches::save(m_recents, m_defaults);
+    emit recentsChanged();
+    emit panelChanged();
+}
+
+void SearchOverlay::resultsChanged() {
+    const QList<SearchResult> &results = m_vm->results();
+    const QString first = results.isEmpty() ? QString() : results.first().id();
+    emit layoutChanged();
+    emit panelChanged();
+    if (first != m_firstResultId) {
+        m_firstResultId = first;
+        setSelectedIndex(0);
+    }
+    emit hintsChanged();
+}
+
+SpotlightLayout SearchOverlay::layout() const {
+    return SpotlightLayout(m_vm->results(), m_filter, m_vm->query());
+}
+
+QVariantList SearchOverlay::sections() const {
+    const SpotlightLayout current = layout();
+    QVariantList out;
+    bool first = true;
+    for (const SpotlightLayout::Section &section : current.sections) {
+        QVariantList entries;
+        for (const SpotlightLayout::Entry &e : section.entries)
+            entries.append(QVariantMap{
+                {QStringLiteral("index"), e.index},
+                {QStringLiteral("id"), e.id()},
+                {QStringLiteral("isTopHit"), e.isTopHit},
+                {QStringLiteral("title"), e.result.title},
+                {QStringLiteral("logo"), e.result.logo.value_or(QString())},
+                {QStringLiteral("detail"), Spotlight::detailLine(e.result)},
+                {QStringLiteral("isContent"), Spotlight::kindOf(e.result) == Filter::content},
+            });
+        out.append(QVariantMap{{QStringLiteral("id"), section.id},
+                               {QStringLiteral("title"), section.title},
+                               {QStringLiteral("first"), first},
+                               {QStringLiteral("entries"), entries}});
+        first = false;
+    }
+    return out;
+}
+
+QVariantList SearchOverlay::rows() const {
+    QVariantList out;
+    bool firstSection = true;
+    for (const QVariant &section : sections()) {
+        const QVariantMap map = section.toMap();
+        bool first = true;
+        for (const QVariant &entry : map.value(QStringLiteral("entries")).toList()) {
+            QVariantMap row = entry.toMap();
+            row.insert(QStringLiteral("header"),
+                       first ? map.value(QStringLiteral("title")).toString() : QString());
+            row.insert(QStringLiteral("firstSection"), firstSection);
+            out.append(row);
+            first = false;
+        }
+        firstSection = false;
+    }
+    return out;
+}
+
+int SearchOverlay::resultCount() const {
+    return int(layout().flat.size());
+}
+
+QVariantList SearchOverlay::filters() const {
+    QVariantList out;
+    for (Filter f : Spotlight::allFilters())
+        out.append(QVariantMap{{QStringLiteral("id"), Spotlight::rawValue(f)},
+                               {QStringLiteral("title"), Spotlight::title(f)},
+                               {QStringLiteral("icon"), Spotlight::icon(f)}});
+    return out;
+}
+
+QString SearchOverlay::placeholder() const {
+    if (m_filter == Filter::all)
+        return QStringLiteral("جستجو در ریوزیز");
+    return QStringLiteral("جستجو در ") + Spotlight::title(m_filter);
+}
+
+QString SearchOverlay::panel() const {
+    switch (m_vm->phase()) {
+    case SearchViewModel::Phase::Idle:
+        return m_recents.isEmpty() ? QStringLiteral("none") : QStringLiteral("recents");
+    case SearchViewModel::Phase::Loading:
+        return m_vm->results().isEmpty() ? QStringLiteral("loading") : QStringLiteral("none");
+    case SearchViewModel::Phase::Loaded:
+        return layout().flat.isEmpty() ? QStringLiteral("emptyFilter") : QStringLiteral("results");
+    case SearchViewModel::Phase::Empty:
+        return QStringLiteral("empty");
+    case SearchViewModel::Phase::Error:
+        break;
+    }
+    return QStringLiteral("error");
+}
+
+bool SearchOverlay::spinnerVisible() const {
+    return m_vm->phase() == SearchViewModel::Phase::Loading;
+}
+
+QString SearchOverlay::emptyFilterTitle() const {
+    return QStringLiteral("در ") + Spotlight::title(m_filter) + QStringLiteral(" نتیجه‌ای نیست");
+}
+
+std::optional<SearchResult> SearchOverlay::selectedResult() const {
+    const SpotlightLayout current = layout();
+    if (m_selectedIndex < 0 || m_selectedIndex >= int(current.flat.size()))
+        return std::nullopt;
+    return current.flat.at(m_selectedIndex);
+}
+
+QString SearchOverlay::openHint() const {
+    const std::optional<SearchResult> selected = selectedResult();
+    if (!selected)
+        return QStringLiteral("باز کردن");
+    if (Spotlight::kindOf(*selected) == Filter::content)
+        return QStringLiteral("باز کردن در وب");
+    return QStringLiteral("مشاهده");
+}
+
+bool SearchOverlay::downloadHint() const {
+    const std::optional<SearchResult> selected = selectedResult();
+    return selected && Spotlight::kindOf(*selected) != Filter::content;
+}
+
+// --- Presentation and keys ----------------------------------------------------------------------
+
+void SearchOverlay::appear(QQuickWindow *window) {
+    setSelectedIndex(0);
+    if (m_state) {
+        const QString handed = m_state->globalSearch().trimmed();
+        if (!handed.isEmpty()) {
+            m_vm->setQuery(handed);
+            m_state->setGlobalSearch(QString());
+        }
+    }
+    m_keys->watch(window);
+}
+
+void SearchOverlay::disappear() {
+    m_keys->stop();
+}
+
+bool SearchOverlay::handleKey(int key, Qt::KeyboardModifiers modifiers) {
+    const SpotlightLayout current = layout();
+    const int n = int(current.flat.size());
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        if (m_selectedIndex < 0 || m_selectedIndex >= n)
+            return false;
+        const SearchResult result = current.flat.at(m_selectedIndex);
+        if (modifiers & Qt::ControlModifier)
+            download(result);
+        else
+            open(result);
+        return true;
+    }
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: {
+        const bool backwards = key == Qt::Key_Backtab || (modifiers & Qt::ShiftModifier);
+        setFilter(Spotlight::cycled(m_filter, backwards ? 3 : 1));
+        return true;
+    }
+    case Qt::Key_Escape:
+        if (!m_vm->query().isEmpty())
+            m_vm->setQuery(QString());
+        else
+            close();
+        return true;
+    case Qt::Key_Down:
+        if (n > 0) {
+            setScrollOnSelect(true);
+            setSelectedIndex(std::min(n - 1, m_selectedIndex + 1));
+        }
+        return true;
+    case Qt::Key_Up:
+        if (n > 0) {
+            setScrollOnSelect(true);
+            setSelectedIndex(std::max(0, m_selectedIndex - 1));
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+// --- Actions ------------------------------------------------------------------------------------
+
+void SearchOverlay::openSelected() {
+    if (const std::optional<SearchResult> selected = selectedResult())
+        open(*selected);
+}
+
+void SearchOverlay::open(int index) {
+    const SpotlightLayout current = layout();
+    if (index >= 0 && index < int(current.flat.size()))
+        open(current.flat.at(index));
+}
+
+void SearchOverlay::download(int index) {
+    const SpotlightLayout current = layout();
+    if (index >= 0 && index < int(current.flat.size()))
+        download(current.flat.at(index));
+}
+
+void SearchOverlay::hover(int index) {
+    if (m_selectedIndex == index)
+        return;
+    setScrollOnSelect(false);
+    setSelectedIndex(index);
+}
+
+void SearchOverlay::close() {
+    m_keys->stop();
+    emit closed();
+}
+
+QUrl SearchOverlay::websitePage(const SearchResult &result) {
+    const QString root = AppInfo::websiteAddress();
+    const QString base = root.endsWith(u'/') ? root : root + u'/';
+    const QUrl url(base + result.postType.value_or(QString()) + u'/' + result.slug, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
+        return {};
+    return url;
+}
+
+void SearchOverlay::open(const SearchResult &result) {
+    rememberQuery();
+    const Filter kind = Spotlight::kindOf(result);
+    if (kind == Filter::content) {
+        const QUrl page = websitePage(result);
+        if (page.isValid())
+            m_workspace.openUrl(page);
+    } else if (m_state) {
+        m_state->push(NavPath(result.slug, NavPath::NavKind::software,
+                              kind == Filter::games ? ContentType::games : ContentType::apps, result.title));
+    }
+    close();
+}
+
+void SearchOverlay::download(const SearchResult &result) {
+    if (Spotlight::kindOf(result) == Filter::content) {
+        open(result);
+        return;
+    }
+    rememberQuery();
+    SoftwareItem item;
+    item.id = 0;
+    item.postType = result.postType;
+    item.title = result.title;
+    item.slug = result.slug;
+    item.logo = result.logo;
+    item.content = result.content;
+    item.version = result.lastVersion;
+    QPointer<AppState> state = m_state;
+    close();
+    if (state) {
+        QCoro::Task<void> request = state->requestDownload(item, std::nullopt);
+        Q_UNUSED(request);
+    }
+}
+
+void SearchOverlay::rememberQuery() {
+    setRecents(RecentSearches::adding(m_vm->query(), m_recents));
+}
+
+void SearchOverlay::pickRecent(const QString &text) {
+    m_vm->setQuery(text);
+}
+
+void SearchOverlay::removeRecent(const QString &text) {
+    setRecents(RecentSearches::removing(text, m_recents));
+}

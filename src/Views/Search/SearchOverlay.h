@@ -1,0 +1,137 @@
+#pragma once
+
+// The search overlay's state and keyboard: the query's view model, the filter, the selected
+// row of the flat result list, the recent searches, and what opening or downloading a result
+// does. Keys are read from the window before the query field sees them: arrows move the
+// selection, Return opens (with Ctrl: downloads), Tab and Shift-Tab cycle the filter, Escape
+// clears the query and then closes. Each overlay on screen is one instance.
+
+#include "Platform/Workspace.h"
+#include "Services/AppState.h"
+#include "ViewModels/SearchViewModel.h"
+#include "Views/Search/SpotlightLayout.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+class KeyMonitor;
+class QKeyEvent;
+class QQuickWindow;
+
+class SearchOverlay : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(SearchViewModel *vm READ vm CONSTANT)
+    // "all", "apps", "games" or "content".
+    Q_PROPERTY(QString filter READ filterName WRITE setFilterName NOTIFY filterChanged)
+    Q_PROPERTY(int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY selectedIndexChanged)
+    Q_PROPERTY(bool scrollOnSelect READ scrollOnSelect WRITE setScrollOnSelect NOTIFY scrollOnSelectChanged)
+    Q_PROPERTY(QStringList recents READ recents NOTIFY recentsChanged)
+    // [{id, title, first, entries: [{index, id, isTopHit, title, logo, detail, isContent}]}]
+    Q_PROPERTY(QVariantList sections READ sections NOTIFY layoutChanged)
+    // The same entries in one list for a scrolling view, each carrying its section's header
+    // on its first entry: [{index, id, isTopHit, title, logo, detail, isContent, header,
+    // firstSection}] (header empty except on a section's first entry).
+    Q_PROPERTY(QVariantList rows READ rows NOTIFY layoutChanged)
+    Q_PROPERTY(int resultCount READ resultCount NOTIFY layoutChanged)
+    // [{id, title, icon}] in order.
+    Q_PROPERTY(QVariantList filters READ filters CONSTANT)
+    Q_PROPERTY(QString placeholder READ placeholder NOTIFY filterChanged)
+    // What the panel shows: "none", "recents", "loading", "emptyFilter", "results", "empty", "error".
+    Q_PROPERTY(QString panel READ panel NOTIFY panelChanged)
+    Q_PROPERTY(bool spinnerVisible READ spinnerVisible NOTIFY panelChanged)
+    Q_PROPERTY(QString emptyFilterTitle READ emptyFilterTitle NOTIFY filterChanged)
+    Q_PROPERTY(QString emptyFilterIcon READ emptyFilterIcon NOTIFY filterChanged)
+    // The first hint's label and whether the download hint shows, for the selected result.
+    Q_PROPERTY(QString openHint READ openHint NOTIFY hintsChanged)
+    Q_PROPERTY(bool downloadHint READ downloadHint NOTIFY hintsChanged)
+
+public:
+    // Over the published state and the store's search service (ViewEnvironment).
+    explicit SearchOverlay(QObject *parent = nullptr);
+    SearchOverlay(AppState &state, SearchServicing &service, UserDefaults &defaults, Workspace &workspace,
+                  QObject *parent = nullptr);
+    ~SearchOverlay() override;
+
+    SearchViewModel *vm() const { return m_vm; }
+    Spotlight::Filter filter() const { return m_filter; }
+    void setFilter(Spotlight::Filter filter);
+    QString filterName() const { return Spotlight::rawValue(m_filter); }
+    void setFilterName(const QString &name);
+    int selectedIndex() const { return m_selectedIndex; }
+    void setSelectedIndex(int index);
+    bool scrollOnSelect() const { return m_scrollOnSelect; }
+    void setScrollOnSelect(bool value);
+    QStringList recents() const { return m_recents; }
+    SpotlightLayout layout() const;
+    QVariantList sections() const;
+    QVariantList rows() const;
+    int resultCount() const;
+    QVariantList filters() const;
+    QString placeholder() const;
+    QString panel() const;
+    bool spinnerVisible() const;
+    QString emptyFilterTitle() const;
+    QString emptyFilterIcon() const { return Spotlight::icon(m_filter); }
+    QString openHint() const;
+    bool downloadHint() const;
+    std::optional<SearchResult> selectedResult() const;
+
+    // The overlay came on screen: selection to the top, a text handed over in the app-wide
+    // state's search field becomes the query, and the window's keys are watched.
+    Q_INVOKABLE void appear(QQuickWindow *window);
+    // The overlay went away: keys are no longer watched.
+    Q_INVOKABLE void disappear();
+    // One key press; true when the overlay handled (and so swallows) it.
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+    Q_INVOKABLE bool handleKey(int key, int modifiers) {
+        return handleKey(key, Qt::KeyboardModifiers(modifiers));
+    }
+
+    // The query field's Return: opens the selected result, if any.
+    Q_INVOKABLE void openSelected();
+    // A row's click, the top hit's card.
+    Q_INVOKABLE void open(int index);
+    // Ctrl+Return, the top hit's download button.
+    Q_INVOKABLE void download(int index);
+    // The pointer entered a row: selects it without scrolling.
+    Q_INVOKABLE void hover(int index);
+    // A click on the dimmed area.
+    Q_INVOKABLE void close();
+    Q_INVOKABLE void pickRecent(const QString &text);
+    Q_INVOKABLE void removeRecent(const QString &text);
+    void rememberQuery();
+
+    // The website page of an article or news result.
+    static QUrl websitePage(const SearchResult &result);
+
+signals:
+    void filterChanged();
+    void selectedIndexChanged();
+    void scrollOnSelectChanged();
+    void recentsChanged();
+    void layoutChanged();
+    void panelChanged();
+    void hintsChanged();
+    // The overlay wants to go (the window turns its flag off).
+    void closed();
+
+private:
+    void open(const SearchResult &result);
+    void download(const SearchResult &result);
+    void resultsChanged();
+    void setRecents(const QStringList &list);
+
+    QPointer<AppState> m_state;
+    UserDefaults &m_defaults;
+    Workspace &m_workspace;
+    SearchViewModel *m_vm = nullptr;
+    KeyMonitor *m_keys = nullptr;
+    Spotlight::Filter m_filter = Spotlight::Filter::all;
+    int m_selectedIndex = 0;
+    bool m_scrollOnSelect = false;
+    QStringList m_recents;
+    QString m_firstResultId;
+};

@@ -1,0 +1,119 @@
+#include "Views/UpdateSheetModel.h"
+
+#include "Services/ViewEnvironment.h"
+#include "Utilities/PersianFormatter.h"
+#include "Utilities/ReleaseNotesFormatter.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+bool present(const std::optional<QString> &text) {
+    return text && !text->isEmpty();
+}
+
+QString kindName(ReleaseNotesFormatter::Item::Kind kind) {
+    switch (kind) {
+    case ReleaseNotesFormatter::Item::Kind::heading:
+        return QStringLiteral("heading");
+    case ReleaseNotesFormatter::Item::Kind::bullet:
+        return QStringLiteral("bullet");
+    case ReleaseNotesFormatter::Item::Kind::paragraph:
+        break;
+    }
+    return QStringLiteral("paragraph");
+}
+
+} // namespace
+
+UpdateSheetModel::UpdateSheetModel(QObject *parent)
+    : UpdateSheetModel(*ViewEnvironment::current().appState, parent) {}
+
+UpdateSheetModel::UpdateSheetModel(AppState &state, QObject *parent)
+    : QObject(parent)
+    , m_state(&state) {
+    connect(&state, &AppState::appUpdateChanged, this, &UpdateSheetModel::changed);
+    connect(&state, &AppState::isDownloadingAppUpdateChanged, this, &UpdateSheetModel::changed);
+    connect(&state, &AppState::appUpdateStatusChanged, this, &UpdateSheetModel::changed);
+}
+
+QString UpdateSheetModel::currentAppVersion() {
+    const QString version = QCoreApplication::applicationVersion();
+    return version.isEmpty() ? QStringLiteral("0") : version;
+}
+
+bool UpdateSheetModel::hasRelease() const {
+    return m_state && m_state->appUpdate().has_value();
+}
+
+QString UpdateSheetModel::currentVersionText() const {
+    return QStringLiteral("نسخه فعلی: ") + PersianFormatter::toPersian(currentAppVersion());
+}
+
+QString UpdateSheetModel::versionText() const {
+    if (!hasRelease())
+        return {};
+    return QStringLiteral("نسخه ") + PersianFormatter::toPersian(m_state->appUpdate()->latestVersion);
+}
+
+QString UpdateSheetModel::buildText() const {
+    if (!hasRelease() || !present(m_state->appUpdate()->build))
+        return {};
+    return u'(' + PersianFormatter::toPersian(*m_state->appUpdate()->build) + u')';
+}
+
+QString UpdateSheetModel::sizeText() const {
+    if (!hasRelease() || !present(m_state->appUpdate()->fileSize))
+        return {};
+    return PersianFormatter::toPersian(*m_state->appUpdate()->fileSize);
+}
+
+QString UpdateSheetModel::minimumSystemText() const {
+    if (!hasRelease() || !present(m_state->appUpdate()->minimumSystemVersion))
+        return {};
+    return QStringLiteral("حداقل macOS مورد نیاز: ") +
+           PersianFormatter::toPersian(*m_state->appUpdate()->minimumSystemVersion);
+}
+
+bool UpdateSheetModel::mandatory() const {
+    return hasRelease() && m_state->appUpdate()->mandatory;
+}
+
+QVariantList UpdateSheetModel::notes() const {
+    QVariantList out;
+    if (!hasRelease())
+        return out;
+    const QString text = m_state->appUpdate()->releaseNotes.value_or(QString());
+    for (const ReleaseNotesFormatter::Item &item : ReleaseNotesFormatter::items(text))
+        out.append(QVariantMap{{QStringLiteral("id"), item.id()},
+                               {QStringLiteral("kind"), kindName(item.kind)},
+                               {QStringLiteral("text"), PersianFormatter::toPersian(item.text)}});
+    return out;
+}
+
+bool UpdateSheetModel::isDownloading() const {
+    return m_state && m_state->isDownloadingAppUpdate();
+}
+
+QString UpdateSheetModel::installTitle() const {
+    if (m_state && m_state->appUpdateStatus())
+        return *m_state->appUpdateStatus();
+    return QStringLiteral("دانلود و نصب");
+}
+
+void UpdateSheetModel::install() {
+    if (!m_state || isDownloading())
+        return;
+    QCoro::Task<void> task = m_state->downloadApplicationUpdate();
+    Q_UNUSED(task);
+}
+
+void UpdateSheetModel::later() {
+    if (m_state && !isDownloading())
+        m_state->setShowAppUpdateSheet(false);
+}
+
+void UpdateSheetModel::dismiss() {
+    if (m_state && !mandatory())
+        m_state->setShowAppUpdateSheet(false);
+}

@@ -1,0 +1,176 @@
+// The one-time-code field's digits and the sign-in card over the stand-in service: the card
+// follows the session's stage, prefills the profile, and sends a code for verification once.
+
+#include "AppStateHarness.h"
+#include "Networking/CookieStore.h"
+#include "StandInService.h"
+#include "TestSupport.h"
+#include "Utilities/KeychainStore.h"
+#include "Views/Auth/SignInCard.h"
+#include "Views/Components/OtpCodeModel.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+TEST(OtpCode, KeepsNumbersOfEveryScriptAsTypedOrPasted) {
+    struct Case {
+        QString typed;
+        QString stored;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("۱۲۳۴۵۶"), "123456"},                 // Persian digits become ASCII
+        {QStringLiteral("کد: 12-34 56 78"), "123456"},        // pasted text, cut at six
+        {QStringLiteral("١٢٣٤٥٦"), QStringLiteral("١٢٣٤٥٦")}, // Arabic-Indic digits stay
+        {QStringLiteral("۱2٣"), QStringLiteral("12٣")},       // mixed scripts
+        {"abc +-.", ""},                                      // nothing numeric
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(OtpCodeModel::filter(c.typed, 6), c.stored) << c.typed.toStdString();
+    EXPECT_EQ(OtpCodeModel::filter("123", 2), "12");
+}
+
+TEST(OtpCode, ReportsCompletionOnceWhenTheCodeBecomesFull) {
+    OtpCodeModel field;
+    QSignalSpy completed(&field, &OtpCodeModel::completed);
+    field.edit("12345");
+    EXPECT_EQ(completed.count(), 0);
+    field.edit(QStringLiteral("12345۶"));
+    EXPECT_EQ(field.code(), "123456");
+    EXPECT_EQ(completed.count(), 1);
+    EXPECT_EQ(field.boxes(), (QStringList{"۱", "۲", "۳", "۴", "۵", "۶"}));
+    field.edit("1234567"); // a seventh keystroke
+    field.edit("654321");  // a second paste
+    EXPECT_EQ(completed.count(), 1);
+    EXPECT_EQ(field.code(), "654321");
+    field.edit("65432"); // a deletion, then the code full again
+    EXPECT_FALSE(field.isComplete());
+    field.edit("654329");
+    EXPECT_EQ(completed.count(), 2);
+    // Six Arabic-Indic digits count as a full code.
+    field.setCode(QString());
+    field.edit(QStringLiteral("١٢٣٤٥٦"));
+    EXPECT_EQ(completed.count(), 3);
+}
+
+TEST(OtpCode, ACodeSetFromOutsideShowsOnlyItsLength) {
+    OtpCodeModel field;
+    field.setCode("12345678");
+    EXPECT_EQ(field.boxes().size(), 6);
+    field.edit(field.code() + "9");
+    EXPECT_EQ(field.code(), "123456");
+}
+
+namespace {
+
+struct Card : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(svc.start());
+        harness = std::make_unique<StateHarness>(svc.baseUrl());
+        auth = harness->state->auth();
+        ASSERT_TRUE(waitUntil([&] { return !auth->isRestoring(); }));
+    }
+    StandInService svc;
+    std::unique_ptr<StateHarness> harness;
+    AuthService *auth = nullptr;
+};
+
+} // namespace
+
+TEST_F(Card, SignsInAKnownAccountWithTheCodeTheServiceAccepts) {
+    auth->setLoginPresented(true);
+    SignInCard card(*auth);
+    QSignalSpy shown(&card, &SignInCard::stepShown);
+    EXPECT_EQ(card.step(), QStringLiteral("mobile"));
+    EXPECT_FALSE(card.canSendCode());
+    card.setMobile(QStringLiteral("۰۹۱۲۰۰۰۰۰۰۰"));
+    EXPECT_TRUE(card.canSendCode());
+    card.sendCode();
+    ASSERT_TRUE(waitUntil([&] { return card.step() == QStringLiteral("code"); }));
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(card.codeSubtitle(), QStringLiteral("کد ارسال شده به شماره +۹۸۹۱۲۰۰۰۰۰۰۰ را وارد کنید"));
+
+    card.otp()->edit(QStringLiteral("۱۲۳"));
+    EXPECT_FALSE(card.canVerify());
+    card.otp()->edit(QStringLiteral("۱۲۳۴۵"));
+    EXPECT_TRUE(card.canVerify());
+    card.verify();
+    ASSERT_TRUE(waitUntil([&] { return auth->isAuthenticated(); }));
+    EXPECT_FALSE(auth->isLoginPresented());
+    EXPECT_EQ(svc.requests("POST", "/otp/verify").size(), 1);
+}
+
+TEST_F(Card, ACodeIsVerifiedOnceWhileAVerificationRuns) {
+    runTask(auth->requestOTP(QStringLiteral("09121112233")));
+    SignInCard card(*auth);
+    ASSERT_EQ(card.step(), QStringLiteral("code"));
+    Answer slow = Answer::delayed(400);
+    ASSERT_TRUE(svc.script("POST /otp/verify", slow));
+    card.otp()->edit("123456"); // complete: the verification starts
+    ASSERT_TRUE(card.isWorking());
+    card.verify();              // the button
+    card.otp()->edit("654321"); // a paste over the full code
+    card.submitMobile();        // Return in the mobile field, had it still been there
+    ASSERT_TRUE(waitUntil([&] { return !auth->isWorking(); }));
+    EXPECT_EQ(svc.requests("POST", "/otp/verify").size(), 1);
+    EXPECT_EQ(svc.requests("POST", "/otp/send").size(), 1);
+    EXPECT_FALSE(card.error().isEmpty());
+    // A new attempt after the answer is sent again.
+    card.verify();
+    ASSERT_TRUE(waitUntil([&] { return svc.requests("POST", "/otp/verify").size() == 2; }));
+}
+
+TEST_F(Card, ANewAccountCompletesItsProfile) {
+    runTask(auth->requestOTP(QStringLiteral("09127654321")));
+    SignInCard card(*auth);
+    card.otp()->edit("12345");
+    card.verify();
+    ASSERT_TRUE(waitUntil([&] { return card.step() == QStringLiteral("profile"); }));
+    EXPECT_FALSE(card.canSubmitProfile());
+    card.setFirstName(QStringLiteral(" سارا "));
+    card.setLastName(QStringLiteral("کریمی"));
+    EXPECT_TRUE(card.canSubmitProfile());
+    card.submitProfile();
+    ASSERT_TRUE(waitUntil([&] { return auth->isAuthenticated(); }));
+    const auto sent = svc.requests("POST", "/otp/complete-profile");
+    ASSERT_EQ(sent.size(), 1);
+    const QJsonObject body = QJsonDocument::fromJson(sent[0].body).object();
+    EXPECT_EQ(body.value("first_name").toString(), QStringLiteral(" سارا "));
+    EXPECT_FALSE(body.contains("email"));
+    EXPECT_FALSE(body.contains("referral_code"));
+}
+
+TEST_F(Card, TheProfileStepIsPrefilledButNotWithPlaceholders) {
+    runTask(auth->requestOTP(QStringLiteral("09127654321")));
+    const QJsonObject user{{"id", 9},
+                           {"first_name", QStringLiteral("سارا")},
+                           {"email", "temp_91@example.com"},
+                           {"user_name", "user_91"},
+                           {"mobile", "09127654321"}};
+    const QJsonObject data{
+        {"user", user}, {"token", "t-1"}, {"needs_profile_completion", true}, {"message", "ok"}};
+    ASSERT_TRUE(svc.script(
+        "POST /otp/verify",
+        Answer::withStatus(200, QJsonDocument(QJsonObject{{"status", "success"}, {"data", data}}).toJson())));
+    SignInCard card(*auth);
+    card.setEmail(QStringLiteral("typed@example.com"));
+    card.otp()->edit("12345");
+    card.verify();
+    ASSERT_TRUE(waitUntil([&] { return card.step() == QStringLiteral("profile"); }));
+    EXPECT_EQ(card.firstName(), QStringLiteral("سارا"));
+    EXPECT_TRUE(card.lastName().isEmpty());
+    EXPECT_EQ(card.email(), QStringLiteral("typed@example.com")); // left as it was
+    EXPECT_TRUE(card.userName().isEmpty());
+    EXPECT_FALSE(card.canSubmitProfile());
+}
+
+TEST(SignInCardRules, StepsFollowTheStageAndTheProfileIsPrefilled) {
+    using Stage = AuthService::Stage;
+    EXPECT_EQ(SignInCard::stepFor(Stage::anonymous()), QStringLiteral("mobile"));
+    EXPECT_EQ(SignInCard::stepFor(Stage::authenticated(User{})), QStringLiteral("mobile"));
+    EXPECT_EQ(SignInCard::stepFor(Stage::awaitingOTP("+989121234567", false)), QStringLiteral("code"));
+    EXPECT_EQ(SignInCard::stepFor(Stage::needsProfile(User{}, "t")), QStringLiteral("profile"));
+    EXPECT_EQ(SignInCard::trimSpacesAndTabs(" \t a b\t "), QStringLiteral("a b"));
+    EXPECT_EQ(SignInCard::trimSpacesAndTabs("\n"), QStringLiteral("\n"));
+}

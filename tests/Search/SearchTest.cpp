@@ -1,0 +1,284 @@
+// The search overlay: grouping into a top hit and sections, the recent searches in the
+// settings, and the overlay's key table over a search service that answers at once.
+
+#include "AppStateHarness.h"
+#include "TestSupport.h"
+#include "Views/Search/SearchOverlay.h"
+#include "Views/Search/SpotlightLayout.h"
+
+#include <QSignalSpy>
+
+using Spotlight::Filter;
+
+namespace {
+
+SearchResult hit(const QString &title, const std::optional<QString> &type, const QString &slug = {}) {
+    SearchResult r;
+    r.title = title;
+    r.slug = slug.isEmpty() ? title.toLower().replace(u' ', u'-') : slug;
+    r.postType = type;
+    return r;
+}
+
+QStringList titles(const QList<SearchResult> &list) {
+    QStringList out;
+    for (const SearchResult &r : list)
+        out << r.title;
+    return out;
+}
+
+} // namespace
+
+TEST(SpotlightLayout, TopHitThenAppsGamesAndContent) {
+    const QList<SearchResult> results{hit("Photo tips", "articles"), hit("Editor", "apps"),
+                                      hit("Photo Lab", "apps"), hit("Racer", "games"), hit("News 1", "news")};
+    const SpotlightLayout layout(results, Filter::all, QStringLiteral("  photo "));
+    EXPECT_EQ(titles(layout.flat), (QStringList{"Photo Lab", "Editor", "Racer", "Photo tips", "News 1"}));
+    ASSERT_EQ(layout.sections.size(), 4);
+    EXPECT_EQ(layout.sections[0].id, "top");
+    EXPECT_EQ(layout.sections[0].title, QStringLiteral("برترین نتیجه"));
+    EXPECT_TRUE(layout.sections[0].entries[0].isTopHit);
+    EXPECT_EQ(layout.sections[1].id, "apps");
+    EXPECT_EQ(layout.sections[2].id, "games");
+    EXPECT_EQ(layout.sections[3].id, "content");
+    EXPECT_EQ(layout.sections[3].title, QStringLiteral("مقالات و اخبار"));
+    // Every entry's index points at its result in flat.
+    int seen = 0;
+    for (const auto &section : layout.sections)
+        for (const auto &entry : section.entries) {
+            EXPECT_EQ(layout.flat.at(entry.index), entry.result);
+            ++seen;
+        }
+    EXPECT_EQ(seen, layout.flat.size());
+}
+
+TEST(SpotlightLayout, TopHitScoring) {
+    // Ties keep the earlier result; no title match picks the first app or game.
+    EXPECT_EQ(SpotlightLayout::topHitIndex({hit("A", "apps"), hit("B", "apps")}, "x"), 0);
+    EXPECT_EQ(SpotlightLayout::topHitIndex({hit("Tip", "news"), hit("B", "games")}, "   "), 1);
+    EXPECT_EQ(SpotlightLayout::topHitIndex({hit("Tip", "news"), hit("Read", "articles")}, ""), 0);
+    EXPECT_EQ(SpotlightLayout::topHitIndex({hit("Tea", "apps"), hit("Café Lab", "apps")}, "CAFE"), 1);
+    EXPECT_EQ(SpotlightLayout::topHitIndex({}, "a"), std::nullopt);
+    // Capital G, unknown or missing types count as apps.
+    EXPECT_EQ(Spotlight::kindOf(hit("a", "Games")), Filter::apps);
+    EXPECT_EQ(Spotlight::kindOf(hit("a", std::nullopt)), Filter::apps);
+    EXPECT_EQ(Spotlight::kindOf(hit("a", "news")), Filter::content);
+}
+
+TEST(SpotlightLayout, FiltersGiveOneSectionAndNoTopHit) {
+    const QList<SearchResult> results{hit("Photo Lab", "apps"), hit("Editor", "apps")};
+    const SpotlightLayout apps(results, Filter::apps, "editor");
+    ASSERT_EQ(apps.sections.size(), 1);
+    EXPECT_EQ(apps.sections[0].title, QStringLiteral("برنامه‌ها"));
+    EXPECT_EQ(titles(apps.flat), (QStringList{"Photo Lab", "Editor"}));
+    EXPECT_FALSE(apps.sections[0].entries[0].isTopHit);
+    EXPECT_TRUE(SpotlightLayout(results, Filter::games, "").sections.isEmpty());
+    for (Filter f : Spotlight::allFilters())
+        EXPECT_TRUE(SpotlightLayout({}, f, "a").flat.isEmpty());
+    const SpotlightLayout single({hit("One", "apps")}, Filter::all, "");
+    ASSERT_EQ(single.sections.size(), 1);
+    EXPECT_EQ(single.sections[0].id, "top");
+}
+
+TEST(SpotlightText, DetailLines) {
+    SearchResult app = hit("Editor", std::nullopt);
+    app.lastVersion = "1.2.3";
+    app.fileSize = "45 MB";
+    EXPECT_EQ(Spotlight::detailLine(app), QStringLiteral("برنامه · نسخه ۱.۲.۳ · ۴۵ MB"));
+    SearchResult news = hit("N", "news");
+    news.lastVersion = "2";
+    news.fileSize = "1 MB";
+    EXPECT_EQ(Spotlight::detailLine(news),
+              QStringLiteral("خبر · در وب‌سایت باز می‌شود"));
+    EXPECT_EQ(Spotlight::kindLabel(hit("A", "articles")), QStringLiteral("مقاله"));
+    SearchResult game = hit("G", "games");
+    game.lastVersion = "";
+    EXPECT_EQ(Spotlight::detailLine(game), QStringLiteral("بازی"));
+}
+
+TEST(RecentSearches, AddingTrimsDeduplicatesAndCaps) {
+    EXPECT_EQ(RecentSearches::adding(QStringLiteral("  Notes "), {"notes", "a", "b"}),
+              (QStringList{"Notes", "a", "b"}));
+    EXPECT_EQ(RecentSearches::adding("x", {"a"}), QStringList{"a"});
+    EXPECT_EQ(RecentSearches::adding("   ", {"a"}), QStringList{"a"});
+    EXPECT_EQ(RecentSearches::adding("seven", {"1a", "2a", "3a", "4a", "5a", "6a"}),
+              (QStringList{"seven", "1a", "2a", "3a", "4a", "5a"}));
+    EXPECT_EQ(RecentSearches::removing("ab", {"ab", "AB", "c", "ab"}), (QStringList{"AB", "c"}));
+}
+
+TEST(RecentSearches, AOneElementAndAnEmptyListSurviveARestart) {
+    const QString file = testHome() + QStringLiteral("/recents.conf");
+    QFile::remove(file);
+    {
+        UserDefaults defaults(file);
+        RecentSearches::save({QStringLiteral("فتوشاپ")}, defaults);
+    }
+    {
+        UserDefaults defaults(file);
+        EXPECT_EQ(RecentSearches::load(defaults), QStringList{QStringLiteral("فتوشاپ")});
+        RecentSearches::save({}, defaults);
+    }
+    {
+        UserDefaults defaults(file);
+        EXPECT_TRUE(defaults.contains(RecentSearches::key));
+        EXPECT_TRUE(RecentSearches::load(defaults).isEmpty());
+        defaults.setValue(RecentSearches::key, QStringLiteral("not a list"));
+        EXPECT_TRUE(RecentSearches::load(defaults).isEmpty());
+        defaults.setValue(RecentSearches::key, QStringLiteral("[1, 2]"));
+        EXPECT_TRUE(RecentSearches::load(defaults).isEmpty());
+    }
+}
+
+namespace {
+
+// Answers every keyword at once with the same results.
+struct InstantSearch : SearchServicing {
+    QList<SearchResult> items;
+    QCoro::Task<SearchPage> search(QString keyword, int page) override {
+        SearchPage p;
+        p.keyword = keyword;
+        p.page = page;
+        p.items = page == 1 ? items : QList<SearchResult>{};
+        co_return p;
+    }
+    void invalidate() override {}
+};
+
+// A settings file of its own for each test, so that nothing stored by an earlier test is read.
+QString freshSettingsFile() {
+    static int next = 0;
+    const QString path = testHome() + QStringLiteral("/overlay-%1.conf").arg(++next);
+    QFile::remove(path);
+    return path;
+}
+
+struct Overlay : ::testing::Test {
+    Overlay() {
+        service.items = {hit("Photo Lab", "apps"), hit("Editor", "apps"), hit("Racer", "games"),
+                         hit("Photo tips", "articles")};
+    }
+    void typeAndWait(const QString &query) {
+        overlay.vm()->setQuery(query);
+        ASSERT_TRUE(waitUntil([&] { return overlay.vm()->phase() == SearchViewModel::Phase::Loaded; }));
+    }
+    StateHarness harness;
+    InstantSearch service;
+    UserDefaults defaults{freshSettingsFile()};
+    RecordingWorkspace workspace;
+    SearchOverlay overlay{*harness.state, service, defaults, workspace};
+    QSignalSpy closed{&overlay, &SearchOverlay::closed};
+};
+
+} // namespace
+
+TEST_F(Overlay, ArrowsMoveWithinTheListAndAreSwallowedEvenWhenEmpty) {
+    EXPECT_TRUE(overlay.handleKey(Qt::Key_Down, Qt::NoModifier));
+    EXPECT_EQ(overlay.selectedIndex(), 0);
+    EXPECT_FALSE(overlay.handleKey(Qt::Key_Return, Qt::NoModifier)); // nothing to open: the field gets it
+    typeAndWait(QStringLiteral("photo"));
+    ASSERT_EQ(overlay.resultCount(), 4);
+    EXPECT_EQ(overlay.openHint(), QStringLiteral("مشاهده"));
+    EXPECT_TRUE(overlay.handleKey(Qt::Key_Up, Qt::NoModifier));
+    EXPECT_EQ(overlay.selectedIndex(), 0);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(overlay.handleKey(Qt::Key_Down, Qt::AltModifier));
+    EXPECT_EQ(overlay.selectedIndex(), 3);
+    EXPECT_TRUE(overlay.scrollOnSelect());
+    EXPECT_EQ(overlay.openHint(), QStringLiteral("باز کردن در وب"));
+    EXPECT_FALSE(overlay.downloadHint());
+    overlay.hover(1);
+    EXPECT_FALSE(overlay.scrollOnSelect());
+    EXPECT_EQ(overlay.selectedIndex(), 1);
+    EXPECT_FALSE(overlay.handleKey(Qt::Key_A, Qt::NoModifier));
+}
+
+TEST_F(Overlay, TabCyclesTheFilterAndResetsTheSelection) {
+    typeAndWait(QStringLiteral("photo"));
+    overlay.setSelectedIndex(2);
+    QStringList seen;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(overlay.handleKey(Qt::Key_Tab, Qt::NoModifier));
+        seen << overlay.filterName();
+    }
+    EXPECT_EQ(seen, (QStringList{"apps", "games", "content", "all"}));
+    EXPECT_EQ(overlay.selectedIndex(), 0);
+    EXPECT_TRUE(overlay.handleKey(Qt::Key_Backtab, Qt::ShiftModifier));
+    EXPECT_EQ(overlay.filterName(), "content");
+    EXPECT_EQ(overlay.placeholder(), QStringLiteral("جستجو در مقالات و اخبار"));
+    overlay.setFilterName("games");
+    overlay.setFilterName("bogus");
+    EXPECT_EQ(overlay.filterName(), "games");
+}
+
+TEST_F(Overlay, EscapeClearsTheQueryThenCloses) {
+    overlay.vm()->setQuery("   ");
+    EXPECT_TRUE(overlay.handleKey(Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_TRUE(overlay.vm()->query().isEmpty());
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_TRUE(overlay.handleKey(Qt::Key_Escape, Qt::NoModifier));
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(Overlay, ReturnOpensTheItemsPageAndRemembersTheQuery) {
+    AppState &state = *harness.state;
+    state.navigateToSoftware("older");
+    state.navigateBack();
+    typeAndWait(QStringLiteral("photo"));
+    overlay.handleKey(Qt::Key_Down, Qt::NoModifier);
+    overlay.handleKey(Qt::Key_Down, Qt::NoModifier); // Racer, a game
+    EXPECT_TRUE(overlay.handleKey(Qt::Key_Enter, Qt::ShiftModifier));
+    EXPECT_EQ(closed.count(), 1);
+    ASSERT_EQ(state.history().stack.size(), 1);
+    EXPECT_EQ(state.history().stack[0].slug, "racer");
+    EXPECT_EQ(state.history().stack[0].contentType, ContentType::games);
+    EXPECT_EQ(state.history().stack[0].title, QStringLiteral("Racer"));
+    EXPECT_TRUE(state.history().forwardStack.isEmpty());
+    EXPECT_EQ(state.section(), Sidebar::discover);
+    EXPECT_EQ(RecentSearches::load(defaults), QStringList{"photo"});
+}
+
+TEST_F(Overlay, ArticlesOpenOnTheWebsiteAlsoWithCtrlReturn) {
+    typeAndWait(QStringLiteral("photo"));
+    overlay.setSelectedIndex(3);
+    EXPECT_TRUE(overlay.handleKey(Qt::Key_Return, Qt::ControlModifier));
+    ASSERT_EQ(workspace.opened.size(), 1);
+    EXPECT_TRUE(workspace.opened[0].toString().endsWith("/articles/photo-tips"));
+    EXPECT_TRUE(harness.state->history().stack.isEmpty());
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(Overlay, CtrlReturnHandsAnAppToTheDownloadRequest) {
+    typeAndWait(QStringLiteral("ph"));
+    EXPECT_TRUE(overlay.handleKey(Qt::Key_Return, Qt::ControlModifier));
+    EXPECT_EQ(closed.count(), 1);
+    // Signed out: the request waits for sign-in and the card opens.
+    ASSERT_TRUE(waitUntil([&] { return harness.state->auth()->isLoginPresented(); }));
+    ASSERT_TRUE(harness.state->pendingDownloadAfterAuth().has_value());
+    EXPECT_EQ(harness.state->pendingDownloadAfterAuth()->item.slug, "photo-lab");
+    EXPECT_EQ(RecentSearches::load(defaults), QStringList{"ph"});
+}
+
+TEST_F(Overlay, AOneCharacterQueryIsNotRememberedButTheListIsWritten) {
+    RecentSearches::save({"old"}, defaults);
+    SearchOverlay fresh(*harness.state, service, defaults, workspace);
+    EXPECT_EQ(fresh.recents(), QStringList{"old"});
+    EXPECT_EQ(fresh.panel(), "recents");
+    fresh.vm()->setQuery("p");
+    fresh.removeRecent("old");
+    EXPECT_EQ(fresh.panel(), "none");
+    EXPECT_TRUE(defaults.contains(RecentSearches::key));
+    EXPECT_TRUE(RecentSearches::load(defaults).isEmpty());
+}
+
+TEST_F(Overlay, AHandedOverTextBecomesTheQueryAndTheFilterMessageNamesIt) {
+    service.items = {hit("Photo Lab", "apps")};
+    harness.state->setGlobalSearch(QStringLiteral("  photo  "));
+    overlay.appear(nullptr);
+    EXPECT_EQ(overlay.vm()->query(), "photo");
+    EXPECT_TRUE(harness.state->globalSearch().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return overlay.vm()->phase() == SearchViewModel::Phase::Loaded; }));
+    overlay.setFilter(Filter::games);
+    EXPECT_EQ(overlay.panel(), "emptyFilter");
+    EXPECT_EQ(overlay.emptyFilterTitle(), QStringLiteral("در بازی‌ها نتیجه‌ای نیست"));
+    EXPECT_EQ(overlay.emptyFilterIcon(), "gamecontroller");
+}

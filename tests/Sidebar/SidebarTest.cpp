@@ -1,0 +1,121 @@
+// The sidebar: the selected row, the installed row's badge, the downloads ring, count, hop and
+// unseen-completion dot over real downloads from the stand-in, and the account bar.
+
+#include "AppStateHarness.h"
+#include "StandInService.h"
+#include "TestSupport.h"
+#include "Views/Sidebar/SidebarModel.h"
+
+#include <QSignalSpy>
+
+namespace {
+
+DownloadItem item(DownloadState state, qint64 total, qint64 received) {
+    DownloadItem i;
+    i.state = state;
+    i.totalBytes = total;
+    i.receivedBytes = received;
+    return i;
+}
+
+SoftwareItem software(const QString &slug) {
+    SoftwareItem s;
+    s.id = 1;
+    s.slug = slug;
+    s.title = slug;
+    s.version = QStringLiteral("1.0");
+    s.postType = QStringLiteral("apps");
+    return s;
+}
+
+} // namespace
+
+TEST(SidebarRing, ProgressOverItemsWithKnownCounts) {
+    // Only queued items without bytes: indeterminate.
+    EXPECT_EQ(SidebarModel::aggregateProgress({item(DownloadState::queued(), 0, 0)}), std::nullopt);
+    // One downloading at a quarter, two queued without bytes: the queued ones do not weigh in.
+    const auto progress = SidebarModel::aggregateProgress({item(DownloadState::downloading(), 400, 100),
+                                                           item(DownloadState::queued(), 0, 0),
+                                                           item(DownloadState::queued(), 1000, 0)});
+    ASSERT_TRUE(progress);
+    EXPECT_DOUBLE_EQ(*progress, 0.25);
+    EXPECT_DOUBLE_EQ(*SidebarModel::aggregateProgress({item(DownloadState::downloading(), 100, 50),
+                                                       item(DownloadState::downloading(), 300, 250)}),
+                     0.75);
+}
+
+TEST(Sidebar, RowsAndTheSelectionFollowTheActiveSection) {
+    StateHarness harness;
+    AppState &state = *harness.state;
+    SidebarModel sidebar(state);
+    const QVariantList groups = sidebar.groups();
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0].toMap()["sections"].toList().size(), 4);
+    EXPECT_EQ(groups[1].toMap()["title"].toString(), QStringLiteral("کتابخانه"));
+    EXPECT_EQ(sidebar.activeSection(), "discover");
+    state.push(NavPath("racer", NavPath::NavKind::software, ContentType::games));
+    EXPECT_EQ(sidebar.activeSection(), "games");
+    state.navigateToCollection("best");
+    EXPECT_EQ(sidebar.activeSection(), "discover");
+    sidebar.select("discover"); // also the selected row: the pages close
+    EXPECT_TRUE(state.history().stack.isEmpty());
+    EXPECT_EQ(sidebar.installedAccessory(), "none");
+    EXPECT_TRUE(sidebar.downloadsCountText().isEmpty());
+    EXPECT_FALSE(sidebar.ringVisible());
+}
+
+TEST(Sidebar, TheAccountBarOpensTheCardAndShowsTheSignedInUser) {
+    StateHarness harness;
+    SidebarModel sidebar(*harness.state);
+    EXPECT_FALSE(sidebar.signedIn());
+    sidebar.signIn();
+    EXPECT_TRUE(harness.state->auth()->isLoginPresented());
+    EXPECT_EQ(sidebar.activeSection(), "discover");
+}
+
+namespace {
+
+struct Downloads : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(svc.start());
+        harness = std::make_unique<StateHarness>(svc.baseUrl());
+        sidebar = std::make_unique<SidebarModel>(*harness->state);
+    }
+    QUrl fileUrl(const QString &slug) const {
+        return QUrl(svc.baseUrlString() + QStringLiteral("/files/%1/1/%1.dmg").arg(slug));
+    }
+    void downloadAndWait(const QString &slug) {
+        DownloadService &downloads = *harness->state->downloads();
+        downloads.startDirect(software(slug), fileUrl(slug), 1);
+        ASSERT_TRUE(waitUntil([&] {
+            return std::any_of(
+                downloads.tasks().begin(), downloads.tasks().end(),
+                [&](const DownloadItem &i) { return i.slug == slug && i.state.isCompleted(); });
+        }));
+    }
+    StandInService svc;
+    std::unique_ptr<StateHarness> harness;
+    std::unique_ptr<SidebarModel> sidebar;
+};
+
+} // namespace
+
+TEST_F(Downloads, ACompletionElsewhereHopsAndLeavesADotUntilDownloadsIsOpened) {
+    QSignalSpy hops(sidebar.get(), &SidebarModel::hop);
+    bool sawRing = false;
+    QObject::connect(sidebar.get(), &SidebarModel::downloadsChanged,
+                     [&] { sawRing |= sidebar->ringVisible(); });
+    downloadAndWait("editor");
+    EXPECT_TRUE(sawRing);
+    EXPECT_EQ(hops.count(), 1);
+    EXPECT_TRUE(sidebar->dotVisible());
+    EXPECT_FALSE(sidebar->ringVisible());
+    harness->state->select(Sidebar::downloads);
+    EXPECT_FALSE(sidebar->dotVisible());
+    downloadAndWait("player"); // on the downloads page: a hop, no dot
+    EXPECT_EQ(hops.count(), 2);
+    EXPECT_FALSE(sidebar->dotVisible());
+    // Removing a finished item lowers the count: nothing happens.
+    harness->state->downloads()->remove(harness->state->downloads()->tasks().first().id);
+    EXPECT_EQ(hops.count(), 2);
+}
