@@ -104,13 +104,8 @@ ApplicationWindow {
         }
     }
 
-    Label {
-        objectName: "welcome"
-        anchors.centerIn: parent
-        text: "به ریوزیز خوش آمدید"
-        font: AppFont.bold(27)
-        color: Theme.foreground
-        horizontalAlignment: Text.AlignHCenter
+    ContentView {
+        anchors.fill: parent
     }
 
     // The About panel: the application's name, a Persian line and the website.
