@@ -6,6 +6,7 @@
 #include "Utilities/AppIdentity.h"
 #include "Utilities/FontLoader.h"
 #include "Utilities/IconProvider.h"
+#include "Views/Settings/PetPreview.h"
 
 #include <QApplication>
 #include <QFont>
@@ -28,6 +29,8 @@ void registerRevezizQmlModule(QQmlEngine &engine) {
     engine.addImportPath(QStringLiteral("qrc:/"));
     if (!engine.imageProvider(QStringLiteral("icon")))
         engine.addImageProvider(QStringLiteral("icon"), new IconImageProvider);
+    if (!engine.imageProvider(QStringLiteral("petpreview")))
+        engine.addImageProvider(QStringLiteral("petpreview"), new PetPreviewProvider);
 }
 
 RevezizApp::RevezizApp(QObject *parent)

@@ -8,10 +8,10 @@ import Reveziz
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
-    width: 1100
-    height: 720
-    minimumWidth: 900
-    minimumHeight: 600
+    width: 1400
+    height: 788
+    minimumWidth: 1040
+    minimumHeight: 660
     visible: true
     title: AppInfo.name
     font: AppFont.regular(13)

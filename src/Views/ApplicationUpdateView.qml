@@ -10,7 +10,7 @@ import Reveziz
 Rectangle {
     id: root
     objectName: "applicationUpdateView"
-    color: "#ffffff"
+    color: Theme.background
 
     UpdateSheetModel {
         id: sheet
@@ -28,22 +28,26 @@ Rectangle {
                 implicitWidth: 46
                 implicitHeight: 46
                 radius: 23
-                color: "#eef2ff"
-                Label { anchors.centerIn: parent; text: "\u2193"; font.pixelSize: 24; font.bold: true; color: "#4f46e5" }
+                color: Theme.primarySofter
+                SymbolIcon { anchors.centerIn: parent; name: "arrow.down.app.fill"; size: 28; color: Theme.primary }
             }
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 4
-                Label { text: "نسخه جدید ریوزیز آماده است"; font.pixelSize: 18; font.bold: true; color: "#111827" }
-                Label { text: sheet.currentVersionText; font.pixelSize: 11; color: "#6b7280" }
+                Label { text: "نسخه جدید ریوزیز آماده است"; font: AppFont.bold(18); color: Theme.foreground }
+                Label { objectName: "currentVersion"; text: sheet.currentVersionText; font: AppFont.regular(11); color: Theme.mutedForeground }
             }
         }
 
-        BusyIndicator {
+        Item {
             visible: !sheet.hasRelease
-            running: visible
-            Layout.alignment: Qt.AlignCenter
+            Layout.fillWidth: true
             Layout.fillHeight: true
+            Spinner {
+                anchors.centerIn: parent
+                size: 20
+                color: Theme.primary
+            }
         }
 
         ColumnLayout {
@@ -55,8 +59,8 @@ Rectangle {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 10
-                Label { objectName: "versionText"; text: sheet.versionText; font.pixelSize: 13; font.bold: true; color: "#4f46e5" }
-                Label { visible: text.length > 0; text: sheet.buildText; font.pixelSize: 11; color: "#6b7280" }
+                Label { objectName: "versionText"; text: sheet.versionText; font: AppFont.bold(13); color: Theme.primary }
+                Label { objectName: "buildText"; visible: text.length > 0; text: sheet.buildText; font: AppFont.regular(11); color: Theme.mutedForeground }
                 Rectangle {
                     objectName: "mandatoryBadge"
                     visible: sheet.mandatory
@@ -64,25 +68,25 @@ Rectangle {
                     implicitHeight: badgeText.implicitHeight + 6
                     radius: height / 2
                     color: Qt.rgba(1, 0.23, 0.19, 0.85)
-                    Label { id: badgeText; anchors.centerIn: parent; text: "به‌روزرسانی ضروری"; font.pixelSize: 10; font.bold: true; color: "white" }
+                    Label { id: badgeText; anchors.centerIn: parent; text: "به‌روزرسانی ضروری"; font: AppFont.bold(10); color: "white" }
                 }
                 Item { Layout.fillWidth: true }
-                Label { visible: text.length > 0; text: sheet.sizeText; font.pixelSize: 11; color: "#6b7280" }
+                Label { objectName: "sizeText"; visible: text.length > 0; text: sheet.sizeText; font: AppFont.regular(11); color: Theme.mutedForeground }
             }
             Label {
                 visible: text.length > 0
                 Layout.fillWidth: true
                 text: sheet.minimumSystemText
-                font.pixelSize: 11
-                color: "#6b7280"
+                font: AppFont.regular(11)
+                color: Theme.mutedForeground
             }
             Rectangle {
                 Layout.fillWidth: true
                 Layout.preferredHeight: Math.min(180, notes.implicitHeight + 28)
                 radius: 12
-                color: "#f9fafb"
+                color: Theme.surface
                 border.width: 1
-                border.color: "#e5e7eb"
+                border.color: Theme.border
                 clip: true
                 Flickable {
                     anchors.fill: parent
@@ -98,8 +102,9 @@ Rectangle {
                             visible: sheet.notes.length === 0
                             Layout.fillWidth: true
                             text: "توضیحی برای این نسخه ثبت نشده است."
-                            font.pixelSize: 12
-                            color: "#6b7280"
+                            wrapMode: Text.Wrap
+                            font: AppFont.regular(12)
+                            color: Theme.mutedForeground
                         }
                         Repeater {
                             model: sheet.notes
@@ -111,18 +116,17 @@ Rectangle {
                                 Label {
                                     visible: note.modelData.kind === "bullet"
                                     text: "•"
-                                    font.pixelSize: 13
-                                    font.bold: true
-                                    color: "#4f46e5"
+                                    Layout.alignment: Qt.AlignTop
+                                    font: AppFont.bold(13)
+                                    color: Theme.primary
                                 }
                                 Label {
                                     Layout.fillWidth: true
                                     wrapMode: Text.Wrap
                                     text: note.modelData.text
                                     textFormat: Text.PlainText
-                                    font.pixelSize: note.modelData.kind === "heading" ? 13 : 12
-                                    font.bold: note.modelData.kind === "heading"
-                                    color: note.modelData.kind === "heading" ? "#111827" : "#6b7280"
+                                    font: note.modelData.kind === "heading" ? AppFont.bold(13) : AppFont.regular(12)
+                                    color: note.modelData.kind === "heading" ? Theme.foreground : Theme.mutedForeground
                                 }
                             }
                         }
@@ -137,23 +141,45 @@ Rectangle {
             visible: sheet.hasRelease
             Layout.fillWidth: true
             spacing: 10
-            Button {
+            AbstractButton {
+                id: install
                 objectName: "installButton"
-                Layout.minimumWidth: 150
-                highlighted: true
                 enabled: !sheet.isDownloading
+                topPadding: 10
+                bottomPadding: 10
+                leftPadding: 14
+                rightPadding: 14
+                implicitWidth: Math.max(150, implicitContentWidth + leftPadding + rightPadding)
                 text: sheet.installTitle
-                font.pixelSize: 13
-                font.bold: true
                 onClicked: sheet.install()
+                contentItem: RowLayout {
+                    spacing: 8
+                    opacity: install.pressed ? 0.7 : 1
+                    Item { Layout.fillWidth: true }
+                    Spinner { visible: sheet.isDownloading; size: 13; color: "white" }
+                    SymbolIcon { visible: !sheet.isDownloading; name: "arrow.down.circle.fill"; size: 13; color: "white" }
+                    Label { text: sheet.installTitle; font: AppFont.bold(13); color: "white" }
+                    Item { Layout.fillWidth: true }
+                }
+                background: Rectangle { radius: 10; color: Theme.primary }
             }
-            Button {
+            AbstractButton {
+                id: later
                 objectName: "laterButton"
                 visible: !sheet.mandatory
                 enabled: !sheet.isDownloading
-                text: "بعداً"
-                font.pixelSize: 13
+                topPadding: 10
+                bottomPadding: 10
+                leftPadding: 18
+                rightPadding: 18
                 onClicked: sheet.later()
+                contentItem: Label {
+                    text: "بعداً"
+                    opacity: later.pressed ? 0.7 : 1
+                    font: AppFont.medium(13)
+                    color: Theme.mutedForeground
+                }
+                background: Rectangle { radius: 10; color: Theme.surface }
             }
             Item { Layout.fillWidth: true }
         }

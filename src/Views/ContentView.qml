@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,6 +14,9 @@ Item {
     objectName: "contentView"
 
     readonly property MainWindowController controller: main
+    // Off where the content is shown inside another frame (the screenshot runner): the window
+    // is neither shaped nor does it check for a client update.
+    property bool ownsWindow: true
 
     MainWindowController {
         id: main
@@ -19,13 +24,30 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "#ffffff"
+        color: Theme.background
     }
+
+    // The frame is built again from scratch when the font family or size changes.
+    Loader {
+        id: frameLoader
+        objectName: "frameLoader"
+        anchors.fill: parent
+        sourceComponent: frameComponent
+    }
+    Connections {
+        target: AppearanceManager
+        function onFontIdentityChanged() {
+            frameLoader.active = false
+            frameLoader.active = true
+        }
+    }
+
+    Component {
+        id: frameComponent
 
     RowLayout {
         id: frame
         objectName: "frame"
-        anchors.fill: parent
         spacing: 0
 
         SidebarView {
@@ -36,7 +58,7 @@ Item {
         Rectangle {
             Layout.preferredWidth: 1
             Layout.fillHeight: true
-            color: "#e5e7eb"
+            color: Theme.border
         }
 
         ColumnLayout {
@@ -48,6 +70,13 @@ Item {
                 Layout.fillWidth: true
                 controller: main
                 onSearchRequested: main.searchPresented = true
+            }
+
+            // The connection banner, only while offline or the service does not answer.
+            ConnectionBanner {
+                objectName: "connectionBanner"
+                Layout.fillWidth: true
+                onShowHelp: AppState.showConnectionHelp = true
             }
 
             // The section area: the root page of the selected section, hidden (but alive)
@@ -96,7 +125,7 @@ Item {
                         objectName: "layer" + index
                         anchors.fill: parent
                         z: depth
-                        color: "#ffffff"
+                        color: Theme.background
                         opacity: 0
 
                         Component.onCompleted: opacity = 1
@@ -133,6 +162,8 @@ Item {
                 }
             }
         }
+    }
+
     }
 
     Component { id: discoverRoot; DiscoverView {} }
@@ -182,6 +213,12 @@ Item {
         modal: true
         padding: 0
         onClosed: AppState.showConnectionHelp = false
+        background: Rectangle {
+            radius: 12
+            color: Theme.background
+            border.width: 1
+            border.color: Theme.border
+        }
 
         Loader {
             anchors.fill: parent
@@ -201,14 +238,14 @@ Item {
             implicitHeight: 27
             Accessible.name: "بستن"
             onClicked: AppState.showConnectionHelp = false
-            background: Rectangle { radius: width / 2; color: "#f3f4f6" }
-            contentItem: Label {
-                text: "\u2715"
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                font.pixelSize: 11
-                font.bold: true
-                color: "#6b7280"
+            background: Rectangle { radius: width / 2; color: Theme.surface }
+            contentItem: Item {
+                SymbolIcon {
+                    anchors.centerIn: parent
+                    name: "xmark"
+                    size: 11
+                    color: Theme.mutedForeground
+                }
             }
         }
     }
@@ -223,7 +260,14 @@ Item {
         height: 420
         modal: true
         padding: 0
+        // Escape is the sheet's own: a mandatory release cannot be dismissed.
         closePolicy: Popup.NoAutoClose
+        background: Rectangle {
+            radius: 12
+            color: Theme.background
+            border.width: 1
+            border.color: Theme.border
+        }
 
         Loader {
             anchors.fill: parent
@@ -237,6 +281,12 @@ Item {
                 }
             }
         }
+    }
+
+    // The confirmation before a download is stopped; it shows itself while the app-wide state
+    // holds a cancel request.
+    CancelDownloadSheet {
+        objectName: "cancelSheet"
     }
 
     // The sheets follow the app-wide state's flags.
@@ -295,5 +345,13 @@ Item {
         onActivated: main.searchPresented = true
     }
 
-    Component.onCompleted: main.windowShown(Window.window)
+    Component.onCompleted: {
+        if (root.ownsWindow)
+            main.windowShown(Window.window)
+        // A sheet asked for before the window came up.
+        if (AppState.showConnectionHelp)
+            connectionHelp.open()
+        if (AppState.showAppUpdateSheet)
+            updateSheet.open()
+    }
 }

@@ -1,7 +1,9 @@
 #include "ShotTable.h"
 
+#include "Platform/UserDefaults.h"
 #include "Services/Downloads/DownloadService.h"
 #include "Services/InstalledApps/InstalledAppsService.h"
+#include "Views/Search/SpotlightLayout.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -175,6 +177,123 @@ void scanBundles(ShotContext &ctx) {
         20000);
 }
 
+// Runs the event loop until `done` holds or `ms` have passed.
+template <typename Done>
+void spinUntil(Done done, int ms = 10000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The main window's content in a frame of the Part's size: no window shaping, no update check.
+const QVariantMap content{{QStringLiteral("ownsWindow"), false}};
+const QSize windowSize(1400, 788);
+
+// A clean window: no open pages, sheets, overlays or notices; signed out, no card.
+void resetWindow(ShotContext &c) {
+    AppState &s = c.appState;
+    s.clearNavigation();
+    s.setNotice(std::nullopt);
+    s.setShowConnectionHelp(false);
+    s.setShowAppUpdateSheet(false);
+    s.setGlobalSearch(QString());
+    s.setRequestOpenSearch(false);
+    s.auth()->setLoginPresented(false);
+    s.auth()->backToMobileStep();
+    UserDefaults::standard().remove(RecentSearches::key);
+}
+
+Shot section(const char *name) {
+    const QString id = QString::fromLatin1(name);
+    return {.name = QStringLiteral("main-") + id,
+            .qml = QStringLiteral("ContentView.qml"),
+            .size = windowSize,
+            .main = true,
+            .properties = content,
+            .setup =
+                [id](ShotContext &c) {
+                    resetWindow(c);
+                    c.appState.select(id);
+                },
+            .settleMs = 800};
+}
+
+// The sign-in card at the code step for a number the service does not know yet.
+void toCodeStep(ShotContext &c, const QString &mobile) {
+    AuthService *auth = c.appState.auth();
+    QCoro::Task<void> request = auth->requestOTP(mobile);
+    Q_UNUSED(request);
+    spinUntil([&] { return auth->stageName() == QStringLiteral("awaitingOTP") || !auth->isWorking(); });
+    spinUntil([&] { return !auth->isWorking(); });
+}
+
+Shot signIn(const char *name, std::function<void(ShotContext &)> step) {
+    return {.name = QStringLiteral("signin-") + QString::fromLatin1(name),
+            .qml = QStringLiteral("ContentView.qml"),
+            .size = windowSize,
+            .main = true,
+            .properties = content,
+            .setup =
+                [step](ShotContext &c) {
+                    resetWindow(c);
+                    c.appState.select(QStringLiteral("discover"));
+                    if (step)
+                        step(c);
+                    c.appState.auth()->setLoginPresented(true);
+                },
+            .settleMs = 600};
+}
+
+Shot search(const char *name, const QString &query, const QStringList &recents = {}) {
+    return {.name = QStringLiteral("search-") + QString::fromLatin1(name),
+            .qml = QStringLiteral("ContentView.qml"),
+            .size = windowSize,
+            .main = true,
+            .properties = content,
+            .setup =
+                [query, recents](ShotContext &c) {
+                    resetWindow(c);
+                    c.appState.select(QStringLiteral("discover"));
+                    if (!recents.isEmpty())
+                        RecentSearches::save(recents, UserDefaults::standard());
+                    c.appState.setGlobalSearch(query);
+                    c.appState.setRequestOpenSearch(true);
+                },
+            .settleMs = 1200};
+}
+
+ApplicationInfo release(bool mandatory) {
+    ApplicationInfo info;
+    info.latestVersion = QStringLiteral("1.4.0");
+    info.build = QStringLiteral("140");
+    info.downloadURL = QStringLiteral("https://example.invalid/Reveziz-1.4.0.dmg");
+    info.fileSize = QStringLiteral("24.5 MB");
+    info.minimumSystemVersion = QStringLiteral("12.0");
+    info.mandatory = mandatory;
+    info.releaseNotes = QStringLiteral(
+        "<h3>تازه‌ها در نسخه 1.4</h3><ul><li>جستجوی سریع‌تر با Ctrl+K</li>"
+        "<li>حیوان خانگی تازه: گوسفند</li><li>رفع 12 خطای کوچک</li></ul>"
+        "<p>از همراهی شما سپاسگزاریم.</p>");
+    return info;
+}
+
+Shot updateSheet(const char *name, bool mandatory) {
+    return {.name = QStringLiteral("app-update-") + QString::fromLatin1(name),
+            .qml = QStringLiteral("ContentView.qml"),
+            .size = windowSize,
+            .main = true,
+            .properties = content,
+            .setup =
+                [mandatory](ShotContext &c) {
+                    resetWindow(c);
+                    c.appState.select(QStringLiteral("discover"));
+                    c.appState.setAppUpdate(release(mandatory));
+                    c.appState.setShowAppUpdateSheet(true);
+                },
+            .settleMs = 800};
+}
+
 } // namespace
 
 // Add a row per screen (see ShotTable.h). Sizes are the window sizes of the Part.
@@ -238,6 +357,76 @@ const std::vector<Shot> &shotTable() {
          .size = QSize(340, 500),
          .main = true,
          .setup = scanBundles},
+        // Each section of the sidebar in the main window.
+        section("discover"),
+        section("apps"),
+        section("games"),
+        section("categories"),
+        section("downloads"),
+        section("installed"),
+        section("settings"),
+        // An item page opened over the apps list, with a notice.
+        {.name = QStringLiteral("main-detail"),
+         .qml = QStringLiteral("ContentView.qml"),
+         .size = windowSize,
+         .main = true,
+         .properties = content,
+         .setup =
+             [](ShotContext &c) {
+                 resetWindow(c);
+                 c.appState.select(QStringLiteral("apps"));
+                 c.appState.navigate(QStringLiteral("pixel-editor"), ContentType::apps);
+                 c.appState.setNotice(
+                     Notice::message(QStringLiteral("دانلود پیکسل ادیتور تمام شد."), Notice::Kind::success));
+             },
+         .settleMs = 1000},
+        // The sign-in card: each step, and a refusal.
+        signIn("mobile", {}),
+        signIn("mobile-error",
+               [](ShotContext &c) {
+                   QCoro::Task<void> request = c.appState.auth()->requestOTP(QStringLiteral("0912"));
+                   Q_UNUSED(request);
+               }),
+        signIn("code", [](ShotContext &c) { toCodeStep(c, QStringLiteral("09121112233")); }),
+        signIn("code-error",
+               [](ShotContext &c) {
+                   toCodeStep(c, QStringLiteral("09121112233"));
+                   AuthService *auth = c.appState.auth();
+                   QCoro::Task<void> verify = auth->verifyOTP(QStringLiteral("11111"));
+                   Q_UNUSED(verify);
+                   spinUntil([&] { return !auth->isWorking(); });
+               }),
+        signIn("profile",
+               [](ShotContext &c) {
+                   const QString mobile = QStringLiteral("0912%1").arg(
+                       QDateTime::currentMSecsSinceEpoch() % 10000000, 7, 10, QLatin1Char('0'));
+                   toCodeStep(c, mobile);
+                   AuthService *auth = c.appState.auth();
+                   QCoro::Task<void> verify = auth->verifyOTP(QStringLiteral("12345"));
+                   Q_UNUSED(verify);
+                   spinUntil([&] { return !auth->isWorking(); });
+               }),
+        // The search overlay: recent searches, results, nothing found.
+        search("recents", QString(),
+               {QStringLiteral("فتوشاپ"), QStringLiteral("ویرایشگر"), QStringLiteral("xcode")}),
+        search("results", QStringLiteral("ویرایشگر")),
+        search("empty", QStringLiteral("qqqzzzxxx")),
+        // The connection-help sheet over the window.
+        {.name = QStringLiteral("diagnostics"),
+         .qml = QStringLiteral("ContentView.qml"),
+         .size = windowSize,
+         .main = true,
+         .properties = content,
+         .setup =
+             [](ShotContext &c) {
+                 resetWindow(c);
+                 c.appState.select(QStringLiteral("discover"));
+                 c.appState.setShowConnectionHelp(true);
+             },
+         .settleMs = 800},
+        // The client update sheet, optional and mandatory.
+        updateSheet("sheet", false),
+        updateSheet("mandatory", true),
     };
     return table;
 }

@@ -16,7 +16,9 @@
 #include "PetRig.h"
 #include "Platform/AppShell.h"
 #include "Platform/DesktopSettings.h"
+#include "Platform/SecretStore.h"
 #include "Services/AppearanceManager.h"
+#include "Services/Pet/PetManager.h"
 #include "Services/ViewEnvironment.h"
 #include "ShotTable.h"
 #include "StandInService.h"
@@ -106,7 +108,8 @@ struct Objects {
         deps.network.baseURL = base;
         deps.startInstalledChecks = false;
         appState = std::make_unique<AppState>(std::move(deps));
-        ViewEnvironment::publish({appState.get(), &dataStore, &appDelegate, nullptr, &appearance});
+        ViewEnvironment::publish(
+            {appState.get(), &dataStore, &appDelegate, nullptr, &appearance, &petManager});
         MenuBarController::Options options;
         options.showInStatusArea = false;
         menuBar = std::make_unique<MenuBarController>(*appState, &appDelegate, nullptr, nullptr, options);
@@ -122,6 +125,8 @@ struct Objects {
     DataStore dataStore;
     DesktopSettings desktop;
     AppearanceManager appearance;
+    // The pet settings only: no pet is shown.
+    PetManager petManager;
     std::unique_ptr<MenuBarController> menuBar;
 };
 
@@ -258,6 +263,8 @@ int main(int argc, char **argv) {
 
     QApplication app(argc, argv);
     RevezizApp::configureApplication(app);
+    // A sign-in shown in a picture never reaches the desktop's secret store.
+    SecretStore::setShared(std::make_shared<MemorySecretStore>());
 
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -41,19 +41,16 @@ Item {
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter
-        font.pixelSize: 11
-        color: "#dc2626"
+        font: AppFont.regular(11)
+        color: Theme.danger
     }
 
-    component MainButton: Button {
+    component MainButton: PrimaryButton {
         property bool disabledByStep: false
         property bool working: false
         Layout.fillWidth: true
-        implicitHeight: 40
-        highlighted: true
-        enabled: !disabledByStep && !working
-        font.pixelSize: 13
-        font.bold: true
+        loading: working
+        disabled: disabledByStep
     }
 
     component Header: RowLayout {
@@ -67,14 +64,14 @@ Item {
             implicitHeight: 27
             Accessible.name: "بستن"
             onClicked: header.closeClicked()
-            background: Rectangle { radius: width / 2; color: "#f3f4f6" }
-            contentItem: Label {
-                text: "\u2715"
-                horizontalAlignment: Text.AlignHCenter
-                verticalAlignment: Text.AlignVCenter
-                font.pixelSize: 11
-                font.bold: true
-                color: "#6b7280"
+            background: Rectangle { radius: width / 2; color: Theme.surface }
+            contentItem: Item {
+                SymbolIcon {
+                    anchors.centerIn: parent
+                    name: "xmark"
+                    color: Theme.mutedForeground
+                    size: 11
+                }
             }
         }
     }
@@ -89,9 +86,9 @@ Item {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: titleBlock.title
-            font.pixelSize: 18
-            font.bold: true
-            color: "#111827"
+            textFormat: Text.PlainText
+            font: AppFont.bold(18)
+            color: Theme.foreground
         }
         Label {
             Layout.fillWidth: true
@@ -99,8 +96,8 @@ Item {
             text: titleBlock.subtitle
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.pixelSize: 12
-            color: "#6b7280"
+            font: AppFont.regular(12)
+            color: Theme.mutedForeground
         }
     }
 
@@ -111,11 +108,30 @@ Item {
         width: 416
         height: [mobileStep, codeStep, profileStep][steps.currentIndex].implicitHeight + 56
         radius: 20
-        color: "#ffffff"
+        color: Theme.background
         border.width: 1
-        border.color: "#e5e7eb"
+        border.color: Theme.border
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
+
+        // The shadow: black at 60 %, blurred 30, 18 down.
+        Rectangle {
+            z: -1
+            anchors.fill: parent
+            anchors.margins: -6
+            anchors.topMargin: 12
+            anchors.bottomMargin: -24
+            radius: 26
+            color: Qt.rgba(0, 0, 0, 0.18)
+        }
+        Rectangle {
+            z: -1
+            anchors.fill: parent
+            anchors.topMargin: 10
+            anchors.bottomMargin: -16
+            radius: 22
+            color: Qt.rgba(0, 0, 0, 0.22)
+        }
 
         // Clicks on the card stay on the card.
         TapHandler {}
@@ -151,7 +167,7 @@ Item {
                 MainButton {
                     working: card.isWorking
                     objectName: "sendCodeButton"
-                    text: "ارسال کد"
+                    title: "ارسال کد"
                     disabledByStep: !card.canSendCode
                     onClicked: card.sendCode()
                 }
@@ -175,7 +191,7 @@ Item {
                 MainButton {
                     working: card.isWorking
                     objectName: "verifyButton"
-                    text: "تایید و ورود"
+                    title: "تایید و ورود"
                     disabledByStep: !card.canVerify
                     onClicked: card.verify()
                 }
@@ -185,12 +201,12 @@ Item {
                     AbstractButton {
                         objectName: "changeNumberButton"
                         onClicked: card.changeNumber()
-                        contentItem: Label { text: "تغییر شماره"; font.pixelSize: 11; color: "#4f46e5" }
+                        contentItem: Label { text: "تغییر شماره"; font: AppFont.regular(11); color: Theme.primary }
                     }
                     AbstractButton {
                         objectName: "resendButton"
                         onClicked: card.resend()
-                        contentItem: Label { text: "ارسال مجدد"; font.pixelSize: 11; color: "#6b7280" }
+                        contentItem: Label { text: "ارسال مجدد"; font: AppFont.regular(11); color: Theme.mutedForeground }
                     }
                 }
             }
@@ -277,16 +293,16 @@ Item {
                     }
                     ErrorLine { text: card.error }
                     MainButton {
-                    working: card.isWorking
+                        working: card.isWorking
                         objectName: "submitProfileButton"
-                        text: "ثبت اطلاعات"
+                        title: "ثبت اطلاعات"
                         disabledByStep: !card.canSubmitProfile
                         onClicked: card.submitProfile()
                     }
                     Label {
                         text: "* فیلد‌های الزامی"
-                        font.pixelSize: 10
-                        color: "#6b7280"
+                        font: AppFont.regular(10)
+                        color: Theme.mutedForeground
                     }
                 }
             }

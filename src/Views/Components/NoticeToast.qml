@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Reveziz
 
 // A notice as a capsule: the action button (when there is one), the message in at most two
 // lines, and the kind's icon at the left end, outlined in the kind's colour.
@@ -14,16 +15,35 @@ Rectangle {
     property string actionTitle
     signal action()
 
-    readonly property color tint: kind === "success" ? "#16a34a"
-                                : kind === "warning" ? "#d97706"
-                                : kind === "danger" ? "#dc2626" : "#2563eb"
+    readonly property color tint: kind === "success" ? Theme.success
+                                : kind === "warning" ? Theme.warning
+                                : kind === "danger" ? Theme.danger : Theme.primary
 
     implicitWidth: row.implicitWidth + 28
     implicitHeight: row.implicitHeight + 20
     radius: height / 2
-    color: "#ffffff"
+    color: Theme.background
     border.width: 1
     border.color: Qt.rgba(tint.r, tint.g, tint.b, 0.35)
+
+    // The shadow: black, blurred 16, 8 down (a soft band of two layers).
+    Rectangle {
+        z: -1
+        anchors.fill: parent
+        anchors.margins: -3
+        anchors.topMargin: 3
+        anchors.bottomMargin: -11
+        radius: height / 2
+        color: Qt.rgba(0, 0, 0, 0.07)
+    }
+    Rectangle {
+        z: -1
+        anchors.fill: parent
+        anchors.topMargin: 4
+        anchors.bottomMargin: -6
+        radius: height / 2
+        color: Qt.rgba(0, 0, 0, 0.1)
+    }
 
     RowLayout {
         id: row
@@ -41,8 +61,7 @@ Rectangle {
             contentItem: Label {
                 text: toast.actionTitle
                 textFormat: Text.PlainText
-                font.pixelSize: 12
-                font.bold: true
+                font: AppFont.bold(12)
                 color: toast.tint
             }
             leftPadding: 10
@@ -63,15 +82,14 @@ Rectangle {
             wrapMode: Text.Wrap
             maximumLineCount: 2
             elide: Text.ElideRight
-            font.pixelSize: 12
-            font.weight: Font.Medium
-            color: "#111827"
+            font: AppFont.medium(12)
+            color: Theme.foreground
         }
-        Rectangle {
-            implicitWidth: 14
-            implicitHeight: 14
-            radius: 7
+        SymbolIcon {
+            objectName: "toastIcon"
+            name: toast.icon
             color: toast.tint
+            size: 14
         }
     }
 }

@@ -35,17 +35,25 @@ Item {
                 width: 46
                 height: 56
                 radius: 12
-                color: "#f3f4f6"
+                color: Theme.surfaceElevated
                 border.width: current ? 2 : 1
-                border.color: current ? "#4f46e5" : filled ? "#9ca3af" : "#e5e7eb"
+                border.color: current ? Theme.primary : filled ? Theme.borderHover : Theme.border
 
+                // The glow of the current box: the accent at 35 %, spread 8.
+                Rectangle {
+                    z: -1
+                    anchors.fill: parent
+                    anchors.margins: -4
+                    radius: 16
+                    visible: box.current
+                    color: Theme.alpha(Theme.primary, 0.14)
+                }
                 Label {
                     anchors.centerIn: parent
                     visible: box.filled
                     text: box.filled ? field.model.boxes[box.index] : ""
-                    font.pixelSize: 22
-                    font.bold: true
-                    color: "#111827"
+                    font: AppFont.bold(22)
+                    color: Theme.foreground
                 }
                 Rectangle {
                     anchors.centerIn: parent
@@ -53,7 +61,7 @@ Item {
                     width: 2
                     height: 22
                     radius: 1
-                    color: Qt.rgba(0.31, 0.27, 0.9, 0.9)
+                    color: Theme.alpha(Theme.primary, 0.9)
                 }
             }
         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Reveziz
 
 // A rounded, outlined single-line field with an optional icon, plain or masked entry, and an
 // option that lays the entry out left to right for Latin input. It neither filters nor
@@ -20,9 +21,9 @@ Rectangle {
 
     implicitHeight: input.implicitHeight + 24
     radius: 12
-    color: "#ffffff"
+    color: Theme.background
     border.width: 1.2
-    border.color: Qt.rgba(0.31, 0.27, 0.9, 0.55)
+    border.color: Theme.alpha(Theme.primary, 0.55)
 
     RowLayout {
         anchors.fill: parent
@@ -30,11 +31,12 @@ Rectangle {
         anchors.rightMargin: 14
         spacing: 10
 
-        Label {
+        SymbolIcon {
+            objectName: "fieldIcon"
             visible: field.icon.length > 0
-            text: "\u25CF"
-            font.pixelSize: 10
-            color: "#6b7280"
+            name: field.icon
+            color: Theme.mutedForeground
+            size: 15
         }
 
         TextField {
@@ -46,8 +48,9 @@ Rectangle {
             horizontalAlignment: field.alignment === Qt.AlignHCenter ? TextInput.AlignHCenter
                                : field.alignment === Qt.AlignRight ? TextInput.AlignRight : TextInput.AlignLeft
             LayoutMirroring.enabled: !field.keyboardEnglishOnly
-            font.pixelSize: 15
-            color: "#111827"
+            font: AppFont.regular(15)
+            color: Theme.foreground
+            placeholderTextColor: Theme.mutedForeground
             background: Item {}
             leftPadding: 0
             rightPadding: 0

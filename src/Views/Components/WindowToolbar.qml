@@ -14,25 +14,34 @@ Rectangle {
     property MainWindowController controller
     signal searchRequested()
 
-    implicitHeight: 52
-    color: "#ffffff"
+    implicitHeight: Theme.toolbarHeight
+
+    // The breadcrumb read as one text.
+    function crumbText(items: var): string {
+        let texts = []
+        for (let i = 0; i < items.length; ++i)
+            texts.push(items[i].text)
+        return texts.join(" ")
+    }
+    color: Theme.background
 
     component HistoryButton: AbstractButton {
         id: historyButton
-        property string glyph
+        property string symbol
         implicitWidth: 30
         implicitHeight: 26
-        hoverEnabled: false
+        hoverEnabled: true
         ToolTip.visible: historyButton.hovered && historyButton.text.length > 0
         ToolTip.text: historyButton.text
+        ToolTip.delay: 600
         Accessible.name: historyButton.text
-        contentItem: Label {
-            text: historyButton.glyph
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
-            font.pixelSize: 15
-            font.weight: Font.DemiBold
-            color: historyButton.enabled ? "#111827" : Qt.rgba(0.42, 0.45, 0.5, 0.5)
+        contentItem: Item {
+            SymbolIcon {
+                anchors.centerIn: parent
+                name: historyButton.symbol
+                size: 12
+                color: historyButton.enabled ? Theme.foreground : Theme.alpha(Theme.mutedForeground, 0.5)
+            }
         }
         background: Item {}
     }
@@ -49,13 +58,13 @@ Rectangle {
             implicitWidth: historyRow.implicitWidth
             implicitHeight: 26
             radius: 6
-            color: "#f3f4f6"
+            color: Theme.muted
 
             Row {
                 id: historyRow
                 HistoryButton {
                     objectName: "backButton"
-                    glyph: "\u203A"
+                    symbol: "chevron.right"
                     text: "بازگشت"
                     enabled: AppState.canNavigateBack
                     onClicked: AppState.navigateBack()
@@ -64,11 +73,11 @@ Rectangle {
                     width: 1
                     height: 16
                     anchors.verticalCenter: parent.verticalCenter
-                    color: "#e5e7eb"
+                    color: Theme.border
                 }
                 HistoryButton {
                     objectName: "forwardButton"
-                    glyph: "\u2039"
+                    symbol: "chevron.left"
                     text: "جلو"
                     enabled: AppState.canNavigateForward
                     onClicked: AppState.navigateForward()
@@ -76,6 +85,8 @@ Rectangle {
             }
         }
 
+        // The breadcrumb: the section, then each open page; more than three become the
+        // first, "…" and the last. Only the first item, while pages are open, is a button.
         Row {
             id: breadcrumb
             objectName: "breadcrumb"
@@ -83,6 +94,8 @@ Rectangle {
             Layout.minimumWidth: 12
             spacing: 6
             clip: true
+            Accessible.role: Accessible.StaticText
+            Accessible.name: bar.controller ? bar.crumbText(bar.controller.breadcrumbItems) : ""
 
             Repeater {
                 model: bar.controller ? bar.controller.breadcrumbItems : []
@@ -93,28 +106,31 @@ Rectangle {
                     required property int index
                     spacing: 6
 
-                    Label {
+                    SymbolIcon {
                         visible: crumb.index > 0
                         anchors.verticalCenter: parent.verticalCenter
-                        text: "\u2039"
-                        font.pixelSize: 11
-                        font.weight: Font.DemiBold
-                        color: "#6b7280"
+                        name: "chevron.left"
+                        size: 9
+                        color: Theme.mutedForeground
                     }
                     Label {
                         objectName: "crumb" + crumb.index
                         anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(implicitWidth, 260)
+                        width: Math.min(implicitWidth, Math.max(60, breadcrumb.width / 2))
                         text: crumb.modelData.text
                         textFormat: Text.PlainText
                         elide: Text.ElideMiddle
-                        font.pixelSize: 13
-                        font.bold: crumb.modelData.bold
-                        color: crumb.modelData.bold ? "#111827" : "#6b7280"
+                        maximumLineCount: 1
+                        font: crumb.modelData.bold ? AppFont.bold(13) : AppFont.regular(13)
+                        color: crumb.modelData.bold ? Theme.foreground : Theme.mutedForeground
 
                         TapHandler {
                             enabled: crumb.modelData.clickable
                             onTapped: if (bar.controller) bar.controller.breadcrumbRootClicked()
+                        }
+                        HoverHandler {
+                            enabled: crumb.modelData.clickable
+                            cursorShape: Qt.PointingHandCursor
                         }
                     }
                 }
@@ -124,32 +140,36 @@ Rectangle {
         AbstractButton {
             id: searchButton
             objectName: "searchButton"
+            Layout.preferredWidth: 220
             implicitWidth: 220
             implicitHeight: 28
             Accessible.name: "جستجو"
             onClicked: bar.searchRequested()
             background: Rectangle {
                 radius: 7
-                color: "#f3f4f6"
+                color: Theme.muted
             }
             contentItem: RowLayout {
                 spacing: 6
-                Label {
-                    Layout.leftMargin: 8
+                SymbolIcon {
                     Layout.rightMargin: 8
+                    name: "magnifyingglass"
+                    size: 11
+                    color: Theme.mutedForeground
+                }
+                Label {
                     text: "جستجو"
-                    font.pixelSize: 12
-                    color: "#6b7280"
+                    font: AppFont.regular(12)
+                    color: Theme.mutedForeground
                 }
                 Item { Layout.fillWidth: true }
                 Label {
-                    Layout.rightMargin: 8
                     Layout.leftMargin: 8
-                    text: "Ctrl+K"
+                    text: "Ctrl K"
                     LayoutMirroring.enabled: false
                     font.pixelSize: 10
                     font.weight: Font.Medium
-                    color: "#6b7280"
+                    color: Theme.mutedForeground
                 }
             }
         }
@@ -160,6 +180,6 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: 1
-        color: "#e5e7eb"
+        color: Theme.border
     }
 }

@@ -25,20 +25,20 @@ Flickable {
         property color tint
         property string text
         Layout.fillWidth: true
-        implicitHeight: 40
+        implicitHeight: lineText.implicitHeight + 20
         radius: 10
-        color: "#f3f4f6"
+        color: Theme.muted
         RowLayout {
             anchors.fill: parent
             anchors.leftMargin: 14
             anchors.rightMargin: 14
             spacing: 8
-            Rectangle { implicitWidth: 10; implicitHeight: 10; radius: 5; color: line.tint }
+            SymbolIcon { name: line.icon; size: 13; color: line.tint }
             Label {
+                id: lineText
                 text: line.text
-                font.pixelSize: 12
-                font.weight: Font.Medium
-                color: "#111827"
+                font: AppFont.medium(12)
+                color: Theme.foreground
             }
             Item { Layout.fillWidth: true }
         }
@@ -51,48 +51,16 @@ Flickable {
         width: root.width - 80
         spacing: 22
 
-        // The header, in the tone of the connection's state.
-        ColumnLayout {
+        // The header, in the tone of the connection's state, with the re-check.
+        ErrorView {
             objectName: "hero"
             Layout.fillWidth: true
-            spacing: 8
-            Rectangle {
-                Layout.alignment: Qt.AlignHCenter
-                implicitWidth: 72
-                implicitHeight: 72
-                radius: 36
-                color: diagnostics.heroTone === "warning" ? "#fef3c7" : "#fee2e2"
-                Label {
-                    anchors.centerIn: parent
-                    text: "!"
-                    font.pixelSize: 30
-                    font.bold: true
-                    color: diagnostics.heroTone === "warning" ? "#d97706" : "#dc2626"
-                }
-            }
-            Label {
-                objectName: "heroTitle"
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                text: diagnostics.heroTitle
-                font.pixelSize: 17
-                font.bold: true
-                color: "#111827"
-            }
-            Label {
-                Layout.fillWidth: true
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.Wrap
-                text: diagnostics.heroMessage
-                font.pixelSize: 12
-                color: "#6b7280"
-            }
-            Button {
-                objectName: "retryButton"
-                Layout.alignment: Qt.AlignHCenter
-                text: "تلاش مجدد"
-                onClicked: diagnostics.retry()
-            }
+            systemImage: "laptopcomputer"
+            title: diagnostics.heroTitle
+            message: diagnostics.heroMessage
+            tone: diagnostics.heroTone
+            showsRetry: true
+            onRetry: diagnostics.retry()
         }
 
         ColumnLayout {
@@ -104,7 +72,7 @@ Flickable {
                 delegate: StatusLine {
                     required property var modelData
                     icon: modelData.icon
-                    tint: modelData.color === "danger" ? "#dc2626" : modelData.color === "success" ? "#16a34a" : "#d97706"
+                    tint: modelData.color === "danger" ? Theme.danger : modelData.color === "success" ? Theme.success : Theme.warning
                     text: modelData.text
                 }
             }
@@ -118,12 +86,15 @@ Flickable {
                 topPadding: 7
                 bottomPadding: 7
                 onClicked: diagnostics.toggle()
-                background: Rectangle { radius: height / 2; color: "#eef2ff" }
-                contentItem: Label {
-                    text: (diagnostics.showDiagnostic ? "\u25B4 " : "\u25BE ") + diagnostics.toggleTitle
-                    font.pixelSize: 12
-                    font.weight: Font.Medium
-                    color: "#4f46e5"
+                background: Rectangle { radius: height / 2; color: Theme.primarySofter }
+                contentItem: RowLayout {
+                    spacing: 6
+                    SymbolIcon { name: diagnostics.toggleIcon; size: 11; color: Theme.primary }
+                    Label {
+                        text: diagnostics.toggleTitle
+                        font: AppFont.medium(12)
+                        color: Theme.primary
+                    }
                 }
             }
         }
@@ -134,9 +105,9 @@ Flickable {
             Layout.fillWidth: true
             implicitHeight: card.implicitHeight + 32
             radius: 14
-            color: "#ffffff"
+            color: Theme.card
             border.width: 1
-            border.color: "#e5e7eb"
+            border.color: Theme.border
 
             ColumnLayout {
                 id: card
@@ -149,8 +120,8 @@ Flickable {
                     Layout.fillWidth: true
                     ColumnLayout {
                         spacing: 2
-                        Label { text: "بررسی DNS سرور‌ها"; font.pixelSize: 13; font.bold: true; color: "#111827" }
-                        Label { text: "سرور ریوزیز با چند DNS مختلف بررسی می‌شود"; font.pixelSize: 10; color: "#6b7280" }
+                        Label { text: "بررسی DNS سرور‌ها"; font: AppFont.bold(13); color: Theme.foreground }
+                        Label { text: "سرور ریوزیز با چند DNS مختلف بررسی می‌شود"; font: AppFont.regular(10); color: Theme.mutedForeground }
                     }
                     Item { Layout.fillWidth: true }
                     AbstractButton {
@@ -161,16 +132,26 @@ Flickable {
                         topPadding: 6
                         bottomPadding: 6
                         onClicked: diagnostics.run()
-                        background: Rectangle { radius: height / 2; color: "#eef2ff" }
-                        contentItem: Label { text: "اجرای مجدد"; font.pixelSize: 11; font.weight: Font.Medium; color: "#4f46e5" }
+                        background: Rectangle { radius: height / 2; color: Theme.primarySofter }
+                        contentItem: RowLayout {
+                            spacing: 4
+                            Spinner { visible: diagnostics.isRunning; size: 10; color: Theme.primary }
+                            SymbolIcon { visible: !diagnostics.isRunning; name: "arrow.clockwise"; size: 10; color: Theme.primary }
+                            Label { text: "اجرای مجدد"; font: AppFont.medium(11); color: Theme.primary }
+                        }
                     }
                 }
 
-                BusyIndicator {
+                Item {
+                    objectName: "runningSpinner"
                     visible: diagnostics.isRunning && diagnostics.rows.length === 0
-                    running: visible
-                    Layout.alignment: Qt.AlignHCenter
-                    Layout.margins: 24
+                    Layout.fillWidth: true
+                    implicitHeight: 24 + 48
+                    Spinner {
+                        anchors.centerIn: parent
+                        size: 24
+                        color: Theme.primary
+                    }
                 }
 
                 Repeater {
@@ -179,43 +160,40 @@ Flickable {
                         id: providerRow
                         required property var modelData
                         Layout.fillWidth: true
-                        implicitHeight: 48
+                        implicitHeight: rowTexts.implicitHeight + 16
                         radius: 10
-                        color: "#f3f4f6"
+                        color: Theme.muted
                         RowLayout {
                             anchors.fill: parent
                             anchors.leftMargin: 10
                             anchors.rightMargin: 10
-                            Rectangle {
-                                implicitWidth: 12
-                                implicitHeight: 12
-                                radius: 6
-                                color: providerRow.modelData.ok ? "#16a34a" : "#dc2626"
+                            SymbolIcon {
+                                name: providerRow.modelData.ok ? "checkmark.circle.fill" : "xmark.circle.fill"
+                                size: 14
+                                color: providerRow.modelData.ok ? Theme.success : Theme.danger
                             }
                             ColumnLayout {
+                                id: rowTexts
                                 Layout.fillWidth: true
                                 spacing: 1
                                 Label {
                                     text: providerRow.modelData.provider
                                     textFormat: Text.PlainText
-                                    font.pixelSize: 12
-                                    font.weight: Font.Medium
-                                    color: "#111827"
+                                    font: AppFont.medium(12)
+                                    color: Theme.foreground
                                 }
                                 Label {
                                     Layout.fillWidth: true
                                     text: providerRow.modelData.detail
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
-                                    font.pixelSize: 10
-                                    color: "#6b7280"
+                                    font: AppFont.regular(10)
+                                    color: Theme.mutedForeground
                                 }
                             }
-                            Label {
+                            PillBadge {
                                 text: providerRow.modelData.badge
-                                font.pixelSize: 10
-                                font.bold: true
-                                color: providerRow.modelData.ok ? "#16a34a" : "#dc2626"
+                                tint: providerRow.modelData.ok ? Theme.success : Theme.danger
                             }
                         }
                     }
@@ -227,29 +205,36 @@ Flickable {
                     Layout.fillWidth: true
                     implicitHeight: tip.implicitHeight + 20
                     radius: 10
-                    color: Qt.rgba(0.85, 0.47, 0.02, 0.08)
+                    color: Theme.alpha(Theme.warning, 0.08)
                     border.width: 1
-                    border.color: Qt.rgba(0.85, 0.47, 0.02, 0.3)
+                    border.color: Theme.alpha(Theme.warning, 0.3)
+                    SymbolIcon {
+                        x: parent.width - 10 - width
+                        y: 10
+                        name: "lightbulb.fill"
+                        size: 13
+                        color: Theme.warning
+                    }
                     ColumnLayout {
                         id: tip
                         x: 10
                         y: 10
-                        width: parent.width - 20
+                        width: parent.width - 20 - 21
                         spacing: 3
-                        Label { text: "راهکار پیشنهادی"; font.pixelSize: 11; font.bold: true; color: "#111827" }
+                        Label { text: "راهکار پیشنهادی"; font: AppFont.bold(11); color: Theme.foreground }
                         Label {
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
                             text: diagnostics.tipText
-                            font.pixelSize: 10
-                            color: "#6b7280"
+                            font: AppFont.regular(10)
+                            color: Theme.mutedForeground
                         }
                         AbstractButton {
                             objectName: "networkSettingsButton"
                             visible: diagnostics.canOpenNetworkSettings
                             Layout.topMargin: 2
                             onClicked: diagnostics.openNetworkSettings()
-                            contentItem: Label { text: "باز کردن تنظیمات شبکه"; font.pixelSize: 10; font.weight: Font.Medium; color: "#4f46e5" }
+                            contentItem: Label { text: "باز کردن تنظیمات شبکه"; font: AppFont.medium(10); color: Theme.primary }
                         }
                     }
                 }

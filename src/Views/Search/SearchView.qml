@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -12,6 +14,8 @@ Item {
     signal closed()
 
     readonly property SearchOverlay overlay: search
+    // A search is under way (the screenshot runner waits for its answer).
+    readonly property bool busy: search.spinnerVisible
 
     SearchOverlay {
         id: search
@@ -41,10 +45,39 @@ Item {
         }
     }
 
-    component Glass: Rectangle {
-        color: Qt.rgba(1, 1, 1, 0.94)
-        border.width: 1
-        border.color: Qt.rgba(0, 0, 0, 0.08)
+    // The frosted surface of the overlay's floating pieces: a nearly opaque popover fill with a
+    // sheen at the top, a light inner border and a soft shadow.
+    component Glass: Item {
+        id: glass
+        property real radius: 22
+        default property alias content: holder.data
+
+        Rectangle {
+            z: -2
+            anchors.fill: parent
+            anchors.topMargin: 8
+            anchors.bottomMargin: -14
+            anchors.leftMargin: -4
+            anchors.rightMargin: -4
+            radius: glass.radius + 4
+            color: Qt.rgba(0, 0, 0, 0.1)
+        }
+        Rectangle {
+            id: fill
+            anchors.fill: parent
+            radius: glass.radius
+            color: Theme.alpha(Theme.popover, 0.97)
+            border.width: 1
+            border.color: Theme.dark ? Qt.rgba(1, 1, 1, 0.12) : Qt.rgba(0, 0, 0, 0.08)
+            gradient: Gradient {
+                GradientStop { position: 0; color: Theme.alpha(Qt.lighter(Theme.popover, Theme.dark ? 1.35 : 1.0), 0.97) }
+                GradientStop { position: 0.5; color: Theme.alpha(Theme.popover, 0.97) }
+            }
+        }
+        Item {
+            id: holder
+            anchors.fill: parent
+        }
     }
 
     component Hint: RowLayout {
@@ -56,7 +89,7 @@ Item {
             implicitWidth: Math.max(18, keyText.implicitWidth + 10)
             implicitHeight: 16
             radius: 4
-            color: "#f3f4f6"
+            color: Theme.muted
             Label {
                 id: keyText
                 anchors.centerIn: parent
@@ -64,27 +97,34 @@ Item {
                 LayoutMirroring.enabled: false
                 font.pixelSize: 10
                 font.weight: Font.DemiBold
-                color: "#6b7280"
+                color: Theme.mutedForeground
             }
         }
         Label {
             text: hint.label
-            font.pixelSize: 11
-            color: "#6b7280"
+            font: AppFont.regular(11)
+            color: Theme.mutedForeground
         }
     }
 
     component Message: ColumnLayout {
         id: message
+        property string icon
         property string title
         property string detail
         spacing: 6
+        SymbolIcon {
+            Layout.alignment: Qt.AlignHCenter
+            name: message.icon
+            size: 24
+            color: Theme.mutedForeground
+        }
         Label {
             Layout.alignment: Qt.AlignHCenter
             text: message.title
-            font.pixelSize: 13
-            font.bold: true
-            color: "#111827"
+            textFormat: Text.PlainText
+            font: AppFont.bold(13)
+            color: Theme.foreground
         }
         Label {
             Layout.fillWidth: true
@@ -94,8 +134,8 @@ Item {
             wrapMode: Text.Wrap
             text: message.detail
             textFormat: Text.PlainText
-            font.pixelSize: 11
-            color: "#6b7280"
+            font: AppFont.regular(11)
+            color: Theme.mutedForeground
         }
     }
 
@@ -128,35 +168,43 @@ Item {
                     anchors.rightMargin: 20
                     spacing: 12
 
-                    Label {
-                        text: "\u2315"
-                        font.pixelSize: 19
-                        color: "#6b7280"
+                    SymbolIcon {
+                        name: "magnifyingglass"
+                        size: 19
+                        color: Theme.mutedForeground
                     }
-                    TextField {
+                    RTLAwareTextField {
                         id: queryField
                         objectName: "queryField"
                         Layout.fillWidth: true
-                        placeholderText: search.placeholder
-                        text: search.vm.query
-                        font.pixelSize: 19
-                        background: Item {}
-                        onTextEdited: search.vm.query = text
-                        onAccepted: search.openSelected()
+                        placeholder: search.placeholder
+                        font: Qt.font({ family: "Vazirmatn", pixelSize: 19 })
+                        becomeFirstResponder: true
+                        verticalNudge: 4
+                        onTextChanged: if (search.vm.query !== text) search.vm.query = text
+                        onSubmitted: search.openSelected()
                     }
-                    BusyIndicator {
+                    // The query as the view model holds it (a recent search, the clear button, Escape).
+                    Binding {
+                        target: queryField
+                        property: "text"
+                        value: search.vm.query
+                    }
+                    Spinner {
                         objectName: "capsuleSpinner"
                         visible: search.spinnerVisible
-                        running: visible
-                        implicitWidth: 18
-                        implicitHeight: 18
+                        size: 16
+                        color: Theme.mutedForeground
                     }
                     AbstractButton {
                         objectName: "clearButton"
                         visible: search.vm.query.length > 0
+                        implicitWidth: 18
+                        implicitHeight: 18
                         Accessible.name: "پاک کردن"
                         onClicked: search.vm.query = ""
-                        contentItem: Label { text: "\u2715"; font.pixelSize: 13; color: "#6b7280" }
+                        contentItem: SymbolIcon { name: "xmark.circle.fill"; size: 15; color: Theme.mutedForeground }
+                        background: Item {}
                     }
                 }
             }
@@ -180,22 +228,27 @@ Item {
                             objectName: "filter_" + modelData.id
                             width: 40
                             height: 40
+                            hoverEnabled: true
+                            scale: pressed ? 0.96 : 1
                             ToolTip.visible: filterButton.hovered
                             ToolTip.text: modelData.title
+                            ToolTip.delay: 500
                             Accessible.name: modelData.title
+                            Accessible.selected: selected
                             onClicked: search.filter = modelData.id
                             background: Rectangle {
                                 radius: 20
-                                color: filterButton.selected ? "#4f46e5" : "transparent"
+                                color: filterButton.selected ? Theme.primary : "transparent"
                             }
-                            contentItem: Label {
-                                text: filterButton.modelData.title.charAt(0)
-                                horizontalAlignment: Text.AlignHCenter
-                                verticalAlignment: Text.AlignVCenter
-                                font.pixelSize: 14
-                                font.weight: Font.Medium
-                                color: filterButton.selected ? "white" : "#111827"
+                            contentItem: Item {
+                                SymbolIcon {
+                                    anchors.centerIn: parent
+                                    name: filterButton.modelData.icon
+                                    size: 15
+                                    color: filterButton.selected ? "white" : Theme.foreground
+                                }
                             }
+                            Behavior on scale { NumberAnimation { duration: 80; easing.type: Easing.OutQuad } }
                         }
                     }
                 }
@@ -209,7 +262,6 @@ Item {
             visible: search.panel !== "none"
             implicitHeight: body.implicitHeight
             radius: 22
-            clip: true
 
             ColumnLayout {
                 id: body
@@ -229,9 +281,8 @@ Item {
                         Layout.topMargin: 4
                         Layout.bottomMargin: 4
                         text: "جستجو‌های اخیر"
-                        font.pixelSize: 11
-                        font.bold: true
-                        color: "#6b7280"
+                        font: AppFont.bold(11)
+                        color: Theme.mutedForeground
                     }
                     Repeater {
                         model: search.recents
@@ -245,19 +296,29 @@ Item {
                             background: Item {}
                             contentItem: RowLayout {
                                 spacing: 10
-                                Label { Layout.leftMargin: 14; Layout.rightMargin: 14; text: "\u21BA"; font.pixelSize: 13; color: "#6b7280" }
+                                SymbolIcon {
+                                    Layout.rightMargin: 14
+                                    name: "clock.arrow.circlepath"
+                                    size: 13
+                                    color: Theme.mutedForeground
+                                }
                                 Label {
+                                    Layout.fillWidth: true
                                     text: recentRow.modelData
                                     textFormat: Text.PlainText
-                                    font.pixelSize: 13
-                                    color: "#111827"
+                                    elide: Text.ElideRight
+                                    font: AppFont.regular(13)
+                                    color: Theme.foreground
                                 }
-                                Item { Layout.fillWidth: true }
                                 AbstractButton {
+                                    objectName: "removeRecent"
                                     Layout.leftMargin: 14
+                                    implicitWidth: 16
+                                    implicitHeight: 16
                                     Accessible.name: "حذف از جستجو‌های اخیر"
                                     onClicked: search.removeRecent(recentRow.modelData)
-                                    contentItem: Label { text: "\u2715"; font.pixelSize: 10; font.bold: true; color: "#6b7280" }
+                                    contentItem: SymbolIcon { name: "xmark"; size: 10; color: Theme.mutedForeground }
+                                    background: Item {}
                                 }
                             }
                         }
@@ -272,8 +333,8 @@ Item {
                     Layout.topMargin: 26
                     Layout.bottomMargin: 26
                     spacing: 8
-                    BusyIndicator { implicitWidth: 18; implicitHeight: 18; running: parent.visible }
-                    Label { text: "در حال جستجو…"; font.pixelSize: 13; color: "#6b7280" }
+                    Spinner { size: 14; color: Theme.mutedForeground }
+                    Label { text: "در حال جستجو…"; font: AppFont.regular(13); color: Theme.mutedForeground }
                 }
 
                 Message {
@@ -282,19 +343,25 @@ Item {
                     Layout.fillWidth: true
                     Layout.topMargin: 28
                     Layout.bottomMargin: search.panel === "error" ? 10 : 28
+                    icon: search.panel === "empty" ? "magnifyingglass"
+                        : search.panel === "emptyFilter" ? search.emptyFilterIcon : "wifi.exclamationmark"
                     title: search.panel === "empty" ? "نتیجه‌ای یافت نشد"
                          : search.panel === "emptyFilter" ? search.emptyFilterTitle : "ارتباط با سرور برقرار نشد"
                     detail: search.panel === "empty" ? "کلمهٔ دیگری را امتحان کنید"
                           : search.panel === "emptyFilter" ? "دستهٔ دیگری را انتخاب کنید" : search.vm.errorText
                 }
-                Button {
+                AbstractButton {
                     objectName: "retryButton"
                     visible: search.panel === "error"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.bottomMargin: 18
-                    text: "تلاش دوباره"
-                    highlighted: true
+                    leftPadding: 12
+                    rightPadding: 12
+                    topPadding: 6
+                    bottomPadding: 6
                     onClicked: search.vm.retry()
+                    contentItem: Label { text: "تلاش دوباره"; font: AppFont.medium(12); color: "white" }
+                    background: Rectangle { radius: 6; color: Theme.primary }
                 }
 
                 // The results and the key hints.
@@ -319,6 +386,7 @@ Item {
                         required property var modelData
                         required property int index
                         readonly property bool selected: modelData.index === search.selectedIndex
+                        readonly property bool topHit: modelData.isTopHit
                         width: ListView.view.width - 16
                         spacing: 0
 
@@ -329,31 +397,42 @@ Item {
                             topPadding: entry.modelData.firstSection ? 4 : 10
                             bottomPadding: 2
                             text: entry.modelData.header
-                            font.pixelSize: 11
-                            font.bold: true
-                            color: "#6b7280"
+                            textFormat: Text.PlainText
+                            font: AppFont.bold(11)
+                            color: Theme.mutedForeground
                         }
                         AbstractButton {
                             id: rowButton
                             objectName: "result_" + entry.modelData.index
                             width: parent.width
-                            height: entry.modelData.isTopHit ? 76 : 44
+                            height: entry.topHit ? 76 : 44
                             hoverEnabled: true
                             onHoveredChanged: if (rowButton.hovered) search.hover(entry.modelData.index)
                             onClicked: search.open(entry.modelData.index)
                             background: Rectangle {
-                                radius: entry.modelData.isTopHit ? 14 : 10
-                                color: entry.selected ? "#4f46e5" : "transparent"
+                                radius: entry.topHit ? 14 : 10
+                                color: entry.selected ? Theme.primary : "transparent"
                             }
                             contentItem: RowLayout {
-                                spacing: entry.modelData.isTopHit ? 14 : 11
-                                Rectangle {
-                                    Layout.leftMargin: 12
+                                spacing: entry.topHit ? 14 : 11
+                                Item {
                                     Layout.rightMargin: 12
-                                    implicitWidth: entry.modelData.isTopHit ? 52 : 30
+                                    implicitWidth: entry.topHit ? 52 : 30
                                     implicitHeight: implicitWidth
-                                    radius: entry.modelData.isTopHit ? 12 : 7
-                                    color: "#e5e7eb"
+                                    Rectangle {
+                                        visible: entry.topHit
+                                        anchors.fill: parent
+                                        anchors.topMargin: 2
+                                        anchors.bottomMargin: -2
+                                        radius: 12
+                                        color: Qt.rgba(0, 0, 0, 0.12)
+                                    }
+                                    RemoteImage {
+                                        anchors.fill: parent
+                                        url: entry.modelData.logo
+                                        radius: entry.topHit ? 12 : 7
+                                        placeholderColor: Theme.surfaceElevated
+                                    }
                                 }
                                 ColumnLayout {
                                     spacing: 3
@@ -363,34 +442,62 @@ Item {
                                         text: entry.modelData.title
                                         textFormat: Text.PlainText
                                         elide: Text.ElideRight
-                                        font.pixelSize: entry.modelData.isTopHit ? 16 : 13
-                                        font.bold: entry.modelData.isTopHit
-                                        color: entry.selected ? "white" : "#111827"
+                                        maximumLineCount: 1
+                                        font: entry.topHit ? AppFont.bold(16) : AppFont.medium(13)
+                                        color: entry.selected ? "white" : Theme.foreground
                                     }
                                     Label {
-                                        visible: entry.modelData.isTopHit
+                                        visible: entry.topHit
+                                        Layout.fillWidth: true
                                         text: entry.modelData.detail
                                         textFormat: Text.PlainText
-                                        font.pixelSize: 12
-                                        color: entry.selected ? Qt.rgba(1, 1, 1, 0.85) : "#6b7280"
+                                        elide: Text.ElideRight
+                                        font: AppFont.regular(12)
+                                        color: entry.selected ? Qt.rgba(1, 1, 1, 0.85) : Theme.mutedForeground
                                     }
                                 }
                                 Label {
-                                    visible: !entry.modelData.isTopHit
+                                    visible: !entry.topHit
                                     Layout.leftMargin: 12
                                     text: entry.modelData.detail
                                     textFormat: Text.PlainText
-                                    font.pixelSize: 11
-                                    color: entry.selected ? Qt.rgba(1, 1, 1, 0.85) : "#6b7280"
+                                    font: AppFont.regular(11)
+                                    color: entry.selected ? Qt.rgba(1, 1, 1, 0.85) : Theme.mutedForeground
                                 }
-                                Button {
-                                    objectName: "topHitDownload"
-                                    visible: entry.modelData.isTopHit && !entry.modelData.isContent
+                                SymbolIcon {
+                                    visible: entry.topHit && entry.modelData.isContent
                                     Layout.leftMargin: 12
-                                    text: "دریافت"
-                                    font.pixelSize: 12
-                                    font.bold: true
+                                    name: "arrow.up.forward.square"
+                                    size: 15
+                                    color: entry.selected ? "white" : Theme.mutedForeground
+                                }
+                                AbstractButton {
+                                    objectName: "topHitDownload"
+                                    visible: entry.topHit && !entry.modelData.isContent
+                                    Layout.leftMargin: 12
+                                    implicitHeight: 28
+                                    leftPadding: 12
+                                    rightPadding: 12
+                                    scale: pressed ? 0.96 : 1
                                     onClicked: search.download(entry.modelData.index)
+                                    background: Rectangle {
+                                        radius: height / 2
+                                        color: entry.selected ? "white" : Theme.primary
+                                    }
+                                    contentItem: RowLayout {
+                                        spacing: 5
+                                        SymbolIcon {
+                                            name: "arrow.down.circle.fill"
+                                            size: 13
+                                            color: entry.selected ? Theme.primary : "white"
+                                        }
+                                        Label {
+                                            text: "دریافت"
+                                            font: AppFont.bold(12)
+                                            color: entry.selected ? Theme.primary : "white"
+                                        }
+                                    }
+                                    Behavior on scale { NumberAnimation { duration: 80; easing.type: Easing.OutQuad } }
                                 }
                             }
                         }
@@ -399,22 +506,27 @@ Item {
 
                     footer: Item {
                         width: ListView.view ? ListView.view.width : 0
-                        height: search.vm.isLoadingMore ? 40 : 0
-                        BusyIndicator {
+                        height: search.vm.isLoadingMore ? 36 : 0
+                        Spinner {
                             anchors.centerIn: parent
                             visible: search.vm.isLoadingMore
-                            running: visible
-                            width: 18
-                            height: 18
+                            size: 14
+                            color: Theme.mutedForeground
                         }
                     }
                 }
 
+                Rectangle {
+                    visible: search.panel === "results"
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 1
+                    color: Theme.alpha(Theme.border, 0.6)
+                }
                 RowLayout {
                     objectName: "hintsBar"
                     visible: search.panel === "results"
                     Layout.fillWidth: true
-                    Layout.preferredHeight: 34
+                    Layout.preferredHeight: 33
                     Layout.leftMargin: 16
                     Layout.rightMargin: 16
                     spacing: 16
@@ -429,9 +541,6 @@ Item {
         }
     }
 
-    Component.onCompleted: {
-        search.appear(Window.window)
-        queryField.forceActiveFocus()
-    }
+    Component.onCompleted: search.appear(Window.window)
     Component.onDestruction: search.disappear()
 }

@@ -1,15 +1,285 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
+import Reveziz
 
-// Placeholder until its screen lands: the main window hosts this file by name.
-Item {
+// The settings screen: the appearance mode, the desktop pet, the interface font with a live
+// preview, and the font-size step. Every control writes straight into the appearance manager
+// or the pet manager, which store each change themselves.
+Flickable {
     id: page
     objectName: "settingsView"
 
-    Label {
-        anchors.centerIn: parent
-        text: "تنظیمات"
-        textFormat: Text.PlainText
-        font.pixelSize: 20
+    contentWidth: width
+    contentHeight: column.implicitHeight + 24 + 60
+    clip: true
+    boundsBehavior: Flickable.StopAtBounds
+    ScrollBar.vertical: ScrollBar { policy: ScrollBar.AlwaysOff }
+
+    // The font menu's rows: the system font, then each bundled family.
+    function fontRows(): var {
+        let rows = [{ displayName: "فونت سیستم", familyName: "__system__" }]
+        const options = AppearanceManager.fontOptions
+        for (let i = 0; i < options.length; ++i)
+            rows.push(options[i])
+        return rows
+    }
+
+    // A titled card: a badge with the symbol, the title, then the content.
+    component SettingPanel: Rectangle {
+        id: panel
+        property string title
+        property string icon
+        default property alias content: body.data
+
+        Layout.fillWidth: true
+        implicitHeight: panelColumn.implicitHeight + 36
+        radius: 16
+        color: Theme.surface
+        border.width: 1
+        border.color: Theme.border
+
+        ColumnLayout {
+            id: panelColumn
+            x: 18
+            y: 18
+            width: panel.width - 36
+            spacing: 16
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 10
+                Rectangle {
+                    implicitWidth: 30
+                    implicitHeight: 30
+                    radius: 15
+                    color: Theme.primarySofter
+                    SymbolIcon {
+                        anchors.centerIn: parent
+                        name: panel.icon
+                        size: 14
+                        color: Theme.primary
+                    }
+                }
+                Label {
+                    text: panel.title
+                    font: AppFont.bold(17)
+                    color: Theme.foreground
+                }
+                Item { Layout.fillWidth: true }
+            }
+            ColumnLayout {
+                id: body
+                Layout.fillWidth: true
+                spacing: 0
+            }
+        }
+    }
+
+    // A pressable tile: the accent when selected, the elevated surface otherwise.
+    component SelectionTile: Rectangle {
+        id: tile
+        property bool isSelected: false
+        property real tileHeight: 88
+        readonly property color tint: isSelected ? Theme.primary : Theme.mutedForeground
+        default property alias content: tileColumn.data
+        signal clicked()
+
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        implicitHeight: tileHeight
+        radius: 12
+        color: isSelected ? Theme.primarySofter : Theme.surfaceElevated
+        border.width: 1
+        border.color: isSelected ? Theme.alpha(Theme.primary, 0.35) : Theme.border
+        Accessible.role: Accessible.Button
+        Accessible.selected: isSelected
+        Accessible.onPressAction: tile.clicked()
+
+        ColumnLayout {
+            id: tileColumn
+            anchors.centerIn: parent
+            spacing: 8
+        }
+        TapHandler {
+            onTapped: tile.clicked()
+        }
+    }
+
+    ColumnLayout {
+        id: column
+        x: 34
+        y: 24
+        width: page.width - 68
+        spacing: 24
+
+        // The header.
+        ColumnLayout {
+            spacing: 4
+            Label {
+                text: "تنظیمات"
+                font: AppFont.bold(30)
+                color: Theme.foreground
+            }
+            Label {
+                text: "ظاهر برنامه و فونت رابط کاربری"
+                font: AppFont.regular(13)
+                color: Theme.mutedForeground
+            }
+        }
+
+        SettingPanel {
+            objectName: "appearanceCard"
+            title: "ظاهر"
+            icon: "circle.lefthalf.filled"
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                Repeater {
+                    model: SettingsRules.appearanceModes
+                    delegate: SelectionTile {
+                        id: modeTile
+                        required property var modelData
+                        objectName: "mode_" + modelData.id
+                        tileHeight: 88
+                        isSelected: AppearanceManager.mode === modelData.id
+                        Accessible.name: modelData.label
+                        onClicked: AppearanceManager.mode = modelData.id
+                        SymbolIcon {
+                            Layout.alignment: Qt.AlignHCenter
+                            name: modeTile.modelData.icon
+                            size: 18
+                            color: modeTile.tint
+                        }
+                        Label {
+                            Layout.alignment: Qt.AlignHCenter
+                            text: modeTile.modelData.label
+                            font: AppFont.medium(12)
+                            color: modeTile.tint
+                        }
+                    }
+                }
+            }
+        }
+
+        SettingPanel {
+            objectName: "petCard"
+            title: "حیوان خانگی دسکتاپ"
+            icon: "pawprint.fill"
+
+            PetCard {
+                Layout.fillWidth: true
+            }
+        }
+
+        SettingPanel {
+            objectName: "fontCard"
+            title: "فونت"
+            icon: "textformat"
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 12
+
+                ComboBox {
+                    id: fontMenu
+                    objectName: "fontMenu"
+                    Layout.preferredWidth: 280
+                    textRole: "displayName"
+                    valueRole: "familyName"
+                    model: page.fontRows()
+                    currentIndex: indexOfValue(AppearanceManager.fontFamily)
+                    font: AppFont.regular(13)
+                    onActivated: AppearanceManager.fontFamily = currentValue
+                }
+                Label {
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    text: "هر فایل فونتی که داخل پوشه Resources/Fonts قرار بگیرد، بعد از اجرای بعدی برنامه اینجا نمایش داده می‌شود."
+                    font: AppFont.regular(12)
+                    color: Theme.mutedForeground
+                }
+                Rectangle {
+                    objectName: "fontPreview"
+                    Layout.fillWidth: true
+                    implicitHeight: previewColumn.implicitHeight + 32
+                    radius: 12
+                    color: Theme.surfaceElevated
+                    border.width: 1
+                    border.color: Theme.border
+                    ColumnLayout {
+                        id: previewColumn
+                        x: 16
+                        y: 16
+                        width: parent.width - 32
+                        spacing: 8
+                        Label {
+                            text: "پیش‌نمایش فونت"
+                            font: AppFont.bold(16)
+                            color: Theme.foreground
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                            text: "ریوزیز برای برنامه‌ها، بازی‌ها، دانلود‌ها و مدیریت برنامه‌های نصب‌شده"
+                            font: AppFont.regular(13)
+                            color: Theme.mutedForeground
+                        }
+                    }
+                }
+            }
+        }
+
+        SettingPanel {
+            objectName: "fontSizeCard"
+            title: "اندازه فونت"
+            icon: "textformat.size"
+
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 14
+
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 10
+                    Repeater {
+                        model: [0, 1, 2, 3]
+                        delegate: SelectionTile {
+                            id: sizeTile
+                            required property int modelData
+                            objectName: "fontSize_" + modelData
+                            tileHeight: 80
+                            isSelected: AppearanceManager.fontSizeOffset === modelData
+                            Accessible.name: SettingsRules.fontSizeLabel(modelData)
+                            onClicked: AppearanceManager.fontSizeOffset = modelData
+                            Label {
+                                Layout.alignment: Qt.AlignHCenter
+                                text: "آ"
+                                font.pixelSize: 13 + sizeTile.modelData + 6
+                                font.bold: true
+                                color: sizeTile.tint
+                            }
+                            Label {
+                                Layout.alignment: Qt.AlignHCenter
+                                text: SettingsRules.fontSizeLabel(sizeTile.modelData)
+                                font.pixelSize: 12
+                                font.weight: Font.Medium
+                                color: sizeTile.tint
+                            }
+                        }
+                    }
+                }
+                Label {
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    text: "می‌توانید اندازه فونت رابط کاربری را تا سه پله بزرگ‌تر کنید. تغییر بلافاصله روی همه بخش‌های برنامه اعمال می‌شود."
+                    font: AppFont.regular(12)
+                    color: Theme.mutedForeground
+                }
+            }
+        }
     }
 }

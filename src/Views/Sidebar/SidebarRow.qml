@@ -16,38 +16,44 @@ AbstractButton {
     Layout.fillWidth: true
     implicitHeight: 28
     Accessible.name: section.title
+    Accessible.role: Accessible.Button
+    Accessible.selected: selected
     onClicked: sidebarModel.select(section.name)
 
     background: Rectangle {
         radius: 6
-        color: row.selected ? "#e0e7ff" : "transparent"
+        color: row.selected ? Theme.selection : "transparent"
     }
     contentItem: RowLayout {
         spacing: 8
         Item {
-            Layout.leftMargin: 8
             Layout.rightMargin: 8
             implicitWidth: 18
             implicitHeight: 18
-            Rectangle {
+            SymbolIcon {
                 anchors.centerIn: parent
-                width: 14
-                height: 14
-                radius: 7
-                color: "transparent"
-                border.width: 2
-                border.color: "#4f46e5"
+                visible: row.section.name !== "downloads"
+                name: row.section.icon
+                size: 13
+                color: Theme.primary
+            }
+            DownloadsSidebarIcon {
+                visible: row.section.name === "downloads"
+                anchors.fill: parent
+                sidebarModel: row.sidebarModel
+                symbol: row.section.icon
             }
         }
         Label {
             text: row.section.title
             textFormat: Text.PlainText
-            font.pixelSize: 13
-            font.weight: row.selected ? Font.Medium : Font.Normal
-            color: "#111827"
+            font: row.selected ? AppFont.medium(13) : AppFont.regular(13)
+            color: Theme.foreground
+            elide: Text.ElideRight
+            Layout.fillWidth: true
+            Layout.minimumWidth: 20
         }
         Item {
-            Layout.fillWidth: true
             Layout.minimumWidth: 4
         }
         Label {
@@ -55,8 +61,8 @@ AbstractButton {
             Layout.leftMargin: 8
             visible: row.section.name === "downloads" && text.length > 0
             text: row.sidebarModel ? row.sidebarModel.downloadsCountText : ""
-            font.pixelSize: 12
-            color: "#6b7280"
+            font: AppFont.regular(12)
+            color: Theme.mutedForeground
         }
         Label {
             objectName: "updateBadge"
@@ -71,21 +77,24 @@ AbstractButton {
             verticalAlignment: Text.AlignVCenter
             text: row.sidebarModel ? row.sidebarModel.updateBadgeText : ""
             Accessible.name: row.sidebarModel ? row.sidebarModel.updateBadgeLabel : ""
-            font.pixelSize: 11
-            font.bold: true
+            font: AppFont.bold(11)
             color: "white"
             background: Rectangle {
-                radius: 9
-                color: "#dc2626"
+                radius: height / 2
+                color: Theme.danger
             }
         }
-        BusyIndicator {
+        Item {
             Layout.leftMargin: 8
-            visible: row.section.name === "installed" && row.sidebarModel !== null
-                     && row.sidebarModel.installedAccessory === "spinner"
-            running: visible
             implicitWidth: 14
             implicitHeight: 14
+            visible: row.section.name === "installed" && row.sidebarModel !== null
+                     && row.sidebarModel.installedAccessory === "spinner"
+            Spinner {
+                anchors.centerIn: parent
+                size: 10
+                color: Theme.mutedForeground
+            }
         }
         Label {
             Layout.leftMargin: 8
@@ -93,7 +102,7 @@ AbstractButton {
             text: "Ctrl+,"
             LayoutMirroring.enabled: false
             font.pixelSize: 11
-            color: "#6b7280"
+            color: Theme.mutedForeground
         }
     }
 }

@@ -11,7 +11,7 @@ import Reveziz
 Rectangle {
     id: sidebar
     objectName: "sidebar"
-    color: "#f7f7f8"
+    color: Theme.secondaryPane
 
     SidebarModel {
         id: sidebarModel
@@ -37,18 +37,37 @@ Rectangle {
                     Layout.fillWidth: true
                     spacing: 1
 
-                    Label {
+                    // The brand heads the store's rows.
+                    Item {
+                        visible: group.modelData.id === "store"
                         Layout.fillWidth: true
                         Layout.leftMargin: 10
                         Layout.rightMargin: 10
-                        Layout.topMargin: group.modelData.id === "store" ? 0 : 16
-                        Layout.bottomMargin: group.modelData.id === "store" ? 10 : 4
-                        horizontalAlignment: group.modelData.id === "store" ? Text.AlignHCenter : Text.AlignLeft
-                        text: group.modelData.id === "store" ? "ریوزیز" : group.modelData.title
+                        Layout.bottomMargin: 10
+                        implicitHeight: 34
+                        Image {
+                            objectName: "brand"
+                            anchors.centerIn: parent
+                            width: Math.min(130, parent.width)
+                            height: 34
+                            source: "qrc:/resources/images/reveziz.svg"
+                            sourceSize.height: 68
+                            fillMode: Image.PreserveAspectFit
+                            smooth: true
+                            Accessible.name: "ریوزیز"
+                        }
+                    }
+                    Label {
+                        visible: group.modelData.id !== "store"
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 10
+                        Layout.rightMargin: 10
+                        Layout.topMargin: 16
+                        Layout.bottomMargin: 4
+                        text: group.modelData.title
                         textFormat: Text.PlainText
-                        font.pixelSize: group.modelData.id === "store" ? 22 : 11
-                        font.bold: true
-                        color: group.modelData.id === "store" ? "#4f46e5" : "#6b7280"
+                        font: AppFont.bold(11)
+                        color: Theme.mutedForeground
                     }
                     Repeater {
                         model: group.modelData.sections
@@ -64,21 +83,31 @@ Rectangle {
 
         Item { Layout.fillHeight: true; Layout.minimumHeight: 16 }
 
-        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: "#e5e7eb" }
+        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.border }
 
         ColumnLayout {
             Layout.fillWidth: true
             Layout.margins: 10
             spacing: 2
 
-            Button {
+            AbstractButton {
+                id: signIn
                 objectName: "signInButton"
                 visible: !sidebarModel.signedIn
                 Layout.fillWidth: true
                 Layout.bottomMargin: 4
+                implicitHeight: 32
                 text: "ورود به حساب"
-                highlighted: true
                 onClicked: sidebarModel.signIn()
+                contentItem: RowLayout {
+                    spacing: 6
+                    opacity: signIn.pressed ? 0.75 : 1
+                    Item { Layout.fillWidth: true }
+                    SymbolIcon { name: "person.crop.circle"; size: 14; color: "white" }
+                    Label { text: signIn.text; font: AppFont.medium(12); color: "white" }
+                    Item { Layout.fillWidth: true }
+                }
+                background: Rectangle { radius: 7; color: Theme.primary }
             }
 
             AbstractButton {
@@ -91,29 +120,29 @@ Rectangle {
                 contentItem: RowLayout {
                     spacing: 8
                     Rectangle {
-                        Layout.leftMargin: 8
                         Layout.rightMargin: 8
                         implicitWidth: 26
                         implicitHeight: 26
                         radius: 13
-                        color: "#4f46e5"
+                        color: Theme.primary
                         Label {
                             anchors.centerIn: parent
                             text: sidebarModel.avatarLetter
-                            font.pixelSize: 12
-                            font.bold: true
+                            textFormat: Text.PlainText
+                            font: AppFont.bold(12)
                             color: "white"
                         }
                     }
                     Label {
                         objectName: "accountName"
                         Layout.fillWidth: true
+                        Layout.leftMargin: 8
                         text: sidebarModel.displayName
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        font.pixelSize: 12
-                        font.weight: Font.Medium
-                        color: "#111827"
+                        maximumLineCount: 1
+                        font: AppFont.medium(12)
+                        color: Theme.foreground
                     }
                 }
                 background: Item {}
@@ -124,6 +153,12 @@ Rectangle {
                     y: -height - 6
                     width: 240
                     padding: 0
+                    background: Rectangle {
+                        radius: 10
+                        color: Theme.popover
+                        border.width: 1
+                        border.color: Theme.border
+                    }
 
                     ColumnLayout {
                         width: parent.width
@@ -132,29 +167,47 @@ Rectangle {
                         spacing: 0
                         ColumnLayout {
                             Layout.fillWidth: true
-                            Layout.margins: 14
+                            Layout.leftMargin: 14
+                            Layout.rightMargin: 14
+                            Layout.topMargin: 12
+                            Layout.bottomMargin: 12
                             spacing: 6
+                            Rectangle {
+                                Layout.alignment: Qt.AlignRight
+                                implicitWidth: 40
+                                implicitHeight: 40
+                                radius: 20
+                                color: Theme.primarySoft
+                                Label {
+                                    anchors.centerIn: parent
+                                    text: sidebarModel.avatarLetter
+                                    textFormat: Text.PlainText
+                                    font: AppFont.bold(16)
+                                    color: Theme.primary
+                                }
+                            }
                             Label {
+                                Layout.fillWidth: true
                                 text: sidebarModel.displayName
                                 textFormat: Text.PlainText
-                                font.pixelSize: 14
-                                font.bold: true
+                                font: AppFont.bold(14)
+                                color: Theme.foreground
                             }
                             Label {
                                 visible: text.length > 0
                                 text: sidebarModel.mobileText
-                                font.pixelSize: 11
-                                color: "#6b7280"
+                                font: AppFont.regular(11)
+                                color: Theme.mutedForeground
                             }
                             Label {
                                 visible: text.length > 0
                                 text: sidebarModel.emailText
                                 textFormat: Text.PlainText
-                                font.pixelSize: 11
-                                color: "#6b7280"
+                                font: AppFont.regular(11)
+                                color: Theme.mutedForeground
                             }
                         }
-                        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: "#e5e7eb" }
+                        Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.border }
                         AbstractButton {
                             objectName: "signOutButton"
                             Layout.fillWidth: true
@@ -163,14 +216,21 @@ Rectangle {
                                 userMenu.close()
                                 sidebarModel.signOut()
                             }
-                            contentItem: Label {
-                                leftPadding: 14
-                                rightPadding: 14
-                                text: "خروج از حساب"
-                                font.pixelSize: 12
-                                font.weight: Font.Medium
-                                color: "#dc2626"
-                                verticalAlignment: Text.AlignVCenter
+                            contentItem: RowLayout {
+                                spacing: 8
+                                SymbolIcon {
+                                    Layout.rightMargin: 14
+                                    name: "rectangle.portrait.and.arrow.right"
+                                    size: 12
+                                    color: Theme.danger
+                                }
+                                Label {
+                                    Layout.fillWidth: true
+                                    Layout.leftMargin: 14
+                                    text: "خروج از حساب"
+                                    font: AppFont.medium(12)
+                                    color: Theme.danger
+                                }
                             }
                             background: Item {}
                         }

@@ -1,0 +1,243 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Reveziz
+
+// The pet settings: which pet lives on the screen (or none), its colour, four graded behaviours
+// and five switches, with a sentence about the chosen pet. Every control writes straight into
+// the pet manager, which stores the value and hands it to the pet at once.
+ColumnLayout {
+    id: card
+    objectName: "petSettings"
+    spacing: 16
+
+    readonly property string kind: PetManager.kind
+    readonly property bool hasSpecies: kind !== "none" && variantsList.length > 0
+    readonly property var variantsList: SettingsRules.petVariants(kind)
+
+    component Tile: Rectangle {
+        id: tile
+        property bool isSelected: false
+        property real tileHeight: 92
+        readonly property color tint: isSelected ? Theme.primary : Theme.mutedForeground
+        default property alias content: tileColumn.data
+        signal clicked()
+
+        implicitHeight: tileHeight
+        radius: 12
+        color: isSelected ? Theme.primarySofter : Theme.surfaceElevated
+        border.width: 1
+        border.color: isSelected ? Theme.alpha(Theme.primary, 0.35) : Theme.border
+        Accessible.role: Accessible.Button
+        Accessible.selected: isSelected
+        Accessible.onPressAction: tile.clicked()
+
+        ColumnLayout {
+            id: tileColumn
+            anchors.centerIn: parent
+            spacing: 8
+        }
+        TapHandler {
+            onTapped: tile.clicked()
+        }
+    }
+
+    // The pet grid: columns at least 96 wide, filled from the right.
+    GridLayout {
+        id: grid
+        objectName: "petGrid"
+        Layout.fillWidth: true
+        columnSpacing: 10
+        rowSpacing: 10
+        columns: Math.max(1, Math.floor((width + 10) / (96 + 10)))
+
+        Repeater {
+            model: PetManager.kinds
+            delegate: Tile {
+                id: petTile
+                required property var modelData
+                readonly property bool chosen: card.kind === modelData.id
+                readonly property int shownVariant: chosen ? SettingsRules.petVariant : 0
+                readonly property bool hasPicture: SettingsRules.hasPetPreview(modelData.id, shownVariant)
+                objectName: "pet_" + modelData.id
+                Layout.fillWidth: true
+                Layout.preferredWidth: 96
+                isSelected: chosen
+                Accessible.name: modelData.label
+                onClicked: PetManager.kind = modelData.id
+
+                Item {
+                    Layout.alignment: Qt.AlignHCenter
+                    implicitWidth: 56
+                    implicitHeight: 42
+                    Image {
+                        anchors.fill: parent
+                        visible: petTile.hasPicture
+                        source: petTile.hasPicture ? "image://petpreview/" + petTile.modelData.id + "/" + petTile.shownVariant : ""
+                        fillMode: Image.PreserveAspectFit
+                        smooth: !SettingsRules.isPixelArt(petTile.modelData.id)
+                        mipmap: smooth
+                    }
+                    SymbolIcon {
+                        anchors.centerIn: parent
+                        visible: !petTile.hasPicture
+                        name: "nosign"
+                        size: 18
+                        color: petTile.tint
+                    }
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: petTile.modelData.label
+                    font: AppFont.medium(12)
+                    color: petTile.tint
+                }
+            }
+        }
+    }
+
+    // The chosen pet: its description, colours, behaviours and switches.
+    Label {
+        objectName: "petBlurb"
+        visible: card.hasSpecies
+        Layout.fillWidth: true
+        wrapMode: Text.Wrap
+        text: SettingsRules.blurb(card.kind)
+        font: AppFont.regular(12)
+        color: Theme.mutedForeground
+    }
+
+    RowLayout {
+        objectName: "petColours"
+        visible: card.hasSpecies
+        Layout.fillWidth: true
+        spacing: 10
+        Repeater {
+            model: card.variantsList
+            delegate: Tile {
+                id: colourTile
+                required property var modelData
+                required property int index
+                objectName: "colour_" + index
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                tileHeight: 64
+                isSelected: SettingsRules.petVariant === index
+                Accessible.name: modelData.name
+                onClicked: SettingsRules.petVariant = index
+                Rectangle {
+                    Layout.alignment: Qt.AlignHCenter
+                    implicitWidth: 20
+                    implicitHeight: 20
+                    radius: 10
+                    color: colourTile.modelData.color
+                    border.width: 1
+                    border.color: Theme.border
+                }
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: colourTile.modelData.name
+                    font: AppFont.medium(12)
+                    color: colourTile.tint
+                }
+            }
+        }
+    }
+
+    ColumnLayout {
+        objectName: "petLevels"
+        visible: card.hasSpecies
+        Layout.fillWidth: true
+        spacing: 10
+        Repeater {
+            model: SettingsRules.petLevels
+            delegate: RowLayout {
+                id: level
+                required property var modelData
+                readonly property int value: PetManager[modelData.setting]
+                spacing: 12
+                Label {
+                    Layout.preferredWidth: 170
+                    text: level.modelData.title
+                    font: AppFont.medium(12)
+                    color: Theme.mutedForeground
+                    elide: Text.ElideLeft
+                }
+                // The segmented choice: one segment per label, the setting's value selected.
+                Rectangle {
+                    objectName: "level_" + level.modelData.setting
+                    Layout.preferredWidth: Math.min(360, segments.implicitWidth + 4)
+                    implicitHeight: 26
+                    radius: 7
+                    color: Theme.muted
+                    RowLayout {
+                        id: segments
+                        anchors.fill: parent
+                        anchors.margins: 2
+                        spacing: 2
+                        Repeater {
+                            model: level.modelData.labels
+                            delegate: AbstractButton {
+                                id: segment
+                                required property string modelData
+                                required property int index
+                                readonly property bool chosen: level.value === index
+                                objectName: "segment_" + index
+                                Layout.fillWidth: true
+                                Layout.fillHeight: true
+                                implicitWidth: implicitContentWidth + 20
+                                Accessible.name: modelData
+                                Accessible.selected: chosen
+                                onClicked: PetManager[level.modelData.setting] = index
+                                background: Rectangle {
+                                    radius: 5
+                                    color: segment.chosen ? Theme.background : "transparent"
+                                    border.width: segment.chosen ? 1 : 0
+                                    border.color: Theme.border
+                                }
+                                contentItem: Label {
+                                    text: segment.modelData
+                                    horizontalAlignment: Text.AlignHCenter
+                                    verticalAlignment: Text.AlignVCenter
+                                    font: AppFont.regular(12)
+                                    color: segment.chosen ? Theme.foreground : Theme.mutedForeground
+                                }
+                            }
+                        }
+                    }
+                }
+                Item { Layout.fillWidth: true }
+            }
+        }
+    }
+
+    ColumnLayout {
+        objectName: "petSwitches"
+        visible: card.hasSpecies
+        Layout.fillWidth: true
+        spacing: 8
+        Repeater {
+            model: SettingsRules.petSwitches
+            delegate: Switch {
+                id: toggle
+                required property var modelData
+                objectName: "switch_" + modelData.setting
+                checked: PetManager[modelData.setting]
+                onToggled: PetManager[modelData.setting] = checked
+                text: modelData.title
+                font: AppFont.medium(12)
+                palette.highlight: Theme.primary
+                palette.windowText: Theme.mutedForeground
+            }
+        }
+        Label {
+            Layout.fillWidth: true
+            wrapMode: Text.Wrap
+            text: "موقعیت دقیق به دسترسی Accessibility در تنظیمات سیستم نیاز دارد؛ بدون آن، موقعیت داک تخمین زده می‌شود."
+            font: AppFont.regular(11)
+            color: Theme.mutedForeground
+        }
+    }
+}

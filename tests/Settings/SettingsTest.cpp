@@ -1,0 +1,176 @@
+// The settings screen driven as a user would: its tiles, menu, segments and switches write
+// straight into the appearance and pet managers, which keep every choice across a restart.
+
+#include "App/RevezizApp.h"
+#include "AppStateHarness.h"
+#include "Services/Pet/Species.h"
+#include "TestSupport.h"
+#include "Views/Settings/PetPreview.h"
+#include "Views/Settings/SettingsRules.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+namespace {
+
+void forgetSettings() {
+    UserDefaults &defaults = UserDefaults::standard();
+    for (const char *key :
+         {"reveziz.appearance", "reveziz.fontFamily", "reveziz.fontSizeOffset", "reveziz.pet.kind",
+          "reveziz.pet.chase", "reveziz.pet.trash", "reveziz.pet.roaming", "reveziz.pet.talk",
+          "reveziz.pet.announceUpdates", "reveziz.pet.bubbles", "reveziz.pet.perching",
+          "reveziz.pet.preciseDock", "reveziz.pet.quietNights", "reveziz.pet.zezoz.variant",
+          "reveziz.pet.hapoo.variant"})
+        defaults.remove(QString::fromLatin1(key));
+}
+
+struct SettingsScreen : ::testing::Test {
+    void SetUp() override {
+        forgetSettings();
+        objects = std::make_unique<ViewHarness>();
+        RevezizApp::configureApplication(*qGuiApp);
+        registerRevezizQmlModule(engine);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Reveziz\nApplicationWindow {"
+                          " width: 900; height: 1600; visible: true;"
+                          " LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true\n"
+                          " SettingsView { anchors.fill: parent } }",
+                          QUrl(QStringLiteral("qrc:/scene.qml")));
+        root.reset(component.create());
+        ASSERT_NE(root, nullptr) << component.errorString().toStdString();
+        window = qobject_cast<QQuickWindow *>(root.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+    void TearDown() override {
+        root.reset();
+        objects.reset();
+        forgetSettings();
+    }
+    QQuickItem *item(const QString &name) const {
+        QQuickItem *found = nullptr;
+        for (QQuickItem *candidate : window->contentItem()->findChildren<QQuickItem *>(name))
+            if (candidate->isVisible())
+                found = candidate;
+        return found;
+    }
+    void click(const QString &name) const {
+        QQuickItem *target = item(name);
+        ASSERT_NE(target, nullptr) << name.toStdString();
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    std::unique_ptr<ViewHarness> objects;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = nullptr;
+};
+
+} // namespace
+
+TEST(SettingsRules, FontSizeStepNames) {
+    const QList<std::pair<int, QString>> cases{{0, QStringLiteral("پیش‌فرض")},
+                                               {1, QStringLiteral("بزرگ")},
+                                               {2, QStringLiteral("بزرگ‌تر")},
+                                               {3, QStringLiteral("خیلی بزرگ")},
+                                               {4, QStringLiteral("+4")},
+                                               {10, QStringLiteral("+10")}};
+    for (const auto &[offset, label] : cases)
+        EXPECT_EQ(SettingsRules::fontSizeLabel(offset), label) << offset;
+}
+
+TEST(PetPreviewCache, DrawsOncePerKindAndColourAndNeverForNone) {
+    EXPECT_FALSE(PetPreview::image(PetKind::none, 0).has_value());
+    const int before = PetPreview::cachedCount();
+    const std::optional<QImage> first = PetPreview::image(PetKind::hapoo, 1);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FALSE(first->isNull());
+    EXPECT_EQ(PetPreview::cachedCount(), before + 1);
+    const std::optional<QImage> again = PetPreview::image(PetKind::hapoo, 1);
+    EXPECT_EQ(PetPreview::cachedCount(), before + 1);
+    EXPECT_EQ(first->cacheKey(), again->cacheKey()); // the same picture, not drawn again
+    EXPECT_EQ(PetPreview::variants(PetKind::hapoo).size(), Species::make(PetKind::hapoo)->variants.size());
+    EXPECT_TRUE(PetPreview::variants(PetKind::none).isEmpty());
+}
+
+TEST_F(SettingsScreen, AppearanceAndFontChoicesAreStoredAndSurviveARestart) {
+    // On a first launch the size step is "بزرگ" (offset 1) and the mode follows the system.
+    EXPECT_TRUE(item("fontSize_1")->property("isSelected").toBool());
+    EXPECT_TRUE(item("mode_system")->property("isSelected").toBool());
+    // Right to left: automatic, light, dark.
+    EXPECT_GT(item("mode_system")->mapToScene({0, 0}).x(), item("mode_light")->mapToScene({0, 0}).x());
+    EXPECT_GT(item("mode_light")->mapToScene({0, 0}).x(), item("mode_dark")->mapToScene({0, 0}).x());
+
+    click("mode_dark");
+    click("fontSize_3");
+    EXPECT_EQ(objects->appearance.modeName(), QStringLiteral("dark"));
+    EXPECT_EQ(objects->appearance.fontSizeOffset(), 3);
+    ASSERT_TRUE(
+        waitUntil([&] { return item("mode_dark") && item("mode_dark")->property("isSelected").toBool(); }));
+    EXPECT_FALSE(item("mode_system")->property("isSelected").toBool());
+    // Pressing the chosen tile again keeps it chosen.
+    click("mode_dark");
+    EXPECT_EQ(objects->appearance.modeName(), QStringLiteral("dark"));
+
+    // The font menu offers the system font and each bundled family.
+    QQuickItem *menu = item("fontMenu");
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->property("count").toInt(), 1 + objects->appearance.fontOptionsVariant().size());
+    menu->setProperty("currentIndex", 0);
+    QMetaObject::invokeMethod(menu, "activated", Q_ARG(int, 0));
+    EXPECT_EQ(objects->appearance.fontFamily(), AppearanceManager::systemFontFamily);
+
+    // A new manager (the next launch) reads the same choices.
+    AppearanceManager next(&objects->desktop);
+    EXPECT_EQ(next.modeName(), QStringLiteral("dark"));
+    EXPECT_EQ(next.fontSizeOffset(), 3);
+    EXPECT_EQ(next.fontFamily(), AppearanceManager::systemFontFamily);
+}
+
+TEST_F(SettingsScreen, PetCardEditsThePetManager) {
+    // The default pet is the cat, with its description, colours, levels and switches.
+    ASSERT_NE(item("pet_zezoz"), nullptr);
+    EXPECT_TRUE(item("pet_zezoz")->property("isSelected").toBool());
+    EXPECT_NE(item("petBlurb"), nullptr);
+
+    click("pet_none");
+    EXPECT_EQ(objects->petManager.kind(), PetKind::none);
+    ASSERT_TRUE(waitUntil([&] { return item("petBlurb") == nullptr; }));
+    EXPECT_EQ(item("petColours"), nullptr);
+    EXPECT_EQ(item("petSwitches"), nullptr);
+
+    click("pet_hapoo");
+    EXPECT_EQ(objects->petManager.kind(), PetKind::hapoo);
+    ASSERT_TRUE(waitUntil([&] { return item("petColours") != nullptr; }));
+    const int colours = int(Species::make(PetKind::hapoo)->variants.size());
+    ASSERT_GT(colours, 1);
+    EXPECT_NE(item(QStringLiteral("colour_%1").arg(colours - 1)), nullptr);
+    EXPECT_EQ(item(QStringLiteral("colour_%1").arg(colours)), nullptr);
+    click(QStringLiteral("colour_1"));
+    EXPECT_EQ(objects->petManager.variant(), 1);
+
+    // A level's segment and a switch.
+    QQuickItem *chase = item("level_chase");
+    ASSERT_NE(chase, nullptr);
+    QQuickItem *often = nullptr;
+    for (QQuickItem *segment : chase->findChildren<QQuickItem *>(QStringLiteral("segment_3")))
+        often = segment;
+    ASSERT_NE(often, nullptr);
+    const QPointF centre = often->mapToScene(QPointF(often->width() / 2, often->height() / 2));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    EXPECT_EQ(objects->petManager.chase(), 3);
+    EXPECT_FALSE(objects->petManager.preciseDock());
+    click("switch_preciseDock");
+    EXPECT_TRUE(objects->petManager.preciseDock());
+
+    // Stored under the pet's keys: the next launch's manager reads them back.
+    PetManager next;
+    EXPECT_EQ(next.kind(), PetKind::hapoo);
+    EXPECT_EQ(next.variant(), 1);
+    EXPECT_EQ(next.chase(), 3);
+    EXPECT_TRUE(next.preciseDock());
+}
