@@ -3,6 +3,7 @@
 
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
+#include "Platform/UserDefaults.h"
 #include "Services/Pet/Species.h"
 #include "TestSupport.h"
 #include "Views/Settings/PetPreview.h"
@@ -119,7 +120,8 @@ TEST_F(SettingsScreen, AppearanceAndFontChoicesAreStoredAndSurviveARestart) {
     // The font menu offers the system font and each bundled family.
     QQuickItem *menu = item("fontMenu");
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(menu->property("count").toInt(), 1 + objects->appearance.fontOptionsVariant().size());
+    EXPECT_EQ(menu->property("count").toInt(),
+              1 + objects->appearance.property("fontOptions").toList().size());
     menu->setProperty("currentIndex", 0);
     QMetaObject::invokeMethod(menu, "activated", Q_ARG(int, 0));
     EXPECT_EQ(objects->appearance.fontFamily(), AppearanceManager::systemFontFamily);

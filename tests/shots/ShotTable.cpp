@@ -224,7 +224,8 @@ void toCodeStep(ShotContext &c, const QString &mobile) {
     AuthService *auth = c.appState.auth();
     QCoro::Task<void> request = auth->requestOTP(mobile);
     Q_UNUSED(request);
-    spinUntil([&] { return auth->stageName() == QStringLiteral("awaitingOTP") || !auth->isWorking(); });
+    spinUntil(
+        [&] { return auth->stage().kind == AuthService::Stage::Kind::awaitingOTP || !auth->isWorking(); });
     spinUntil([&] { return !auth->isWorking(); });
 }
 
@@ -375,9 +376,9 @@ const std::vector<Shot> &shotTable() {
              [](ShotContext &c) {
                  resetWindow(c);
                  c.appState.select(QStringLiteral("apps"));
-                 c.appState.navigate(QStringLiteral("pixel-editor"), ContentType::apps);
+                 c.appState.navigateToSoftware(QStringLiteral("lumina-photo"));
                  c.appState.setNotice(
-                     Notice::message(QStringLiteral("دانلود پیکسل ادیتور تمام شد."), Notice::Kind::success));
+                     Notice::message(QStringLiteral("دانلود Lumina Photo تمام شد."), Notice::Kind::success));
              },
          .settleMs = 1000},
         // The sign-in card: each step, and a refusal.
