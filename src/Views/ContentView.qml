@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Reveziz
 
 // The main window's content: the sidebar, the toolbar and the section area with the detail
@@ -27,152 +26,21 @@ Item {
         color: Theme.background
     }
 
-    // The frame is built again from scratch when the font family or size changes.
+    // The frame, built again from scratch when the font family or size changes.
     Loader {
         id: frameLoader
         objectName: "frameLoader"
         anchors.fill: parent
-        sourceComponent: frameComponent
-    }
-    Connections {
-        target: AppearanceManager
-        function onFontIdentityChanged() {
-            frameLoader.active = false
-            frameLoader.active = true
+        // "<family>#<offset>": a new identity builds the frame afresh, so every text takes the
+        // new font; the overlays above the frame stay as they are.
+        readonly property string identity: AppearanceManager.fontIdentity
+        function build() {
+            setSource("", {})
+            setSource("MainFrame.qml", { controller: main })
         }
+        onIdentityChanged: build()
+        Component.onCompleted: build()
     }
-
-    Component {
-        id: frameComponent
-
-    RowLayout {
-        id: frame
-        objectName: "frame"
-        spacing: 0
-
-        SidebarView {
-            Layout.preferredWidth: 220
-            Layout.fillHeight: true
-        }
-
-        Rectangle {
-            Layout.preferredWidth: 1
-            Layout.fillHeight: true
-            color: Theme.border
-        }
-
-        ColumnLayout {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            spacing: 0
-
-            WindowToolbar {
-                Layout.fillWidth: true
-                controller: main
-                onSearchRequested: main.searchPresented = true
-            }
-
-            // The connection banner, only while offline or the service does not answer.
-            ConnectionBanner {
-                objectName: "connectionBanner"
-                Layout.fillWidth: true
-                onShowHelp: AppState.showConnectionHelp = true
-            }
-
-            // The section area: the root page of the selected section, hidden (but alive)
-            // under one layer per open detail page.
-            Item {
-                id: sectionContent
-                objectName: "sectionContent"
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                clip: true
-
-                Loader {
-                    id: sectionRoot
-                    objectName: "sectionRoot"
-                    anchors.fill: parent
-                    opacity: main.layers.count === 0 ? 1 : 0
-                    enabled: main.layers.count === 0
-                    sourceComponent: {
-                        switch (AppState.section) {
-                        case "apps": return appsRoot
-                        case "games": return gamesRoot
-                        case "categories": return categoriesRoot
-                        case "downloads": return downloadsRoot
-                        case "installed": return installedRoot
-                        case "settings": return settingsRoot
-                        default: return discoverRoot
-                        }
-                    }
-
-                    Behavior on opacity {
-                        NumberAnimation { duration: 250; easing.type: Easing.OutCubic }
-                    }
-                }
-
-                Repeater {
-                    model: main.layers
-
-                    delegate: Rectangle {
-                        id: detailLayer
-                        required property string pageId
-                        required property string slug
-                        required property string kind
-                        required property int depth
-                        required property int index
-
-                        objectName: "layer" + index
-                        anchors.fill: parent
-                        z: depth
-                        color: Theme.background
-                        opacity: 0
-
-                        Component.onCompleted: opacity = 1
-
-                        Behavior on opacity {
-                            NumberAnimation { duration: 250; easing.type: Easing.OutCubic }
-                        }
-
-                        // Pages below the top one take no clicks through it.
-                        MouseArea {
-                            anchors.fill: parent
-                            acceptedButtons: Qt.AllButtons
-                        }
-
-                        Loader {
-                            anchors.fill: parent
-                            sourceComponent: detailLayer.kind === "collection" ? collectionPage
-                                           : detailLayer.kind === "creator" ? creatorPage : softwarePage
-                        }
-
-                        Component {
-                            id: softwarePage
-                            AppDetailView { slug: detailLayer.slug; embedded: false }
-                        }
-                        Component {
-                            id: collectionPage
-                            CollectionDetailView { slug: detailLayer.slug }
-                        }
-                        Component {
-                            id: creatorPage
-                            CreatorDetailView { slug: detailLayer.slug }
-                        }
-                    }
-                }
-            }
-        }
-    }
-
-    }
-
-    Component { id: discoverRoot; DiscoverView {} }
-    Component { id: appsRoot; AppsListView { kind: "apps"; title: "همه برنامه‌ها" } }
-    Component { id: gamesRoot; AppsListView { kind: "games"; title: "همه بازی‌ها" } }
-    Component { id: categoriesRoot; CategoriesView {} }
-    Component { id: downloadsRoot; DownloadsView {} }
-    Component { id: installedRoot; InstalledAppsView {} }
-    Component { id: settingsRoot; SettingsView {} }
 
     // The sign-in card, while the session asks for it.
     Loader {
@@ -180,9 +48,7 @@ Item {
         anchors.fill: parent
         active: AuthService.isLoginPresented
         z: 10
-        sourceComponent: Component {
-            LoginView {}
-        }
+        source: "Auth/LoginView.qml"
     }
 
     // The search overlay.
@@ -225,9 +91,7 @@ Item {
             LayoutMirroring.enabled: true
             LayoutMirroring.childrenInherit: true
             active: connectionHelp.visible
-            sourceComponent: Component {
-                OfflineView {}
-            }
+            source: "Diagnostics/OfflineView.qml"
         }
         AbstractButton {
             objectName: "connectionHelpClose"
@@ -275,11 +139,8 @@ Item {
             LayoutMirroring.childrenInherit: true
             active: updateSheet.visible
             focus: true
-            sourceComponent: Component {
-                ApplicationUpdateView {
-                    focus: true
-                }
-            }
+            source: "ApplicationUpdateView.qml"
+            onLoaded: item.focus = true
         }
     }
 

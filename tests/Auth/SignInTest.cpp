@@ -148,8 +148,11 @@ TEST_F(Card, TheProfileStepIsPrefilledButNotWithPlaceholders) {
                            {"email", "temp_91@example.com"},
                            {"user_name", "user_91"},
                            {"mobile", "09127654321"}};
-    const QJsonObject data{
-        {"user", user}, {"token", "t-1"}, {"needs_profile_completion", true}, {"message", "ok"}};
+    const QJsonObject data{{"user", user},
+                           {"token", "t-1"},
+                           {"is_new_user", true},
+                           {"needs_profile_completion", true},
+                           {"message", "ok"}};
     ASSERT_TRUE(svc.script(
         "POST /otp/verify",
         Answer::withStatus(200, QJsonDocument(QJsonObject{{"status", "success"}, {"data", data}}).toJson())));

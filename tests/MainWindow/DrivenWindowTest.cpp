@@ -9,11 +9,22 @@
 #include "TestSupport.h"
 #include "Views/Search/SpotlightLayout.h"
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 
 namespace {
+
+// Waits as the window's event loop would run: pages that were closed are deleted meanwhile.
+bool settleUntil(const std::function<bool()> &done, int timeoutMs = 5000) {
+    return waitUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return done();
+        },
+        timeoutMs);
+}
 
 QQuickItem *findItem(QQuickItem *root, const QString &name) {
     if (!root)
@@ -30,6 +41,9 @@ QQuickItem *findItem(QQuickItem *root, const QString &name) {
 struct Driven : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(svc.start());
+        // The quiet update check after the window shows finds nothing: no update sheet over
+        // the window while it is driven.
+        ASSERT_TRUE(svc.script("GET /appcast.xml", Answer::withStatus(404, "")));
         APIConfig::setBaseURL(svc.baseUrl());
         UserDefaults::standard().remove(RecentSearches::key);
         RevezizApp::configureApplication(*qGuiApp);
@@ -51,9 +65,9 @@ struct Driven : ::testing::Test {
         ASSERT_TRUE(app->start());
         window = app->mainWindow();
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+        ASSERT_TRUE(settleUntil([&] { return window->isExposed(); }));
         window->requestActivate();
-        ASSERT_TRUE(waitUntil([&] { return !app->appState().auth()->isRestoring(); }));
+        ASSERT_TRUE(settleUntil([&] { return !app->appState().auth()->isRestoring(); }));
     }
     void TearDown() override {
         if (window)
@@ -63,7 +77,7 @@ struct Driven : ::testing::Test {
 
     QQuickItem *item(const QString &name) { return findItem(window->contentItem(), name); }
     bool waitForItem(const QString &name) {
-        return waitUntil([&] { return item(name) != nullptr; });
+        return settleUntil([&] { return item(name) != nullptr; });
     }
     void click(const QString &name) {
         QQuickItem *target = item(name);
@@ -98,11 +112,14 @@ TEST_F(Driven, SignInFromTheSidebarShowsTheAccount) {
     click("signInButton");
     ASSERT_TRUE(waitForItem("mobileStep"));
     type(QStringLiteral("۰۹۱۲۰۰۰۰۰۰۰"));
+    ASSERT_NE(item("mobileField"), nullptr);
+    ASSERT_EQ(item("mobileField")->property("text").toString(), QStringLiteral("۰۹۱۲۰۰۰۰۰۰۰"));
     key(Qt::Key_Return);
     ASSERT_TRUE(waitForItem("codeStep"));
+    ASSERT_TRUE(settleUntil([&] { return item("entry") && item("entry")->hasActiveFocus(); }));
     type(QStringLiteral("۱۲۳۴۵"));
     click("verifyButton");
-    ASSERT_TRUE(waitUntil([&] { return item("loginView") == nullptr; }));
+    ASSERT_TRUE(settleUntil([&] { return item("loginView") == nullptr; }));
     ASSERT_TRUE(waitForItem("accountName"));
     EXPECT_TRUE(app->appState().auth()->isAuthenticated());
     EXPECT_FALSE(item("accountName")->property("text").toString().isEmpty());
@@ -115,7 +132,7 @@ TEST_F(Driven, EscapeClosesTheSignInCard) {
     click("signInButton");
     ASSERT_TRUE(waitForItem("loginView"));
     key(Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return item("loginView") == nullptr; }));
+    ASSERT_TRUE(settleUntil([&] { return item("loginView") == nullptr; }));
     EXPECT_FALSE(app->appState().auth()->isLoginPresented());
 }
 
@@ -127,7 +144,7 @@ TEST_F(Driven, SearchWithTheKeyboardLandsOnTheItemThenBackAndForward) {
     ASSERT_TRUE(waitForItem("result_1"));
     key(Qt::Key_Down);
     key(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return item("searchView") == nullptr; }));
+    ASSERT_TRUE(settleUntil([&] { return item("searchView") == nullptr; }));
     ASSERT_EQ(state.history().stack.size(), 1);
     const QString slug = state.history().stack.first().slug;
     ASSERT_TRUE(waitForItem("appDetailView"));
@@ -136,13 +153,40 @@ TEST_F(Driven, SearchWithTheKeyboardLandsOnTheItemThenBackAndForward) {
     EXPECT_EQ(RecentSearches::load(UserDefaults::standard()), QStringList{QStringLiteral("ویرایشگر")});
 
     key(Qt::Key_BracketLeft, Qt::ControlModifier);
-    ASSERT_TRUE(waitUntil([&] { return item("appDetailView") == nullptr; }));
+    ASSERT_TRUE(settleUntil([&] { return state.history().stack.isEmpty(); }))
+        << "focus: "
+        << (window->activeFocusItem() ? window->activeFocusItem()->metaObject()->className() : "none");
+    ASSERT_TRUE(settleUntil([&] { return item("appDetailView") == nullptr; }));
     EXPECT_TRUE(state.canNavigateForward());
     click("forwardButton");
     ASSERT_TRUE(waitForItem("appDetailView"));
     EXPECT_EQ(item("appDetailView")->property("slug").toString(), slug);
     click("backButton");
-    ASSERT_TRUE(waitUntil([&] { return item("appDetailView") == nullptr; }));
+    ASSERT_TRUE(settleUntil([&] { return item("appDetailView") == nullptr; }));
     key(Qt::Key_BracketRight, Qt::ControlModifier);
     ASSERT_TRUE(waitForItem("appDetailView"));
+}
+
+// A new font size rebuilds the window's frame: texts made afterwards carry the new size, and an
+// open search overlay stays open with its query.
+TEST_F(Driven, ANewFontSizeRebuildsTheFrame) {
+    AppearanceManager &appearance = app->appearance();
+    appearance.setFontSizeOffset(1);
+    ASSERT_TRUE(waitForItem("title_discover"));
+    QPointer<QQuickItem> frame = item("frame");
+    ASSERT_NE(frame, nullptr);
+    const int before = item("title_discover")->property("font").value<QFont>().pixelSize();
+    EXPECT_EQ(item("frameLoader")->property("identity").toString(), appearance.fontFamily() + "#1");
+
+    key(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitForItem("searchView"));
+    type(QStringLiteral("ویرا"));
+
+    appearance.setFontSizeOffset(2);
+    ASSERT_TRUE(settleUntil([&] { return frame.isNull() && item("frame"); }));
+    ASSERT_TRUE(waitForItem("title_discover"));
+    EXPECT_EQ(item("title_discover")->property("font").value<QFont>().pixelSize(), before + 1);
+    EXPECT_EQ(item("frameLoader")->property("identity").toString(), appearance.fontFamily() + "#2");
+    ASSERT_NE(item("searchView"), nullptr);
+    EXPECT_EQ(item("queryField")->property("text").toString(), QStringLiteral("ویرا"));
 }

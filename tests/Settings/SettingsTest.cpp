@@ -37,7 +37,7 @@ struct SettingsScreen : ::testing::Test {
         registerRevezizQmlModule(engine);
         QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport QtQuick.Controls\nimport Reveziz\nApplicationWindow {"
-                          " width: 900; height: 1600; visible: true;"
+                          " width: 900; height: 3200; visible: true;"
                           " LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true\n"
                           " SettingsView { anchors.fill: parent } }",
                           QUrl(QStringLiteral("qrc:/scene.qml")));
@@ -51,16 +51,30 @@ struct SettingsScreen : ::testing::Test {
         objects.reset();
         forgetSettings();
     }
-    QQuickItem *item(const QString &name) const {
+    // The last visible item of that name in the scene (items made by a repeater are the scene's
+    // children, not the repeater's).
+    QQuickItem *item(const QString &name, QQuickItem *under = nullptr) const {
         QQuickItem *found = nullptr;
-        for (QQuickItem *candidate : window->contentItem()->findChildren<QQuickItem *>(name))
-            if (candidate->isVisible())
-                found = candidate;
+        const std::function<void(QQuickItem *)> visit = [&](QQuickItem *at) {
+            if (!at->isVisible())
+                return;
+            if (at->objectName() == name)
+                found = at;
+            for (QQuickItem *child : at->childItems())
+                visit(child);
+        };
+        visit(under ? under : window->contentItem());
         return found;
     }
     void click(const QString &name) const {
         QQuickItem *target = item(name);
         ASSERT_NE(target, nullptr) << name.toStdString();
+        // Where it stands once the card has settled (a section that just appeared still moves).
+        QPointF at;
+        do {
+            at = target->mapToScene({0, 0});
+            spinFor(60);
+        } while (target->mapToScene({0, 0}) != at);
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
@@ -152,15 +166,17 @@ TEST_F(SettingsScreen, PetCardEditsThePetManager) {
     ASSERT_GT(colours, 1);
     EXPECT_NE(item(QStringLiteral("colour_%1").arg(colours - 1)), nullptr);
     EXPECT_EQ(item(QStringLiteral("colour_%1").arg(colours)), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return item("colour_1")->width() > 0; }));
     click(QStringLiteral("colour_1"));
-    EXPECT_EQ(objects->petManager.variant(), 1);
+    EXPECT_EQ(objects->petManager.variant(), 1)
+        << item("colour_1")->metaObject()->className() << " " << item("colour_1")->mapToScene({0, 0}).x()
+        << "," << item("colour_1")->mapToScene({0, 0}).y() << " " << item("colour_1")->width() << "x"
+        << item("colour_1")->height();
 
     // A level's segment and a switch.
     QQuickItem *chase = item("level_chase");
     ASSERT_NE(chase, nullptr);
-    QQuickItem *often = nullptr;
-    for (QQuickItem *segment : chase->findChildren<QQuickItem *>(QStringLiteral("segment_3")))
-        often = segment;
+    QQuickItem *often = item(QStringLiteral("segment_3"), chase);
     ASSERT_NE(often, nullptr);
     const QPointF centre = often->mapToScene(QPointF(often->width() / 2, often->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());

@@ -13,7 +13,8 @@ Item {
 
     SignInCard {
         id: card
-        onStepShown: step => root.focusStep(step)
+        // After the step's page has come up: a hidden field takes no focus.
+        onStepShown: focusLater.restart()
     }
 
     function focusStep(step: string) {
@@ -309,9 +310,23 @@ Item {
         }
     }
 
-    Component.onCompleted: {
+    // Once the card stands in its window (a loader places it there after creating it): watch
+    // the window's keys and focus the step's field.
+    function start() {
         card.watchKeys(Window.window)
         focusStep(card.step)
+    }
+    Component.onCompleted: startLater.start()
+
+    Timer {
+        id: startLater
+        interval: 0
+        onTriggered: root.start()
+    }
+    Timer {
+        id: focusLater
+        interval: 0
+        onTriggered: root.focusStep(card.step)
     }
     Component.onDestruction: card.watchKeys(null)
 }

@@ -503,16 +503,18 @@ Item {
                         }
                         Component.onCompleted: search.vm.loadMoreIfNeeded(entry.modelData.id)
                     }
+                }
 
-                    footer: Item {
-                        width: ListView.view ? ListView.view.width : 0
-                        height: search.vm.isLoadingMore ? 36 : 0
-                        Spinner {
-                            anchors.centerIn: parent
-                            visible: search.vm.isLoadingMore
-                            size: 14
-                            color: Theme.mutedForeground
-                        }
+                // Under the rows while a further page loads. Not the list's footer: an item view
+                // cannot create a footer from a file whose components are bound (Qt 6.4).
+                Item {
+                    visible: search.panel === "results" && search.vm.isLoadingMore
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: visible ? 36 : 0
+                    Spinner {
+                        anchors.centerIn: parent
+                        size: 14
+                        color: Theme.mutedForeground
                     }
                 }
 

@@ -51,7 +51,8 @@ ColumnLayout {
         Layout.fillWidth: true
         columnSpacing: 10
         rowSpacing: 10
-        columns: Math.max(1, Math.floor((width + 10) / (96 + 10)))
+        // From the card's width, which the panel sets: the grid's own width follows its columns.
+        columns: Math.max(1, Math.floor((card.width + 10) / (96 + 10)))
 
         Repeater {
             model: PetManager.kinds
@@ -109,20 +110,23 @@ ColumnLayout {
         color: Theme.mutedForeground
     }
 
-    RowLayout {
+    // A row of equal tiles. A positioner, not a row layout: a layout that was hidden while its
+    // tiles were made lays them out at no width once it shows again.
+    Row {
+        id: colours
         objectName: "petColours"
         visible: card.hasSpecies
         Layout.fillWidth: true
         spacing: 10
         Repeater {
+            id: colourTiles
             model: card.variantsList
             delegate: Tile {
                 id: colourTile
                 required property var modelData
                 required property int index
                 objectName: "colour_" + index
-                Layout.fillWidth: true
-                Layout.preferredWidth: 1
+                width: (colours.width - colours.spacing * (colourTiles.count - 1)) / Math.max(1, colourTiles.count)
                 tileHeight: 64
                 isSelected: SettingsRules.petVariant === index
                 Accessible.name: modelData.name

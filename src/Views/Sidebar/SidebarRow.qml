@@ -45,6 +45,7 @@ AbstractButton {
             }
         }
         Label {
+            objectName: "title_" + row.section.name
             text: row.section.title
             textFormat: Text.PlainText
             font: row.selected ? AppFont.medium(13) : AppFont.regular(13)
