@@ -77,7 +77,9 @@ std::optional<DownloadItem> itemOf(ShotContext &ctx, const QUuid &id) {
 // off and waiting for its retry, stalled, and queued behind them.
 void fillDownloads(ShotContext &ctx) {
     DownloadService &downloads = *ctx.appState.downloads();
-    for (const DownloadItem &item : downloads.tasks())
+    // A copy: removing a running item changes the list (a queued one moves up and starts).
+    const QList<DownloadItem> earlier = downloads.tasks();
+    for (const DownloadItem &item : earlier)
         downloads.remove(item.id);
     downloads.setDownloadsFolder(QUrl::fromLocalFile(
         QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/Downloads")));

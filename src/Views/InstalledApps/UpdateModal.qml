@@ -30,6 +30,22 @@ Item {
         }
     }
 
+    // The card's shadow, black at half strength, 30 soft and 18 down: rings of faint rounded
+    // rectangles rather than a shader effect, so that every scene graph backend draws it.
+    Repeater {
+        model: 15
+        delegate: Rectangle {
+            required property int index
+            readonly property real spread: (index + 1) * 2
+            x: card.x - spread
+            y: card.y + 18 - spread
+            width: card.width + 2 * spread
+            height: card.height + 2 * spread
+            radius: card.radius + spread
+            color: Qt.rgba(0, 0, 0, 0.5 / 15)
+        }
+    }
+
     Rectangle {
         id: card
         objectName: "sheetCard"

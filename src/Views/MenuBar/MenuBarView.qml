@@ -239,15 +239,32 @@ Rectangle {
                     anchors.bottomMargin: 6
                     spacing: 10
 
-                    // In reading order: the panel mirrors its rows.
-                    InstalledAppIcon {
-                        Layout.preferredWidth: 32
-                        Layout.preferredHeight: 32
-                        radius: 8
-                        inset: 2
-                        symbolSize: 16
-                        color: Theme.muted
-                        iconPath: updateRow.modelData.iconPath || ""
+                    // From the leading (right) end: the update button, the texts, the icon.
+                    AbstractButton {
+                        id: updateButton
+                        objectName: "panelUpdate_" + updateRow.modelData.id
+                        leftPadding: 11
+                        rightPadding: 11
+                        topPadding: 5
+                        bottomPadding: 5
+                        onClicked: {
+                            panelState.requestUpdate(updateRow.modelData.id);
+                            MenuBarController.closePanel();
+                        }
+                        contentItem: Text {
+                            text: "آپدیت"
+                            textFormat: Text.PlainText
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            font: AppFont.bold(10)
+                            color: Theme.foreground
+                        }
+                        background: Rectangle {
+                            radius: height / 2
+                            color: updateButton.pressed ? Theme.muted : Theme.card
+                            border.width: 1
+                            border.color: Theme.border
+                        }
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -280,31 +297,14 @@ Rectangle {
                             }
                         }
                     }
-                    AbstractButton {
-                        id: updateButton
-                        objectName: "panelUpdate_" + updateRow.modelData.id
-                        leftPadding: 11
-                        rightPadding: 11
-                        topPadding: 5
-                        bottomPadding: 5
-                        onClicked: {
-                            panelState.requestUpdate(updateRow.modelData.id);
-                            MenuBarController.closePanel();
-                        }
-                        contentItem: Text {
-                            text: "آپدیت"
-                            textFormat: Text.PlainText
-                            horizontalAlignment: Text.AlignHCenter
-                            verticalAlignment: Text.AlignVCenter
-                            font: AppFont.bold(10)
-                            color: Theme.foreground
-                        }
-                        background: Rectangle {
-                            radius: height / 2
-                            color: updateButton.pressed ? Theme.muted : Theme.card
-                            border.width: 1
-                            border.color: Theme.border
-                        }
+                    InstalledAppIcon {
+                        Layout.preferredWidth: 32
+                        Layout.preferredHeight: 32
+                        radius: 8
+                        inset: 2
+                        symbolSize: 16
+                        color: Theme.muted
+                        iconPath: updateRow.modelData.iconPath || ""
                     }
                 }
             }
