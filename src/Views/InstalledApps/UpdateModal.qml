@@ -1,3 +1,5 @@
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -35,13 +37,14 @@ Item {
     Repeater {
         model: 15
         delegate: Rectangle {
+            id: ring
             required property int index
-            readonly property real spread: (index + 1) * 2
-            x: card.x - spread
-            y: card.y + 18 - spread
-            width: card.width + 2 * spread
-            height: card.height + 2 * spread
-            radius: card.radius + spread
+            readonly property real spread: (ring.index + 1) * 2
+            x: card.x - ring.spread
+            y: card.y + 18 - ring.spread
+            width: card.width + 2 * ring.spread
+            height: card.height + 2 * ring.spread
+            radius: card.radius + ring.spread
             color: Qt.rgba(0, 0, 0, 0.5 / 15)
         }
     }
