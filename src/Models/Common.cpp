@@ -137,6 +137,99 @@ QJsonValue Strict::value(const char *key) const {
     return m_object.value(QLatin1StringView(key));
 }
 
+namespace Refusal {
+
+namespace {
+
+// Decoding runs on worker threads: each keeps its own.
+thread_local Mark t_note;
+
+QString kindOf(const QJsonValue &value) {
+    switch (value.type()) {
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return QStringLiteral("true or false");
+    case QJsonValue::Double:
+        return QStringLiteral("a number");
+    case QJsonValue::String:
+        return QStringLiteral("text");
+    case QJsonValue::Array:
+        return QStringLiteral("an array");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QString();
+}
+
+} // namespace
+
+void clear() {
+    t_note = Mark();
+}
+
+Mark mark() {
+    return t_note;
+}
+
+void settle(const Mark &before) {
+    if (t_note.count != before.count)
+        t_note = before;
+}
+
+QString describe(const QJsonValue &value) {
+    switch (value.type()) {
+    case QJsonValue::Undefined:
+        return QStringLiteral("nothing");
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double:
+        return QStringLiteral("a number (%1)")
+            .arg(QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest));
+    case QJsonValue::String: {
+        const QString text = value.toString();
+        const QString shown = text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
+        return QStringLiteral("text \"%1\"").arg(shown);
+    }
+    case QJsonValue::Array:
+        return QStringLiteral("an array of %1 values").arg(value.toArray().size());
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    }
+    return QString();
+}
+
+void note(const QString &key, const QJsonValue &value, const char *expected, const Mark &before) {
+    Mark &n = t_note;
+    if (n.count != before.count && !n.path.isEmpty()) {
+        // A read inside this one was refused first: it names the fault, this key leads to it.
+        n.path = key + (n.path.startsWith(u'[') ? QString() : QStringLiteral(".")) + n.path;
+    } else if (value.isUndefined()) {
+        n.path = key;
+        n.what = QStringLiteral("is missing (%1 expected)").arg(QLatin1StringView(expected));
+    } else if (kindOf(value) == QLatin1StringView(expected)) {
+        n.path = key;
+        n.what = QStringLiteral("holds %1 that could not be read").arg(describe(value));
+    } else {
+        n.path = key;
+        n.what = QStringLiteral("holds %1 where %2 was expected")
+                     .arg(describe(value), QLatin1StringView(expected));
+    }
+    ++n.count;
+}
+
+std::optional<QString> reason() {
+    if (t_note.path.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("\"%1\" %2").arg(t_note.path, t_note.what);
+}
+
+} // namespace Refusal
+
 } // namespace Json
 
 // ---------------------------------------------------------------------------

@@ -54,6 +54,33 @@ std::optional<T> asRecord(const QJsonValue &value) {
     return T::fromJson(value);
 }
 
+// Why a strict read refused a value, kept per thread while a body is decoded, so that a
+// refused answer names the key and what was wrong with it ("data.items[2].id holds text
+// where a whole number was expected"). A read that fails notes its key; when a read inside
+// it (a nested record or an array element) noted one first, the key is put before that one's
+// path instead, so the note names the innermost key that was at fault.
+namespace Refusal {
+// The notes so far; a read takes it before it starts.
+struct Mark {
+    quint64 count = 0;
+    QString path;
+    QString what;
+};
+Mark mark();
+// Forgets every note (at the start of a body).
+void clear();
+// `key` ("title", or "[3]" for an array element) could not be read from `value`, where
+// `expected` ("text", "an object", ...) was wanted; `before` is the mark taken before the read.
+void note(const QString &key, const QJsonValue &value, const char *expected, const Mark &before);
+// The read that started at `before` succeeded after all (a lenient record fell back on a
+// default inside it): what was noted inside it is dropped.
+void settle(const Mark &before);
+// The last note as one line, absent when there is none.
+std::optional<QString> reason();
+// A short account of a JSON value: "a number (42)", "text \"abc\"", "an array of 3 values"...
+QString describe(const QJsonValue &value);
+} // namespace Refusal
+
 // All or nothing: one element that does not read refuses the whole array.
 template <class T, class Reader>
 std::optional<QList<T>> asArrayOf(const QJsonValue &value, Reader read) {
@@ -62,10 +89,15 @@ std::optional<QList<T>> asArrayOf(const QJsonValue &value, Reader read) {
     const QJsonArray array = value.toArray();
     QList<T> out;
     out.reserve(array.size());
-    for (const QJsonValue &element : array) {
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        const QJsonValue element = array.at(i);
+        const Refusal::Mark before = Refusal::mark();
         std::optional<T> item = read(element);
-        if (!item)
+        if (!item) {
+            Refusal::note(QStringLiteral("[%1]").arg(i), element, "a readable element", before);
             return std::nullopt;
+        }
+        Refusal::settle(before);
         out.append(std::move(*item));
     }
     return out;
@@ -135,48 +167,60 @@ public:
     bool ok() const { return m_ok; }
     QJsonValue value(const char *key) const;
 
+    // `expected` names what the reader wants, for the refusal's note.
     template <class T, class Reader>
-    T required(const char *key, Reader read) {
-        std::optional<T> result = read(value(key));
+    T required(const char *key, Reader read, const char *expected = "a readable value") {
+        const QJsonValue v = value(key);
+        const Refusal::Mark before = Refusal::mark();
+        std::optional<T> result = read(v);
         if (!result) {
             m_ok = false;
+            Refusal::note(QString::fromLatin1(key), v, expected, before);
             return T{};
         }
+        Refusal::settle(before);
         return std::move(*result);
     }
 
     template <class T, class Reader>
-    std::optional<T> optional(const char *key, Reader read) {
+    std::optional<T> optional(const char *key, Reader read, const char *expected = "a readable value") {
         const QJsonValue v = value(key);
         if (v.isUndefined() || v.isNull())
             return std::nullopt;
+        const Refusal::Mark before = Refusal::mark();
         std::optional<T> result = read(v);
-        if (!result)
+        if (!result) {
             m_ok = false;
+            Refusal::note(QString::fromLatin1(key), v, expected, before);
+        } else {
+            Refusal::settle(before);
+        }
         return result;
     }
 
-    QString requiredText(const char *key) { return required<QString>(key, asText); }
-    std::optional<QString> optionalText(const char *key) { return optional<QString>(key, asText); }
-    qint64 requiredInteger(const char *key) { return required<qint64>(key, asInteger); }
-    std::optional<qint64> optionalInteger(const char *key) { return optional<qint64>(key, asInteger); }
-    bool requiredBool(const char *key) { return required<bool>(key, asBool); }
-    std::optional<bool> optionalBool(const char *key) { return optional<bool>(key, asBool); }
+    QString requiredText(const char *key) { return required<QString>(key, asText, "text"); }
+    std::optional<QString> optionalText(const char *key) { return optional<QString>(key, asText, "text"); }
+    qint64 requiredInteger(const char *key) { return required<qint64>(key, asInteger, "a whole number"); }
+    std::optional<qint64> optionalInteger(const char *key) {
+        return optional<qint64>(key, asInteger, "a whole number");
+    }
+    bool requiredBool(const char *key) { return required<bool>(key, asBool, "true or false"); }
+    std::optional<bool> optionalBool(const char *key) { return optional<bool>(key, asBool, "true or false"); }
     template <class T>
     T requiredRecord(const char *key) {
-        return required<T>(key, asRecord<T>);
+        return required<T>(key, asRecord<T>, "an object");
     }
     template <class T>
     std::optional<T> optionalRecord(const char *key) {
-        return optional<T>(key, asRecord<T>);
+        return optional<T>(key, asRecord<T>, "an object");
     }
     template <class T>
     QList<T> requiredArray(const char *key) {
-        return required<QList<T>>(key, asArray<T>);
+        return required<QList<T>>(key, asArray<T>, "an array");
     }
     template <class T>
     std::optional<QList<T>> optionalArray(const char *key) {
-        return optional<QList<T>>(key, asArray<T>);
+        return optional<QList<T>>(key, asArray<T>, "an array");
     }
 
     // The record if every read succeeded, else nothing.
@@ -240,9 +284,13 @@ std::optional<T> decodeJson(const QByteArray &body, QString *failure = nullptr) 
     }
     const QJsonValue value =
         document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+    Json::Refusal::clear();
     std::optional<T> record = T::fromJson(value);
-    if (!record && failure)
-        *failure = QStringLiteral("the answer does not have the expected shape");
+    if (!record && failure) {
+        const std::optional<QString> reason = Json::Refusal::reason();
+        *failure = QStringLiteral("the answer does not have the expected shape: ") +
+                   (reason ? *reason : QStringLiteral("its top level is ") + Json::Refusal::describe(value));
+    }
     return record;
 }
 

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+Q_LOGGING_CATEGORY(lcApiClient, "reveziz.api")
+
 namespace {
 
 bool isHex(char c) {

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QObject>
@@ -19,6 +20,9 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <type_traits>
+
+// Messages of the API client ("reveziz.api").
+Q_DECLARE_LOGGING_CATEGORY(lcApiClient)
 
 // The answer of a call whose status was 200-299.
 struct RawResponse {
@@ -104,6 +108,7 @@ Decoded<T> decode(const QByteArray &body) {
 
 template <typename T>
 QCoro::Task<T> APIClientProtocol::send(APIRequest request) {
+    const QString path = request.path;
     QCoro::Task<RawResponse> call = sendRaw(std::move(request));
     RawResponse response = co_await std::move(call);
     if constexpr (std::is_same_v<T, EmptyResponse>) {
@@ -113,8 +118,13 @@ QCoro::Task<T> APIClientProtocol::send(APIRequest request) {
         QFuture<apiclient_detail::Decoded<T>> future =
             QtConcurrent::run(&apiclient_detail::decode<T>, std::move(response.body));
         apiclient_detail::Decoded<T> result = co_await future;
-        if (!result.value)
+        if (!result.value) {
+            // Named in the log as in the error's detail, so that a change on the service is
+            // seen at once.
+            qCWarning(lcApiClient, "answer to %s refused: %s", qUtf8Printable(path),
+                      qUtf8Printable(result.failure));
             throw APIError::decoding(result.failure);
+        }
         co_return std::move(*result.value);
     }
 }

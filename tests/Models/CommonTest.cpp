@@ -134,11 +134,46 @@ TEST(PaginatedCollection, ReadsPagesAndRefusesMalformedOnesWhole) {
         EXPECT_FALSE(decodeJson<PaginatedCollection<Category>>(bad)) << bad;
     }
     QString reason;
-    EXPECT_FALSE(decodeJson<PaginatedCollection<Category>>("{\"data\": 1}", &reason));
-    EXPECT_FALSE(reason.isEmpty());
-    reason.clear();
     EXPECT_FALSE(decodeJson<PaginatedCollection<Category>>("{\"data\"", &reason));
     EXPECT_TRUE(reason.startsWith("invalid JSON")) << reason.toStdString();
+}
+
+TEST(PaginatedCollection, ARefusalNamesTheKeyAndWhatWasWrong) {
+    const QString shape = QStringLiteral("the answer does not have the expected shape: ");
+    const struct {
+        const char *body;
+        const char *reason;
+    } cases[] = {
+        {R"({"data": 1})", R"("data" holds a number (1) where an array was expected)"},
+        {R"({})", R"("data" is missing (an array expected))"},
+        {R"({"data": null})", R"("data" holds null where an array was expected)"},
+        {R"({"data": [{"id": 1}, "x"]})",
+         R"("data[1]" holds text "x" where a readable element was expected)"},
+        {R"({"data": [], "meta": {"total": "20"}})",
+         R"("meta.total" holds text "20" where a whole number was expected)"},
+        {R"({"data": [], "meta": {"per_page": 1.5}})",
+         R"("meta.per_page" holds a number (1.5) where a whole number was expected)"},
+        {R"({"data": [], "links": {"next": 2}})",
+         R"("links.next" holds a number (2) where text was expected)"},
+        {R"({"data": [], "meta": []})", R"("meta" holds an array of 0 values where an object was expected)"},
+        {R"([1, 2])", "its top level is an array of 2 values"},
+    };
+    for (const auto &c : cases) {
+        QString reason;
+        EXPECT_FALSE(decodeJson<PaginatedCollection<Category>>(c.body, &reason)) << c.body;
+        EXPECT_EQ(reason, shape + QString::fromUtf8(c.reason)) << c.body;
+    }
+
+    // A strict record inside an array: the path leads to its field. What a lenient record
+    // read and dropped on the way (a malformed list it defaults) is not the fault.
+    QString reason;
+    EXPECT_FALSE(decodeJson<PaginatedCollection<SoftwareDetail::RelatedItem>>(
+        R"({"data": [{"title": "a", "slug": "b"}, {"title": 5, "slug": "c"}]})", &reason));
+    EXPECT_EQ(reason, shape + R"("data[1].title" holds a number (5) where text was expected)");
+    reason.clear();
+    EXPECT_FALSE(decodeJson<PaginatedCollection<Category>>(
+        R"({"data": [{"id": 1, "sub_category": [1]}], "last_page": "4"})", &reason));
+    EXPECT_EQ(reason, shape + R"("last_page" holds text "4" where a whole number was expected)");
 }
 
 TEST(CollectionItem, RequiresData) {

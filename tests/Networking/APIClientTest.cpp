@@ -174,8 +174,24 @@ TEST_F(ClientTest, AnswersDecodeOrFailAsDecoding) {
     const MessageResponse ok =
         runTask(APIClient::shared().send<MessageResponse>(get(QStringLiteral("item"))));
     EXPECT_EQ(ok.message, QStringLiteral("سلام"));
-    EXPECT_EQ(failure(APIClient::shared().send<MessageResponse>(get(QStringLiteral("item")))).kind(),
-              APIError::Kind::Decoding); // wrongly typed
+    {
+        // The key and what was wrong, in the error's detail and in the log.
+        static QStringList logged;
+        logged.clear();
+        const QtMessageHandler previous =
+            qInstallMessageHandler([](QtMsgType, const QMessageLogContext &context, const QString &message) {
+                if (QByteArray(context.category) == "reveziz.api")
+                    logged << message;
+            });
+        const APIError wrong =
+            failure(APIClient::shared().send<MessageResponse>(get(QStringLiteral("item"))));
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(wrong.kind(), APIError::Kind::Decoding); // wrongly typed
+        const QString reason =
+            R"(the answer does not have the expected shape: "message" holds a number (5) where text was expected)";
+        EXPECT_EQ(wrong.detail(), reason);
+        EXPECT_EQ(logged, QStringList{"answer to item refused: " + reason});
+    }
     EXPECT_EQ(failure(APIClient::shared().send<MessageResponse>(get(QStringLiteral("item")))).kind(),
               APIError::Kind::Decoding); // truncated
     runTask(APIClient::shared().send<EmptyResponse>(get(QStringLiteral("item"))));
