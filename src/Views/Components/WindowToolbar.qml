@@ -143,6 +143,9 @@ Rectangle {
             Layout.preferredWidth: 220
             implicitWidth: 220
             implicitHeight: 28
+            // Room at both ends, so neither the glass nor the key hint touches the rounded edge.
+            leftPadding: 8
+            rightPadding: 8
             Accessible.name: "جستجو"
             onClicked: bar.searchRequested()
             background: Rectangle {
@@ -152,7 +155,6 @@ Rectangle {
             contentItem: RowLayout {
                 spacing: 6
                 SymbolIcon {
-                    Layout.rightMargin: 8
                     name: "magnifyingglass"
                     size: 11
                     color: Theme.mutedForeground
@@ -164,7 +166,6 @@ Rectangle {
                 }
                 Item { Layout.fillWidth: true }
                 Label {
-                    Layout.leftMargin: 8
                     text: "Ctrl K"
                     LayoutMirroring.enabled: false
                     font.pixelSize: 10

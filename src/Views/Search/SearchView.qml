@@ -441,6 +441,8 @@ Item {
                                         Layout.fillWidth: true
                                         text: entry.modelData.title
                                         textFormat: Text.PlainText
+                                        // Mirrored to the reading edge, whatever the title's script.
+                                        horizontalAlignment: Text.AlignLeft
                                         elide: Text.ElideRight
                                         maximumLineCount: 1
                                         font: entry.topHit ? AppFont.bold(16) : AppFont.medium(13)
@@ -451,6 +453,7 @@ Item {
                                         Layout.fillWidth: true
                                         text: entry.modelData.detail
                                         textFormat: Text.PlainText
+                                        horizontalAlignment: Text.AlignLeft
                                         elide: Text.ElideRight
                                         font: AppFont.regular(12)
                                         color: entry.selected ? Qt.rgba(1, 1, 1, 0.85) : Theme.mutedForeground
