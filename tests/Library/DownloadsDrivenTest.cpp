@@ -4,6 +4,7 @@
 
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
+#include "QuickItems.h"
 #include "StandInService.h"
 #include "Views/Apps/DownloadsPage.h"
 
@@ -20,17 +21,6 @@
 namespace {
 
 using Kind = DownloadState::Kind;
-
-QQuickItem *findShown(QQuickItem *root, const QString &name) {
-    if (!root || !root->isVisible())
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findShown(child, name))
-            return found;
-    return nullptr;
-}
 
 class DownloadsDriven : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
+#include "QuickItems.h"
 #include "StandInService.h"
 #include "StandInSignIn.h"
 
@@ -19,17 +20,6 @@
 #include <memory>
 
 namespace {
-
-QQuickItem *findShown(QQuickItem *root, const QString &name) {
-    if (!root || !root->isVisible())
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findShown(child, name))
-            return found;
-    return nullptr;
-}
 
 // An application bundle with the name, identifier and version its Info.plist gives.
 void writeBundle(const QString &root, const QString &name, const QString &id, const QString &version) {
