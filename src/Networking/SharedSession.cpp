@@ -1,13 +1,26 @@
 #include "Networking/SharedSession.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
 #include <QTimer>
 
 #include <memory>
 
+namespace {
+SharedSession *s_session = nullptr;
+} // namespace
+
+// The session goes before the application does: its manager's connection thread must not
+// deliver events while the application is being torn down.
 SharedSession &SharedSession::shared() {
-    static SharedSession *session = new SharedSession();
-    return *session;
+    if (!s_session) {
+        s_session = new SharedSession();
+        qAddPostRoutine([] {
+            delete s_session;
+            s_session = nullptr;
+        });
+    }
+    return *s_session;
 }
 
 bool SharedSession::isTransportFailure(QNetworkReply::NetworkError error) {

@@ -14,12 +14,16 @@
 namespace {
 
 // One manager for every check of the process; it outlives any monitor, so a monitor released
-// while its check runs never takes the manager with it.
+// while its check runs never takes the manager with it. It goes before the application does:
+// its connection thread must not deliver events while the application is being torn down.
+QPointer<QNetworkAccessManager> s_checkManager;
+
 QNetworkAccessManager &checkManager() {
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return *manager;
+    if (!s_checkManager) {
+        s_checkManager = new QNetworkAccessManager(QCoreApplication::instance());
+        qAddPostRoutine([] { delete s_checkManager.data(); });
+    }
+    return *s_checkManager;
 }
 
 } // namespace

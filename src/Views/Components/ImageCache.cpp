@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -256,9 +257,18 @@ ImageCache::~ImageCache() {
     m_thread.wait();
 }
 
+namespace {
+QPointer<ImageCache> s_sharedCache;
+} // namespace
+
+// The shared cache goes before the application does: its network manager's connection thread
+// must not deliver events while the application is being torn down.
 ImageCache &ImageCache::shared() {
-    static ImageCache *cache = new ImageCache(Options{}, qApp);
-    return *cache;
+    if (!s_sharedCache) {
+        s_sharedCache = new ImageCache(Options{}, qApp);
+        qAddPostRoutine([] { delete s_sharedCache.data(); });
+    }
+    return *s_sharedCache;
 }
 
 QString ImageCache::defaultDirectory() {
