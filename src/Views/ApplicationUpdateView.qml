@@ -7,10 +7,10 @@ import Reveziz
 
 // The sheet that offers a newer release of the client: what is new, and download and install
 // now, or later (not for a mandatory release).
-Rectangle {
+// The sheet's rounded, outlined card is drawn by the window's popup behind it.
+Item {
     id: root
     objectName: "applicationUpdateView"
-    color: Theme.background
 
     UpdateSheetModel {
         id: sheet

@@ -89,7 +89,8 @@ TEST_F(Card, SignsInAKnownAccountWithTheCodeTheServiceAccepts) {
     card.sendCode();
     ASSERT_TRUE(waitUntil([&] { return card.step() == QStringLiteral("code"); }));
     EXPECT_EQ(shown.count(), 1);
-    EXPECT_EQ(card.codeSubtitle(), QStringLiteral("کد ارسال شده به شماره +۹۸۹۱۲۰۰۰۰۰۰۰ را وارد کنید"));
+    // A left-to-right mark keeps the number's "+" in front of the country code.
+    EXPECT_EQ(card.codeSubtitle(), QStringLiteral("کد ارسال شده به شماره \u200E+۹۸۹۱۲۰۰۰۰۰۰۰ را وارد کنید"));
 
     card.otp()->edit(QStringLiteral("۱۲۳"));
     EXPECT_FALSE(card.canVerify());

@@ -131,9 +131,15 @@ TEST_F(SettingsScreen, AppearanceAndFontChoicesAreStoredAndSurviveARestart) {
     click("mode_dark");
     EXPECT_EQ(objects->appearance.modeName(), QStringLiteral("dark"));
 
-    // The font menu offers the system font and each bundled family.
+    // The font menu offers the system font and each bundled family, and shows the chosen one.
     QQuickItem *menu = item("fontMenu");
     ASSERT_NE(menu, nullptr);
+    QString chosenName;
+    for (const QVariant &option : objects->appearance.property("fontOptions").toList())
+        if (option.toMap().value("familyName").toString() == objects->appearance.fontFamily())
+            chosenName = option.toMap().value("displayName").toString();
+    ASSERT_FALSE(chosenName.isEmpty());
+    EXPECT_EQ(menu->property("displayText").toString(), chosenName);
     EXPECT_EQ(menu->property("count").toInt(),
               1 + objects->appearance.property("fontOptions").toList().size());
     menu->setProperty("currentIndex", 0);
@@ -152,6 +158,14 @@ TEST_F(SettingsScreen, PetCardEditsThePetManager) {
     ASSERT_NE(item("pet_zezoz"), nullptr);
     EXPECT_TRUE(item("pet_zezoz")->property("isSelected").toBool());
     EXPECT_NE(item("petBlurb"), nullptr);
+    // Columns at least 96 wide share the row, filled from the right: "none" first, the cat to
+    // its left on the same row.
+    QQuickItem *none = item("pet_none");
+    QQuickItem *cat = item("pet_zezoz");
+    ASSERT_NE(none, nullptr);
+    EXPECT_GE(none->width(), 96);
+    EXPECT_EQ(none->mapToScene({0, 0}).y(), cat->mapToScene({0, 0}).y());
+    EXPECT_GT(none->mapToScene({0, 0}).x(), cat->mapToScene({0, 0}).x());
 
     click("pet_none");
     EXPECT_EQ(objects->petManager.kind(), PetKind::none);

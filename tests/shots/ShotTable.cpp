@@ -427,6 +427,11 @@ const std::vector<Shot> &shotTable() {
                  c.appState.setShowConnectionHelp(true);
              },
          .settleMs = 800},
+        // The whole settings page, tall enough to show every card.
+        {.name = QStringLiteral("settings"),
+         .qml = QStringLiteral("Settings/SettingsView.qml"),
+         .size = QSize(1160, 1900),
+         .settleMs = 600},
         // The client update sheet, optional and mandatory.
         updateSheet("sheet", false),
         updateSheet("mandatory", true),

@@ -116,22 +116,11 @@ Item {
         LayoutMirroring.childrenInherit: true
 
         // The shadow: black at 60 %, blurred 30, 18 down.
-        Rectangle {
-            z: -1
-            anchors.fill: parent
-            anchors.margins: -6
-            anchors.topMargin: 12
-            anchors.bottomMargin: -24
-            radius: 26
-            color: Qt.rgba(0, 0, 0, 0.18)
-        }
-        Rectangle {
-            z: -1
-            anchors.fill: parent
-            anchors.topMargin: 10
-            anchors.bottomMargin: -16
-            radius: 22
-            color: Qt.rgba(0, 0, 0, 0.22)
+        SoftShadow {
+            radius: cardBox.radius
+            blur: 30
+            offsetY: 18
+            strength: 0.6
         }
 
         // Clicks on the card stay on the card.

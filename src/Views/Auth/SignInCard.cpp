@@ -121,7 +121,10 @@ void SignInCard::setReferralCode(const QString &value) {
 
 QString SignInCard::codeSubtitle() const {
     const QString number = m_auth ? m_auth->stage().mobile : QString();
-    return QStringLiteral("کد ارسال شده به شماره ") + PersianFormatter::toPersian(number) +
+    // The number reads left to right inside the sentence, its "+" in front of the country code:
+    // without the left-to-right mark the right-to-left line would carry the "+" to the number's
+    // far end.
+    return QStringLiteral("کد ارسال شده به شماره ") + QChar(0x200E) + PersianFormatter::toPersian(number) +
            QStringLiteral(" را وارد کنید");
 }
 

@@ -160,6 +160,7 @@ Rectangle {
                     color: Theme.mutedForeground
                 }
                 Label {
+                    Layout.alignment: Qt.AlignBaseline
                     text: "جستجو"
                     font: AppFont.regular(12)
                     color: Theme.mutedForeground
@@ -167,6 +168,9 @@ Rectangle {
                 Item { Layout.fillWidth: true }
                 Label {
                     text: "Ctrl K"
+                    // On the placeholder's line: the Persian font's tall ascent would lift Latin
+                    // letters that are only centred.
+                    Layout.alignment: Qt.AlignBaseline
                     LayoutMirroring.enabled: false
                     font.pixelSize: 10
                     font.weight: Font.Medium

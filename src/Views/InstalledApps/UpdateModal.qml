@@ -32,23 +32,6 @@ Item {
         }
     }
 
-    // The card's shadow, black at half strength, 30 soft and 18 down: rings of faint rounded
-    // rectangles rather than a shader effect, so that every scene graph backend draws it.
-    Repeater {
-        model: 15
-        delegate: Rectangle {
-            id: ring
-            required property int index
-            readonly property real spread: (ring.index + 1) * 2
-            x: card.x - ring.spread
-            y: card.y + 18 - ring.spread
-            width: card.width + 2 * ring.spread
-            height: card.height + 2 * ring.spread
-            radius: card.radius + ring.spread
-            color: Qt.rgba(0, 0, 0, 0.5 / 15)
-        }
-    }
-
     Rectangle {
         id: card
         objectName: "sheetCard"
@@ -59,6 +42,14 @@ Item {
         color: Theme.background
         border.width: 1
         border.color: Theme.border
+
+        // Black at half strength, 30 soft and 18 down.
+        SoftShadow {
+            radius: card.radius
+            blur: 30
+            offsetY: 18
+            strength: 0.5
+        }
 
         // A tap on the card outside its buttons does nothing and does not reach the backdrop.
         TapHandler {}

@@ -44,56 +44,60 @@ ColumnLayout {
         }
     }
 
-    // The pet grid: columns at least 96 wide, filled from the right.
-    GridLayout {
-        id: grid
-        objectName: "petGrid"
+    // The pet grid: as many columns as fit at 96 or wider, sharing the width, filled from the
+    // right. A plain item holds it, so the grid's own width never feeds back into the card's.
+    Item {
         Layout.fillWidth: true
-        columnSpacing: 10
-        rowSpacing: 10
-        // From the card's width, which the panel sets: the grid's own width follows its columns.
-        columns: Math.max(1, Math.floor((card.width + 10) / (96 + 10)))
+        implicitHeight: grid.height
+        Grid {
+            id: grid
+            objectName: "petGrid"
+            width: parent.width
+            columnSpacing: 10
+            rowSpacing: 10
+            columns: Math.max(1, Math.floor((width + columnSpacing) / (96 + columnSpacing)))
+            readonly property real tileWidth: (width - columnSpacing * (columns - 1)) / columns
 
-        Repeater {
-            model: PetManager.kinds
-            delegate: Tile {
-                id: petTile
-                required property var modelData
-                readonly property bool chosen: card.kind === modelData.id
-                readonly property int shownVariant: chosen ? SettingsRules.petVariant : 0
-                readonly property bool hasPicture: SettingsRules.hasPetPreview(modelData.id, shownVariant)
-                objectName: "pet_" + modelData.id
-                Layout.fillWidth: true
-                Layout.preferredWidth: 96
-                isSelected: chosen
-                Accessible.name: modelData.label
-                onClicked: PetManager.kind = modelData.id
+            Repeater {
+                model: PetManager.kinds
+                delegate: Tile {
+                    id: petTile
+                    required property var modelData
+                    readonly property bool chosen: card.kind === modelData.id
+                    readonly property int shownVariant: chosen ? SettingsRules.petVariant : 0
+                    readonly property bool hasPicture: SettingsRules.hasPetPreview(modelData.id, shownVariant)
+                    objectName: "pet_" + modelData.id
+                    width: grid.tileWidth
+                    isSelected: chosen
+                    Accessible.name: modelData.label
+                    onClicked: PetManager.kind = modelData.id
 
-                Item {
-                    Layout.alignment: Qt.AlignHCenter
-                    implicitWidth: 56
-                    implicitHeight: 42
-                    Image {
-                        anchors.fill: parent
-                        visible: petTile.hasPicture
-                        source: petTile.hasPicture ? "image://petpreview/" + petTile.modelData.id + "/" + petTile.shownVariant : ""
-                        fillMode: Image.PreserveAspectFit
-                        smooth: !SettingsRules.isPixelArt(petTile.modelData.id)
-                        mipmap: smooth
+                    Item {
+                        Layout.alignment: Qt.AlignHCenter
+                        implicitWidth: 56
+                        implicitHeight: 42
+                        Image {
+                            anchors.fill: parent
+                            visible: petTile.hasPicture
+                            source: petTile.hasPicture ? "image://petpreview/" + petTile.modelData.id + "/" + petTile.shownVariant : ""
+                            fillMode: Image.PreserveAspectFit
+                            smooth: !SettingsRules.isPixelArt(petTile.modelData.id)
+                            mipmap: smooth
+                        }
+                        SymbolIcon {
+                            anchors.centerIn: parent
+                            visible: !petTile.hasPicture
+                            name: "nosign"
+                            size: 18
+                            color: petTile.tint
+                        }
                     }
-                    SymbolIcon {
-                        anchors.centerIn: parent
-                        visible: !petTile.hasPicture
-                        name: "nosign"
-                        size: 18
+                    Label {
+                        Layout.alignment: Qt.AlignHCenter
+                        text: petTile.modelData.label
+                        font: AppFont.medium(12)
                         color: petTile.tint
                     }
-                }
-                Label {
-                    Layout.alignment: Qt.AlignHCenter
-                    text: petTile.modelData.label
-                    font: AppFont.medium(12)
-                    color: petTile.tint
                 }
             }
         }
@@ -224,16 +228,52 @@ ColumnLayout {
         spacing: 8
         Repeater {
             model: SettingsRules.petSwitches
+            // The title at the reading edge, the switch at the far edge, on in the theme's
+            // primary colour with its knob towards the far edge.
             delegate: Switch {
                 id: toggle
                 required property var modelData
                 objectName: "switch_" + modelData.setting
+                Layout.fillWidth: true
                 checked: PetManager[modelData.setting]
                 onToggled: PetManager[modelData.setting] = checked
                 text: modelData.title
                 font: AppFont.medium(12)
-                palette.highlight: Theme.primary
-                palette.windowText: Theme.mutedForeground
+                padding: 0
+                spacing: 12
+                leftPadding: mirrored ? indicator.width + spacing : 0
+                rightPadding: mirrored ? 0 : indicator.width + spacing
+                indicator: Rectangle {
+                    implicitWidth: 36
+                    implicitHeight: 20
+                    x: toggle.mirrored ? 0 : toggle.width - width
+                    y: (toggle.height - height) / 2
+                    radius: 10
+                    color: toggle.checked ? Theme.primary : Theme.muted
+                    border.width: toggle.checked ? 0 : 1
+                    border.color: Theme.border
+                    Rectangle {
+                        width: 16
+                        height: 16
+                        radius: 8
+                        y: 2
+                        x: toggle.checked !== toggle.mirrored ? parent.width - width - 2 : 2
+                        color: "white"
+                        border.width: 1
+                        border.color: Theme.alpha("black", 0.08)
+                        Behavior on x {
+                            NumberAnimation { duration: 120 }
+                        }
+                    }
+                }
+                contentItem: Label {
+                    text: toggle.text
+                    font: toggle.font
+                    color: Theme.mutedForeground
+                    verticalAlignment: Text.AlignVCenter
+                    horizontalAlignment: Text.AlignLeft
+                    elide: Text.ElideRight
+                }
             }
         }
         Label {

@@ -191,9 +191,36 @@ Flickable {
                     textRole: "displayName"
                     valueRole: "familyName"
                     model: page.fontRows()
-                    currentIndex: indexOfValue(AppearanceManager.fontFamily)
+                    // From the rows themselves: indexOfValue() is not asked again once the
+                    // model arrives, which left the menu showing nothing.
+                    currentIndex: {
+                        const rows = model
+                        for (let i = 0; i < rows.length; ++i)
+                            if (rows[i].familyName === AppearanceManager.fontFamily)
+                                return i
+                        return 0
+                    }
                     font: AppFont.regular(13)
                     onActivated: AppearanceManager.fontFamily = currentValue
+                    // The theme's colours, for the menu and its list alike.
+                    palette.button: Theme.surfaceElevated
+                    palette.buttonText: Theme.foreground
+                    palette.text: Theme.foreground
+                    palette.window: Theme.background
+                    palette.base: Theme.background
+                    palette.light: Theme.surfaceElevated
+                    palette.mid: Theme.border
+                    palette.dark: Theme.mutedForeground
+                    palette.highlight: Theme.primary
+                    palette.highlightedText: "white"
+                    background: Rectangle {
+                        implicitWidth: 140
+                        implicitHeight: 32
+                        radius: 8
+                        color: Theme.surfaceElevated
+                        border.width: 1
+                        border.color: fontMenu.visualFocus ? Theme.primary : Theme.border
+                    }
                 }
                 Label {
                     Layout.fillWidth: true

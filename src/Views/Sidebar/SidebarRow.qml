@@ -53,6 +53,7 @@ AbstractButton {
             elide: Text.ElideRight
             Layout.fillWidth: true
             Layout.minimumWidth: 20
+            Layout.alignment: Qt.AlignBaseline
         }
         Item {
             Layout.minimumWidth: 4
@@ -101,6 +102,9 @@ AbstractButton {
             Layout.leftMargin: 8
             visible: row.section.name === "settings"
             text: "Ctrl+,"
+            // On the title's line: the Persian font's tall ascent would lift Latin letters
+            // that are only centred.
+            Layout.alignment: Qt.AlignBaseline
             LayoutMirroring.enabled: false
             font.pixelSize: 11
             color: Theme.mutedForeground
