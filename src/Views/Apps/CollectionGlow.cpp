@@ -106,22 +106,9 @@ QPointF centre(const QSizeF &size, bool mirrored) {
 } // namespace CollectionGlow
 
 CollectionGlowView::CollectionGlowView(QQuickItem *parent)
-    : QQuickPaintedItem(parent) {
-    setAntialiasing(true);
-}
-
-CollectionGlowView::~CollectionGlowView() {
-    if (m_load)
-        ImageCache::shared().cancel(*m_load);
-}
-
-void CollectionGlowView::setUrl(const QString &url) {
-    if (m_url == url)
-        return;
-    m_url = url;
-    emit urlChanged();
-    if (isComponentComplete())
-        reload();
+    : RemoteImageView(parent) {
+    // A new picture (or none) needs its own glow.
+    connect(this, &RemoteImageView::imageChanged, this, [this] { m_glow = QImage(); });
 }
 
 void CollectionGlowView::setMirrored(bool mirrored) {
@@ -132,66 +119,18 @@ void CollectionGlowView::setMirrored(bool mirrored) {
     update();
 }
 
-void CollectionGlowView::componentComplete() {
-    QQuickPaintedItem::componentComplete();
-    reload();
-}
-
 void CollectionGlowView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
-    QQuickPaintedItem::geometryChange(newGeometry, oldGeometry);
+    RemoteImageView::geometryChange(newGeometry, oldGeometry);
     if (newGeometry.size() != oldGeometry.size())
         update();
 }
 
-void CollectionGlowView::reload() {
-    const quint64 generation = ++m_generation;
-    const bool wasBusy = busy();
-    if (m_load) {
-        ImageCache::shared().cancel(*m_load);
-        m_load.reset();
-    }
-    if (!m_picture.isNull()) {
-        m_picture = QImage();
-        m_glow = QImage();
-        emit imageChanged();
-        update();
-    }
-    const QUrl url(m_url, QUrl::StrictMode);
-    if (m_url.isEmpty() || !ImageCache::isFetchable(url)) {
-        if (wasBusy)
-            emit busyChanged();
-        return;
-    }
-    if (const auto hit = ImageCache::shared().memoryImage(url)) {
-        m_picture = *hit;
-        if (wasBusy)
-            emit busyChanged();
-        emit imageChanged();
-        update();
-        return;
-    }
-    m_load = ImageCache::shared().load(url, this, [this, generation](const QImage &image) {
-        if (generation != m_generation)
-            return;
-        m_load.reset();
-        emit busyChanged();
-        if (image.isNull())
-            return;
-        m_picture = image;
-        m_glow = QImage();
-        emit imageChanged();
-        update();
-    });
-    if (!wasBusy)
-        emit busyChanged();
-}
-
 void CollectionGlowView::paint(QPainter *painter) {
-    if (m_picture.isNull() || width() <= 0 || height() <= 0)
+    if (image().isNull() || width() <= 0 || height() <= 0)
         return;
     const double side = CollectionGlow::sideFraction * width();
     if (m_glow.isNull() || std::abs(side - m_glowSide) > 0.5) {
-        m_glow = CollectionGlow::render(m_picture, side);
+        m_glow = CollectionGlow::render(image(), side);
         m_glowSide = side;
     }
     if (m_glow.isNull())

@@ -6,7 +6,7 @@
 // blur is worked out once per picture and size on a small copy and drawn scaled up, which a
 // blur of that radius cannot tell apart from the full-size one.
 
-#include "Views/Components/ImageCache.h"
+#include "Views/Components/RemoteImageView.h"
 
 #include <QImage>
 #include <QQuickPaintedItem>
@@ -38,47 +38,29 @@ QPointF centre(const QSizeF &size, bool mirrored);
 
 } // namespace CollectionGlow
 
-class CollectionGlowView : public QQuickPaintedItem {
+// Loads its picture like a RemoteImage (url, hasImage, busy) and paints the glow of it instead.
+class CollectionGlowView : public RemoteImageView {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
     // The page is laid out right to left.
     Q_PROPERTY(bool mirrored READ mirrored WRITE setMirrored NOTIFY mirroredChanged)
-    Q_PROPERTY(bool hasImage READ hasImage NOTIFY imageChanged)
-    // The screenshot runner waits while this is true.
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
 public:
     explicit CollectionGlowView(QQuickItem *parent = nullptr);
-    ~CollectionGlowView() override;
 
-    QString url() const { return m_url; }
-    void setUrl(const QString &url);
     bool mirrored() const { return m_mirrored; }
     void setMirrored(bool mirrored);
-    bool hasImage() const { return !m_picture.isNull(); }
-    bool busy() const { return m_load.has_value(); }
 
     void paint(QPainter *painter) override;
-    void componentComplete() override;
 
 signals:
-    void urlChanged();
     void mirroredChanged();
-    void imageChanged();
-    void busyChanged();
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
-    void reload();
-
-    QString m_url;
     bool m_mirrored = false;
-    QImage m_picture;
     QImage m_glow;
     double m_glowSide = 0;
-    std::optional<quint64> m_load;
-    quint64 m_generation = 0;
 };

@@ -55,6 +55,10 @@ public:
     // Starts loading (the engine calls it once the view is set up).
     void componentComplete() override;
 
+protected:
+    // The picture loaded for the current URL; null while none is.
+    const QImage &image() const { return m_image; }
+
 private:
     void reload();
     void setLoading(bool loading);
