@@ -115,6 +115,13 @@ TEST_F(DownloadsDriven, PauseResumeRetryTrashAndCancelFromThePage) {
     ASSERT_TRUE(svc.script("GET /files/slow/*", QList<Answer>{slow, slow}));
     ASSERT_TRUE(svc.script("GET /files/broken/*", Answer::withStatus(404)));
     ASSERT_TRUE(shown(QStringLiteral("downloadsEmptyState")));
+    // The empty state stands in the middle of the page, not at its reading edge.
+    {
+        QQuickItem *title = shown(QStringLiteral("downloadsEmptyTitle"));
+        ASSERT_TRUE(title);
+        const double middle = title->mapToScene({title->width() / 2, 0}).x();
+        EXPECT_NEAR(middle, window->width() / 2.0, 30);
+    }
 
     const QUuid slowId = start(QStringLiteral("slow"));
     const QUuid brokenId = start(QStringLiteral("broken"));

@@ -111,6 +111,9 @@ Rectangle {
                     objectName: "downloadsEmptyState"
                     visible: downloadsPage.isEmpty
                     Layout.fillWidth: true
+                    // Unbounded, so it is centred across the page: a layout is otherwise no
+                    // wider than its widest child.
+                    Layout.maximumWidth: Number.POSITIVE_INFINITY
                     Layout.topMargin: 80
                     Layout.bottomMargin: 80
                     spacing: 8

@@ -217,6 +217,8 @@ Rectangle {
                 objectName: "installedEmptyState"
                 visible: installedPage.mainArea === "empty"
                 Layout.fillWidth: true
+                // Unbounded, so the content is centred across the page.
+                Layout.maximumWidth: Number.POSITIVE_INFINITY
                 Layout.topMargin: 80
                 Layout.bottomMargin: 80
                 spacing: 8
@@ -392,6 +394,8 @@ Rectangle {
                 objectName: "installedTabEmpty"
                 visible: installedPage.mainArea === "installed" && installedPage.upToDateApps.length === 0
                 Layout.fillWidth: true
+                // Unbounded, so the content is centred across the page.
+                Layout.maximumWidth: Number.POSITIVE_INFINITY
                 Layout.topMargin: 60
                 Layout.bottomMargin: 60
                 spacing: 8
