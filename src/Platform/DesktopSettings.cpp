@@ -85,26 +85,36 @@ void PortalDesktopSettings::read(const QString &nameSpace, const QString &key) {
     });
 }
 
-bool PortalDesktopSettings::fromPortal(const QString &sender) {
-    if (!sender.isEmpty() && sender == m_owner)
-        return true;
-    // A portal started (or restarted) after the first reads: ask who owns the name now.
+void PortalDesktopSettings::settingChanged(const QDBusMessage &message) {
+    const QList<QVariant> arguments = message.arguments();
+    const QString sender = message.service();
+    if (arguments.size() != 3 || sender.isEmpty())
+        return;
+    const QString nameSpace = arguments.at(0).toString();
+    const QString key = arguments.at(1).toString();
+    const QVariant value = unwrap(arguments.at(2));
+    if (sender == m_owner) {
+        take(nameSpace, key, value);
+        return;
+    }
+    // A portal started (or restarted) after the first reads: ask who owns the name now, without
+    // waiting on the bus, and take the change only when its sender is that owner. Answers come
+    // back in the order of the questions, so changes keep their order.
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetNameOwner"));
     call << service;
-    const QDBusMessage reply = m_bus.call(call, QDBus::Block, 2000);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return false;
-    m_owner = reply.arguments().constFirst().toString();
-    return !sender.isEmpty() && sender == m_owner;
-}
-
-void PortalDesktopSettings::settingChanged(const QDBusMessage &message) {
-    const QList<QVariant> arguments = message.arguments();
-    if (arguments.size() != 3 || !fromPortal(message.service()))
-        return;
-    take(arguments.at(0).toString(), arguments.at(1).toString(), unwrap(arguments.at(2)));
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, 2000), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher, sender, nameSpace, key, value] {
+                watcher->deleteLater();
+                const QDBusMessage reply = watcher->reply();
+                if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+                    return;
+                m_owner = reply.arguments().constFirst().toString();
+                if (sender == m_owner)
+                    take(nameSpace, key, value);
+            });
 }
 
 void PortalDesktopSettings::take(const QString &nameSpace, const QString &key, const QVariant &value) {

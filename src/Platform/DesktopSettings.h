@@ -64,9 +64,6 @@ private:
     void read(const QString &nameSpace, const QString &key);
     void take(const QString &nameSpace, const QString &key, const QVariant &value);
 
-    // Whether a message came from the portal's current owner.
-    bool fromPortal(const QString &sender);
-
     QDBusConnection m_bus;
     // The unique bus name of the portal that answered, so changes are taken only from it.
     QString m_owner;

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <cstring>
 
 X11Connection::X11Connection(xcb_connection_t *xcb, int screenNumber)
     : m_xcb(xcb)
@@ -66,15 +67,20 @@ bool X11Connection::isAlive() const {
     return !m_lost && !xcb_connection_has_error(m_xcb);
 }
 
+xcb_atom_t x11InternAtom(xcb_connection_t *connection, const char *name) {
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+
 xcb_atom_t X11Connection::atom(const char *name) {
     const QByteArray key(name);
     if (auto it = m_atoms.constFind(key); it != m_atoms.constEnd())
         return *it;
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        m_xcb, xcb_intern_atom(m_xcb, 0, uint16_t(key.size()), key.constData()), nullptr);
+    const xcb_atom_t atom = x11InternAtom(m_xcb, name);
     repliesRead();
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
     if (atom != XCB_ATOM_NONE)
         m_atoms.insert(key, atom);
     return atom;

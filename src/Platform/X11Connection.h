@@ -19,6 +19,10 @@
 
 class QSocketNotifier;
 
+// Asks the server for the atom of a name, waiting for the answer; XCB_ATOM_NONE when there is
+// none.
+xcb_atom_t x11InternAtom(xcb_connection_t *connection, const char *name);
+
 class X11Connection final : public QObject {
     Q_OBJECT
 public:

@@ -59,11 +59,7 @@ void X11PanelWindow::onEvent(const xcb_generic_event_t *event) {
 
 xcb_atom_t X11PanelWindow::atom(const char *name) {
     repliesRead();
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        m_connection, xcb_intern_atom(m_connection, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return atom;
+    return x11InternAtom(m_connection, name);
 }
 
 void X11PanelWindow::prepare() {
