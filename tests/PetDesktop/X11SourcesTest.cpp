@@ -78,12 +78,16 @@ TEST(X11WindowList, SeesTheTerminalWithItsFrameAndFollowsItsMove) {
         << (seen ? seen->frame.topLeft().y() : -1);
     EXPECT_EQ(seen->frame.size(), before.size());
 
-    // Front-most first: a second terminal opened later covers the first.
+    // Front-most first: a second terminal opened later covers the first. The window manager may
+    // list the new window before it raises it, so the order is waited for, not sampled.
     QProcess &second = rig.xterm(QStringLiteral("40x10+50+50"));
     ASSERT_TRUE(waitUntil([&] { return windowOf(list, second.processId()).has_value(); }, 30000));
-    const QList<X11Window> windows = list.windows();
-    ASSERT_GE(windows.size(), 2);
-    EXPECT_EQ(windows.first().pid, second.processId());
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QList<X11Window> windows = list.windows();
+            return windows.size() >= 2 && windows.first().pid == second.processId();
+        },
+        30000));
 }
 
 TEST(X11WindowList, WithoutAWindowManagerTheMappedTopLevelsStandIn) {
