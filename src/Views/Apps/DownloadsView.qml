@@ -113,7 +113,7 @@ Rectangle {
                     Layout.fillWidth: true
                     // Unbounded, so it is centred across the page: a layout is otherwise no
                     // wider than its widest child.
-                    Layout.maximumWidth: Number.POSITIVE_INFINITY
+                    Layout.maximumWidth: Infinity
                     Layout.topMargin: 80
                     Layout.bottomMargin: 80
                     spacing: 8

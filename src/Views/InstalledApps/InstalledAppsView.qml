@@ -218,7 +218,7 @@ Rectangle {
                 visible: installedPage.mainArea === "empty"
                 Layout.fillWidth: true
                 // Unbounded, so the content is centred across the page.
-                Layout.maximumWidth: Number.POSITIVE_INFINITY
+                Layout.maximumWidth: Infinity
                 Layout.topMargin: 80
                 Layout.bottomMargin: 80
                 spacing: 8
@@ -395,7 +395,7 @@ Rectangle {
                 visible: installedPage.mainArea === "installed" && installedPage.upToDateApps.length === 0
                 Layout.fillWidth: true
                 // Unbounded, so the content is centred across the page.
-                Layout.maximumWidth: Number.POSITIVE_INFINITY
+                Layout.maximumWidth: Infinity
                 Layout.topMargin: 60
                 Layout.bottomMargin: 60
                 spacing: 8
