@@ -4,6 +4,7 @@
 #include "Networking/APIError.h"
 #include "Networking/CookieStore.h"
 #include "Platform/UserDefaults.h"
+#include "Utilities/HorizontalSpace.h"
 #include "Utilities/KeychainStore.h"
 #include "Utilities/PersianFormatter.h"
 
@@ -12,18 +13,6 @@
 #include <QTimer>
 
 namespace {
-
-// Spaces and tabs only, not line breaks.
-QString trimSpacesAndTabs(const QString &text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
 
 std::optional<QString> presentOrNone(const QString &text) {
     if (text.isEmpty())

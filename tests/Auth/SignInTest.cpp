@@ -5,6 +5,7 @@
 #include "Networking/CookieStore.h"
 #include "StandInService.h"
 #include "TestSupport.h"
+#include "Utilities/HorizontalSpace.h"
 #include "Utilities/KeychainStore.h"
 #include "Views/Auth/SignInCard.h"
 #include "Views/Components/OtpCodeModel.h"
@@ -175,6 +176,6 @@ TEST(SignInCardRules, StepsFollowTheStageAndTheProfileIsPrefilled) {
     EXPECT_EQ(SignInCard::stepFor(Stage::authenticated(User{})), QStringLiteral("mobile"));
     EXPECT_EQ(SignInCard::stepFor(Stage::awaitingOTP("+989121234567", false)), QStringLiteral("code"));
     EXPECT_EQ(SignInCard::stepFor(Stage::needsProfile(User{}, "t")), QStringLiteral("profile"));
-    EXPECT_EQ(SignInCard::trimSpacesAndTabs(" \t a b\t "), QStringLiteral("a b"));
-    EXPECT_EQ(SignInCard::trimSpacesAndTabs("\n"), QStringLiteral("\n"));
+    EXPECT_EQ(trimSpacesAndTabs(" \t a b\t "), QStringLiteral("a b"));
+    EXPECT_EQ(trimSpacesAndTabs("\n"), QStringLiteral("\n"));
 }

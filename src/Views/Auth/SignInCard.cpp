@@ -1,6 +1,7 @@
 #include "Views/Auth/SignInCard.h"
 
 #include "Services/ViewEnvironment.h"
+#include "Utilities/HorizontalSpace.h"
 #include "Utilities/PersianFormatter.h"
 #include "Views/KeyMonitor.h"
 
@@ -53,17 +54,6 @@ QString SignInCard::stepFor(const AuthService::Stage &stage) {
         break;
     }
     return QStringLiteral("mobile");
-}
-
-QString SignInCard::trimSpacesAndTabs(const QString &text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
 }
 
 void SignInCard::stageChanged() {

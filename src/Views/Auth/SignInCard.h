@@ -44,8 +44,6 @@ public:
     ~SignInCard() override;
 
     static QString stepFor(const AuthService::Stage &stage);
-    // Spaces and tabs removed at both ends (not line breaks).
-    static QString trimSpacesAndTabs(const QString &text);
 
     QString step() const { return m_step; }
     QString mobile() const { return m_mobile; }
