@@ -27,12 +27,14 @@ SearchOverlay::SearchOverlay(AppState &state, SearchServicing &service, UserDefa
     connect(rows, &QAbstractItemModel::rowsInserted, this, &SearchOverlay::resultsChanged);
     connect(rows, &QAbstractItemModel::rowsRemoved, this, &SearchOverlay::resultsChanged);
     connect(m_vm, &SearchViewModel::queryChanged, this, [this] {
+        relayout();
         emit layoutChanged();
         emit hintsChanged();
         emit panelChanged();
     });
     connect(m_vm, &SearchViewModel::phaseChanged, this, &SearchOverlay::panelChanged);
     connect(m_vm, &SearchViewModel::isLoadingMoreChanged, this, &SearchOverlay::layoutChanged);
+    relayout();
 }
 
 SearchOverlay::~SearchOverlay() = default;
@@ -43,6 +45,7 @@ void SearchOverlay::setFilter(Filter filter) {
     if (m_filter == filter)
         return;
     m_filter = filter;
+    relayout();
     emit filterChanged();
     emit layoutChanged();
     emit panelChanged();
@@ -78,6 +81,7 @@ void SearchOverlay::setRecents(const QStringList &list) {
 }
 
 void SearchOverlay::resultsChanged() {
+    relayout();
     const QList<SearchResult> &results = m_vm->results();
     const QString first = results.isEmpty() ? QString() : results.first().id();
     emit layoutChanged();
@@ -89,18 +93,17 @@ void SearchOverlay::resultsChanged() {
     emit hintsChanged();
 }
 
-SpotlightLayout SearchOverlay::layout() const {
-    return SpotlightLayout(m_vm->results(), m_filter, m_vm->query());
+void SearchOverlay::relayout() {
+    m_layout = SpotlightLayout(m_vm->results(), m_filter, m_vm->query());
 }
 
-QVariantList SearchOverlay::sections() const {
-    const SpotlightLayout current = layout();
+QVariantList SearchOverlay::rows() const {
     QVariantList out;
-    bool first = true;
-    for (const SpotlightLayout::Section &section : current.sections) {
-        QVariantList entries;
-        for (const SpotlightLayout::Entry &e : section.entries)
-            entries.append(QVariantMap{
+    bool firstSection = true;
+    for (const SpotlightLayout::Section &section : m_layout.sections) {
+        bool first = true;
+        for (const SpotlightLayout::Entry &e : section.entries) {
+            out.append(QVariantMap{
                 {QStringLiteral("index"), e.index},
                 {QStringLiteral("id"), e.id()},
                 {QStringLiteral("isTopHit"), e.isTopHit},
@@ -108,28 +111,9 @@ QVariantList SearchOverlay::sections() const {
                 {QStringLiteral("logo"), e.result.logo.value_or(QString())},
                 {QStringLiteral("detail"), Spotlight::detailLine(e.result)},
                 {QStringLiteral("isContent"), Spotlight::kindOf(e.result) == Filter::content},
+                {QStringLiteral("header"), first ? section.title : QString()},
+                {QStringLiteral("firstSection"), firstSection},
             });
-        out.append(QVariantMap{{QStringLiteral("id"), section.id},
-                               {QStringLiteral("title"), section.title},
-                               {QStringLiteral("first"), first},
-                               {QStringLiteral("entries"), entries}});
-        first = false;
-    }
-    return out;
-}
-
-QVariantList SearchOverlay::rows() const {
-    QVariantList out;
-    bool firstSection = true;
-    for (const QVariant &section : sections()) {
-        const QVariantMap map = section.toMap();
-        bool first = true;
-        for (const QVariant &entry : map.value(QStringLiteral("entries")).toList()) {
-            QVariantMap row = entry.toMap();
-            row.insert(QStringLiteral("header"),
-                       first ? map.value(QStringLiteral("title")).toString() : QString());
-            row.insert(QStringLiteral("firstSection"), firstSection);
-            out.append(row);
             first = false;
         }
         firstSection = false;
@@ -181,7 +165,7 @@ QString SearchOverlay::emptyFilterTitle() const {
 }
 
 std::optional<SearchResult> SearchOverlay::selectedResult() const {
-    const SpotlightLayout current = layout();
+    const SpotlightLayout &current = layout();
     if (m_selectedIndex < 0 || m_selectedIndex >= int(current.flat.size()))
         return std::nullopt;
     return current.flat.at(m_selectedIndex);
@@ -220,7 +204,7 @@ void SearchOverlay::disappear() {
 }
 
 bool SearchOverlay::handleKey(int key, Qt::KeyboardModifiers modifiers) {
-    const SpotlightLayout current = layout();
+    const SpotlightLayout &current = layout();
     const int n = int(current.flat.size());
     switch (key) {
     case Qt::Key_Return:
@@ -271,15 +255,17 @@ void SearchOverlay::openSelected() {
 }
 
 void SearchOverlay::open(int index) {
-    const SpotlightLayout current = layout();
+    const SpotlightLayout &current = layout();
+    // A copy: what follows may group the results again.
     if (index >= 0 && index < int(current.flat.size()))
-        open(current.flat.at(index));
+        open(SearchResult(current.flat.at(index)));
 }
 
 void SearchOverlay::download(int index) {
-    const SpotlightLayout current = layout();
+    const SpotlightLayout &current = layout();
+    // A copy: what follows may group the results again.
     if (index >= 0 && index < int(current.flat.size()))
-        download(current.flat.at(index));
+        download(SearchResult(current.flat.at(index)));
 }
 
 void SearchOverlay::hover(int index) {

@@ -29,10 +29,8 @@ class SearchOverlay : public QObject {
     Q_PROPERTY(int selectedIndex READ selectedIndex WRITE setSelectedIndex NOTIFY selectedIndexChanged)
     Q_PROPERTY(bool scrollOnSelect READ scrollOnSelect WRITE setScrollOnSelect NOTIFY scrollOnSelectChanged)
     Q_PROPERTY(QStringList recents READ recents NOTIFY recentsChanged)
-    // [{id, title, first, entries: [{index, id, isTopHit, title, logo, detail, isContent}]}]
-    Q_PROPERTY(QVariantList sections READ sections NOTIFY layoutChanged)
-    // The same entries in one list for a scrolling view, each carrying its section's header
-    // on its first entry: [{index, id, isTopHit, title, logo, detail, isContent, header,
+    // The sections' entries in one list for a scrolling view, each carrying its section's
+    // header on its first entry: [{index, id, isTopHit, title, logo, detail, isContent, header,
     // firstSection}] (header empty except on a section's first entry).
     Q_PROPERTY(QVariantList rows READ rows NOTIFY layoutChanged)
     Q_PROPERTY(int resultCount READ resultCount NOTIFY layoutChanged)
@@ -65,8 +63,8 @@ public:
     bool scrollOnSelect() const { return m_scrollOnSelect; }
     void setScrollOnSelect(bool value);
     QStringList recents() const { return m_recents; }
-    SpotlightLayout layout() const;
-    QVariantList sections() const;
+    // The grouping of the current results, kept up to date as results, filter and query change.
+    const SpotlightLayout &layout() const { return m_layout; }
     QVariantList rows() const;
     int resultCount() const;
     QVariantList filters() const;
@@ -122,6 +120,8 @@ private:
     void open(const SearchResult &result);
     void download(const SearchResult &result);
     void resultsChanged();
+    // Groups the results again, after a change of the results, the filter or the query.
+    void relayout();
     void setRecents(const QStringList &list);
 
     QPointer<AppState> m_state;
@@ -134,4 +134,5 @@ private:
     bool m_scrollOnSelect = false;
     QStringList m_recents;
     QString m_firstResultId;
+    SpotlightLayout m_layout{{}, Spotlight::Filter::all, {}};
 };
