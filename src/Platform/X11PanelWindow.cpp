@@ -5,7 +5,6 @@
 #include <xcb/shape.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <unistd.h>
 #include <vector>
 

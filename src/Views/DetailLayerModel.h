@@ -25,7 +25,6 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
     int count() const { return int(m_pages.size()); }
-    const QList<NavPath> &pages() const { return m_pages; }
 
 signals:
     void countChanged();

@@ -21,7 +21,6 @@ public:
 
     void watch(QObject *window);
     void stop();
-    bool isWatching() const { return !m_target.isNull(); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

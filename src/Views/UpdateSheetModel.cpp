@@ -1,10 +1,9 @@
 #include "Views/UpdateSheetModel.h"
 
+#include "Services/InstalledApps/AppUpdateFlow.h"
 #include "Services/ViewEnvironment.h"
 #include "Utilities/PersianFormatter.h"
 #include "Utilities/ReleaseNotesFormatter.h"
-
-#include <QCoreApplication>
 
 namespace {
 
@@ -37,17 +36,12 @@ UpdateSheetModel::UpdateSheetModel(AppState &state, QObject *parent)
     connect(&state, &AppState::appUpdateStatusChanged, this, &UpdateSheetModel::changed);
 }
 
-QString UpdateSheetModel::currentAppVersion() {
-    const QString version = QCoreApplication::applicationVersion();
-    return version.isEmpty() ? QStringLiteral("0") : version;
-}
-
 bool UpdateSheetModel::hasRelease() const {
     return m_state && m_state->appUpdate().has_value();
 }
 
 QString UpdateSheetModel::currentVersionText() const {
-    return QStringLiteral("نسخه فعلی: ") + PersianFormatter::toPersian(currentAppVersion());
+    return QStringLiteral("نسخه فعلی: ") + PersianFormatter::toPersian(AppUpdateFlow::currentAppVersion());
 }
 
 QString UpdateSheetModel::versionText() const {

@@ -30,9 +30,6 @@ public:
     explicit UpdateSheetModel(QObject *parent = nullptr);
     explicit UpdateSheetModel(AppState &state, QObject *parent = nullptr);
 
-    // The running client's version ("0" when it has none).
-    static QString currentAppVersion();
-
     bool hasRelease() const;
     QString currentVersionText() const;
     QString versionText() const;

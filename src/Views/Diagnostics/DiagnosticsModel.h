@@ -68,7 +68,6 @@ public:
     bool hasAnyWorking() const;
     bool canOpenNetworkSettings() const;
     static QString tipText();
-    QList<DNSDiagnostic::ProviderResult> results() const { return m_results; }
 
     // The header's retry: checks the service again.
     Q_INVOKABLE void retry();

@@ -37,11 +37,6 @@ int cachedCount() {
     return int(cache().size());
 }
 
-QSizeF pointSize(PetKind kind) {
-    const std::optional<Species> species = Species::make(kind);
-    return species ? species->size : QSizeF();
-}
-
 QVariantList variants(PetKind kind) {
     QVariantList out;
     if (kind == PetKind::none)

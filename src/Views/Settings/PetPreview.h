@@ -20,8 +20,6 @@ namespace PetPreview {
 std::optional<QImage> image(PetKind kind, qint64 variant);
 // How many previews are kept.
 int cachedCount();
-// The preview's size in points: the species' frame size.
-QSizeF pointSize(PetKind kind);
 // The colour tiles of a kind: [{name, color}] in display order; none for `none`.
 QVariantList variants(PetKind kind);
 

@@ -35,8 +35,6 @@ class SidebarModel : public QObject {
     Q_PROPERTY(QString emailText READ emailText NOTIFY userChanged)
 
 public:
-    static constexpr int width = 220;
-
     explicit SidebarModel(QObject *parent = nullptr);
     explicit SidebarModel(AppState &state, QObject *parent = nullptr);
 
@@ -54,7 +52,6 @@ public:
     bool ringIndeterminate() const;
     double ringProgress() const;
     bool dotVisible() const { return !ringVisible() && m_unseenCompletion; }
-    bool unseenCompletion() const { return m_unseenCompletion; }
     bool signedIn() const;
     QString displayName() const;
     QString avatarLetter() const;
