@@ -47,11 +47,7 @@ Item {
     }
 
     component MainButton: PrimaryButton {
-        property bool disabledByStep: false
-        property bool working: false
         Layout.fillWidth: true
-        loading: working
-        disabled: disabledByStep
     }
 
     component Header: RowLayout {
@@ -155,10 +151,10 @@ Item {
                 }
                 ErrorLine { text: card.error }
                 MainButton {
-                    working: card.isWorking
+                    loading: card.isWorking
                     objectName: "sendCodeButton"
                     title: "ارسال کد"
-                    disabledByStep: !card.canSendCode
+                    disabled: !card.canSendCode
                     onClicked: card.sendCode()
                 }
             }
@@ -179,10 +175,10 @@ Item {
                 }
                 ErrorLine { text: card.error }
                 MainButton {
-                    working: card.isWorking
+                    loading: card.isWorking
                     objectName: "verifyButton"
                     title: "تایید و ورود"
-                    disabledByStep: !card.canVerify
+                    disabled: !card.canVerify
                     onClicked: card.verify()
                 }
                 RowLayout {
@@ -283,10 +279,10 @@ Item {
                     }
                     ErrorLine { text: card.error }
                     MainButton {
-                        working: card.isWorking
+                        loading: card.isWorking
                         objectName: "submitProfileButton"
                         title: "ثبت اطلاعات"
-                        disabledByStep: !card.canSubmitProfile
+                        disabled: !card.canSubmitProfile
                         onClicked: card.submitProfile()
                     }
                     Label {

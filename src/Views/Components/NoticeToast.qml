@@ -24,7 +24,7 @@ Rectangle {
     radius: height / 2
     color: Theme.background
     border.width: 1
-    border.color: Qt.rgba(tint.r, tint.g, tint.b, 0.35)
+    border.color: Theme.alpha(tint, 0.35)
 
     // The shadow: black, blurred 16, 8 down (a soft band of two layers).
     Rectangle {
@@ -70,7 +70,7 @@ Rectangle {
             bottomPadding: 5
             background: Rectangle {
                 radius: height / 2
-                color: Qt.rgba(toast.tint.r, toast.tint.g, toast.tint.b, 0.14)
+                color: Theme.alpha(toast.tint, 0.14)
             }
         }
         Label {

@@ -72,7 +72,7 @@ Flickable {
                 delegate: StatusLine {
                     required property var modelData
                     icon: modelData.icon
-                    tint: modelData.color === "danger" ? Theme.danger : modelData.color === "success" ? Theme.success : Theme.warning
+                    tint: Theme[modelData.color]
                     text: modelData.text
                 }
             }

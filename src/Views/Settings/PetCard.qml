@@ -17,33 +17,6 @@ ColumnLayout {
     readonly property bool hasSpecies: kind !== "none" && variantsList.length > 0
     readonly property var variantsList: SettingsRules.petVariants(kind)
 
-    component Tile: Rectangle {
-        id: tile
-        property bool isSelected: false
-        property real tileHeight: 92
-        readonly property color tint: isSelected ? Theme.primary : Theme.mutedForeground
-        default property alias content: tileColumn.data
-        signal clicked()
-
-        implicitHeight: tileHeight
-        radius: 12
-        color: isSelected ? Theme.primarySofter : Theme.surfaceElevated
-        border.width: 1
-        border.color: isSelected ? Theme.alpha(Theme.primary, 0.35) : Theme.border
-        Accessible.role: Accessible.Button
-        Accessible.selected: isSelected
-        Accessible.onPressAction: tile.clicked()
-
-        ColumnLayout {
-            id: tileColumn
-            anchors.centerIn: parent
-            spacing: 8
-        }
-        TapHandler {
-            onTapped: tile.clicked()
-        }
-    }
-
     // The pet grid: as many columns as fit at 96 or wider, sharing the width, filled from the
     // right. A plain item holds it, so the grid's own width never feeds back into the card's.
     Item {
@@ -60,7 +33,7 @@ ColumnLayout {
 
             Repeater {
                 model: PetManager.kinds
-                delegate: Tile {
+                delegate: SelectionTile {
                     id: petTile
                     required property var modelData
                     readonly property bool chosen: card.kind === modelData.id
@@ -68,6 +41,7 @@ ColumnLayout {
                     readonly property bool hasPicture: SettingsRules.hasPetPreview(modelData.id, shownVariant)
                     objectName: "pet_" + modelData.id
                     width: grid.tileWidth
+                    tileHeight: 92
                     isSelected: chosen
                     Accessible.name: modelData.label
                     onClicked: PetManager.kind = modelData.id
@@ -125,7 +99,7 @@ ColumnLayout {
         Repeater {
             id: colourTiles
             model: card.variantsList
-            delegate: Tile {
+            delegate: SelectionTile {
                 id: colourTile
                 required property var modelData
                 required property int index

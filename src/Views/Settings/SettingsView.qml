@@ -78,36 +78,6 @@ Flickable {
         }
     }
 
-    // A pressable tile: the accent when selected, the elevated surface otherwise.
-    component SelectionTile: Rectangle {
-        id: tile
-        property bool isSelected: false
-        property real tileHeight: 88
-        readonly property color tint: isSelected ? Theme.primary : Theme.mutedForeground
-        default property alias content: tileColumn.data
-        signal clicked()
-
-        Layout.fillWidth: true
-        Layout.preferredWidth: 1
-        implicitHeight: tileHeight
-        radius: 12
-        color: isSelected ? Theme.primarySofter : Theme.surfaceElevated
-        border.width: 1
-        border.color: isSelected ? Theme.alpha(Theme.primary, 0.35) : Theme.border
-        Accessible.role: Accessible.Button
-        Accessible.selected: isSelected
-        Accessible.onPressAction: tile.clicked()
-
-        ColumnLayout {
-            id: tileColumn
-            anchors.centerIn: parent
-            spacing: 8
-        }
-        TapHandler {
-            onTapped: tile.clicked()
-        }
-    }
-
     ColumnLayout {
         id: column
         x: 34
@@ -143,6 +113,8 @@ Flickable {
                     delegate: SelectionTile {
                         id: modeTile
                         required property var modelData
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
                         objectName: "mode_" + modelData.id
                         tileHeight: 88
                         isSelected: AppearanceManager.mode === modelData.id
@@ -277,6 +249,8 @@ Flickable {
                         delegate: SelectionTile {
                             id: sizeTile
                             required property int modelData
+                            Layout.fillWidth: true
+                            Layout.preferredWidth: 1
                             objectName: "fontSize_" + modelData
                             tileHeight: 80
                             isSelected: AppearanceManager.fontSizeOffset === modelData

@@ -1,0 +1,32 @@
+import QtQuick
+import QtQuick.Layouts
+import Reveziz
+
+// A pressable tile of the settings screen: the accent when selected, the elevated surface
+// otherwise, its content centred in a column.
+Rectangle {
+    id: tile
+    property bool isSelected: false
+    property real tileHeight: 88
+    readonly property color tint: isSelected ? Theme.primary : Theme.mutedForeground
+    default property alias content: tileColumn.data
+    signal clicked()
+
+    implicitHeight: tileHeight
+    radius: 12
+    color: isSelected ? Theme.primarySofter : Theme.surfaceElevated
+    border.width: 1
+    border.color: isSelected ? Theme.alpha(Theme.primary, 0.35) : Theme.border
+    Accessible.role: Accessible.Button
+    Accessible.selected: isSelected
+    Accessible.onPressAction: tile.clicked()
+
+    ColumnLayout {
+        id: tileColumn
+        anchors.centerIn: parent
+        spacing: 8
+    }
+    TapHandler {
+        onTapped: tile.clicked()
+    }
+}
