@@ -5,6 +5,7 @@
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
 #include "Networking/APIConfig.h"
+#include "QuickItems.h"
 #include "StandInService.h"
 #include "TestSupport.h"
 #include "Views/Search/SpotlightLayout.h"
@@ -26,18 +27,6 @@ bool settleUntil(const std::function<bool()> &done, int timeoutMs = 5000) {
         timeoutMs);
 }
 
-QQuickItem *findItem(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name && root->isVisible())
-        return root;
-    const QList<QQuickItem *> children = root->childItems();
-    for (QQuickItem *child : children)
-        if (QQuickItem *found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 struct Driven : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(svc.start());
@@ -45,7 +34,6 @@ struct Driven : ::testing::Test {
         // the window while it is driven.
         ASSERT_TRUE(svc.script("GET /appcast.xml", Answer::withStatus(404, "")));
         APIConfig::setBaseURL(svc.baseUrl());
-        UserDefaults::standard().remove(RecentSearches::key);
         RevezizApp::configureApplication(*qGuiApp);
         RevezizApp::Options options;
         DownloadService::Dependencies downloads;
@@ -75,7 +63,7 @@ struct Driven : ::testing::Test {
         app.reset();
     }
 
-    QQuickItem *item(const QString &name) { return findItem(window->contentItem(), name); }
+    QQuickItem *item(const QString &name) { return findShown(window->contentItem(), name); }
     bool waitForItem(const QString &name) {
         return settleUntil([&] { return item(name) != nullptr; });
     }

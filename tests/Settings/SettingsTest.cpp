@@ -18,20 +18,8 @@
 
 namespace {
 
-void forgetSettings() {
-    UserDefaults &defaults = UserDefaults::standard();
-    for (const char *key :
-         {"reveziz.appearance", "reveziz.fontFamily", "reveziz.fontSizeOffset", "reveziz.pet.kind",
-          "reveziz.pet.chase", "reveziz.pet.trash", "reveziz.pet.roaming", "reveziz.pet.talk",
-          "reveziz.pet.announceUpdates", "reveziz.pet.bubbles", "reveziz.pet.perching",
-          "reveziz.pet.preciseDock", "reveziz.pet.quietNights", "reveziz.pet.zezoz.variant",
-          "reveziz.pet.hapoo.variant"})
-        defaults.remove(QString::fromLatin1(key));
-}
-
 struct SettingsScreen : ::testing::Test {
     void SetUp() override {
-        forgetSettings();
         objects = std::make_unique<ViewHarness>();
         RevezizApp::configureApplication(*qGuiApp);
         registerRevezizQmlModule(engine);
@@ -49,7 +37,6 @@ struct SettingsScreen : ::testing::Test {
     void TearDown() override {
         root.reset();
         objects.reset();
-        forgetSettings();
     }
     // The last visible item of that name in the scene (items made by a repeater are the scene's
     // children, not the repeater's).

@@ -179,15 +179,6 @@ void scanBundles(ShotContext &ctx) {
         20000);
 }
 
-// Runs the event loop until `done` holds or `ms` have passed.
-template <typename Done>
-void spinUntil(Done done, int ms = 10000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 // The main window's content in a frame of the Part's size: no window shaping, no update check.
 const QVariantMap content{{QStringLiteral("ownsWindow"), false}};
 const QSize windowSize(1400, 788);
@@ -226,9 +217,9 @@ void toCodeStep(ShotContext &c, const QString &mobile) {
     AuthService *auth = c.appState.auth();
     QCoro::Task<void> request = auth->requestOTP(mobile);
     Q_UNUSED(request);
-    spinUntil(
+    waitFor(
         [&] { return auth->stage().kind == AuthService::Stage::Kind::awaitingOTP || !auth->isWorking(); });
-    spinUntil([&] { return !auth->isWorking(); });
+    waitFor([&] { return !auth->isWorking(); });
 }
 
 Shot signIn(const char *name, std::function<void(ShotContext &)> step) {
@@ -397,7 +388,7 @@ const std::vector<Shot> &shotTable() {
                    AuthService *auth = c.appState.auth();
                    QCoro::Task<void> verify = auth->verifyOTP(QStringLiteral("11111"));
                    Q_UNUSED(verify);
-                   spinUntil([&] { return !auth->isWorking(); });
+                   waitFor([&] { return !auth->isWorking(); });
                }),
         signIn("profile",
                [](ShotContext &c) {
@@ -407,7 +398,7 @@ const std::vector<Shot> &shotTable() {
                    AuthService *auth = c.appState.auth();
                    QCoro::Task<void> verify = auth->verifyOTP(QStringLiteral("12345"));
                    Q_UNUSED(verify);
-                   spinUntil([&] { return !auth->isWorking(); });
+                   waitFor([&] { return !auth->isWorking(); });
                }),
         // The search overlay: recent searches, results, nothing found.
         search("recents", QString(),
