@@ -158,13 +158,13 @@ public:
     QString display;
     std::shared_ptr<X11Connection> x; // the test's own connection
 
-private:
     // A test that aborts (a failed check under the sanitizers) takes its programs with it, so
     // none outlives it holding the test runner's output open.
     static void diesWithTheTest(QProcess &process) {
         process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     }
 
+private:
     static void stop(QProcess &process) {
         if (process.state() == QProcess::NotRunning)
             return;
