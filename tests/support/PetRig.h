@@ -14,6 +14,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 #include <xcb/xcb_ewmh.h>
 
@@ -213,12 +214,15 @@ public:
             return QStringLiteral("no bubble after a finished download");
         step(QStringLiteral("bubble"));
 
-        // At five past ten it tells the time, in Persian digits.
+        // At five past ten it tells the time, in Persian digits. The pet tells each hour once and
+        // counts the hour it started in as told, so during the ten o'clock hour it is five past
+        // eleven.
         if (!until(
                 [](const PetRigStatus &st) { return st.state == QLatin1String("idle") && st.bubbles == 0; },
                 QStringLiteral("quiet")))
             return QStringLiteral("the download's bubble did not go (%1)").arg(s ? s->state : QString());
-        pet.ask(QStringLiteral("clock 10:05"));
+        pet.ask(QTime::currentTime().hour() == 10 ? QStringLiteral("clock 11:05")
+                                                  : QStringLiteral("clock 10:05"));
         if (!until([](const PetRigStatus &st) { return st.bubbles > 0; }, QStringLiteral("clock"), 30000))
             return QStringLiteral("the pet did not tell the time");
         step(QStringLiteral("clock"));

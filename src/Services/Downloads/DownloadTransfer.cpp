@@ -8,6 +8,7 @@
 #include "Services/Downloads/DownloadFiles.h"
 #include "Services/Downloads/DownloadLinks.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QNetworkCookie>
