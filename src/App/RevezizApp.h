@@ -7,7 +7,7 @@
 #include "Services/DataStore.h"
 #include "Services/InstalledApps/UpdateNotificationService.h"
 #include "Services/MenuBarController.h"
-#include "Services/Pet/PetManager.h"
+#include "Services/Pet/Manager/PetManager.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "App/RevezizApp.h"
 #include "Platform/PetX11Desktop.h"
 #include "Platform/SingleInstance.h"
-#include "Services/Pet/PetController.h"
+#include "Services/Pet/Controller/PetController.h"
 
 #include <QApplication>
 

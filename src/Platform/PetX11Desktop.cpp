@@ -7,7 +7,7 @@
 #include "Platform/X11IdleTime.h"
 #include "Platform/X11PanelWindow.h"
 #include "Platform/X11WindowList.h"
-#include "Services/Pet/PetLanes.h"
+#include "Services/Pet/Controller/PetLanes.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

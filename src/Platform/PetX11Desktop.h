@@ -7,7 +7,7 @@
 // session without an X server (Wayland only, or offscreen) there is none, and
 // the pet stays off.
 
-#include "Services/Pet/PetDesktop.h"
+#include "Platform/PetDesktop.h"
 
 #include <optional>
 

@@ -17,7 +17,7 @@
 #include "Services/Downloads/DownloadService.h"
 #include "Services/InstalledApps/InstalledAppsService.h"
 #include "Services/MenuBarController.h"
-#include "Services/Pet/PetManager.h"
+#include "Services/Pet/Manager/PetManager.h"
 
 #include <QJSEngine>
 #include <QObject>

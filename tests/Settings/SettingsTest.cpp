@@ -4,7 +4,7 @@
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
 #include "Platform/UserDefaults.h"
-#include "Services/Pet/Species.h"
+#include "Services/Pet/Species/Species.h"
 #include "TestSupport.h"
 #include "Views/Settings/PetPreview.h"
 #include "Views/Settings/SettingsRules.h"

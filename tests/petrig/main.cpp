@@ -18,9 +18,9 @@
 // one end of its lane to the other, again and again: the benchmark's walking pet).
 
 #include "Platform/PetX11Desktop.h"
-#include "Services/Pet/PetController.h"
-#include "Services/Pet/PetPanel.h"
+#include "Services/Pet/Controller/PetController.h"
 #include "Services/Pet/PetRandom.h"
+#include "Services/Pet/Stage/PetPanel.h"
 #include "Utilities/FontLoader.h"
 
 #include <QApplication>

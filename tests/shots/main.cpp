@@ -18,7 +18,7 @@
 #include "Platform/DesktopSettings.h"
 #include "Platform/SecretStore.h"
 #include "Services/AppearanceManager.h"
-#include "Services/Pet/PetManager.h"
+#include "Services/Pet/Manager/PetManager.h"
 #include "Services/ViewEnvironment.h"
 #include "ShotTable.h"
 #include "StandInService.h"

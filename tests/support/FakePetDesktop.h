@@ -4,8 +4,8 @@
 // hand, a shell that records what the panel asked for, and a ticker whose clock moves only when the
 // test advances it (firing the calls that fall due, in time order).
 
-#include "Services/Pet/PetDesktop.h"
-#include "Services/Pet/PetTicker.h"
+#include "Platform/PetDesktop.h"
+#include "Services/Pet/Stage/PetTicker.h"
 
 #include <QHash>
 #include <QRegion>

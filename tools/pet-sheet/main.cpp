@@ -6,19 +6,19 @@
 // Pixel art is magnified three times with nearest-neighbour sampling and vector art is shown at its
 // point size; then the props, the heart and sleep mark, and sample bubbles, leaves and banners.
 
-#include "Services/Pet/ChickenArt.h"
-#include "Services/Pet/CowArt.h"
-#include "Services/Pet/DonkeyArt.h"
-#include "Services/Pet/FoxArt.h"
-#include "Services/Pet/HapooArt.h"
-#include "Services/Pet/JelehArt.h"
-#include "Services/Pet/PandaArt.h"
-#include "Services/Pet/PetArt.h"
-#include "Services/Pet/PeykArt.h"
-#include "Services/Pet/RubahArt.h"
-#include "Services/Pet/SheepArt.h"
-#include "Services/Pet/TanbalArt.h"
-#include "Services/Pet/ZezozArt.h"
+#include "Services/Pet/Art/ChickenArt.h"
+#include "Services/Pet/Art/CowArt.h"
+#include "Services/Pet/Art/DonkeyArt.h"
+#include "Services/Pet/Art/FoxArt.h"
+#include "Services/Pet/Art/HapooArt.h"
+#include "Services/Pet/Art/JelehArt.h"
+#include "Services/Pet/Art/PandaArt.h"
+#include "Services/Pet/Art/PetArt.h"
+#include "Services/Pet/Art/PeykArt.h"
+#include "Services/Pet/Art/RubahArt.h"
+#include "Services/Pet/Art/SheepArt.h"
+#include "Services/Pet/Art/TanbalArt.h"
+#include "Services/Pet/Art/ZezozArt.h"
 #include "Utilities/FontLoader.h"
 
 #include <QGuiApplication>

@@ -11,7 +11,7 @@
 // lower-left corner, x mirrored to (width − x) while the pet faces left. Times are seconds, angles
 // degrees.
 
-#include "Services/Pet/PetArt.h"
+#include "Services/Pet/Art/PetArt.h"
 
 #include <QImage>
 #include <QList>

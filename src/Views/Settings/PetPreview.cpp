@@ -1,6 +1,6 @@
 #include "Views/Settings/PetPreview.h"
 
-#include "Services/Pet/Species.h"
+#include "Services/Pet/Species/Species.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
 #include "Views/Settings/SettingsRules.h"
 
 #include "Services/Pet/PetControl.h"
-#include "Services/Pet/PetManager.h"
+#include "Services/Pet/Manager/PetManager.h"
 #include "Services/ViewEnvironment.h"
 #include "Views/Settings/PetPreview.h"
 

@@ -1,0 +1,170 @@
+#pragma once
+
+// What the pet needs of the desktop it lives on, as small interfaces with Qt-only fallbacks.
+//
+//   PetScreens      the screens: frame and free area in pet coordinates (points, y up, origin at the
+//                   bottom-left of the primary screen), and a change signal.
+//   PetWindows      the other applications' windows the pet may stand on or hang from, front-most
+//                   first, frames in pet coordinates, this process's own windows left out; `changed`
+//                   when the stacking or a geometry changes (the pet also re-reads every 2 s while
+//                   it sits on a window).
+//   PetApps         the application the user switched to, launches and exits: `activated`,
+//                   `launching` (a new process of an application that shows in the launcher),
+//                   `finishedLaunching` (its first window mapped) and `terminated`, by process id.
+//   PetIdle         seconds since the user's last input.
+//   PetSession      display sleep, an inactive session and a locked screen (each pauses the pet),
+//                   reduce motion and low power (the pet hops and roams less).
+//   PetPanelShell   the panel window's desktop side: `prepare` sets the window's flags once before it
+//                   is shown (no focus, no taskbar or pager entry, every desktop, above others),
+//                   `setInputRegion` limits pointer input to the pet, its props and bubbles (clicks
+//                   elsewhere reach the windows below), `setDrawnRegion` shapes the window where no
+//                   compositor draws transparency.
+//
+// The fallbacks: QGuiApplication's screens, no windows, no application events, an idle time of 0,
+// no session events, and a shell with Qt's own window flags and QWindow::setMask. The platform
+// layer fills a PetDesktop with its own sources (X11: the EWMH window list, the active window's
+// process and desktop entry, the screensaver extension, logind and the screensaver's D-Bus
+// signals); tests fill it with fakes (tests/support/FakePetDesktop.h).
+
+#include <QList>
+#include <QObject>
+#include <QRectF>
+#include <QRegion>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QWindow;
+
+// One screen in pet coordinates.
+struct PetScreenInfo {
+    quint32 id = 0; // stable while the screen is attached
+    QRectF frame;
+    QRectF visible; // the part panels leave free
+
+    friend bool operator==(const PetScreenInfo &, const PetScreenInfo &) = default;
+};
+
+class PetScreens : public QObject {
+    Q_OBJECT
+public:
+    // The screens in the desktop's order, the primary first.
+    virtual QList<PetScreenInfo> screens() const = 0;
+signals:
+    void changed();
+};
+
+// A window the pet can use: its window id and frame in pet coordinates.
+struct PetWindow {
+    quint64 id = 0;
+    QRectF frame;
+
+    friend bool operator==(const PetWindow &, const PetWindow &) = default;
+};
+
+class PetWindows : public QObject {
+    Q_OBJECT
+public:
+    // Front-most first; windows of this process, desktop and dock windows, hidden, minimised and
+    // nearly transparent windows and windows of 160 × 100 points or less are left out.
+    virtual QList<PetWindow> visible() const = 0;
+signals:
+    void changed();
+};
+
+// A running application as the pet sees it.
+struct PetApp {
+    qint64 pid = 0;
+    QString id;             // its desktop entry id without ".desktop" (stands for a bundle id); may be empty
+    QString name;           // the entry's Name, else the window class
+    QStringList categories; // the entry's Categories
+    bool showsInLauncher = true; // false for NoDisplay entries, agents and background processes
+    bool isSelf = false;         // this process
+
+    friend bool operator==(const PetApp &, const PetApp &) = default;
+};
+
+class PetApps : public QObject {
+    Q_OBJECT
+public:
+    // Whether the process has finished launching (has mapped a window); false when unknown.
+    virtual bool hasFinishedLaunching(qint64 pid) const = 0;
+signals:
+    void activated(const PetApp &app);
+    void launching(const PetApp &app);
+    void finishedLaunching(qint64 pid);
+    void terminated(qint64 pid);
+};
+
+class PetIdle {
+public:
+    virtual ~PetIdle() = default;
+    // Seconds since the user's last input of any kind, read now.
+    virtual double idleSeconds() const = 0;
+};
+
+class PetSession : public QObject {
+    Q_OBJECT
+public:
+    virtual bool reduceMotion() const = 0;
+    virtual bool lowPower() const = 0;
+signals:
+    // The display went to sleep (true) or woke (false).
+    void displaySleepChanged(bool asleep);
+    // The session stopped being the active one (false) or became it again (true).
+    void sessionActiveChanged(bool active);
+    void lockedChanged(bool locked);
+};
+
+class PetPanelShell {
+public:
+    virtual ~PetPanelShell() = default;
+    // Once, after the window's native window exists and before it is first shown.
+    virtual void prepare(QWindow *window) = 0;
+    // The part of the window (window coordinates, y down) that takes pointer input.
+    virtual void setInputRegion(QWindow *window, const QRegion &region) = 0;
+    // The part of the window that holds drawn pixels; only needed without a compositor.
+    virtual void setDrawnRegion(QWindow *window, const QRegion &region) = 0;
+};
+
+// Everything the pet reads of the desktop; shared by every pet the manager builds.
+struct PetDesktop {
+    std::shared_ptr<PetScreens> screens;
+    std::shared_ptr<PetWindows> windows;
+    std::shared_ptr<PetApps> apps;
+    std::shared_ptr<PetIdle> idle;
+    std::shared_ptr<PetSession> session;
+    std::shared_ptr<PetPanelShell> shell;
+
+    // Fills every empty field with its Qt-only fallback.
+    PetDesktop completed() const;
+};
+
+namespace PetScreenSpace {
+// A rectangle of Qt's desktop space (y down, origin at the primary screen's top-left) in pet
+// coordinates, given the primary screen's height; and back.
+QRectF fromDesktop(const QRectF &rect, double primaryHeight);
+QRectF toDesktop(const QRectF &rect, double primaryHeight);
+} // namespace PetScreenSpace
+
+// QGuiApplication's screens, followed through its screen signals.
+class QtPetScreens final : public PetScreens {
+    Q_OBJECT
+public:
+    QtPetScreens();
+    QList<PetScreenInfo> screens() const override;
+
+private:
+    void follow();
+};
+
+// A shell with nothing but Qt: a frameless tool window on top that takes no focus, input limited
+// by QWindow::setMask.
+class QtPetPanelShell final : public PetPanelShell {
+public:
+    void prepare(QWindow *window) override;
+    void setInputRegion(QWindow *window, const QRegion &region) override;
+    void setDrawnRegion(QWindow *window, const QRegion &region) override;
+};

@@ -1,0 +1,250 @@
+// The pointer: hovering, stroking, clicks and double clicks, dragging and throwing, the context
+// menu and its commands.
+
+#include "Services/Pet/Controller/PetController.h"
+
+#include "Services/Pet/Stage/PetPanel.h"
+
+#include "Services/Pet/PetRandom.h"
+
+#include <algorithm>
+#include <cmath>
+
+void PetController::mouseMoved(QPointF point, double dx, QPointF global) {
+    m_pointer = global;
+    if (!onPet(point)) {
+        m_hovering = false;
+        return;
+    }
+    if (!m_hovering) {
+        m_hovering = true;
+        hoverBegan(global);
+    }
+    hoverMoved(dx);
+}
+
+void PetController::hoverBegan(QPointF global) {
+    if (m_state != State::idle && m_state != State::walk)
+        return;
+    haltMotion();
+    m_state = State::notice;
+    face(global.x() > shownX() + m_species.size.width() / 2);
+    play(m_species.notice);
+    schedule(PetRandom::real(3, 5), [this] { decide(); });
+}
+
+void PetController::hoverMoved(double dx) {
+    if ((m_state != State::idle && m_state != State::notice) || dx == 0)
+        return;
+    const double sign = dx > 0 ? 1 : -1;
+    if (sign == m_strokeSign) {
+        m_strokeTravel += std::fabs(dx);
+        return;
+    }
+    if (m_strokeTravel > 6) {
+        const double t = media();
+        m_strokeTimes.removeIf([t](double s) { return t - s >= 1.5; });
+        m_strokeTimes.append(t);
+        if (m_strokeTimes.size() > 2) {
+            m_strokeTimes.clear();
+            haltMotion();
+            m_state = State::notice;
+            play(m_species.happy);
+            hearts();
+            schedule(2.6, [this] { decide(); });
+        }
+    }
+    m_strokeSign = sign;
+    m_strokeTravel = std::fabs(dx);
+}
+
+void PetController::pressed(QPointF point, int clickCount, QPointF global) {
+    m_pointer = global;
+    if (const std::function<void()> action = tapTarget(point)) {
+        m_isPressed = false;
+        action();
+        return;
+    }
+    m_isPressed = onPet(point);
+    if (!m_isPressed)
+        return;
+    m_dragStart = global;
+    m_dragSamples.clear();
+    if (clickCount == 2 && m_state != State::scene && m_state != State::drowsy && m_state != State::sleep &&
+        m_species.special)
+        run(m_species.special());
+}
+
+void PetController::dragged(QPointF global) {
+    m_pointer = global;
+    if (!m_isPressed)
+        return;
+    if (m_state != State::drag) {
+        if (std::hypot(global.x() - m_dragStart.x(), global.y() - m_dragStart.y()) <= 3)
+            return;
+        beginDrag();
+        m_grabOffset = m_dragStart - m_panelFrame.topLeft();
+    }
+    QRectF frame = m_panelFrame;
+    frame.moveTopLeft(global - m_grabOffset);
+    m_panelFrame = frame;
+    if (m_panel)
+        m_panel->place(frame);
+    const double t = media();
+    m_dragSamples.removeIf([t](const auto &s) { return t - s.second >= 0.08; });
+    m_dragSamples.append({frame.topLeft(), t});
+}
+
+void PetController::released(int clickCount) {
+    if (!m_isPressed)
+        return;
+    m_isPressed = false;
+    if (m_state == State::drag)
+        drop();
+    else if (clickCount == 1)
+        clicked();
+}
+
+void PetController::beginDrag() {
+    disarm(Alarm::decision);
+    endScene();
+    haltMotion();
+    disarm(Alarm::watch);
+    for (quint64 zee : m_zees)
+        m_stage.removeAllAnimations(zee);
+    m_forcedNap = false;
+    m_state = State::drag;
+    play(m_species.held);
+    if (!reduceMotion() && m_species.movement != Movement::fly)
+        wobble(8, 0.9);
+}
+
+void PetController::drop() {
+    m_stage.removeAnimation(m_rig, QStringLiteral("wobble"));
+    const double t = media();
+    m_dragSamples.removeIf([t](const auto &s) { return t - s.second >= 0.1; });
+    m_velocity = {};
+    if (m_dragSamples.size() >= 2) {
+        const auto &first = m_dragSamples.first();
+        const auto &last = m_dragSamples.last();
+        if (last.second > first.second) {
+            QPointF v = (last.first - first.first) / (last.second - first.second);
+            const double length = std::hypot(v.x(), v.y());
+            if (length > 1500)
+                v *= 1500 / length;
+            m_velocity = v;
+        }
+    }
+    const double w = m_species.size.width();
+    const double h = m_species.size.height();
+    const double x0 = shownX();
+    const QPointF p = m_stage.shown(m_rig).position;
+    const double b = m_panelFrame.y() + p.y() - (m_species.movement == Movement::hang ? h : h / 2);
+    for (const PetScreenInfo &screen : m_desktop.screens->screens()) {
+        if (screen.frame.contains(QPointF(x0 + w / 2, b + h / 2))) {
+            m_displayID = screen.id;
+            break;
+        }
+    }
+    m_x = x0;
+    switch (m_species.movement) {
+    case Movement::walk: {
+        m_landing = landingLane(x0, b);
+        if (b <= m_landing->y + 1) {
+            QRectF frame = m_panelFrame;
+            frame.translate(0, m_landing->y - b);
+            m_panelFrame = frame;
+            if (m_panel)
+                m_panel->place(frame);
+            land();
+        } else {
+            startFall();
+        }
+        break;
+    }
+    case Movement::fly: {
+        m_lane.y = b;
+        m_alt = 0;
+        const Lane home = homeLane();
+        const double tx = home.clamp(x0);
+        const double altitude = std::min(300 - h - 40, std::max(40.0, b - home.y));
+        run(Scene{
+            [home, tx, altitude](PetControl &pet) {
+                static_cast<PetController &>(pet).transfer(home, tx, altitude, 10, 0.5);
+                return 0.5;
+            },
+            [](PetControl &pet) {
+                static_cast<PetController &>(pet).commitPendingLane();
+                return 0.1;
+            },
+        });
+        break;
+    }
+    case Movement::hang:
+        m_state = State::notice;
+        haltMotion();
+        fade(0, 0.4);
+        arm(
+            Alarm::rehome, 0.45, [this] { finishRehome(); }, 0.05);
+        break;
+    }
+}
+
+void PetController::clicked() {
+    if (m_state == State::drowsy || m_state == State::sleep) {
+        wake();
+        return;
+    }
+    if (m_state == State::scene)
+        return;
+    haltMotion();
+    m_state = State::notice;
+    say(m_species.clickLine, BubbleStyle::small, 1.4);
+    if (!reduceMotion())
+        hop();
+    FrameLoop loop = m_species.happy;
+    loop.append({QStringLiteral("stand"), 3.0});
+    play(loop);
+    schedule(2.5, [this] { decide(); });
+}
+
+double PetController::hop() {
+    PetAnimation jump =
+        PetAnimation::basic(QStringLiteral("position.y"), 0, m_species.movement == Movement::hang ? -6 : 9,
+                            0.12, PetTiming::easeOut);
+    jump.additive = true;
+    jump.autoreverses = true;
+    m_stage.add(m_rig, QStringLiteral("jump"), jump);
+    return 0.24;
+}
+
+void PetController::rightPressed(QPointF point, QPointF global) {
+    if (!onPet(point) && !tapTarget(point))
+        return;
+    const double height = [this] {
+        const QList<PetScreenInfo> screens = m_desktop.screens->screens();
+        return screens.isEmpty() ? 0.0 : screens.first().frame.height();
+    }();
+    m_showMenu(menuItems(), QPoint(int(std::lround(global.x())), int(std::lround(height - global.y()))));
+}
+
+void PetController::napNow() {
+    endScene();
+    haltMotion();
+    m_forcedNap = true;
+    fallAsleep();
+}
+
+void PetController::hideForAnHour() {
+    if (m_panel)
+        m_panel->hide();
+    setPaused(true, QStringLiteral("hidden"));
+    arm(
+        Alarm::hide, 3600, [this] { unhide(); }, 60);
+}
+
+void PetController::unhide() {
+    if (m_panel && !m_closed)
+        m_panel->show();
+    setPaused(false, QStringLiteral("hidden"));
+}

@@ -1,0 +1,162 @@
+// The cow: slow and calm, grazing and chewing.
+
+#include "Services/Pet/Art/CowArt.h"
+#include "Services/Pet/Species/SpeciesKit.h"
+
+using namespace SpeciesKit;
+
+namespace {
+const FrameLoop chewing = {{"crouch", 0.4}, {"stand", 0.4}};
+
+Scene moo() {
+    return {[](PetControl &pet) {
+                pet.notes();
+                pet.play(still("happy"));
+                pet.say(QString::fromUtf8("ماااااااا!"), BubbleStyle::small, 2.0);
+                return pet.pose(-20, 0, 0.3) + 1.4;
+            },
+            [](PetControl &pet) { return pet.pose(0, 0, 0.3) + 0.2; }};
+}
+
+Scene grazing() {
+    return {[](PetControl &pet) {
+                pet.play(still("stand"));
+                return pet.pose(30, 0, 0.5);
+            },
+            step(
+                [](PetControl &pet) {
+                    const QImage &grass = PetProps::grass();
+                    pet.prop(grass, sized(grass, 2.5),
+                             QPointF(pet.head().x() + 12 * facing(pet), pet.lane().y + 6), false,
+                             std::nullopt, false);
+                    pet.play(chewing);
+                },
+                3.0),
+            [](PetControl &pet) { return pet.pose(0, 0, 0.4) + 0.3; }};
+}
+
+Scene announcement(const AnnouncementRef &announcement, const std::function<FrameLoop()> &idle) {
+    return {
+        [](PetControl &pet) {
+            const bool right = roomOnRight(pet);
+            pet.face(right);
+            return pet.walk(clamped(pet, pet.x() + (right ? 80 : -80)));
+        },
+        [](PetControl &pet) {
+            pet.notes();
+            pet.play(still("happy"));
+            return pet.pose(-20, 0, 0.3) + 0.6;
+        },
+        step(
+            [announcement](PetControl &pet) {
+                pet.pose(0, 0, 0.3);
+                pet.say(announcement->text, BubbleStyle::comic, 12, [announcement] { announcement->tap(); });
+            },
+            0.8),
+        step(
+            [idle](PetControl &pet) {
+                if (idle) {
+                    pet.play(idle());
+                }
+            },
+            11.4),
+    };
+}
+
+Scene butterfly() {
+    const BoxRef b = newBox();
+    const PetStep turn = step([](PetControl &pet) { pet.face(!pet.facingRight()); }, 0.9);
+    return {
+        step(
+            [b](PetControl &pet) {
+                b->dir = roomOnRight(pet) ? 1 : -1;
+                pet.face(b->dir > 0);
+                const QPointF head = pet.head();
+                b->layer = PetEffects::flier(pet, PetProps::butterfly(),
+                                             QPointF(head.x() + 26 * b->dir, head.y() + 20), b->dir, 1.6);
+            },
+            1.8),
+        turn,
+        turn,
+        step(
+            [b](PetControl &pet) {
+                pet.notes();
+                if (b->layer) {
+                    const QPointF head = pet.head();
+                    pet.move(b->layer, {QPointF(head.x() + 160 * b->dir, head.y() + 90)}, 1.4, true);
+                }
+                pet.play(still("happy"));
+            },
+            1.4),
+    };
+}
+
+Scene paper() {
+    return {
+        [](PetControl &pet) {
+            if (const auto trash = pet.trashX()) {
+                return pet.walk(*trash);
+            }
+            return 0.0;
+        },
+        [](PetControl &pet) {
+            pet.face(true);
+            pet.play(still("stand"));
+            return pet.pose(35, 0, 0.5) + 0.8;
+        },
+        step(
+            [](PetControl &pet) {
+                pet.pose(0, 0, 0.4);
+                const QImage &paper = PetProps::paper();
+                pet.attach("paper", paper, sized(paper, 2.5), QPointF(78, 22), QPointF(0.5, 0.5), false, true,
+                           false);
+                pet.say(QString::fromUtf8("اینکه علف نیست… ولی بدک نیست."), BubbleStyle::comic, 4.0);
+                pet.play(chewing);
+            },
+            2.4),
+        [](PetControl &pet) {
+            pet.detach("paper");
+            return pet.walk(clamped(pet, pet.x() - 100));
+        },
+    };
+}
+} // namespace
+
+Species SpeciesKit::cow() {
+    Species s;
+    s.kind = PetKind::cow;
+    s.size = CowArt::points;
+    s.pixelated = false;
+    s.movement = Movement::walk;
+    s.speed = 32;
+    s.gravity = 1.4;
+    s.head = QPointF(66, 33);
+    for (const CowArt::Variant &v : CowArt::variants()) {
+        s.variants.append({v.name, PetArt::color(v.patch)});
+    }
+    s.frames = [](int variant) {
+        return CowArt::frames(PetArt::wrapVariant(variant, int(CowArt::variants().size())));
+    };
+    s.idle = Species::idleWith([](double hold) -> FrameLoop {
+        return {{"stand", hold}, {"blink", 0.2}, {"stand", 2.0}, {"happy", 0.5}, {"stand", 1.0}};
+    });
+    s.walk = {{"stand", 0.32}, {"step", 0.32}};
+    s.notice = {{"stand", 2.4}, {"blink", 0.2}};
+    s.happy = {{"happy", 1.0}};
+    s.drowsy = {{"blink", 4.0}, {"stand", 0.6}};
+    s.sleep = {{"sleep", 2.2}, {"sleepBreath", 2.2}};
+    s.wake = {{"sleep", 0.6}, {"crouch", 0.5}, {"blink", 0.3}, {"stand", 3.0}};
+    s.held = {{"step", 0.4}, {"stand", 0.4}};
+    s.crouch = {{"crouch", 1.0}};
+    s.leap = {{"step", 1.0}};
+    s.clickLine = QString::fromUtf8("ماااا!");
+    s.perchChance = 0.04;
+    s.lines = PetVoice::lines(PetKind::cow);
+    const std::function<FrameLoop()> idle = s.idle;
+    s.special = moo;
+    s.quirks = {grazing};
+    s.announce = [idle](AnnouncementRef a) { return announcement(a, idle); };
+    s.chase = butterfly;
+    s.trash = paper;
+    return s;
+}

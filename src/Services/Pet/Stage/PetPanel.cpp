@@ -1,0 +1,162 @@
+#include "Services/Pet/Stage/PetPanel.h"
+
+#include "Services/Pet/Stage/PetStage.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+
+#include <cmath>
+
+PetPanel::PetPanel(PetStage &stage, PetPanelShell &shell, Input input, std::function<double()> primaryHeight)
+    : m_stage(stage)
+    , m_shell(shell)
+    , m_input(std::move(input))
+    , m_primaryHeight(std::move(primaryHeight)) {
+    QSurfaceFormat format = this->format();
+    format.setAlphaBufferSize(8);
+    setFormat(format);
+    setTitle(QStringLiteral("Reveziz pet"));
+    m_driver.setSingleShot(true);
+    m_driver.setTimerType(Qt::PreciseTimer);
+    connect(&m_driver, &QTimer::timeout, this, [this] { update(); });
+    create();
+    m_shell.prepare(this);
+    m_prepared = true;
+}
+
+PetPanel::~PetPanel() {
+    m_driver.stop();
+}
+
+void PetPanel::place(const QRectF &frame) {
+    const double height = m_primaryHeight();
+    const QRectF desktop = PetScreenSpace::toDesktop(frame, height);
+    const QRect rect(int(std::lround(desktop.x())), int(std::lround(desktop.y())),
+                     std::max(1, int(std::lround(desktop.width()))),
+                     std::max(1, int(std::lround(desktop.height()))));
+    if (geometry() != rect)
+        setGeometry(rect);
+    refresh();
+}
+
+void PetPanel::refresh() {
+    if (!m_driver.isActive() || m_driver.remainingTime() > 16)
+        m_driver.start(0);
+}
+
+void PetPanel::exposeEvent(QExposeEvent *event) {
+    QRasterWindow::exposeEvent(event);
+    refresh();
+}
+
+void PetPanel::paintEvent(QPaintEvent *) {
+    ++m_frames;
+    {
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        m_stage.paint(painter, height());
+    }
+    updateInputRegion();
+    const double next = m_stage.settle();
+    if (next == 0) {
+        const double hz = screen() ? std::max(30.0, screen()->refreshRate()) : 60.0;
+        constexpr double ahead = 0.05;
+        const double t = m_stage.now();
+        const double pace = framePace(m_stage.drawnBoxes(t), m_stage.drawnBoxes(t + ahead), ahead, hz);
+        m_driver.start(std::max(1, int(std::lround(pace * 1000))));
+    } else if (std::isfinite(next)) {
+        m_driver.start(std::max(1, int(std::ceil(next * 1000))));
+    } else {
+        m_driver.stop();
+    }
+}
+
+double PetPanel::framePace(const QList<QRectF> &now, const QList<QRectF> &later, double ahead,
+                           double displayRate) {
+    const double fastest = 1.0 / displayRate;
+    if (now.size() != later.size() || ahead <= 0)
+        return fastest;
+    double moved = 0; // pixels, the largest change of any edge
+    for (qsizetype i = 0; i < now.size(); ++i) {
+        const QRectF &a = now[i];
+        const QRectF &b = later[i];
+        moved = std::max({moved, std::abs(a.left() - b.left()), std::abs(a.right() - b.right()),
+                          std::abs(a.top() - b.top()), std::abs(a.bottom() - b.bottom())});
+    }
+    const double slowest = 1.0 / floorRate;
+    if (moved <= 0)
+        return slowest;
+    return std::clamp(ahead / moved, fastest, slowest);
+}
+
+void PetPanel::updateInputRegion() {
+    QRegion region;
+    const double h = height();
+    for (const QRectF &box : m_stage.drawnBoxes()) {
+        const QRectF flipped(box.x(), h - box.y() - box.height(), box.width(), box.height());
+        region += flipped.toAlignedRect();
+    }
+    if (region != m_inputRegion) {
+        m_inputRegion = region;
+        m_shell.setInputRegion(this, region);
+        m_shell.setDrawnRegion(this, region);
+    }
+}
+
+QPointF PetPanel::toPanel(QPointF p) const {
+    return QPointF(p.x(), height() - p.y());
+}
+
+QPointF PetPanel::toPet(QPointF g) const {
+    return QPointF(g.x(), m_primaryHeight() - g.y());
+}
+
+void PetPanel::mouseMoveEvent(QMouseEvent *event) {
+    const QPointF global = event->globalPosition();
+    const double dx = m_haveLast ? global.x() - m_lastGlobal.x() : 0;
+    m_lastGlobal = global;
+    m_haveLast = true;
+    if (event->buttons() & Qt::LeftButton) {
+        if (m_input.dragged)
+            m_input.dragged(toPet(global));
+        return;
+    }
+    if (m_input.moved)
+        m_input.moved(toPanel(event->position()), dx, toPet(global));
+}
+
+void PetPanel::mousePressEvent(QMouseEvent *event) {
+    const QPointF point = toPanel(event->position());
+    const QPointF global = toPet(event->globalPosition());
+    if (event->button() == Qt::RightButton) {
+        if (m_input.rightPressed)
+            m_input.rightPressed(point, global);
+        return;
+    }
+    m_clicks = 1;
+    if (event->button() == Qt::LeftButton && m_input.pressed)
+        m_input.pressed(point, 1, global);
+}
+
+void PetPanel::mouseDoubleClickEvent(QMouseEvent *event) {
+    m_clicks = 2;
+    if (event->button() == Qt::LeftButton && m_input.pressed)
+        m_input.pressed(toPanel(event->position()), 2, toPet(event->globalPosition()));
+}
+
+void PetPanel::mouseReleaseEvent(QMouseEvent *event) {
+    if (event->button() == Qt::LeftButton && m_input.released)
+        m_input.released(m_clicks);
+}
+
+bool PetPanel::event(QEvent *event) {
+    if (event->type() == QEvent::Leave) {
+        m_haveLast = false;
+        if (m_input.exited)
+            m_input.exited();
+    }
+    return QRasterWindow::event(event);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+// The pet's floating window: a transparent raster window that draws the pet's stage and hands the
+// pointer to its controller. One timer drives the drawing: while something moves it runs at one
+// frame for each pixel of motion of the fastest layer (the pixel art shows nothing in between),
+// between the display's pace and a floor for fades, wakes once for the next frame change of a
+// frame loop, and stops when nothing is due. After each drawing the window's input region follows the drawn
+// layers, so clicks elsewhere reach the windows below.
+
+#include "Platform/PetDesktop.h"
+
+#include <QRasterWindow>
+#include <QRegion>
+#include <QTimer>
+
+#include <functional>
+
+class PetStage;
+
+class PetPanel final : public QRasterWindow {
+    Q_OBJECT
+public:
+    struct Input {
+        std::function<void(QPointF point, double dx, QPointF global)> moved;
+        std::function<void()> exited;
+        std::function<void(QPointF point, int clicks, QPointF global)> pressed;
+        std::function<void(QPointF global)> dragged;
+        std::function<void(int clicks)> released;
+        std::function<void(QPointF point, QPointF global)> rightPressed;
+    };
+
+    // `primaryHeight` gives the primary screen's height, which turns desktop points into the pet's
+    // y-up coordinates.
+    PetPanel(PetStage &stage, PetPanelShell &shell, Input input, std::function<double()> primaryHeight);
+    ~PetPanel() override;
+
+    // Places the panel at a frame in pet coordinates (y up).
+    void place(const QRectF &frame);
+    // Asks for a new picture soon.
+    void refresh();
+    // Frames drawn since creation.
+    quint64 framesDrawn() const { return m_frames; }
+
+    // The slowest pace of drawing while something moves, frames per second: fades and turns that
+    // move no box still step this often.
+    static constexpr double floorRate = 15;
+    // Seconds to the next frame while something moves: the time the fastest drawn box (`now`, and
+    // the same boxes `ahead` seconds later) takes to move a pixel, between one frame of `displayRate`
+    // and one of `floorRate`; boxes that come or go draw at the display's pace.
+    static double framePace(const QList<QRectF> &now, const QList<QRectF> &later, double ahead,
+                            double displayRate);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool event(QEvent *event) override;
+    void exposeEvent(QExposeEvent *event) override;
+
+private:
+    QPointF toPanel(QPointF windowPoint) const;
+    QPointF toPet(QPointF globalPoint) const;
+    void updateInputRegion();
+
+    PetStage &m_stage;
+    PetPanelShell &m_shell;
+    Input m_input;
+    std::function<double()> m_primaryHeight;
+    QTimer m_driver;
+    QRegion m_inputRegion;
+    bool m_prepared = false;
+    QPointF m_lastGlobal;
+    bool m_haveLast = false;
+    int m_clicks = 1;
+    quint64 m_frames = 0;
+};
