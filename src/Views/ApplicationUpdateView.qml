@@ -11,6 +11,8 @@ import Reveziz
 Item {
     id: root
     objectName: "applicationUpdateView"
+    Accessible.role: Accessible.Dialog
+    Accessible.name: "نسخه جدید ریوزیز آماده است"
 
     UpdateSheetModel {
         id: sheet
@@ -166,6 +168,7 @@ Item {
             AbstractButton {
                 id: later
                 objectName: "laterButton"
+                Accessible.name: "بعداً"
                 visible: !sheet.mandatory
                 enabled: !sheet.isDownloading
                 topPadding: 10

@@ -123,6 +123,9 @@ Item {
         width: 520
         height: 420
         modal: true
+        // The sheet takes the keyboard when it opens (Escape, Tab among its buttons) and gives
+        // it back when it closes.
+        focus: true
         padding: 0
         // Escape is the sheet's own: a mandatory release cannot be dismissed.
         closePolicy: Popup.NoAutoClose
@@ -191,15 +194,32 @@ Item {
         }
     }
 
+    // Back and forward: Ctrl+[ and Ctrl+], Alt+Left and Alt+Right, the mouse's own buttons.
     Shortcut {
-        sequence: "Ctrl+["
+        sequences: ["Ctrl+[", "Alt+Left"]
         enabled: AppState.canNavigateBack
         onActivated: AppState.navigateBack()
     }
     Shortcut {
-        sequence: "Ctrl+]"
+        sequences: ["Ctrl+]", "Alt+Right"]
         enabled: AppState.canNavigateForward
         onActivated: AppState.navigateForward()
+    }
+
+    // The keyboard's focus ring, and the mouse's back and forward buttons.
+    FocusRing {
+        id: focusRing
+    }
+    Connections {
+        target: focusRing.tracker
+        function onBackRequested() {
+            if (AppState.canNavigateBack)
+                AppState.navigateBack()
+        }
+        function onForwardRequested() {
+            if (AppState.canNavigateForward)
+                AppState.navigateForward()
+        }
     }
     Shortcut {
         sequence: "Ctrl+K"

@@ -114,6 +114,18 @@ TEST(AppsList, SelectionStaysWhileListedElseMovesToTheFirst) {
     EXPECT_EQ(selectFirstIfNeeded("", {}), QString());
 }
 
+TEST(AppsList, UpAndDownStepWithinTheList) {
+    using AppsListRules::neighbour;
+    const QStringList slugs{"a", "b", "c"};
+    EXPECT_EQ(neighbour("a", slugs, 1), QStringLiteral("b"));
+    EXPECT_EQ(neighbour("b", slugs, -1), QStringLiteral("a"));
+    EXPECT_EQ(neighbour("c", slugs, 1), QStringLiteral("c"));
+    EXPECT_EQ(neighbour("a", slugs, -1), QStringLiteral("a"));
+    EXPECT_EQ(neighbour("gone", slugs, 1), QStringLiteral("a"));
+    EXPECT_EQ(neighbour("", slugs, -1), QStringLiteral("a"));
+    EXPECT_EQ(neighbour("a", {}, 1), QString());
+}
+
 TEST(DetailPages, CollectionAndCreatorStates) {
     using namespace DetailPages;
     EXPECT_EQ(collectionState(true, false, false), QStringLiteral("skeleton"));

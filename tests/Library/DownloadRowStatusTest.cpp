@@ -130,3 +130,27 @@ TEST(DownloadRowStatus, RetryCountdownRoundsUp) {
                   QString::fromUtf8(c.text))
             << c.msAhead;
 }
+
+// A screen reader hears one row as one item: name, version, state and, while it runs or waits
+// paused, the percent.
+TEST(DownloadRowStatus, SpokenNameSaysWhatTheRowIs) {
+    DownloadItem running = with(State::downloading(), 39, 100);
+    running.title = QStringLiteral("Lumina Photo");
+    running.version = QStringLiteral("3.2.1");
+    EXPECT_EQ(Status::spokenName(running), QStringLiteral("Lumina Photo، نسخهٔ ۳.۲.۱، در حال دانلود، ۳۹٪"));
+    DownloadItem paused = with(State::paused(), 50, 100);
+    paused.title = QStringLiteral("کدنویس");
+    EXPECT_EQ(Status::spokenName(paused), QStringLiteral("کدنویس، متوقف شده، ۵۰٪"));
+    DownloadItem queued = with(State::queued());
+    queued.title = QStringLiteral("A");
+    queued.version = QStringLiteral("");
+    EXPECT_EQ(Status::spokenName(queued), QStringLiteral("A، در صف"));
+    DownloadItem done = with(State::completed(), 10, 10);
+    done.title = QStringLiteral("A");
+    EXPECT_EQ(Status::spokenName(done), QStringLiteral("A، دانلود شده"));
+    done.fileMissing = true;
+    EXPECT_EQ(Status::spokenName(done), QStringLiteral("A، دانلود شده، فایل دیگر روی دیسک نیست"));
+    DownloadItem canceled = with(State::canceled());
+    canceled.title = QStringLiteral("A");
+    EXPECT_EQ(Status::spokenName(canceled), QStringLiteral("A، لغو شده"));
+}

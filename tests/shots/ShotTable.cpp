@@ -12,6 +12,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QStandardPaths>
 
 #include <httplib.h>
@@ -222,6 +225,20 @@ void toCodeStep(ShotContext &c, const QString &mobile) {
     waitFor([&] { return !auth->isWorking(); });
 }
 
+// Tab pressed `count` times in the page's window, as the keyboard would: the focus ring shows.
+void pressTabs(QObject *page, int count) {
+    auto *item = qobject_cast<QQuickItem *>(page);
+    QQuickWindow *window = item ? item->window() : nullptr;
+    if (!window)
+        return;
+    for (int i = 0; i < count; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &release);
+    }
+}
+
 Shot signIn(const char *name, std::function<void(ShotContext &)> step) {
     return {.name = QStringLiteral("signin-") + QString::fromLatin1(name),
             .qml = QStringLiteral("ContentView.qml"),
@@ -400,6 +417,25 @@ const std::vector<Shot> &shotTable() {
                    Q_UNUSED(verify);
                    waitFor([&] { return !auth->isWorking(); });
                }),
+        // The keyboard's focus ring: on a sidebar row, and on the sign-in card's close button.
+        {.name = QStringLiteral("focus-ring"),
+         .qml = QStringLiteral("ContentView.qml"),
+         .size = windowSize,
+         .properties = content,
+         .setup =
+             [](ShotContext &c) {
+                 resetWindow(c);
+                 c.appState.select(QStringLiteral("discover"));
+             },
+         .settleMs = 600,
+         .action = [](QObject *page) { pressTabs(page, 3); }},
+        [] {
+            Shot shot = signIn("focus-ring", {});
+            shot.name = QStringLiteral("focus-ring-signin");
+            shot.main = false;
+            shot.action = [](QObject *page) { pressTabs(page, 1); };
+            return shot;
+        }(),
         // The search overlay: recent searches, results, nothing found.
         search("recents", QString(),
                {QStringLiteral("فتوشاپ"), QStringLiteral("ویرایشگر"), QStringLiteral("xcode")}),

@@ -54,6 +54,8 @@ RowLayout {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignLeft
             font: AppFont.bold(24)
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             color: Theme.foreground
             wrapMode: Text.Wrap
             maximumLineCount: 2

@@ -21,6 +21,8 @@ ColumnLayout {
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignLeft
             font: AppFont.bold(20)
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
             color: Theme.foreground
         }
         Item {

@@ -14,7 +14,7 @@ Rectangle {
     implicitHeight: 56
     radius: 8
     color: isSelected ? Theme.primary : hover.hovered ? Theme.hover : "transparent"
-    Accessible.role: Accessible.Button
+    Accessible.role: Accessible.ListItem
     Accessible.name: item.title ?? ""
     Accessible.selected: isSelected
 

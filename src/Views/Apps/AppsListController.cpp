@@ -69,6 +69,10 @@ void AppsListController::select(const QString &slug) {
     emit selectedSlugChanged();
 }
 
+void AppsListController::selectNeighbour(int offset) {
+    select(AppsListRules::neighbour(m_selectedSlug, displayedSlugs(), offset));
+}
+
 QStringList AppsListController::displayedSlugs() const {
     QStringList slugs;
     if (!m_vm)

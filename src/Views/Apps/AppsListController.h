@@ -22,6 +22,8 @@ class AppsListController : public QObject {
     Q_PROPERTY(QString kind READ kindName WRITE setKind NOTIFY kindChanged)
     // The slug shown in the detail pane; empty when none.
     Q_PROPERTY(QString selectedSlug READ selectedSlug WRITE select NOTIFY selectedSlugChanged)
+    // The selected entry's row in the list; -1 when none.
+    Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectedSlugChanged)
     // "placeholder", "skeleton", "empty" or "list".
     Q_PROPERTY(QString bodyState READ bodyState NOTIFY bodyStateChanged)
     Q_PROPERTY(QString emptyTitle READ emptyTitle CONSTANT)
@@ -46,6 +48,9 @@ public:
     QString selectedSlug() const { return m_selectedSlug; }
     // A click on a row.
     void select(const QString &slug);
+    int selectedIndex() const { return int(displayedSlugs().indexOf(m_selectedSlug)); }
+    // Up (-1) and Down (+1) in the list.
+    Q_INVOKABLE void selectNeighbour(int offset);
 
     QString bodyState() const;
     QString emptyTitle() const;

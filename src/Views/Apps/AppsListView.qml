@@ -58,6 +58,8 @@ Item {
                             textFormat: Text.PlainText
                             horizontalAlignment: Text.AlignLeft
                             font: AppFont.bold(15)
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: text
                             color: Theme.foreground
                         }
                         Item {
@@ -237,6 +239,21 @@ Item {
                         model: root.vm.displayed
                         boundsBehavior: Flickable.StopAtBounds
                         ScrollBar.vertical: ScrollBar {}
+                        // The keyboard: Tab reaches the list, Up and Down move the selection,
+                        // which the detail pane opens, and keep it in view.
+                        activeFocusOnTab: true
+                        keyNavigationEnabled: false
+                        // The focus goes to the selected row.
+                        currentIndex: controller.selectedIndex
+                        Accessible.role: Accessible.List
+                        Accessible.name: root.title
+                        Keys.onUpPressed: rows.step(-1)
+                        Keys.onDownPressed: rows.step(1)
+                        function step(offset: int) {
+                            controller.selectNeighbour(offset)
+                            if (controller.selectedIndex >= 0)
+                                rows.positionViewAtIndex(controller.selectedIndex, ListView.Contain)
+                        }
                         delegate: AppListRow {
                             required property var record
                             required property string slug

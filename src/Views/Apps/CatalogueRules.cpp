@@ -130,6 +130,15 @@ QString selectFirstIfNeeded(const QString &selected, const QStringList &slugs) {
     return slugs.isEmpty() ? QString() : slugs.first();
 }
 
+QString neighbour(const QString &selected, const QStringList &slugs, int offset) {
+    if (slugs.isEmpty())
+        return {};
+    const qsizetype at = slugs.indexOf(selected);
+    if (at < 0)
+        return slugs.first();
+    return slugs.at(std::clamp<qsizetype>(at + offset, 0, slugs.size() - 1));
+}
+
 } // namespace AppsListRules
 
 namespace DetailPages {

@@ -49,6 +49,9 @@ int popoverHeight(int categoryCount);
 QString keepListed(const QString &selected, const QStringList &slugs);
 // The selection once the first load has ended: the first entry when nothing is selected.
 QString selectFirstIfNeeded(const QString &selected, const QStringList &slugs);
+// Up (-1) and Down (+1) in the list: the entry `offset` rows from the selected one, kept within
+// the list; the first entry when nothing listed is selected; empty for an empty list.
+QString neighbour(const QString &selected, const QStringList &slugs, int offset);
 } // namespace AppsListRules
 
 namespace DetailPages {

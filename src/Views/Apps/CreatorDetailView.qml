@@ -120,6 +120,8 @@ Item {
                             horizontalAlignment: Text.AlignLeft
                             wrapMode: Text.Wrap
                             font: AppFont.bold(24)
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: text
                             color: Theme.foreground
                         }
                         RowLayout {

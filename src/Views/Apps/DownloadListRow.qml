@@ -20,10 +20,22 @@ Rectangle {
 
     readonly property var status: row.status
     readonly property bool dimmed: status.dimmed
-    readonly property bool hovering: hover.hovered
+    // The controls shown while hovered also show while the keyboard is on one of the row's
+    // controls, so that Tab and Backtab reach them.
+    readonly property bool focusInside: {
+        for (let f = rowView.Window.activeFocusItem; f; f = f.parent) {
+            if (f === rowView)
+                return true
+        }
+        return false
+    }
+    readonly property bool hovering: hover.hovered || focusInside
 
     implicitHeight: 58
     color: hover.hovered ? Theme.hover : "transparent"
+    // One item for a screen reader, named for what it is; its controls are its children.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: row.spokenName ?? row.title
 
     HoverHandler {
         id: hover

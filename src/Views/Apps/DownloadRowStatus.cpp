@@ -24,6 +24,36 @@ QString DownloadRowStatus::percentText(const DownloadItem &item) {
     return PersianFormatter::toPersian(QString::number(qint64(std::round(p * 100)))) + QStringLiteral("٪");
 }
 
+QString DownloadRowStatus::spokenName(const DownloadItem &item) {
+    QStringList parts{item.title};
+    if (item.version && !item.version->isEmpty())
+        parts.append(QStringLiteral("نسخهٔ ") + PersianFormatter::toPersian(*item.version));
+    switch (item.state.kind()) {
+    case DownloadState::Kind::Queued:
+        parts.append(QStringLiteral("در صف"));
+        break;
+    case DownloadState::Kind::Downloading:
+        parts.append(QStringLiteral("در حال دانلود"));
+        parts.append(percentText(item));
+        break;
+    case DownloadState::Kind::Paused:
+        parts.append(QStringLiteral("متوقف شده"));
+        parts.append(percentText(item));
+        break;
+    case DownloadState::Kind::Completed:
+        parts.append(item.fileMissing ? QStringLiteral("دانلود شده، فایل دیگر روی دیسک نیست")
+                                      : QStringLiteral("دانلود شده"));
+        break;
+    case DownloadState::Kind::Canceled:
+        parts.append(QStringLiteral("لغو شده"));
+        break;
+    case DownloadState::Kind::Failed:
+        parts.append(QStringLiteral("ناموفق"));
+        break;
+    }
+    return parts.join(QStringLiteral("، "));
+}
+
 QString DownloadRowStatus::sizeText(const DownloadItem &item) {
     QString received = PersianFormatter::bytes(std::max<qint64>(item.receivedBytes, 0));
     if (item.totalBytes <= 0)

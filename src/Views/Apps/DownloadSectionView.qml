@@ -34,6 +34,7 @@ ColumnLayout {
         Item { Layout.fillWidth: true }
         AbstractButton {
             objectName: "sectionAction_" + sectionView.section.id
+            Accessible.name: sectionView.section.actionLabel
             visible: sectionView.section.actionLabel.length > 0
             implicitWidth: implicitContentWidth
             implicitHeight: implicitContentHeight

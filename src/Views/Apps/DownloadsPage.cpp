@@ -32,7 +32,8 @@ const QStringList DownloadsPage::rowKeys{QStringLiteral("id"),           QString
                                          QStringLiteral("fileMissing"),  QStringLiteral("localURL"),
                                          QStringLiteral("status"),       QStringLiteral("ringPhase"),
                                          QStringLiteral("ringProgress"), QStringLiteral("primary"),
-                                         QStringLiteral("secondary"),    QStringLiteral("menu")};
+                                         QStringLiteral("secondary"),    QStringLiteral("menu"),
+                                         QStringLiteral("spokenName")};
 
 DownloadsPage::DownloadsPage(QObject *parent)
     : QObject(parent)
@@ -113,6 +114,7 @@ QVariantMap DownloadsPage::sectionVariant(const DownloadsPageModel::Section &sec
             {QStringLiteral("fileMissing"), item.fileMissing},
             {QStringLiteral("localURL"), item.localURL.value_or(QUrl())},
             {QStringLiteral("status"), status.toVariant()},
+            {QStringLiteral("spokenName"), DownloadRowStatus::spokenName(item)},
         };
         // The cancel ring of a running download shows the item's own phase.
         const DownloadControlPhase phase = DownloadControlPhase::resolve(item, false);

@@ -58,6 +58,8 @@ Rectangle {
                             text: "دانلود‌ها"
                             textFormat: Text.PlainText
                             font: AppFont.bold(24)
+                            Accessible.role: Accessible.Heading
+                            Accessible.name: text
                             color: Theme.foreground
                         }
                         Text {
@@ -143,6 +145,7 @@ Rectangle {
                     AbstractButton {
                         id: storefrontButton
                         objectName: "goToStorefront"
+                        Accessible.name: "رفتن به ویترین"
                         Layout.alignment: Qt.AlignHCenter
                         Layout.topMargin: 4
                         visible: downloadsPage.filter === "all"
@@ -215,6 +218,7 @@ Rectangle {
                 }
                 AbstractButton {
                     objectName: "changeFolder"
+                    Accessible.name: "تغییر پوشهٔ دانلود"
                     implicitWidth: implicitContentWidth
                     implicitHeight: implicitContentHeight
                     onClicked: folderDialog.open()

@@ -4,10 +4,13 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Reveziz
 
-// The full-window screenshot viewer; its keys are taken by the page's key monitor.
-Item {
+// The full-window screenshot viewer; its keys are taken by the page's key monitor, Tab stays
+// among its buttons.
+ModalCard {
     id: root
     objectName: "screenshotViewer"
+    title: "پیش‌نمایش " + root.page.viewerCounter
+    closesOnEscape: false
     property AppDetailPage page: AppDetailPage {}
     readonly property int index: page.selectedScreenshotIndex
     readonly property var images: page.screenshotsForViewer
@@ -15,6 +18,7 @@ Item {
     // A round translucent button of the viewer: a symbol on a dark glass circle.
     component RoundGlassButton: AbstractButton {
         id: glass
+        Accessible.name: glass.tip.replace(" (Esc)", "")
         property string symbol
         property real diameter: 48
         property real symbolSize: 18
@@ -57,7 +61,11 @@ Item {
         anchors.centerIn: parent
         width: image.width + 192
         height: image.height + 224
-        TapHandler {}
+        MouseArea {
+            objectName: "viewerMargin"
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+        }
 
         RemoteImage {
             id: image

@@ -41,9 +41,15 @@ Rectangle {
                     radius: 5
                     color: Qt.rgba(0, 0, 0, 0.12)
                 }
-                Accessible.role: Accessible.Button
+                Accessible.role: Accessible.PageTab
                 Accessible.name: modelData.label
                 Accessible.selected: isSelected
+                Accessible.onPressAction: root.selected(segment.modelData.value)
+                // Tab reaches the segment; Space, Return and Enter choose it.
+                activeFocusOnTab: true
+                Keys.onSpacePressed: root.selected(segment.modelData.value)
+                Keys.onReturnPressed: root.selected(segment.modelData.value)
+                Keys.onEnterPressed: root.selected(segment.modelData.value)
                 Text {
                     anchors.fill: parent
                     anchors.leftMargin: 4

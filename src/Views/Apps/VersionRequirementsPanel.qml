@@ -56,6 +56,7 @@ ColumnLayout {
                 Item { Layout.fillWidth: true }
                 AbstractButton {
                     objectName: "requirementToggle"
+                    Accessible.name: (root.panel.expanded ?? false) ? "نمایش کمتر" : "نمایش بیشتر"
                     visible: root.panel.hasToggle ?? false
                     onClicked: root.toggled()
                     contentItem: RowLayout {

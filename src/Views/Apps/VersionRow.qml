@@ -75,6 +75,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             AbstractButton {
                 objectName: "expandButton"
+                Accessible.name: root.expanded ? "بستن جزئیات نسخه" : "جزئیات نسخه"
                 visible: !root.current
                 implicitWidth: 24
                 implicitHeight: 24
@@ -116,6 +117,7 @@ Rectangle {
             }
             AbstractButton {
                 objectName: "versionDownloadButton"
+                Accessible.name: "دانلود این نسخه"
                 visible: !root.current
                 leftPadding: 16
                 rightPadding: 16

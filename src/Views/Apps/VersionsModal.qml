@@ -64,6 +64,7 @@ Item {
                     Item { Layout.fillWidth: true }
                     AbstractButton {
                         objectName: "versionsCloseButton"
+                        Accessible.name: "بستن"
                         implicitWidth: 24
                         implicitHeight: 24
                         onClicked: root.page.showVersionsModal = false

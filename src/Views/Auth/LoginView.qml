@@ -98,7 +98,7 @@ Item {
         }
     }
 
-    Rectangle {
+    ModalCard {
         id: cardBox
         objectName: "card"
         anchors.centerIn: parent
@@ -106,8 +106,11 @@ Item {
         height: [mobileStep, codeStep, profileStep][steps.currentIndex].implicitHeight + 56
         radius: 20
         color: Theme.background
-        border.width: 1
-        border.color: Theme.border
+        borderWidth: 1
+        borderColor: Theme.border
+        title: ["ورود", "کد تایید", "تکمیل اطلاعات"][steps.currentIndex]
+        focus: true
+        onDismissRequested: card.close()
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
 
@@ -118,9 +121,6 @@ Item {
             offsetY: 18
             strength: 0.6
         }
-
-        // Clicks on the card stay on the card.
-        TapHandler {}
 
         StackLayout {
             id: steps
@@ -142,6 +142,7 @@ Item {
                     objectName: "mobileField"
                     Layout.fillWidth: true
                     placeholder: "0912 000 0000"
+                    accessibleName: "شماره موبایل"
                     icon: "iphone"
                     alignment: Qt.AlignHCenter
                     keyboardEnglishOnly: true
@@ -172,6 +173,8 @@ Item {
                     id: codeField
                     Layout.alignment: Qt.AlignHCenter
                     model: card.otp
+                    // Return sends a code of four or more digits, as the button does.
+                    onSubmitted: if (card.canVerify) card.verify()
                 }
                 ErrorLine { text: card.error }
                 MainButton {
@@ -186,11 +189,13 @@ Item {
                     spacing: 16
                     AbstractButton {
                         objectName: "changeNumberButton"
+                        Accessible.name: "تغییر شماره"
                         onClicked: card.changeNumber()
                         contentItem: Label { text: "تغییر شماره"; font: AppFont.regular(11); color: Theme.primary }
                     }
                     AbstractButton {
                         objectName: "resendButton"
+                        Accessible.name: "ارسال مجدد"
                         onClicked: card.resend()
                         contentItem: Label { text: "ارسال مجدد"; font: AppFont.regular(11); color: Theme.mutedForeground }
                     }

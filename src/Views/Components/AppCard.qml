@@ -7,6 +7,7 @@ import Reveziz
 // click on the capsule asks for the download; anywhere else opens the entry.
 AbstractButton {
     id: card
+    Accessible.name: card.item.title ?? ""
 
     // {title, logo, category (name), sizeLabel}
     property var item: ({})
@@ -70,6 +71,7 @@ AbstractButton {
             AbstractButton {
                 id: getButton
                 objectName: "cardGet"
+                Accessible.name: "دریافت " + (card.item.title ?? "")
                 hoverEnabled: true
                 leftPadding: 14
                 rightPadding: 14

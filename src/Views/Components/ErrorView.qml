@@ -197,6 +197,7 @@ Item {
 
         AbstractButton {
             objectName: "errorRetry"
+            Accessible.name: "تلاش مجدد"
             visible: view.showsRetry
             Layout.alignment: Qt.AlignHCenter
             hoverEnabled: true

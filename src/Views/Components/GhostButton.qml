@@ -12,6 +12,7 @@ AbstractButton {
     property string iconName
 
     text: title
+    Accessible.name: title
     hoverEnabled: true
     leftPadding: 14
     rightPadding: 14

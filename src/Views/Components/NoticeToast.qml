@@ -56,6 +56,7 @@ Rectangle {
 
         AbstractButton {
             objectName: "toastAction"
+            Accessible.name: toast.actionTitle
             visible: toast.actionTitle.length > 0
             onClicked: toast.action()
             contentItem: Label {

@@ -13,6 +13,10 @@ Item {
 
     property OtpCodeModel model: OtpCodeModel {}
     readonly property alias entry: entry
+    // Return in the field; the field itself sends nothing.
+    signal submitted()
+    // The keyboard's focus ring goes around the boxes, not the hidden entry.
+    readonly property bool focusFrame: true
 
     implicitWidth: boxes.implicitWidth
     implicitHeight: 56
@@ -76,7 +80,12 @@ Item {
         selectionColor: "transparent"
         cursorVisible: false
         horizontalAlignment: TextInput.AlignHCenter
+        activeFocusOnTab: true
+        Accessible.role: Accessible.EditableText
+        Accessible.name: "کد تایید"
+        Accessible.editable: true
         text: field.model.code
+        onAccepted: field.submitted()
         onTextEdited: {
             field.model.edit(text)
             // The entry always shows what the model kept.

@@ -16,6 +16,10 @@ Rectangle {
     // Qt.AlignLeft (leading), Qt.AlignHCenter or Qt.AlignRight (trailing), in reading order.
     property int alignment: Qt.AlignLeft
     property bool keyboardEnglishOnly: false
+    // What a screen reader calls the field; its placeholder unless the owner says otherwise.
+    property string accessibleName: field.placeholder.replace(/\s*\*$/, "")
+    // The keyboard's focus ring goes around the whole field.
+    readonly property bool focusFrame: true
     readonly property alias input: input
     signal accepted()
 
@@ -54,6 +58,7 @@ Rectangle {
             background: Item {}
             leftPadding: 0
             rightPadding: 0
+            Accessible.name: field.accessibleName
             onAccepted: field.accepted()
         }
     }

@@ -15,6 +15,7 @@ AbstractButton {
     property bool disabled: false
 
     text: title
+    Accessible.name: title
     enabled: !disabled && !loading
     hoverEnabled: true
     topPadding: 12

@@ -16,6 +16,8 @@ Item {
     property color textColor: Theme.foreground
     property bool becomeFirstResponder: false
     property real verticalNudge: 0
+    // What a screen reader calls the field; its placeholder unless the owner says otherwise.
+    property string accessibleName: field.placeholder
     readonly property alias editing: input.activeFocus
     readonly property alias textInput: input
 
@@ -65,6 +67,10 @@ Item {
         clip: true
         selectByMouse: true
         verticalAlignment: TextInput.AlignVCenter
+        activeFocusOnTab: true
+        Accessible.role: Accessible.EditableText
+        Accessible.name: field.accessibleName
+        Accessible.editable: true
         onTextEdited: {
             if (sync.fieldEdited(input.text, field.text))
                 field.text = input.text;

@@ -49,6 +49,7 @@ Item {
             }
             AbstractButton {
                 objectName: "searchClear"
+                Accessible.name: "پاک کردن"
                 visible: field.text.length > 0
                 implicitWidth: 16
                 implicitHeight: 16

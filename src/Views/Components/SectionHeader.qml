@@ -26,6 +26,7 @@ RowLayout {
     }
     AbstractButton {
         objectName: "sectionHeaderAction"
+        Accessible.name: header.actionLabel
         visible: header.actionLabel.length > 0
         hoverEnabled: true
         padding: 0

@@ -5,6 +5,7 @@ import Reveziz
 // A push button of a sheet; the default one is filled with the primary colour.
 AbstractButton {
     id: button
+    Accessible.name: title
 
     property string title
     property bool isDefault: false

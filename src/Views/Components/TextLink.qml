@@ -5,6 +5,7 @@ import Reveziz
 // A borderless text button in the primary colour.
 AbstractButton {
     id: link
+    Accessible.name: title
 
     property string title
     property real fontSize: 12

@@ -78,6 +78,7 @@ Flickable {
             }
             AbstractButton {
                 objectName: "toggleButton"
+                Accessible.name: diagnostics.toggleTitle
                 visible: !diagnostics.offline
                 Layout.alignment: Qt.AlignHCenter
                 Layout.topMargin: 6
@@ -126,6 +127,7 @@ Flickable {
                     Item { Layout.fillWidth: true }
                     AbstractButton {
                         objectName: "runButton"
+                        Accessible.name: "اجرای مجدد"
                         enabled: !diagnostics.isRunning
                         leftPadding: 10
                         rightPadding: 10
@@ -231,6 +233,7 @@ Flickable {
                         }
                         AbstractButton {
                             objectName: "networkSettingsButton"
+                            Accessible.name: "باز کردن تنظیمات شبکه"
                             visible: diagnostics.canOpenNetworkSettings
                             Layout.topMargin: 2
                             onClicked: diagnostics.openNetworkSettings()

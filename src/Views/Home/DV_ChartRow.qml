@@ -85,6 +85,7 @@ AbstractButton {
         }
         DV_GetButton {
             id: get
+            Accessible.name: "دریافت " + (row.record.title ?? "")
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             banded: row.banded

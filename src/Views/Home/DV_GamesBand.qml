@@ -61,6 +61,7 @@ Rectangle {
             AbstractButton {
                 id: allGames
                 objectName: "allGames"
+                Accessible.name: "همه بازی‌ها"
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 implicitWidth: allText.implicitWidth

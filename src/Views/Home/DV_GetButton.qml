@@ -5,6 +5,7 @@ import Reveziz
 // The small "دریافت" pill of a list row; white on the games band.
 AbstractButton {
     id: button
+    Accessible.name: "دریافت"
 
     property bool banded: false
 

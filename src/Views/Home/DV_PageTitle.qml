@@ -10,6 +10,8 @@ Item {
     Text {
         id: heading
         font: AppFont.bold(34)
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         color: Theme.foreground
         textFormat: Text.PlainText
         anchors.left: parent.left

@@ -128,6 +128,7 @@ AbstractButton {
             AbstractButton {
                 id: get
                 objectName: "getButton"
+                Accessible.name: "دریافت " + (card.record.title ?? "")
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 implicitWidth: getLabel.implicitWidth + 44

@@ -19,6 +19,7 @@ Item {
     AbstractButton {
         id: leadCard
         objectName: "leadReading"
+        Accessible.name: reading.lead.title || ""
         anchors.left: parent.left
         anchors.top: parent.top
         width: (reading.width - 24) / 2

@@ -5,6 +5,7 @@ import Reveziz
 // A further reading: the thumbnail, the kind and date, and the title, over a hairline.
 AbstractButton {
     id: row
+    Accessible.name: record.title ?? ""
 
     required property var record
 

@@ -16,6 +16,8 @@ Item {
     Text {
         id: titleText
         font: AppFont.bold(22)
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         color: Theme.foreground
         textFormat: Text.PlainText
         anchors.left: parent.left
@@ -28,6 +30,7 @@ Item {
     AbstractButton {
         id: link
         objectName: "viewAll"
+        Accessible.name: "مشاهده همه " + titleText.text
         visible: header.hasViewAll
         anchors.right: parent.right
         anchors.baseline: titleText.baseline

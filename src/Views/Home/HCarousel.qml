@@ -101,6 +101,7 @@ Column {
             spacing: 10
             DV_RoundArrow {
                 objectName: "carouselPrevious"
+                Accessible.name: "قبلی"
                 symbol: "chevron.right"
                 diameter: 28
                 enabled: pager.canGoBack
@@ -108,6 +109,7 @@ Column {
             }
             DV_RoundArrow {
                 objectName: "carouselNext"
+                Accessible.name: "بعدی"
                 symbol: "chevron.left"
                 diameter: 28
                 enabled: pager.canGoForward

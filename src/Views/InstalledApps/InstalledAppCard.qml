@@ -116,6 +116,7 @@ Rectangle {
             AbstractButton {
                 id: updateButton
                 objectName: "cardUpdate"
+                Accessible.name: "به‌روزرسانی " + (card.entry.name || "")
                 Layout.alignment: Qt.AlignHCenter
                 leftPadding: 13
                 rightPadding: 13

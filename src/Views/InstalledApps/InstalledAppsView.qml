@@ -80,6 +80,8 @@ Rectangle {
                         text: "مدیریت برنامه‌ها"
                         textFormat: Text.PlainText
                         font: AppFont.bold(22)
+                        Accessible.role: Accessible.Heading
+                        Accessible.name: text
                         color: Theme.foreground
                     }
                     Text {
@@ -121,6 +123,7 @@ Rectangle {
                 AbstractButton {
                     id: checkButton
                     objectName: "checkUpdates"
+                    Accessible.name: InstalledAppsService.isCheckingUpdates ? "بررسی…" : "بررسی به‌روزرسانی‌ها"
                     enabled: !view.busy
                     leftPadding: 12
                     rightPadding: 12
@@ -165,6 +168,7 @@ Rectangle {
                         id: tabButton
                         required property var modelData
                         objectName: "installedTab_" + modelData.id
+                        Accessible.name: tabButton.modelData.label
                         readonly property bool selected: installedPage.selectedTab === modelData.id
                         readonly property color tint: selected ? Theme.primary : Theme.mutedForeground
                         leftPadding: 14
@@ -294,6 +298,7 @@ Rectangle {
                     AbstractButton {
                         id: updateAllButton
                         objectName: "updateAll"
+                        Accessible.name: "به‌روزرسانی همه"
                         leftPadding: 14
                         rightPadding: 14
                         topPadding: 9

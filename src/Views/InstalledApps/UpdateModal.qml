@@ -32,7 +32,7 @@ Item {
         }
     }
 
-    Rectangle {
+    ModalCard {
         id: card
         objectName: "sheetCard"
         anchors.centerIn: parent
@@ -40,8 +40,11 @@ Item {
         height: column.implicitHeight + 56
         radius: 22
         color: Theme.background
-        border.width: 1
-        border.color: Theme.border
+        borderWidth: 1
+        borderColor: Theme.border
+        title: sheetTitle.text
+        focus: true
+        onDismissRequested: modal.dismiss()
 
         // Black at half strength, 30 soft and 18 down.
         SoftShadow {
@@ -50,9 +53,6 @@ Item {
             offsetY: 18
             strength: 0.5
         }
-
-        // A tap on the card outside its buttons does nothing and does not reach the backdrop.
-        TapHandler {}
 
         ColumnLayout {
             id: column
@@ -71,6 +71,7 @@ Item {
                 outlineColor: Theme.borderHover
             }
             Text {
+                id: sheetTitle
                 objectName: "sheetTitle"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
@@ -130,6 +131,7 @@ Item {
                 AbstractButton {
                     id: closeButton
                     objectName: "sheetClose"
+                    Accessible.name: "بستن"
                     leftPadding: 18
                     rightPadding: 18
                     topPadding: 10

@@ -18,6 +18,13 @@ Rectangle {
 
     LayoutMirroring.enabled: true
     LayoutMirroring.childrenInherit: true
+    // The panel takes the keyboard of its own window: Escape closes it, Tab moves among its
+    // controls with the focus ring.
+    focus: true
+    Accessible.role: Accessible.Dialog
+    Accessible.name: "ریوزیز"
+
+    FocusRing {}
 
     readonly property var user: AuthService.currentUser
     readonly property bool signedIn: !!(panel.user && panel.user.display_name)
@@ -41,6 +48,7 @@ Rectangle {
         AbstractButton {
             id: header
             objectName: panel.signedIn ? "userCard" : "signInButton"
+            Accessible.name: panel.signedIn ? panel.user.display_name : "ورود"
             Layout.fillWidth: true
             Layout.leftMargin: 14
             Layout.rightMargin: 14
@@ -243,6 +251,7 @@ Rectangle {
                     AbstractButton {
                         id: updateButton
                         objectName: "panelUpdate_" + updateRow.modelData.id
+                        Accessible.name: "آپدیت " + (updateRow.modelData.name || "")
                         leftPadding: 11
                         rightPadding: 11
                         topPadding: 5
@@ -373,6 +382,7 @@ Rectangle {
             AbstractButton {
                 id: searchInApp
                 objectName: "panelSearchInApp"
+                Accessible.name: "جستجو در ریوزیز"
                 Layout.alignment: Qt.AlignHCenter
                 leftPadding: 12
                 rightPadding: 12
@@ -415,6 +425,7 @@ Rectangle {
             AbstractButton {
                 id: openButton
                 objectName: "openButton"
+                Accessible.name: "بازکردن ریوزیز"
                 Layout.fillWidth: true
                 topPadding: 9
                 bottomPadding: 9

@@ -10,6 +10,8 @@ import Reveziz
 Item {
     id: root
     objectName: "searchView"
+    Accessible.role: Accessible.Dialog
+    Accessible.name: "جستجو"
 
     signal closed()
 
@@ -139,6 +141,18 @@ Item {
         }
     }
 
+    // Under the overlay's floating pieces: clicks on them, and between them, never reach the
+    // scrim, and the focus returns where it was when the overlay goes. Tab and Escape belong to
+    // the overlay's own key table.
+    ModalCard {
+        objectName: "searchCard"
+        anchors.fill: column
+        title: "جستجو"
+        cyclesTab: false
+        closesOnEscape: false
+        Accessible.ignored: true
+    }
+
     ColumnLayout {
         id: column
         objectName: "searchColumn"
@@ -148,9 +162,6 @@ Item {
         spacing: 10
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
-
-        // Clicks on the column do not reach the scrim.
-        TapHandler {}
 
         RowLayout {
             Layout.fillWidth: true
@@ -290,6 +301,7 @@ Item {
                             id: recentRow
                             required property string modelData
                             objectName: "recent_" + modelData
+                            Accessible.name: recentRow.modelData
                             Layout.fillWidth: true
                             implicitHeight: 36
                             onClicked: search.pickRecent(modelData)
@@ -352,6 +364,7 @@ Item {
                 }
                 AbstractButton {
                     objectName: "retryButton"
+                    Accessible.name: "تلاش دوباره"
                     visible: search.panel === "error"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.bottomMargin: 18
@@ -404,6 +417,7 @@ Item {
                         AbstractButton {
                             id: rowButton
                             objectName: "result_" + entry.modelData.index
+                            Accessible.name: entry.modelData.title
                             width: parent.width
                             height: entry.topHit ? 76 : 44
                             hoverEnabled: true
@@ -476,6 +490,7 @@ Item {
                                 }
                                 AbstractButton {
                                     objectName: "topHitDownload"
+                                    Accessible.name: "دریافت " + entry.modelData.title
                                     visible: entry.topHit && !entry.modelData.isContent
                                     Layout.leftMargin: 12
                                     implicitHeight: 28

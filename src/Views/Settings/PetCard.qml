@@ -208,6 +208,7 @@ ColumnLayout {
                 id: toggle
                 required property var modelData
                 objectName: "switch_" + modelData.setting
+                Accessible.name: modelData.title
                 Layout.fillWidth: true
                 checked: PetManager[modelData.setting]
                 onToggled: PetManager[modelData.setting] = checked

@@ -20,6 +20,11 @@ Rectangle {
     Accessible.role: Accessible.Button
     Accessible.selected: isSelected
     Accessible.onPressAction: tile.clicked()
+    // Tab reaches the tile; Space, Return and Enter press it.
+    activeFocusOnTab: true
+    Keys.onSpacePressed: tile.clicked()
+    Keys.onReturnPressed: tile.clicked()
+    Keys.onEnterPressed: tile.clicked()
 
     ColumnLayout {
         id: tileColumn

@@ -91,6 +91,8 @@ Flickable {
             Label {
                 text: "تنظیمات"
                 font: AppFont.bold(30)
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 color: Theme.foreground
             }
             Label {
@@ -159,6 +161,7 @@ Flickable {
                 ComboBox {
                     id: fontMenu
                     objectName: "fontMenu"
+                    Accessible.name: "قلم"
                     Layout.preferredWidth: 280
                     textRole: "displayName"
                     valueRole: "familyName"

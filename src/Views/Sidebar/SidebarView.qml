@@ -98,6 +98,7 @@ Rectangle {
                 Layout.bottomMargin: 4
                 implicitHeight: 32
                 text: "ورود به حساب"
+                Accessible.name: text
                 onClicked: sidebarModel.signIn()
                 contentItem: RowLayout {
                     spacing: 6
@@ -113,6 +114,7 @@ Rectangle {
             AbstractButton {
                 id: accountButton
                 objectName: "accountButton"
+                Accessible.name: sidebarModel.displayName
                 visible: sidebarModel.signedIn
                 Layout.fillWidth: true
                 implicitHeight: 40
@@ -210,6 +212,7 @@ Rectangle {
                         Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: Theme.border }
                         AbstractButton {
                             objectName: "signOutButton"
+                            Accessible.name: "خروج از حساب"
                             Layout.fillWidth: true
                             implicitHeight: 40
                             onClicked: {

@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Controls
+import Reveziz
+
+// The keyboard's focus ring over a whole window: a rounded outline in the theme's primary colour
+// around the focused control, shown only while the keyboard put the focus there (never after a
+// click). The focused control is scrolled into view first. Place one in each window.
+Item {
+    id: ring
+
+    readonly property KeyboardFocus tracker: tracker
+
+    // Above the window's popups, taking no input.
+    parent: Overlay.overlay
+    anchors.fill: parent
+    z: 10000
+    enabled: false
+    Accessible.ignored: true
+
+    KeyboardFocus {
+        id: tracker
+        window: ring.Window.window
+        ringParent: ring
+    }
+
+    Rectangle {
+        objectName: "focusRing"
+        visible: tracker.ringVisible
+        x: tracker.ringRect.x - 3
+        y: tracker.ringRect.y - 3
+        width: tracker.ringRect.width + 6
+        height: tracker.ringRect.height + 6
+        radius: tracker.ringRadius + 3
+        color: "transparent"
+        border.width: 2
+        border.color: Theme.primary
+        antialiasing: true
+    }
+}

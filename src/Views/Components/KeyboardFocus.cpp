@@ -1,0 +1,218 @@
+#include "Views/Components/KeyboardFocus.h"
+
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <algorithm>
+
+namespace {
+
+bool isFlickable(const QQuickItem *item) {
+    return item->inherits("QQuickFlickable");
+}
+
+// Moves one axis of a flickable so that [lo, hi] (in the flickable's own coordinates) is in
+// [0, extent], keeping `margin` where there is room; returns the new content position.
+qreal fitAxis(qreal position, qreal lo, qreal hi, qreal extent, qreal margin, qreal minPos, qreal maxPos) {
+    qreal target = position;
+    if (hi - lo + 2 * margin > extent)
+        margin = std::max<qreal>(0, (extent - (hi - lo)) / 2);
+    if (lo - margin < 0)
+        target = position + (lo - margin);
+    else if (hi + margin > extent)
+        target = position + (hi + margin - extent);
+    if (maxPos < minPos)
+        maxPos = minPos;
+    return std::clamp(target, minPos, maxPos);
+}
+
+// A Tab stop, or the focused child of one (a list's current row).
+bool isTabStop(const QQuickItem *item) {
+    if (item->activeFocusOnTab())
+        return true;
+    for (const QQuickItem *p = item->parentItem(); p; p = p->parentItem())
+        if (p->isFocusScope())
+            return p->activeFocusOnTab();
+    return false;
+}
+
+} // namespace
+
+KeyboardFocus::KeyboardFocus(QObject *parent)
+    : QObject(parent) {}
+
+KeyboardFocus::~KeyboardFocus() {
+    if (m_window && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool KeyboardFocus::isKeyboardReason(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+}
+
+void KeyboardFocus::setWindow(QQuickWindow *window) {
+    if (m_window == window)
+        return;
+    if (m_window) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        disconnect(m_window, nullptr, this, nullptr);
+    }
+    m_window = window;
+    if (window) {
+        // On the application, so that it sees every key before a card's own key handling may
+        // swallow it, and the focus events its items receive with their reasons.
+        QCoreApplication::instance()->installEventFilter(this);
+        connect(window, &QQuickWindow::activeFocusItemChanged, this, &KeyboardFocus::focusChanged);
+        // Items move under a still focus (scrolling, a relayout): the ring follows frame by frame.
+        connect(window, &QQuickWindow::afterAnimating, this, &KeyboardFocus::updateRing);
+    }
+    emit windowChanged();
+    focusChanged();
+}
+
+void KeyboardFocus::setRingParent(QQuickItem *item) {
+    if (m_ringParent == item)
+        return;
+    m_ringParent = item;
+    emit windowChanged();
+    updateRing();
+}
+
+bool KeyboardFocus::scrollIntoView(QQuickItem *item, qreal margin) {
+    bool moved = false;
+    for (QQuickItem *p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
+        if (!isFlickable(p))
+            continue;
+        const QRectF r = item->mapRectToItem(p, QRectF(0, 0, item->width(), item->height()));
+        const qreal originY = p->property("originY").toReal();
+        const qreal originX = p->property("originX").toReal();
+        const qreal topMargin = p->property("topMargin").toReal();
+        const qreal bottomMargin = p->property("bottomMargin").toReal();
+        const qreal leftMargin = p->property("leftMargin").toReal();
+        const qreal rightMargin = p->property("rightMargin").toReal();
+        const qreal contentY = p->property("contentY").toReal();
+        const qreal contentX = p->property("contentX").toReal();
+        const qreal contentHeight = p->property("contentHeight").toReal();
+        const qreal contentWidth = p->property("contentWidth").toReal();
+        const qreal y = fitAxis(contentY, r.top(), r.bottom(), p->height(), margin, originY - topMargin,
+                                originY + contentHeight + bottomMargin - p->height());
+        const qreal x = fitAxis(contentX, r.left(), r.right(), p->width(), margin, originX - leftMargin,
+                                originX + contentWidth + rightMargin - p->width());
+        if (!qFuzzyCompare(y + 1, contentY + 1)) {
+            p->setProperty("contentY", y);
+            moved = true;
+        }
+        if (!qFuzzyCompare(x + 1, contentX + 1)) {
+            p->setProperty("contentX", x);
+            moved = true;
+        }
+    }
+    return moved;
+}
+
+bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        if (watched != m_window)
+            break;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (event->type() == QEvent::KeyPress)
+            m_lastInputWasKey = true;
+        // Return and Enter press the focused button, as Space does.
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        QQuickItem *focused = m_window->activeFocusItem();
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && focused &&
+            focused->inherits("QQuickAbstractButton") && focused->isEnabled()) {
+            if (key->isAutoRepeat())
+                return true;
+            QKeyEvent space(event->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            QCoreApplication::sendEvent(focused, &space);
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress: {
+        if (watched != m_window)
+            break;
+        m_lastInputWasKey = false;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::BackButton) {
+            emit backRequested();
+            return true;
+        }
+        if (mouse->button() == Qt::ForwardButton) {
+            emit forwardRequested();
+            return true;
+        }
+        // A click hides the ring at once, even where it does not move the focus.
+        if (m_keyboardFocus) {
+            m_keyboardFocus = false;
+            updateRing();
+        }
+        break;
+    }
+    case QEvent::TouchBegin:
+        if (watched == m_window)
+            m_lastInputWasKey = false;
+        break;
+    case QEvent::FocusIn: {
+        auto *item = qobject_cast<QQuickItem *>(watched);
+        if (item && m_window && item->window() == m_window) {
+            m_lastReason = static_cast<QFocusEvent *>(event)->reason();
+            focusChanged();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+void KeyboardFocus::focusChanged() {
+    QQuickItem *item = m_window ? m_window->activeFocusItem() : nullptr;
+    m_focused = item;
+    // Tab, Backtab and shortcuts are the keyboard's; a focus moved by the program (a card that
+    // opens, a field that asks for it) counts as the keyboard's when a key press led to it.
+    const bool byKeyboard =
+        isKeyboardReason(m_lastReason) || (m_lastReason != Qt::MouseFocusReason && m_lastInputWasKey);
+    m_keyboardFocus = item && byKeyboard && isTabStop(item);
+    if (m_keyboardFocus)
+        scrollIntoView(item);
+    updateRing();
+}
+
+void KeyboardFocus::updateRing() {
+    QQuickItem *item = m_focused;
+    if (!m_keyboardFocus || !item || !m_ringParent || !item->isVisible() || item->width() <= 0 ||
+        item->height() <= 0 || !item->hasActiveFocus()) {
+        setRing(false, m_ringRect, m_ringRadius);
+        return;
+    }
+    // A control inside a field's frame rings the frame (the field's own outline).
+    QQuickItem *framed = item;
+    for (QQuickItem *p = item->parentItem(); p && p != m_ringParent; p = p->parentItem()) {
+        if (p->property("focusFrame").toBool()) {
+            framed = p;
+            break;
+        }
+    }
+    const QRectF rect = framed->mapRectToItem(m_ringParent, QRectF(0, 0, framed->width(), framed->height()));
+    const QVariant radius = framed->property("radius");
+    setRing(true, rect, radius.isValid() ? radius.toReal() : 6);
+}
+
+void KeyboardFocus::setRing(bool visible, const QRectF &rect, qreal radius) {
+    if (visible == m_ringVisible && rect == m_ringRect && qFuzzyCompare(radius, m_ringRadius))
+        return;
+    m_ringVisible = visible;
+    m_ringRect = rect;
+    m_ringRadius = radius;
+    emit ringChanged();
+}

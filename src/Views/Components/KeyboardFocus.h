@@ -1,0 +1,69 @@
+#pragma once
+
+// The keyboard's focus in one window, as the focus ring draws it: which item has the focus
+// and where it stands, shown only when the keyboard moved it there (Tab, Backtab, arrows or a
+// shortcut; never after a click). Each time the keyboard moves the focus, the item is first
+// scrolled into view inside every Flickable or ListView around it. Return and Enter press the
+// focused button as Space does. The mouse's back and forward buttons are reported here too, so
+// the window can go back and forward.
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRectF>
+#include <QtQml/qqmlregistration.h>
+
+class KeyboardFocus : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)
+    // The item the ring draws around, in the coordinates of `ringParent`.
+    Q_PROPERTY(QQuickItem *ringParent READ ringParent WRITE setRingParent NOTIFY windowChanged)
+    Q_PROPERTY(bool ringVisible READ ringVisible NOTIFY ringChanged)
+    Q_PROPERTY(QRectF ringRect READ ringRect NOTIFY ringChanged)
+    Q_PROPERTY(qreal ringRadius READ ringRadius NOTIFY ringChanged)
+
+public:
+    explicit KeyboardFocus(QObject *parent = nullptr);
+    ~KeyboardFocus() override;
+
+    QQuickWindow *window() const { return m_window; }
+    void setWindow(QQuickWindow *window);
+    QQuickItem *ringParent() const { return m_ringParent; }
+    void setRingParent(QQuickItem *item);
+    bool ringVisible() const { return m_ringVisible; }
+    QRectF ringRect() const { return m_ringRect; }
+    qreal ringRadius() const { return m_ringRadius; }
+
+    // Scrolls every Flickable around `item` (the innermost first) just enough that the item,
+    // with `margin` around it where there is room, is inside its view. True when one moved.
+    static bool scrollIntoView(QQuickItem *item, qreal margin = 12);
+    // Whether the focus reason is the keyboard's.
+    static bool isKeyboardReason(Qt::FocusReason reason);
+
+signals:
+    void windowChanged();
+    void ringChanged();
+    void backRequested();
+    void forwardRequested();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void focusChanged();
+    void updateRing();
+    void setRing(bool visible, const QRectF &rect, qreal radius);
+
+    QPointer<QQuickWindow> m_window;
+    QPointer<QQuickItem> m_ringParent;
+    QPointer<QQuickItem> m_focused;
+    // The last input of the window was a key press (not a click or touch).
+    bool m_lastInputWasKey = false;
+    Qt::FocusReason m_lastReason = Qt::OtherFocusReason;
+    bool m_keyboardFocus = false;
+    bool m_ringVisible = false;
+    QRectF m_ringRect;
+    qreal m_ringRadius = 6;
+};

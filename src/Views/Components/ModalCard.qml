@@ -1,0 +1,48 @@
+import QtQuick
+import Reveziz
+
+// A modal card over a dimmed backdrop: a focus scope whose own body takes every click (so the
+// backdrop's handler below never fires for a click inside it), Tab and Backtab cycle among its
+// controls, Escape asks to close it when `closesOnEscape`, and the focus returns to what had it
+// when the card goes. Screen readers see it as a dialog named by its title.
+FocusScope {
+    id: card
+
+    property string title
+    property bool closesOnEscape: true
+    property bool cyclesTab: true
+    property real radius: 0
+    property color color: "transparent"
+    property color borderColor: "transparent"
+    property real borderWidth: 0
+
+    // Escape, when the card may be closed by it.
+    signal dismissRequested()
+
+    Accessible.role: Accessible.Dialog
+    Accessible.name: card.title
+
+    Rectangle {
+        id: surface
+        anchors.fill: parent
+        radius: card.radius
+        color: card.color
+        border.width: card.borderWidth
+        border.color: card.borderColor
+    }
+
+    // Every press on the card's body stays on the card.
+    MouseArea {
+        objectName: "cardBody"
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+    }
+
+    ModalFocus {
+        scope: card
+        active: card.visible
+        cyclesTab: card.cyclesTab
+        closesOnEscape: card.closesOnEscape
+        onEscapePressed: card.dismissRequested()
+    }
+}

@@ -1,0 +1,126 @@
+#include "Views/Components/ModalFocus.h"
+
+#include <QKeyEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+ModalFocus::ModalFocus(QObject *parent)
+    : QObject(parent) {}
+
+ModalFocus::~ModalFocus() {
+    detach();
+}
+
+void ModalFocus::setScope(QQuickItem *scope) {
+    if (m_scope == scope)
+        return;
+    if (m_scope)
+        disconnect(m_scope, nullptr, this, nullptr);
+    m_scope = scope;
+    if (scope) {
+        connect(scope, &QQuickItem::windowChanged, this, [this] { update(); });
+        connect(scope, &QQuickItem::visibleChanged, this, [this] { update(); });
+        connect(scope, &QObject::destroyed, this, [this] { detach(); });
+    }
+    emit scopeChanged();
+    update();
+}
+
+void ModalFocus::setActive(bool active) {
+    if (m_active == active)
+        return;
+    m_active = active;
+    emit activeChanged();
+    update();
+}
+
+void ModalFocus::setCyclesTab(bool value) {
+    if (m_cyclesTab == value)
+        return;
+    m_cyclesTab = value;
+    emit cyclesTabChanged();
+}
+
+void ModalFocus::setClosesOnEscape(bool value) {
+    if (m_closesOnEscape == value)
+        return;
+    m_closesOnEscape = value;
+    emit closesOnEscapeChanged();
+}
+
+bool ModalFocus::contains(const QQuickItem *scope, const QQuickItem *item) {
+    return scope && item && (scope == item || scope->isAncestorOf(item));
+}
+
+QQuickItem *ModalFocus::nextInside(QQuickItem *scope, QQuickItem *from, bool forward) {
+    if (!scope)
+        return nullptr;
+    QQuickItem *start = contains(scope, from) ? from : scope;
+    QQuickItem *candidate = start;
+    // The window's focus chain is a ring; walking it once finds every control it holds.
+    for (int step = 0; step < 10000; ++step) {
+        QQuickItem *next = candidate->nextItemInFocusChain(forward);
+        if (!next || next == candidate)
+            return nullptr;
+        candidate = next;
+        if (candidate != scope && contains(scope, candidate) && candidate->isVisible() &&
+            candidate->isEnabled())
+            return candidate;
+        if (candidate == start)
+            return nullptr;
+    }
+    return nullptr;
+}
+
+void ModalFocus::update() {
+    const bool shown = m_active && m_scope && m_scope->isVisible() && m_scope->window();
+    if (shown && m_window != m_scope->window())
+        attach(m_scope->window());
+    else if (!shown)
+        detach();
+}
+
+void ModalFocus::attach(QQuickWindow *window) {
+    detach();
+    m_window = window;
+    QQuickItem *focused = window->activeFocusItem();
+    m_previousFocus = contains(m_scope, focused) ? nullptr : focused;
+    window->installEventFilter(this);
+    if (!contains(m_scope, focused))
+        m_scope->forceActiveFocus(Qt::PopupFocusReason);
+}
+
+void ModalFocus::detach() {
+    if (!m_window)
+        return;
+    m_window->removeEventFilter(this);
+    QQuickWindow *window = m_window;
+    m_window.clear();
+    // The focus goes back where it was, unless the user has put it elsewhere meanwhile.
+    QQuickItem *focused = window->activeFocusItem();
+    const bool stillInside = !focused || focused == window->contentItem() || contains(m_scope, focused);
+    if (m_previousFocus && stillInside && m_previousFocus->window() == window && m_previousFocus->isVisible())
+        m_previousFocus->forceActiveFocus(Qt::PopupFocusReason);
+    m_previousFocus.clear();
+}
+
+bool ModalFocus::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != m_window || event->type() != QEvent::KeyPress || !m_scope)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    if (key->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+        if (!m_closesOnEscape)
+            return false;
+        emit escapePressed();
+        return true;
+    }
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && m_cyclesTab &&
+        mods == Qt::NoModifier) {
+        const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+        if (QQuickItem *next = nextInside(m_scope, m_window->activeFocusItem(), forward))
+            next->forceActiveFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return true;
+    }
+    return false;
+}

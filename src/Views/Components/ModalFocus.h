@@ -1,0 +1,65 @@
+#pragma once
+
+// The keyboard rules of a modal card, over the window that shows it: while active, Tab and
+// Backtab move the focus only among the card's own controls (wrapping at either end), Escape
+// asks to close the card when it may be closed that way, and when the card goes the focus
+// returns to the item that had it before. A card that opens takes the focus unless one of its
+// own controls already has it.
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlregistration.h>
+
+class ModalFocus : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QQuickItem *scope READ scope WRITE setScope NOTIFY scopeChanged)
+    Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    // Off where the card's own key table owns Tab (the search overlay's categories).
+    Q_PROPERTY(bool cyclesTab READ cyclesTab WRITE setCyclesTab NOTIFY cyclesTabChanged)
+    // Off where Escape has a rule of its own (a mandatory sheet, the search overlay's query).
+    Q_PROPERTY(bool closesOnEscape READ closesOnEscape WRITE setClosesOnEscape NOTIFY closesOnEscapeChanged)
+
+public:
+    explicit ModalFocus(QObject *parent = nullptr);
+    ~ModalFocus() override;
+
+    QQuickItem *scope() const { return m_scope; }
+    void setScope(QQuickItem *scope);
+    bool active() const { return m_active; }
+    void setActive(bool active);
+    bool cyclesTab() const { return m_cyclesTab; }
+    void setCyclesTab(bool value);
+    bool closesOnEscape() const { return m_closesOnEscape; }
+    void setClosesOnEscape(bool value);
+
+    // The control inside `scope` that Tab (forward) or Backtab reaches from `from`, wrapping
+    // around inside the scope; null when the scope holds no control that takes the focus.
+    static QQuickItem *nextInside(QQuickItem *scope, QQuickItem *from, bool forward);
+    static bool contains(const QQuickItem *scope, const QQuickItem *item);
+
+signals:
+    void scopeChanged();
+    void activeChanged();
+    void cyclesTabChanged();
+    void closesOnEscapeChanged();
+    // Escape while the card may be closed by it.
+    void escapePressed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void update();
+    void attach(QQuickWindow *window);
+    void detach();
+
+    QPointer<QQuickItem> m_scope;
+    QPointer<QQuickWindow> m_window;
+    QPointer<QQuickItem> m_previousFocus;
+    bool m_active = true;
+    bool m_cyclesTab = true;
+    bool m_closesOnEscape = true;
+};

@@ -1,0 +1,211 @@
+// Every main screen as a screen reader reads it: the window's accessible tree, walked from the
+// top, holds no shown control that can take the focus or be pressed without a name, and none
+// whose role is not a control's. A failure names the screen and the item's path.
+
+#include "DrivenApp.h"
+#include "StandInSignIn.h"
+
+#include <QAccessible>
+#include <QStringList>
+
+namespace {
+
+// Roles a control that takes the focus or can be pressed may have.
+bool isControlRole(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::ListItem:
+    case QAccessible::List:
+    case QAccessible::EditableText:
+    case QAccessible::ComboBox:
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+    case QAccessible::Link:
+    case QAccessible::MenuItem:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::Dialog:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isPressableRole(QAccessible::Role role) {
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::Link:
+    case QAccessible::MenuItem:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::ListItem:
+    case QAccessible::EditableText:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString describe(QAccessibleInterface *node) {
+    QObject *object = node->object();
+    QString label = object ? QString::fromLatin1(object->metaObject()->className()) : QStringLiteral("?");
+    if (object && !object->objectName().isEmpty())
+        label += u'#' + object->objectName();
+    const QString name = node->text(QAccessible::Name);
+    if (!name.isEmpty())
+        label += QStringLiteral(" \"") + name + u'"';
+    return label;
+}
+
+// Walks the shown part of the tree; every fault is one line with the item's path.
+void walk(QAccessibleInterface *node, const QString &path, QStringList &faults, int &controls,
+          int depth = 0) {
+    if (!node || !node->isValid() || depth > 200)
+        return;
+    const QAccessible::State state = node->state();
+    if (state.invisible)
+        return;
+    const QString here = path + QStringLiteral(" / ") + describe(node);
+    const QAccessible::Role role = node->role();
+    // Takes the focus by Tab (the tree also calls texts focusable, for reading).
+    const auto *quick = qobject_cast<QQuickItem *>(node->object());
+    const bool focusable = quick && quick->activeFocusOnTab() && quick->isEnabled();
+    if (focusable || isPressableRole(role)) {
+        ++controls;
+        if (node->text(QAccessible::Name).trimmed().isEmpty())
+            faults.append(QStringLiteral("no name: ") + here);
+        if (focusable && !isControlRole(role))
+            faults.append(QStringLiteral("role %1 for a focusable item: ").arg(int(role)) + here);
+    }
+    // A combo box is read as one control: its own text field is the box's display.
+    if (role == QAccessible::ComboBox)
+        return;
+    for (int i = 0; i < node->childCount(); ++i)
+        walk(node->child(i), here, faults, controls, depth + 1);
+}
+
+class AccessibleTree : public DrivenApp {
+protected:
+    bool offersClientUpdate() const override { return withUpdateSheet; }
+
+    // The faults of every window of the application that is shown.
+    QStringList faultsOf(const char *screen, int *controlCount = nullptr) {
+        // The controls take their roles and names when a screen reader is there.
+        QAccessible::setActive(true);
+        spinFor(20);
+        QStringList faults;
+        int controls = 0;
+        walk(QAccessible::queryAccessibleInterface(window), QString::fromLatin1(screen), faults, controls);
+        if (controlCount)
+            *controlCount = controls;
+        return faults;
+    }
+
+    void select(const char *section) {
+        app->appState().select(QString::fromLatin1(section));
+        spinFor(20);
+    }
+
+    bool withUpdateSheet = false;
+};
+
+struct Screen {
+    const char *name;
+    // Brings the screen up; false when it did not come.
+    std::function<bool(AccessibleTree &)> open;
+};
+
+} // namespace
+
+TEST_F(AccessibleTree, EveryMainScreenNamesItsControls) {
+    const auto wait = [&](const char *name) { return waitForItem(QString::fromLatin1(name)); };
+    const QList<Screen> screens = {
+        {"discover", [&](AccessibleTree &) { return wait("popularSection") && wait("newestSection"); }},
+        {"apps list with detail",
+         [&](AccessibleTree &) {
+             select("apps");
+             return wait("appsList") && wait("appDetailView");
+         }},
+        {"categories",
+         [&](AccessibleTree &) {
+             select("categories");
+             return wait("appsCategories");
+         }},
+        {"collection",
+         [&](AccessibleTree &) {
+             select("discover");
+             app->appState().navigateToCollection(QStringLiteral("work-from-home"));
+             return wait("collectionCard");
+         }},
+        {"creator",
+         [&](AccessibleTree &) {
+             app->appState().clearNavigation();
+             app->appState().navigateToCreator(QStringLiteral("noorplex"));
+             return wait("creatorTitle");
+         }},
+        {"app detail",
+         [&](AccessibleTree &) {
+             app->appState().clearNavigation();
+             app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
+             return wait("screenshotThumb_0");
+         }},
+        {"installed apps",
+         [&](AccessibleTree &) {
+             app->appState().clearNavigation();
+             select("installed");
+             return wait("installedAppsView");
+         }},
+        {"settings",
+         [&](AccessibleTree &) {
+             select("settings");
+             return wait("settingsView");
+         }},
+        {"sign-in, mobile step",
+         [&](AccessibleTree &) {
+             select("discover");
+             click("signInButton");
+             return wait("mobileStep");
+         }},
+        {"sign-in, code step",
+         [&](AccessibleTree &) {
+             type(QStringLiteral("09120000000"));
+             key(Qt::Key_Return);
+             return wait("codeStep");
+         }},
+        {"search with results",
+         [&](AccessibleTree &) {
+             key(Qt::Key_Escape);
+             if (!settleUntil([&] { return item("loginView") == nullptr; }))
+                 return false;
+             key(Qt::Key_K, Qt::ControlModifier);
+             type(QStringLiteral("ویرایشگر"));
+             return wait("result_1");
+         }},
+        {"downloads",
+         [&](AccessibleTree &) {
+             key(Qt::Key_Escape);
+             key(Qt::Key_Escape);
+             if (!settleUntil([&] { return item("searchView") == nullptr; }))
+                 return false;
+             select("downloads");
+             return wait("downloadsView");
+         }},
+    };
+    int total = 0;
+    QStringList faults;
+    for (const Screen &screen : screens) {
+        ASSERT_TRUE(screen.open(*this)) << "the screen did not come: " << screen.name;
+        int controls = 0;
+        faults += faultsOf(screen.name, &controls);
+        EXPECT_GT(controls, 0) << "no control found on " << screen.name;
+        total += controls;
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults among " << total << " controls:\n"
+                                  << faults.join(u'\n').toStdString();
+}

@@ -1,0 +1,116 @@
+#pragma once
+
+// The real application's main window, offscreen, against the stand-in service, driven by real
+// key and mouse events: the fixture for tests that use the window as a person would.
+
+#include "App/RevezizApp.h"
+#include "AppStateHarness.h"
+#include "Networking/APIConfig.h"
+#include "QuickItems.h"
+#include "StandInService.h"
+#include "TestSupport.h"
+
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+class DrivenApp : public ::testing::Test {
+protected:
+    // Whether the update feed offers a newer client, so that its sheet opens after the start.
+    virtual bool offersClientUpdate() const { return false; }
+
+    void SetUp() override {
+        ASSERT_TRUE(svc.start());
+        if (!offersClientUpdate())
+            ASSERT_TRUE(svc.script("GET /appcast.xml", Answer::withStatus(404, "")));
+        APIConfig::setBaseURL(svc.baseUrl());
+        RevezizApp::configureApplication(*qGuiApp);
+        RevezizApp::Options options;
+        DownloadService::Dependencies downloads;
+        downloads.partialsRoot = testHome() + QStringLiteral("/partials");
+        downloads.downloadsFolder = testHome() + QStringLiteral("/Downloads");
+        downloads.sweepOrphanPartials = false;
+        downloads.workspace = &workspace;
+        options.state.downloads = std::move(downloads);
+        options.state.network.pathMonitor = std::make_unique<ManualPathMonitor>();
+        options.state.network.baseURL = svc.baseUrl();
+        options.state.notifier = &notifier;
+        options.state.startInstalledChecks = false;
+        options.showStatusItem = false;
+        options.shell = std::make_unique<RecordingShell>();
+        app = std::make_unique<RevezizApp>(std::move(options));
+        ASSERT_TRUE(app->start());
+        window = app->mainWindow();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(settleUntil([&] { return window->isExposed(); }));
+        window->requestActivate();
+        ASSERT_TRUE(settleUntil([&] { return !app->appState().auth()->isRestoring(); }));
+    }
+    void TearDown() override {
+        if (window)
+            window->close();
+        app.reset();
+    }
+
+    // Waits as the window's event loop would run: pages that were closed are deleted meanwhile.
+    static bool settleUntil(const std::function<bool()> &done, int timeoutMs = 5000) {
+        return waitUntil(
+            [&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return done();
+            },
+            timeoutMs);
+    }
+
+    QQuickItem *item(const QString &name) const { return findShown(window->contentItem(), name); }
+    // Also in the popups' layer and other windows' trees: the first shown item of that name
+    // under `root`.
+    QQuickItem *itemIn(QQuickItem *root, const QString &name) const { return findShown(root, name); }
+    bool waitForItem(const QString &name) {
+        return settleUntil([&] { return item(name) != nullptr; });
+    }
+    QQuickItem *focused() const { return window->activeFocusItem(); }
+    // Whether the focused item is `scope` or inside it.
+    bool focusInside(const QQuickItem *scope) const {
+        const QQuickItem *f = focused();
+        return scope && f && (f == scope || scope->isAncestorOf(f));
+    }
+    void clickAt(QQuickItem *target, QPointF local, Qt::MouseButton button = Qt::LeftButton) {
+        ASSERT_NE(target, nullptr);
+        QTest::mouseClick(window, button, Qt::NoModifier, target->mapToScene(local).toPoint());
+        spinFor(10);
+    }
+    void click(QQuickItem *target) {
+        ASSERT_NE(target, nullptr);
+        clickAt(target, QPointF(target->width() / 2, target->height() / 2));
+    }
+    void click(const QString &name) {
+        QQuickItem *target = item(name);
+        ASSERT_NE(target, nullptr) << name.toStdString();
+        click(target);
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(window, k, modifiers);
+        spinFor(10);
+    }
+    // Types any text, Persian letters and digits included, one key press per character.
+    void type(const QString &text) {
+        for (QChar c : text) {
+            QTest::sendKeyEvent(QTest::Press, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            QTest::sendKeyEvent(QTest::Release, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        spinFor(10);
+    }
+
+    StandInService svc;
+    RecordingWorkspace workspace;
+    RecordingNotifier notifier;
+    std::unique_ptr<RevezizApp> app;
+    QQuickWindow *window = nullptr;
+};
