@@ -3,9 +3,9 @@
 // whose role is not a control's. A failure names the screen and the item's path.
 
 #include "DrivenApp.h"
-#include "StandInSignIn.h"
 
 #include <QAccessible>
+#include <QJsonObject>
 #include <QStringList>
 
 namespace {
@@ -193,8 +193,42 @@ TEST_F(AccessibleTree, EveryMainScreenNamesItsControls) {
              key(Qt::Key_Escape);
              if (!settleUntil([&] { return item("searchView") == nullptr; }))
                  return false;
+             // A finished download, a paused one and one that runs.
+             DownloadService &downloads = *app->appState().downloads();
+             const auto start = [&](const char *slug, const char *title) {
+                 SoftwareItem software;
+                 software.slug = QString::fromLatin1(slug);
+                 software.title = QString::fromLatin1(title);
+                 software.version = QStringLiteral("1.0");
+                 downloads.startDirect(
+                     software,
+                     svc.baseUrl().resolved(QStringLiteral("/files/%1/1/%1.dmg").arg(software.slug)), 1);
+                 return downloads.tasks().front().id;
+             };
+             const QUuid done = start("frame-cut", "FrameCut");
+             if (!settleUntil(
+                     [&] { return downloads.item(done) && downloads.item(done)->state.isCompleted(); },
+                     20000))
+                 return false;
+             Answer slow;
+             slow.options = QJsonObject{{"bytesPerSecond", 20000}};
+             svc.script("GET /files/lumina-photo/*", slow);
+             svc.script("GET /files/code-smith/*", slow);
+             const QUuid paused = start("lumina-photo", "Lumina Photo");
+             if (!settleUntil(
+                     [&] { return downloads.item(paused) && downloads.item(paused)->receivedBytes > 0; },
+                     20000))
+                 return false;
+             downloads.pause(paused);
+             start("code-smith", "CodeSmith");
              select("downloads");
-             return wait("downloadsView");
+             return wait("downloadsView") && wait("rowTitle");
+         }},
+        {"client update sheet",
+         [&](AccessibleTree &) {
+             app->appState().setShowAppUpdateSheet(true);
+             return settleUntil(
+                 [&] { return itemIn(window->contentItem(), "applicationUpdateView") != nullptr; });
          }},
     };
     int total = 0;

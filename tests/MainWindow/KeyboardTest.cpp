@@ -173,3 +173,21 @@ TEST_F(Keyboard, UpAndDownMoveTheAppsListSelection) {
     EXPECT_EQ(item("appDetailView")->property("slug").toString(), first);
     EXPECT_TRUE(focusInside(list));
 }
+
+TEST_F(Keyboard, TabStaysInsideTheVersionsModalAndEscapeClosesIt) {
+    app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
+    ASSERT_TRUE(waitForItem("otherVersionsButton"));
+    QQuickItem *opener = item("otherVersionsButton");
+    opener->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitForItem("versionsPanel"));
+    QQuickItem *panel = item("versionsPanel");
+    ASSERT_TRUE(settleUntil([&] { return focusInside(panel); }));
+    for (int i = 0; i < 12; ++i) {
+        key(Qt::Key_Tab);
+        ASSERT_TRUE(focusInside(panel)) << "Tab left the modal for " << nameOf(focused()).toStdString();
+    }
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return item("versionsPanel") == nullptr; }));
+    EXPECT_EQ(focused(), opener);
+}

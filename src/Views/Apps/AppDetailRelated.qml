@@ -87,6 +87,14 @@ ColumnLayout {
                     elide: Text.ElideRight
                 }
             }
+            // The keyboard reaches it and presses it as a button.
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: tile.modelData.title
+            Accessible.onPressAction: root.opened(tile.index)
+            Keys.onSpacePressed: root.opened(tile.index)
+            Keys.onReturnPressed: root.opened(tile.index)
+            Keys.onEnterPressed: root.opened(tile.index)
             TapHandler {
                 onTapped: root.opened(tile.index)
             }

@@ -65,6 +65,14 @@ ColumnLayout {
                 border.color: Theme.border
                 border.width: 0.5
             }
+            // The keyboard reaches it and presses it as a button.
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: "تصویر " + (thumb.index + 1).toLocaleString(Qt.locale("fa_IR"), "f", 0)
+            Accessible.onPressAction: root.opened(thumb.index)
+            Keys.onSpacePressed: root.opened(thumb.index)
+            Keys.onReturnPressed: root.opened(thumb.index)
+            Keys.onEnterPressed: root.opened(thumb.index)
             TapHandler {
                 onTapped: root.opened(thumb.index)
             }

@@ -19,6 +19,12 @@ Item {
     implicitHeight: content.implicitHeight + 28 + (showDivider ? 1 : 0)
     Accessible.role: Accessible.Button
     Accessible.name: CatalogueText.accessibilityLabel(item)
+    // The keyboard reaches the row and opens it as a button would.
+    activeFocusOnTab: true
+    Accessible.onPressAction: root.tapped()
+    Keys.onSpacePressed: root.tapped()
+    Keys.onReturnPressed: root.tapped()
+    Keys.onEnterPressed: root.tapped()
 
     Rectangle {
         id: background
@@ -133,6 +139,14 @@ Item {
                 font: AppFont.bold(11)
                 color: Theme.primary
             }
+            // The keyboard reaches it and presses it as a button.
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Button
+            Accessible.name: "دریافت " + (root.item.title ?? "")
+            Accessible.onPressAction: root.download()
+            Keys.onSpacePressed: root.download()
+            Keys.onReturnPressed: root.download()
+            Keys.onEnterPressed: root.download()
             MouseArea {
                 anchors.fill: parent
                 onClicked: root.download()

@@ -79,6 +79,14 @@ ColumnLayout {
                         maximumLineCount: 1
                     }
                 }
+                // The keyboard reaches it and presses it as a button.
+                activeFocusOnTab: true
+                Accessible.role: Accessible.Button
+                Accessible.name: tile.record.name
+                Accessible.onPressAction: CatalogueText.openCategory(AppState, tile.record, root.type)
+                Keys.onSpacePressed: CatalogueText.openCategory(AppState, tile.record, root.type)
+                Keys.onReturnPressed: CatalogueText.openCategory(AppState, tile.record, root.type)
+                Keys.onEnterPressed: CatalogueText.openCategory(AppState, tile.record, root.type)
                 TapHandler {
                     onTapped: CatalogueText.openCategory(AppState, tile.record, root.type)
                 }

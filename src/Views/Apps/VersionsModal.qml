@@ -39,7 +39,15 @@ Item {
         radius: 16
         color: Theme.background
         clip: true
+        Accessible.role: Accessible.Dialog
+        Accessible.name: "نسخه‌های موجود"
         MouseArea { anchors.fill: parent }
+        // Tab stays among the panel's controls, Escape closes it, the focus goes back.
+        ModalFocus {
+            scope: panel
+            active: root.visible
+            onEscapePressed: root.page.showVersionsModal = false
+        }
 
         ColumnLayout {
             id: panelColumn
