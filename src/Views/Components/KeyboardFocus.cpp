@@ -204,7 +204,11 @@ void KeyboardFocus::updateRing() {
         }
     }
     const QRectF rect = framed->mapRectToItem(m_ringParent, QRectF(0, 0, framed->width(), framed->height()));
-    const QVariant radius = framed->property("radius");
+    // The ring follows the control's own corners: its radius, or its background's.
+    QVariant radius = framed->property("radius");
+    if (!radius.isValid())
+        if (auto *background = framed->property("background").value<QQuickItem *>())
+            radius = background->property("radius");
     setRing(true, rect, radius.isValid() ? radius.toReal() : 6);
 }
 
