@@ -3,6 +3,7 @@
 // whose role is not a control's. A failure names the screen and the item's path.
 
 #include "DrivenApp.h"
+#include "Platform/StatusItem.h"
 
 #include <QAccessible>
 #include <QJsonObject>
@@ -240,6 +241,20 @@ TEST_F(AccessibleTree, EveryMainScreenNamesItsControls) {
         EXPECT_GT(controls, 0) << "no control found on " << screen.name;
         total += controls;
     }
+
+    // The tray panel, a window of its own.
+    app->menuBar()->toggle();
+    StatusPopover *popover = app->menuBar()->popover();
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(settleUntil(
+        [&] { return popover->isShown() && popover->window() && popover->window()->isExposed(); }));
+    QAccessible::setActive(true);
+    spinFor(20);
+    int controls = 0;
+    walk(QAccessible::queryAccessibleInterface(popover->window()), QStringLiteral("tray panel"), faults,
+         controls);
+    EXPECT_GT(controls, 0) << "no control found on the tray panel";
+    total += controls;
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults among " << total << " controls:\n"
                                   << faults.join(u'\n').toStdString();
 }

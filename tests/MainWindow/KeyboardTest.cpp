@@ -4,6 +4,7 @@
 // the mouse's own buttons.
 
 #include "DrivenApp.h"
+#include "Platform/StatusItem.h"
 
 namespace {
 
@@ -190,4 +191,28 @@ TEST_F(Keyboard, TabStaysInsideTheVersionsModalAndEscapeClosesIt) {
     key(Qt::Key_Escape);
     ASSERT_TRUE(settleUntil([&] { return item("versionsPanel") == nullptr; }));
     EXPECT_EQ(focused(), opener);
+}
+
+// The tray panel is a window of its own: it takes the keyboard when it opens, shows the ring
+// as Tab moves, and Escape closes it.
+TEST_F(Keyboard, TheTrayPanelTakesTheKeyboardAndEscapeClosesIt) {
+    MenuBarController *menuBar = app->menuBar();
+    ASSERT_NE(menuBar, nullptr);
+    menuBar->toggle();
+    StatusPopover *popover = menuBar->popover();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(settleUntil(
+        [&] { return popover->isShown() && popover->window() && popover->window()->isExposed(); }));
+    QQuickWindow *panel = popover->window();
+    panel->requestActivate();
+    QQuickItem *root = findShown(panel->contentItem(), QStringLiteral("trayPanel"));
+    ASSERT_NE(root, nullptr);
+    ASSERT_TRUE(
+        settleUntil([&] { return root->hasActiveFocus() || root->isAncestorOf(panel->activeFocusItem()); }));
+    QTest::keyClick(panel, Qt::Key_Tab);
+    spinFor(10);
+    ASSERT_TRUE(
+        settleUntil([&] { return findShown(panel->contentItem(), QStringLiteral("focusRing")) != nullptr; }));
+    QTest::keyClick(panel, Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return !popover->isShown(); }));
 }

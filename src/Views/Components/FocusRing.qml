@@ -9,9 +9,15 @@ Item {
     id: ring
 
     readonly property KeyboardFocus tracker: tracker
+    // Above the window's popups; off where the ring's item stands in a window only later (the
+    // tray panel), so that it stays where it is declared, above its siblings.
+    property bool aboveOverlay: true
 
-    // Above the window's popups, taking no input.
-    parent: Overlay.overlay
+    Binding on parent {
+        when: ring.aboveOverlay
+        value: ring.Overlay.overlay
+    }
+    // Taking no input.
     anchors.fill: parent
     z: 10000
     enabled: false

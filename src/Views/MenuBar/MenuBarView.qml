@@ -24,7 +24,9 @@ Rectangle {
     Accessible.role: Accessible.Dialog
     Accessible.name: "ریوزیز"
 
-    FocusRing {}
+    FocusRing {
+        aboveOverlay: false
+    }
 
     readonly property var user: AuthService.currentUser
     readonly property bool signedIn: !!(panel.user && panel.user.display_name)
