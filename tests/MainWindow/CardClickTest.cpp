@@ -51,6 +51,8 @@ TEST_F(CardClicks, TheSearchOverlayKeepsItsQueryWhenItsGlassIsClicked) {
 TEST_F(CardClicks, TheScreenshotViewerStaysOpenWhenItsMarginIsClicked) {
     app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
     ASSERT_TRUE(waitForItem("screenshotThumb_0"));
+    // The page settles (the hero and texts arrive) before the thumbnail is where it stays.
+    ASSERT_TRUE(waitForItem("otherVersionsButton"));
     click("screenshotThumb_0");
     ASSERT_TRUE(waitForItem("screenshotViewer"));
     QQuickItem *image = item("viewerImage");

@@ -72,8 +72,9 @@ protected:
     // Also in the popups' layer and other windows' trees: the first shown item of that name
     // under `root`.
     QQuickItem *itemIn(QQuickItem *root, const QString &name) const { return findShown(root, name); }
-    bool waitForItem(const QString &name) {
-        return settleUntil([&] { return item(name) != nullptr; });
+    // Pages come from the stand-in service: on a loaded machine that takes a while.
+    bool waitForItem(const QString &name, int timeoutMs = 20000) {
+        return settleUntil([&] { return item(name) != nullptr; }, timeoutMs);
     }
     QQuickItem *focused() const { return window->activeFocusItem(); }
     // Whether the focused item is `scope` or inside it.
