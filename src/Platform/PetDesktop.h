@@ -142,6 +142,28 @@ struct PetDesktop {
     PetDesktop completed() const;
 };
 
+namespace PetWindowList {
+
+// One entry of the desktop's window list as its window manager reports it: top-left origin,
+// y downwards; a missing entry is none.
+struct Listed {
+    std::optional<qint64> layer; // 0 for ordinary windows
+    std::optional<qint64> pid;
+    std::optional<double> alpha;
+    std::optional<quint64> number;
+    std::optional<double> x;
+    std::optional<double> y;
+    std::optional<double> width;
+    std::optional<double> height;
+};
+
+// The windows of a list that the pet may use, in the list's order: ordinary (layer 0), not of
+// this process, more than 10 % opaque, numbered, wider than 160 and taller than 100 points;
+// frames turned into pet coordinates against the primary screen's height.
+QList<PetWindow> qualifying(const QList<Listed> &listed, qint64 ownPid, double primaryHeight);
+
+} // namespace PetWindowList
+
 namespace PetScreenSpace {
 // A rectangle of Qt's desktop space (y down, origin at the primary screen's top-left) in pet
 // coordinates, given the primary screen's height; and back.

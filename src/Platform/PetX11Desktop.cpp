@@ -7,7 +7,6 @@
 #include "Platform/X11IdleTime.h"
 #include "Platform/X11PanelWindow.h"
 #include "Platform/X11WindowList.h"
-#include "Services/Pet/Controller/PetLanes.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -54,9 +53,9 @@ public:
 
     QList<PetWindow> visible() const override {
         const double ratio = pixelRatio();
-        QList<WindowSurfaces::Listed> listed;
+        QList<PetWindowList::Listed> listed;
         for (const X11Window &w : m_list.windows()) {
-            WindowSurfaces::Listed entry;
+            PetWindowList::Listed entry;
             entry.layer = w.layer;
             entry.pid = w.pid;
             entry.alpha = w.alpha;
@@ -67,11 +66,7 @@ public:
             entry.height = w.frame.height() / ratio;
             listed.append(entry);
         }
-        QList<PetWindow> result;
-        for (const WindowSurfaces::Window &w :
-             WindowSurfaces::qualifying(listed, ::getpid(), primaryHeight()))
-            result.append(PetWindow{w.id, w.frame});
-        return result;
+        return PetWindowList::qualifying(listed, ::getpid(), primaryHeight());
     }
 
 private:

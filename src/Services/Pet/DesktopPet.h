@@ -4,7 +4,7 @@
 // another beside the kind and the options (PetControl.h): the pet's settings keys and a
 // pending update as the pet sees it.
 
-#include "Services/Pet/Agenda/AgendaVocabulary.h"
+#include "Services/Pet/AgendaVocabulary.h"
 #include "Services/Pet/PetControl.h"
 #include "Services/Pet/PetDate.h"
 

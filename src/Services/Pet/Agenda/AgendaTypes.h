@@ -6,7 +6,7 @@
 // the pet hears about are the app state's PetSignal.
 
 #include "Services/AppStateTypes.h"
-#include "Services/Pet/Agenda/AgendaVocabulary.h"
+#include "Services/Pet/AgendaVocabulary.h"
 #include "Services/Pet/DesktopPet.h"
 #include "Services/Pet/PetDate.h"
 

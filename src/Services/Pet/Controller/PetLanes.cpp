@@ -64,20 +64,6 @@ double estimatedTrashX(const PetScreen &screen) {
 
 namespace WindowSurfaces {
 
-QList<Window> qualifying(const QList<Listed> &listed, qint64 ownPid, double primaryHeight) {
-    QList<Window> out;
-    for (const Listed &l : listed) {
-        if (l.layer != 0 || (l.pid && *l.pid == ownPid) || (l.alpha && *l.alpha <= 0.1) || !l.number)
-            continue;
-        if (!l.width || !l.height || *l.width <= 160 || *l.height <= 100)
-            continue;
-        const double x = l.x.value_or(0);
-        const double y = primaryHeight - l.y.value_or(0) - *l.height;
-        out.append(Window{*l.number, QRectF(x, y, *l.width, *l.height)});
-    }
-    return out;
-}
-
 std::optional<Window> hangable(const QList<Window> &windows, const QRectF &screen, double below,
                                double minWidth) {
     for (qsizetype i = 0; i < windows.size(); ++i) {

@@ -9,6 +9,7 @@
 // (minY) and y + height its top edge (maxY). `x` is the pet's left edge, so a lane's maxX
 // already leaves room for the pet's width.
 
+#include "Platform/PetDesktop.h"
 #include "Services/Pet/PetControl.h"
 #include "Services/Pet/Species/Species.h"
 
@@ -55,31 +56,9 @@ double estimatedTrashX(const PetScreen &screen);
 
 namespace WindowSurfaces {
 
-// An on-screen window of another application, front-most first in every list.
-struct Window {
-    quint64 id = 0;
-    QRectF frame;
-
-    friend bool operator==(const Window &, const Window &) = default;
-};
-
-// One entry of the desktop's window list as its window manager reports it: top-left origin,
-// y downwards; a missing entry is none.
-struct Listed {
-    std::optional<qint64> layer; // 0 for ordinary windows
-    std::optional<qint64> pid;
-    std::optional<double> alpha;
-    std::optional<quint64> number;
-    std::optional<double> x;
-    std::optional<double> y;
-    std::optional<double> width;
-    std::optional<double> height;
-};
-
-// The windows of a list that can serve as surfaces, in the list's order: ordinary (layer 0),
-// not of this process, more than 10 % opaque, numbered, wider than 160 and taller than 100
-// points; frames turned into screen space against the primary screen's height.
-QList<Window> qualifying(const QList<Listed> &listed, qint64 ownPid, double primaryHeight);
+// An on-screen window of another application (as the desktop lists them), front-most first in
+// every list.
+using Window = PetWindow;
 
 // The front-most window whose bottom edge is at least `below` above the screen's bottom, at
 // least `minWidth` wide, whose bottom middle lies on the screen, and under which no window

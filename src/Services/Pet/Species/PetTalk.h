@@ -5,7 +5,7 @@
 // (`UpdateLines`) and the voices that word the agenda's lines (`PetVoice`).
 
 #include "Services/AppStateTypes.h"
-#include "Services/Pet/Agenda/AgendaVocabulary.h"
+#include "Services/Pet/AgendaVocabulary.h"
 #include "Services/Pet/PetControl.h"
 
 #include <QHash>
