@@ -52,34 +52,20 @@ Scene crumbs() {
 
 Scene announcement(const AnnouncementRef &announcement, const FrameLoop &walk,
                    const std::function<FrameLoop()> &idle) {
-    return {
-        [walk](PetControl &pet) {
-            pet.play(walk);
-            pet.wobble(8, 0.15);
-            const bool right = roomOnRight(pet);
-            pet.face(right);
-            return pet.walk(clamped(pet, pet.x() + (right ? 90 : -90)), 160);
-        },
-        [](PetControl &pet) { return pet.walk(clamped(pet, pet.x() - 50 * facing(pet)), 160); },
-        [](PetControl &pet) {
-            pet.stopWobble();
-            pet.play(still("happy"));
-            return pet.leap(pet.x(), 18, 0.35);
-        },
-        step(
-            [announcement](PetControl &pet) {
-                pet.say(announcement->text, BubbleStyle::comic, 12, [announcement] { announcement->tap(); });
-                pet.play(still("stand"));
-            },
-            0.8),
-        step(
-            [idle](PetControl &pet) {
-                if (idle) {
-                    pet.play(idle());
-                }
-            },
-            11.4),
-    };
+    return spokenAnnouncement(
+        announcement, idle,
+        {.approach = {[walk, aside = walkToRoomierSide(90, 160)](PetControl &pet) {
+                          pet.play(walk);
+                          pet.wobble(8, 0.15);
+                          return aside(pet);
+                      },
+                      [](PetControl &pet) { return pet.walk(clamped(pet, pet.x() - 50 * facing(pet)), 160); },
+                      [](PetControl &pet) {
+                          pet.stopWobble();
+                          pet.play(still("happy"));
+                          return pet.leap(pet.x(), 18, 0.35);
+                      }},
+         .afterLine = [](PetControl &pet) { pet.play(still("stand")); }});
 }
 
 Scene worm() {
@@ -129,12 +115,7 @@ Scene worm() {
 
 Scene raid() {
     Scene scene{
-        [](PetControl &pet) {
-            if (const auto trash = pet.trashX()) {
-                return pet.walk(*trash);
-            }
-            return 0.0;
-        },
+        walkToTrash(),
         step(
             [](PetControl &pet) {
                 pet.face(true);

@@ -36,89 +36,39 @@ Scene grazing() {
 }
 
 Scene announcement(const AnnouncementRef &announcement, const std::function<FrameLoop()> &idle) {
-    return {
-        [](PetControl &pet) {
-            const bool right = roomOnRight(pet);
-            pet.face(right);
-            return pet.walk(clamped(pet, pet.x() + (right ? 80 : -80)));
-        },
-        [](PetControl &pet) {
-            pet.notes();
-            pet.play(still("happy"));
-            return pet.pose(-20, 0, 0.3) + 0.6;
-        },
-        step(
-            [announcement](PetControl &pet) {
-                pet.pose(0, 0, 0.3);
-                pet.say(announcement->text, BubbleStyle::comic, 12, [announcement] { announcement->tap(); });
-            },
-            0.8),
-        step(
-            [idle](PetControl &pet) {
-                if (idle) {
-                    pet.play(idle());
-                }
-            },
-            11.4),
-    };
+    return spokenAnnouncement(announcement, idle,
+                              {.approach = {walkToRoomierSide(80),
+                                            [](PetControl &pet) {
+                                                pet.notes();
+                                                pet.play(still("happy"));
+                                                return pet.pose(-20, 0, 0.3) + 0.6;
+                                            }},
+                               .beforeLine = [](PetControl &pet) { pet.pose(0, 0, 0.3); }});
 }
 
 Scene butterfly() {
-    const BoxRef b = newBox();
     const PetStep turn = step([](PetControl &pet) { pet.face(!pet.facingRight()); }, 0.9);
-    return {
-        step(
-            [b](PetControl &pet) {
-                b->dir = roomOnRight(pet) ? 1 : -1;
-                pet.face(b->dir > 0);
-                const QPointF head = pet.head();
-                b->layer = PetEffects::flier(pet, PetProps::butterfly(),
-                                             QPointF(head.x() + 26 * b->dir, head.y() + 20), b->dir, 1.6);
-            },
-            1.8),
-        turn,
-        turn,
-        step(
-            [b](PetControl &pet) {
-                pet.notes();
-                if (b->layer) {
-                    const QPointF head = pet.head();
-                    pet.move(b->layer, {QPointF(head.x() + 160 * b->dir, head.y() + 90)}, 1.4, true);
-                }
-                pet.play(still("happy"));
-            },
-            1.4),
-    };
+    return butterflyChase({.from = QPointF(26, 20),
+                           .to = QPointF(160, 90),
+                           .watch = {turn, turn},
+                           .atEnd = [](PetControl &pet) { pet.notes(); }});
 }
 
 Scene paper() {
-    return {
-        [](PetControl &pet) {
-            if (const auto trash = pet.trashX()) {
-                return pet.walk(*trash);
-            }
-            return 0.0;
-        },
-        [](PetControl &pet) {
-            pet.face(true);
-            pet.play(still("stand"));
-            return pet.pose(35, 0, 0.5) + 0.8;
-        },
-        step(
-            [](PetControl &pet) {
-                pet.pose(0, 0, 0.4);
-                const QImage &paper = PetProps::paper();
-                pet.attach("paper", paper, sized(paper, 2.5), QPointF(78, 22), QPointF(0.5, 0.5), false, true,
-                           false);
-                pet.say(QString::fromUtf8("اینکه علف نیست… ولی بدک نیست."), BubbleStyle::comic, 4.0);
-                pet.play(chewing);
-            },
-            2.4),
-        [](PetControl &pet) {
-            pet.detach("paper");
-            return pet.walk(clamped(pet, pet.x() - 100));
-        },
-    };
+    Scene scene = trashFind({.name = QStringLiteral("paper"),
+                             .image = PetProps::paper(),
+                             .scale = 2.5,
+                             .at = QPointF(78, 22),
+                             .lean = 35,
+                             .line = QString::fromUtf8("اینکه علف نیست… ولی بدک نیست."),
+                             .lineSeconds = 4.0,
+                             .loop = chewing,
+                             .hold = 2.4});
+    scene.append([](PetControl &pet) {
+        pet.detach("paper");
+        return pet.walk(clamped(pet, pet.x() - 100));
+    });
+    return scene;
 }
 } // namespace
 

@@ -48,30 +48,13 @@ Scene refusal() {
 }
 
 Scene announcement(const AnnouncementRef &announcement, const std::function<FrameLoop()> &idle) {
-    return {
-        [](PetControl &pet) {
-            const bool right = roomOnRight(pet);
-            pet.face(right);
-            return pet.walk(clamped(pet, pet.x() + (right ? 100 : -100)));
-        },
-        [](PetControl &pet) {
-            pet.play(still("happy"));
-            return pet.pose(-30, 0, 0.3) + 0.5;
-        },
-        step(
-            [announcement](PetControl &pet) {
-                pet.pose(0, 0, 0.3);
-                pet.say(announcement->text, BubbleStyle::comic, 12, [announcement] { announcement->tap(); });
-            },
-            0.8),
-        step(
-            [idle](PetControl &pet) {
-                if (idle) {
-                    pet.play(idle());
-                }
-            },
-            11.4),
-    };
+    return spokenAnnouncement(announcement, idle,
+                              {.approach = {walkToRoomierSide(100),
+                                            [](PetControl &pet) {
+                                                pet.play(still("happy"));
+                                                return pet.pose(-30, 0, 0.3) + 0.5;
+                                            }},
+                               .beforeLine = [](PetControl &pet) { pet.pose(0, 0, 0.3); }});
 }
 
 Scene carrot(const FrameLoop &notice, const FrameLoop &leap, const FrameLoop &happy) {
@@ -119,12 +102,7 @@ Scene carrot(const FrameLoop &notice, const FrameLoop &leap, const FrameLoop &ha
 
 Scene canKick() {
     return {
-        [](PetControl &pet) {
-            if (const auto trash = pet.trashX()) {
-                return pet.walk(*trash);
-            }
-            return 0.0;
-        },
+        walkToTrash(),
         step(
             [](PetControl &pet) {
                 pet.face(false);

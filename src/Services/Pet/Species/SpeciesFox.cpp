@@ -25,34 +25,23 @@ Scene dash() {
 
 Scene digAndSpeak(const AnnouncementRef &announcement, const QImage &dig,
                   const std::function<FrameLoop()> &idle) {
-    return {
-        [](PetControl &pet) { return pet.walk(pet.lane().maxX, 180); },
-        step(
-            [dig](PetControl &pet) {
-                pet.play({{"crouch", 0.1}, {"step", 0.1}});
-                pet.wobble(4, 0.2);
-                PetEffects::scatter(pet, dig, QPointF(pet.head().x(), pet.lane().y + 6), 5, 0.25);
-            },
-            1.4),
-        [](PetControl &pet) {
-            pet.stopWobble();
-            pet.play(still("stand"));
-            return pet.pose(-35, 0, 0.3) + 0.1;
-        },
-        step(
-            [announcement](PetControl &pet) {
-                pet.say(announcement->text, BubbleStyle::comic, 12, [announcement] { announcement->tap(); });
-            },
-            0.8),
-        step(
-            [idle](PetControl &pet) {
-                pet.pose(0, 0, 0.2);
-                if (idle) {
-                    pet.play(idle());
-                }
-            },
-            11.4),
-    };
+    return spokenAnnouncement(announcement, idle,
+                              {.approach = {[](PetControl &pet) { return pet.walk(pet.lane().maxX, 180); },
+                                            step(
+                                                [dig](PetControl &pet) {
+                                                    pet.play({{"crouch", 0.1}, {"step", 0.1}});
+                                                    pet.wobble(4, 0.2);
+                                                    PetEffects::scatter(
+                                                        pet, dig, QPointF(pet.head().x(), pet.lane().y + 6),
+                                                        5, 0.25);
+                                                },
+                                                1.4),
+                                            [](PetControl &pet) {
+                                                pet.stopWobble();
+                                                pet.play(still("stand"));
+                                                return pet.pose(-35, 0, 0.3) + 0.1;
+                                            }},
+                               .settle = [](PetControl &pet) { pet.pose(0, 0, 0.2); }});
 }
 
 Scene hunt(const QImage &dig, const QImage &prey) {
@@ -99,12 +88,7 @@ Scene hunt(const QImage &dig, const QImage &prey) {
 
 Scene dive(const QImage &loot, QPointF lootPoint) {
     return {
-        [](PetControl &pet) {
-            if (const auto trash = pet.trashX()) {
-                return pet.walk(*trash);
-            }
-            return 0.0;
-        },
+        walkToTrash(),
         step(
             [](PetControl &pet) {
                 pet.face(true);

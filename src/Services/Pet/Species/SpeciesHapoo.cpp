@@ -93,12 +93,7 @@ Scene tailChase() {
 
 Scene bone() {
     return {
-        [](PetControl &pet) {
-            if (const auto trash = pet.trashX()) {
-                return pet.walk(*trash);
-            }
-            return 0.0;
-        },
+        walkToTrash(),
         step(
             [](PetControl &pet) {
                 pet.face(true);

@@ -95,12 +95,7 @@ Scene firefly() {
 
 Scene paperScrap() {
     return {
-        [](PetControl &pet) {
-            if (const auto trash = pet.trashX()) {
-                return pet.walk(*trash);
-            }
-            return 0.0;
-        },
+        walkToTrash(),
         [](PetControl &pet) { return pet.pose(0, 40, 0.6) + 0.2; },
         step([](PetControl &pet) { pet.wobble(4, 0.3); }, 1.2),
         [](PetControl &pet) {

@@ -11,7 +11,9 @@
 #include <QList>
 #include <QPointF>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 namespace SpeciesKit {
 // State passed from step to step of one scene; a new box per built scene.
@@ -61,6 +63,71 @@ PetStep step(F actions, double wait) {
         return wait;
     };
 }
+
+// The first step of a trash visit: the walk to the trash, or nothing where there is none.
+inline PetStep walkToTrash() {
+    return [](PetControl &pet) {
+        if (const auto trash = pet.trashX()) {
+            return pet.walk(*trash);
+        }
+        return 0.0;
+    };
+}
+
+// A walk of `distance` points towards the side with more room, facing it.
+inline PetStep walkToRoomierSide(double distance, std::optional<double> speed = std::nullopt) {
+    return [distance, speed](PetControl &pet) {
+        const bool right = roomOnRight(pet);
+        pet.face(right);
+        return pet.walk(clamped(pet, pet.x() + (right ? distance : -distance)), speed);
+    };
+}
+
+// An announcement said in a bubble: the kind's own steps up to the line, the line (a tap on the
+// bubble carries out its action) between the kind's actions before and after it, then the kind's
+// idle loop while the bubble stays.
+struct SpokenAnnouncement {
+    Scene approach;
+    std::function<void(PetControl &)> beforeLine;
+    std::function<void(PetControl &)> afterLine;
+    // At the start of the wait under the bubble.
+    std::function<void(PetControl &)> settle;
+};
+Scene spokenAnnouncement(const AnnouncementRef &announcement, const std::function<FrameLoop()> &idle,
+                         const SpokenAnnouncement &steps);
+
+// A find in the trash, held up in the mouth: the walk to the trash, a lean into it, then the find
+// attached under `name` with a line and a loop. The kind's own steps put it away.
+struct TrashFind {
+    QString name;
+    QImage image;
+    double scale = 1;
+    QPointF at;      // where the find is held, in the pet's frame
+    double lean = 0; // the lean's angle, in degrees
+    QString line;
+    double lineSeconds = 0;
+    FrameLoop loop;
+    double hold = 0; // the wait once the find is shown
+};
+Scene trashFind(const TrashFind &find);
+
+// A butterfly that starts at the head (`from`, x mirrored towards the roomier side, which the
+// pet turns to), while the kind watches it with its own steps, then flies off to `to` from the
+// head and leaves the pet happy.
+struct ButterflyChase {
+    QPointF from;
+    QPointF to;
+    // At the start, once the butterfly is out.
+    std::function<void(PetControl &)> atStart;
+    Scene watch;
+    // At the end, before the butterfly flies off.
+    std::function<void(PetControl &)> atEnd;
+};
+Scene butterflyChase(const ButterflyChase &chase);
+
+// Sends the box's flier off to the head plus `offset` (x mirrored by the box's direction) over
+// `seconds`, fading out; nothing when there is no flier.
+void flyOff(PetControl &pet, const BoxRef &box, QPointF offset, double seconds);
 
 // The per-kind record builders.
 Species zezoz();

@@ -46,75 +46,36 @@ Scene bambooSnack() {
 }
 
 Scene rollAndSpeak(const AnnouncementRef &announcement, const std::function<FrameLoop()> &idle) {
-    return {
-        [](PetControl &pet) {
-            const bool right = roomOnRight(pet);
-            pet.face(right);
-            return pet.walk(clamped(pet, pet.x() + (right ? 120 : -120)));
-        },
-        step([](PetControl &pet) { pet.play(still("crouch")); }, 0.3),
-        [](PetControl &pet) {
-            pet.spin(1, 0.8);
-            return pet.leap(clamped(pet, pet.x() + 60 * facing(pet)), 12, 0.8);
-        },
-        step(
-            [announcement](PetControl &pet) {
-                pet.play({{"blink", 0.4}, {"stand", 1.0}});
-                pet.say(announcement->text, BubbleStyle::comic, 12, [announcement] { announcement->tap(); });
-            },
-            0.8),
-        step(
-            [idle](PetControl &pet) {
-                if (idle) {
-                    pet.play(idle());
-                }
-            },
-            11.4),
-    };
+    return spokenAnnouncement(
+        announcement, idle,
+        {.approach = {walkToRoomierSide(120), step([](PetControl &pet) { pet.play(still("crouch")); }, 0.3),
+                      [](PetControl &pet) {
+                          pet.spin(1, 0.8);
+                          return pet.leap(clamped(pet, pet.x() + 60 * facing(pet)), 12, 0.8);
+                      }},
+         .beforeLine = [](PetControl &pet) {
+             pet.play({{"blink", 0.4}, {"stand", 1.0}});
+         }});
 }
 
 Scene butterfly() {
-    const BoxRef b = newBox();
-    return {
-        step(
-            [b](PetControl &pet) {
-                b->dir = roomOnRight(pet) ? 1 : -1;
-                pet.face(b->dir > 0);
-                const QPointF head = pet.head();
-                b->layer = PetEffects::flier(pet, PetProps::butterfly(),
-                                             QPointF(head.x() + 14 * b->dir, head.y() + 2), b->dir, 1.6);
-                pet.play(still("stand"));
-            },
-            1.8),
-        step(
-            [](PetControl &pet) {
-                pet.play({{"blink", 0.3}, {"stand", 0.3}});
-            },
-            2.0),
-        [](PetControl &pet) {
-            pet.play(still("crouch"));
-            return pet.leap(pet.x(), 10, 0.3);
-        },
-        step(
-            [b](PetControl &pet) {
-                if (b->layer) {
-                    const QPointF head = pet.head();
-                    pet.move(b->layer, {QPointF(head.x() + 160 * b->dir, head.y() + 80)}, 1.4, true);
-                }
-                pet.play(still("happy"));
-            },
-            1.4),
-    };
+    return butterflyChase({.from = QPointF(14, 2),
+                           .to = QPointF(160, 80),
+                           .atStart = [](PetControl &pet) { pet.play(still("stand")); },
+                           .watch = {step(
+                                         [](PetControl &pet) {
+                                             pet.play({{"blink", 0.3}, {"stand", 0.3}});
+                                         },
+                                         2.0),
+                                     [](PetControl &pet) {
+                                         pet.play(still("crouch"));
+                                         return pet.leap(pet.x(), 10, 0.3);
+                                     }}});
 }
 
 Scene bambooFind() {
     return {
-        [](PetControl &pet) {
-            if (const auto trash = pet.trashX()) {
-                return pet.walk(*trash);
-            }
-            return 0.0;
-        },
+        walkToTrash(),
         [](PetControl &pet) {
             pet.face(true);
             pet.play(still("stand"));

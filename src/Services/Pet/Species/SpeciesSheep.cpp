@@ -67,30 +67,13 @@ Scene grazing() {
 }
 
 Scene announcement(const AnnouncementRef &announcement, const std::function<FrameLoop()> &idle) {
-    return {
-        [](PetControl &pet) {
-            const bool right = roomOnRight(pet);
-            pet.face(right);
-            return pet.walk(clamped(pet, pet.x() + (right ? 70 : -70)));
-        },
-        [](PetControl &pet) {
-            pet.play(still("step"));
-            return pet.leap(pet.x(), 30, 0.45);
-        },
-        step(
-            [announcement](PetControl &pet) {
-                pet.say(announcement->text, BubbleStyle::comic, 12, [announcement] { announcement->tap(); });
-                pet.play(still("happy"));
-            },
-            0.8),
-        step(
-            [idle](PetControl &pet) {
-                if (idle) {
-                    pet.play(idle());
-                }
-            },
-            11.4),
-    };
+    return spokenAnnouncement(announcement, idle,
+                              {.approach = {walkToRoomierSide(70),
+                                            [](PetControl &pet) {
+                                                pet.play(still("step"));
+                                                return pet.leap(pet.x(), 30, 0.45);
+                                            }},
+                               .afterLine = [](PetControl &pet) { pet.play(still("happy")); }});
 }
 
 Scene butterflyInTheWool(const FrameLoop &notice) {
@@ -120,9 +103,8 @@ Scene butterflyInTheWool(const FrameLoop &notice) {
             [b](PetControl &pet) {
                 if (b->layer) {
                     pet.setHidden(b->layer, false);
-                    const QPointF head = pet.head();
-                    pet.move(b->layer, {QPointF(head.x() + 140 * b->dir, head.y() + 90)}, 1.6, true);
                 }
+                flyOff(pet, b, QPointF(140, 90), 1.6);
                 pet.wobble(6, 0.15);
                 pet.say(QString::fromUtf8("اوه! توی پشمام بود!"), BubbleStyle::small, 2.5);
             },
@@ -137,31 +119,18 @@ Scene butterflyInTheWool(const FrameLoop &notice) {
 }
 
 Scene sock() {
-    return {
-        [](PetControl &pet) {
-            if (const auto trash = pet.trashX()) {
-                return pet.walk(*trash);
-            }
-            return 0.0;
-        },
-        [](PetControl &pet) {
-            pet.face(true);
-            pet.play(still("stand"));
-            return pet.pose(30, 0, 0.5) + 0.8;
-        },
-        step(
-            [](PetControl &pet) {
-                pet.pose(0, 0, 0.4);
-                const QImage &sock = PetProps::sock();
-                pet.attach("sock", sock, sized(sock, 2.2), QPointF(76, 20), QPointF(0.5, 0.5), false, true,
-                           false);
-                pet.say(QString::fromUtf8("یه جوراب پشمی! بععع! این مال منه!"), BubbleStyle::comic, 3.0);
-                pet.play(still("happy"));
-            },
-            1.4),
-        [](PetControl &pet) { return pet.walk(clamped(pet, pet.x() - 120)); },
-        step([](PetControl &pet) { pet.detach("sock"); }, 0.1),
-    };
+    Scene scene = trashFind({.name = QStringLiteral("sock"),
+                             .image = PetProps::sock(),
+                             .scale = 2.2,
+                             .at = QPointF(76, 20),
+                             .lean = 30,
+                             .line = QString::fromUtf8("یه جوراب پشمی! بععع! این مال منه!"),
+                             .lineSeconds = 3.0,
+                             .loop = still("happy"),
+                             .hold = 1.4});
+    scene.append([](PetControl &pet) { return pet.walk(clamped(pet, pet.x() - 120)); });
+    scene.append(step([](PetControl &pet) { pet.detach("sock"); }, 0.1));
+    return scene;
 }
 } // namespace
 

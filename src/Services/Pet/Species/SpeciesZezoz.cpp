@@ -124,12 +124,7 @@ Scene trashDive() {
         pet.attach("fish", fish.first(), x3(fish.first()), at, QPointF(0, 0.5), false, true, false);
     };
     Scene scene{
-        [](PetControl &pet) {
-            if (const auto trash = pet.trashX()) {
-                return pet.walk(*trash);
-            }
-            return 0.0;
-        },
+        walkToTrash(),
         [](PetControl &pet) {
             pet.face(true);
             pet.play({{"stand", 1.0}});
