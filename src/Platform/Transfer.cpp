@@ -17,6 +17,14 @@ constexpr qint64 kReadBufferSize = 256 * 1024;
 // Redirects one transfer may follow (as many as Qt allows by default).
 constexpr int kMaxRedirects = 50;
 
+// Ends a reply early. One that has already failed (Qt sets a 4xx or 5xx answer's error as soon
+// as its body is in) finishes by itself: aborting it too would report a second error, which Qt
+// refuses with a warning.
+void stopReply(QNetworkReply *reply) {
+    if (reply && !reply->isFinished() && reply->error() == QNetworkReply::NoError)
+        reply->abort();
+}
+
 bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -221,7 +229,8 @@ private:
         bool timedOut = false;
     };
 
-    void send(int id, const TransferRequest &transfer, const QUrl &url, int redirects, QElapsedTimer sinceStart);
+    void send(int id, const TransferRequest &transfer, const QUrl &url, int redirects,
+              QElapsedTimer sinceStart);
     void followRedirect(int id);
     void onReadyRead(int id);
     void onFinished(int id);
@@ -376,12 +385,7 @@ void TransferWorker::judge(int id, Live &live) {
             live.redirectTo = live.url.resolved(location);
             live.refused = true;
             QMetaObject::invokeMethod(
-                this,
-                [reply = QPointer<QNetworkReply>(reply)] {
-                    if (reply && !reply->isFinished())
-                        reply->abort();
-                },
-                Qt::QueuedConnection);
+                this, [reply = QPointer<QNetworkReply>(reply)] { stopReply(reply); }, Qt::QueuedConnection);
             return;
         }
     }
@@ -408,8 +412,8 @@ void TransferWorker::judge(int id, Live &live) {
             this,
             [this, id] {
                 auto it = m_live.find(id);
-                if (it != m_live.end() && !it->reply->isFinished())
-                    it->reply->abort();
+                if (it != m_live.end())
+                    stopReply(it->reply);
             },
             Qt::QueuedConnection);
     }

@@ -102,6 +102,32 @@ QJsonObject DownloadHarness::pausedRecord(const QString &slug, const QByteArray 
     return record;
 }
 
+void DownloadHarness::kill(const QUuid &id) {
+    auto read = [](const QString &path) -> std::optional<QByteArray> {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return f.readAll();
+    };
+    auto put = [](const QString &path, const std::optional<QByteArray> &bytes) {
+        QFile::remove(path);
+        if (!bytes)
+            return;
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(*bytes);
+    };
+    const QString settingsFile = defaults->fileName();
+    const QString partial = partialPathOf(id);
+    const auto settings = read(settingsFile);
+    const auto partialBytes = read(partial);
+    m_service.reset();
+    defaults.reset();
+    put(settingsFile, settings);
+    put(partial, partialBytes);
+    defaults = std::make_unique<UserDefaults>(settingsFile);
+}
+
 bool DownloadHarness::start() {
     return svc.start();
 }

@@ -79,6 +79,10 @@ public:
     DownloadService &make() { return make(deps()); }
     DownloadService &service() { return *m_service; }
     void destroyService() { m_service.reset(); }
+    // What a killed process leaves behind: the settings file and the item's partial file exactly
+    // as they are on the disk now. Whatever the service would still write on its way out is
+    // undone. A new service can then be made over them.
+    void kill(const QUuid &id);
 
     // Describes a file of the stand-in (POST /__control/files).
     bool describeFile(const QString &slug, int versionId, const QJsonObject &fields);

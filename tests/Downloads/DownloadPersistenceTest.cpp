@@ -6,7 +6,9 @@
 #include "Services/Downloads/DownloadPersistence.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -195,54 +197,171 @@ TEST_F(DownloadStore, AnUnreadableRecordCostsOnlyItself) {
     EXPECT_TRUE(QFileInfo::exists(brokenPartial));
 }
 
-TEST(DownloadKill, AKillMidDownloadComesBackPausedAndFinishesWithTheRightFile) {
-    const struct {
+namespace {
+Answer fileAnswer(const QJsonObject &options, int delayMs = 0) {
+    Answer a;
+    a.options = options;
+    a.delayMs = delayMs;
+    return a;
+}
+
+// Whether the request asked for a part of the file.
+bool ranged(const RecordedRequest &r) {
+    return r.headerCount("Range") > 0;
+}
+
+// Counts Qt's complaints about a reply that reported its error twice (an abort of a reply that
+// had already failed), while it lives.
+class DoubleErrorWatch {
+public:
+    DoubleErrorWatch() { s_previous = qInstallMessageHandler(&DoubleErrorWatch::handle); }
+    ~DoubleErrorWatch() { qInstallMessageHandler(s_previous); }
+    int count() const { return s_count; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &text) {
+        if (text.contains("must only be called once"))
+            ++s_count;
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline std::atomic<int> s_count{0};
+};
+} // namespace
+
+// A download killed midway, then resumed by a new process while the server may have changed the
+// file or answers the resume badly. Whatever happens, a completed item holds exactly the bytes
+// the server serves now; otherwise it is not completed.
+TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
+    struct Row {
         const char *name;
-        bool changedOnServer; // a new revision (new bytes, new ETag) while the process was dead
-    } rows[] = {{"file unchanged", false}, {"file changed on the server", true}};
-    for (const auto &row : rows) {
+        // The answer's head arrives while the main thread is busy, and the process dies before
+        // the main thread gets to it.
+        bool busyMainThread;
+        QJsonObject changeWhileDead; // the file's new description, if any
+        QList<Answer> resumeAnswers; // the file route's answers after the restart
+        bool completes;
+        // Pause once more after the resume has received something, then resume again.
+        bool pauseAgain;
+    };
+    const Answer throttled = fileAnswer({{"bytesPerSecond", 2000000}});
+    const Row rows[] = {
+        {"file unchanged", false, {}, {}, true, false},
+        {"file changed on the server", false, {{"revision", 2}}, {}, true, false},
+        {"main thread busy when the answer came, file changed", true, {{"revision", 2}}, {}, true, false},
+        {"206 that ignores If-Range, file changed",
+         false,
+         {{"revision", 2}},
+         {fileAnswer({{"ignoreIfRange", true}})},
+         true,
+         false},
+        {"206 body longer than its range", false, {}, {fileAnswer({{"extraBytes", 1000}})}, true, false},
+        {"server stops sending an ETag", false, {{"noEtag", true}}, {throttled}, true, true},
+        {"403 to the ranged resume",
+         false,
+         {},
+         {Answer::withStatus(403, R"({"message":"forbidden"})")},
+         true,
+         false},
+        {"404 to the ranged resume",
+         false,
+         {},
+         {Answer::withStatus(404, R"({"message":"not found"})")},
+         false,
+         false},
+    };
+    const DoubleErrorWatch doubleErrors;
+    for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         DownloadHarness h;
         ASSERT_TRUE(h.start());
         ASSERT_TRUE(h.describeFile("app", 1, {{"size", 2000000}}));
         const QByteArray first = h.fetchFile("app", 1);
-        Answer slow;
-        slow.options = {{"bytesPerSecond", 2000000}};
-        ASSERT_TRUE(h.svc.script("GET /files/*", slow));
+        ASSERT_TRUE(h.svc.script("GET /files/*",
+                                 fileAnswer({{"bytesPerSecond", 2000000}}, row.busyMainThread ? 300 : 0)));
         auto &service = h.make();
         ASSERT_EQ(service.startDirect(DownloadHarness::software("app", "1.0"), h.fileUrl("app", 1), 1),
                   DownloadStartResult::started());
         const QUuid id = service.tasks().front().id;
-        ASSERT_TRUE(h.waitFor(id, [](const DownloadItem &i) { return i.receivedBytes > 300000; }));
-        const QString firstTag = *h.itemAt(id).etag;
-
-        // What a killed process leaves: the settings file as last written, and the partial file.
-        const QString settingsFile = h.defaults->fileName();
-        h.destroyService();
-        h.defaults = std::make_unique<UserDefaults>(settingsFile);
-        const qint64 onDisk = QFileInfo(h.partialPathOf(id)).size();
-        ASSERT_GT(onDisk, 0);
-        if (row.changedOnServer) {
-            ASSERT_TRUE(h.describeFile("app", 1, {{"size", 2000000}, {"revision", 2}}));
+        const QString partial = h.partialPathOf(id);
+        std::optional<QString> firstTag;
+        if (row.busyMainThread) {
+            // The item is stored as downloading; then the main thread is held while the answer
+            // arrives and its body is written.
+            const QString idText = id.toString(QUuid::WithoutBraces).toUpper();
+            ASSERT_TRUE(waitUntil(
+                [&] { return h.defaults->value("reveziz.downloads.v2").toString().contains(idText); }));
+            QElapsedTimer held;
+            held.start();
+            while (QFileInfo(partial).size() < 300000 && held.elapsed() < 15000)
+                QThread::msleep(5);
+        } else {
+            ASSERT_TRUE(h.waitFor(id, [](const DownloadItem &i) { return i.receivedBytes > 300000; }));
+            firstTag = h.itemAt(id).etag;
+            ASSERT_TRUE(firstTag);
         }
-        const QByteArray expected = h.fetchFile("app", 1);
-        ASSERT_EQ(expected == first, !row.changedOnServer);
+        h.kill(id);
+        const qint64 onDisk = QFileInfo(partial).size();
+        ASSERT_GT(onDisk, 0);
+        const qsizetype requestsBefore = h.fileRequests("app", 1).size();
+
+        if (!row.changeWhileDead.isEmpty())
+            ASSERT_TRUE(h.describeFile("app", 1, row.changeWhileDead));
+        const QByteArray current = h.fetchFile("app", 1);
+        ASSERT_EQ(current == first, !row.changeWhileDead.contains("revision"));
+        if (!row.resumeAnswers.isEmpty())
+            ASSERT_TRUE(h.svc.script("GET /files/*", row.resumeAnswers));
 
         auto &restarted = h.make();
         const DownloadItem restored = h.itemAt(id);
         EXPECT_EQ(restored.state, DownloadState::paused());
         EXPECT_EQ(restored.receivedBytes, onDisk);
-        EXPECT_EQ(restored.totalBytes, 2000000); // the size is known, so is the progress
-        EXPECT_DOUBLE_EQ(restored.progress, double(onDisk) / 2000000);
         EXPECT_EQ(restored.etag, firstTag);
         EXPECT_EQ(restored.retryCount, 0);
         EXPECT_FALSE(restored.nextRetryAt);
+        if (firstTag) {
+            EXPECT_EQ(restored.totalBytes, 2000000); // the size is known, so is the progress
+            EXPECT_DOUBLE_EQ(restored.progress, double(onDisk) / 2000000);
+        }
 
         restarted.resume(id);
-        ASSERT_TRUE(h.waitForState(id, Kind::Completed));
-        EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(expected));
-        const auto requests = h.fileRequests("app", 1);
-        ASSERT_GE(requests.size(), 2);
-        EXPECT_EQ(requests[1].header("If-Range"), firstTag);
+        if (row.pauseAgain) {
+            // Under way again from the first byte, with the validators of that answer.
+            ASSERT_TRUE(
+                h.waitFor(id, [](const DownloadItem &i) { return !i.etag && i.receivedBytes > 100000; }));
+            restarted.pause(id);
+            ASSERT_TRUE(h.waitForState(id, Kind::Paused));
+            restarted.resume(id);
+        }
+        ASSERT_TRUE(
+            h.waitFor(id, [](const DownloadItem &i) { return i.state.isCompleted() || i.state.isFailed(); }));
+        const DownloadItem done = h.itemAt(id);
+        ASSERT_EQ(done.state.isCompleted(), row.completes) << qPrintable(done.state.message());
+        if (done.state.isCompleted())
+            EXPECT_EQ(sha256OfFile(done.localURL->toLocalFile()), sha256(current));
+
+        const auto requests = h.fileRequests("app", 1).mid(requestsBefore);
+        ASSERT_FALSE(requests.isEmpty());
+        EXPECT_EQ(ranged(requests.first()), firstTag.has_value()); // no validator, no resume
+        if (firstTag)
+            EXPECT_EQ(requests.first().header("If-Range"), *firstTag);
+        if (!row.resumeAnswers.isEmpty() && row.resumeAnswers.first().status >= 400) {
+            // A refused resume never starts the file over; a 403 fetches a fresh link first.
+            for (const RecordedRequest &r : requests)
+                EXPECT_TRUE(ranged(r)) << qPrintable(r.path);
+            EXPECT_EQ(h.svc.counter("download-link:app/1"), row.completes ? 1 : 0);
+        }
+        if (row.pauseAgain) {
+            // The validator the server still sends is the one the next resume names.
+            EXPECT_FALSE(done.etag);
+            ASSERT_TRUE(done.lastModified);
+            EXPECT_EQ(requests.last().header("If-Range"), *done.lastModified);
+        }
+        if (!row.completes) {
+            EXPECT_EQ(done.state.message(), "خطای سرور (404)");
+            EXPECT_EQ(QFileInfo(partial).size(), onDisk); // kept for another try
+        }
     }
+    EXPECT_EQ(doubleErrors.count(), 0);
 }

@@ -8,10 +8,15 @@
 #include "Services/Downloads/DownloadPersistence.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkCookie>
+#include <QSemaphore>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -159,7 +164,7 @@ TEST_F(DownloadTransfer, RangeNotSatisfiableFinishesOnlyAnExactPartial) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(h.svc.reset());
         ASSERT_TRUE(h.svc.script("GET /files/*", statusAnswer(416, c.headers)));
-        const QUuid id = restorePaused("app", c.partial);
+        const QUuid id = restorePaused("app", c.partial, "\"app/1-r0\"");
         h.service().resume(id);
         ASSERT_TRUE(h.waitForState(id, Kind::Completed));
         EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
@@ -579,7 +584,7 @@ TEST_F(DownloadTransfer, AConnectionThatKeepsDroppingFailsAfterTheRetries) {
     Answer cut;
     cut.closeAfterBytes = 0;
     ASSERT_TRUE(h.svc.script("GET /files/*", QList<Answer>(20, cut)));
-    const QJsonObject record = h.pausedRecord("app", source.left(40000));
+    const QJsonObject record = h.pausedRecord("app", source.left(40000), "\"app/1-r0\"");
     h.storeRecords({record});
     auto &service = h.make();
     const QUuid id = QUuid::fromString(record.value("id").toString());
@@ -589,4 +594,65 @@ TEST_F(DownloadTransfer, AConnectionThatKeepsDroppingFailsAfterTheRetries) {
     EXPECT_EQ(failure(id), TransferError::make(TransferError::NetworkConnectionLost).localizedDescription);
     EXPECT_EQ(h.itemAt(id).receivedBytes, 40000);
     EXPECT_EQ(QFileInfo(h.itemAt(id).partialURL->toLocalFile()).size(), 40000);
+}
+
+namespace {
+// Holds the data flush of a finished file until released, and tells on which thread it ran.
+class HeldFileSync final : public FileSync {
+public:
+    bool syncData(const QString &path, QString *error) override {
+        Q_UNUSED(path);
+        Q_UNUSED(error);
+        const bool onMain = QThread::currentThread() == qApp->thread();
+        flushedOnMain = flushedOnMain || onMain;
+        ++entered;
+        // The main thread is never held here: a test waiting for the release could not run.
+        if (!onMain)
+            release.tryAcquire(1, 10000);
+        return true;
+    }
+    bool syncFolder(const QString &, QString *) override { return true; }
+    std::atomic<int> entered{0};
+    std::atomic<bool> flushedOnMain{false};
+    QSemaphore release;
+};
+} // namespace
+
+TEST_F(DownloadTransfer, TheFlushOfAFinishedFileLeavesTheMainThreadFree) {
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 300000}}));
+    const QByteArray source = h.fetchFile("app", 1);
+    HeldFileSync disk;
+    auto deps = h.deps();
+    deps.fileSync = &disk;
+    h.make(deps);
+
+    const QUuid id = begin("app");
+    ASSERT_TRUE(waitUntil([&] { return disk.entered == 1; }));
+    EXPECT_FALSE(disk.flushedOnMain);
+    // The main thread goes on while the flush runs; the file is not called finished yet.
+    QElapsedTimer meanwhile;
+    meanwhile.start();
+    QEventLoop loop;
+    QTimer::singleShot(50, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_TRUE(h.itemAt(id).state.isDownloading());
+    EXPECT_EQ(h.itemAt(id).receivedBytes, 300000);
+    disk.release.release();
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
+
+    // Paused while its flush runs: it stays paused with its whole partial file, and the late
+    // result of that flush does not file the partial file under the resumed transfer, which
+    // finishes it by itself.
+    const QUuid paused = begin("other");
+    ASSERT_TRUE(waitUntil([&] { return disk.entered == 2; }));
+    h.service().pause(paused);
+    EXPECT_TRUE(h.itemAt(paused).state.isPaused());
+    EXPECT_EQ(QFileInfo(h.partialPathOf(paused)).size(), 262144);
+    disk.release.release(10);
+    h.service().resume(paused);
+    ASSERT_TRUE(h.waitForState(paused, Kind::Completed));
+    EXPECT_EQ(sha256OfFile(h.itemAt(paused).localURL->toLocalFile()), sha256(h.fetchFile("other", 1)));
+    EXPECT_EQ(QDir(h.downloads + "/Applications").entryList(QDir::Files),
+              QStringList({"app-1.dmg", "other-1.dmg"}));
 }

@@ -102,7 +102,7 @@ void StandIn::add(const std::string &method, const std::string &pattern, Handler
         // with a body: here); what is left is a misbehaviour applied to the route's own answer.
         const bool misbehave = takeScripted(req, pending);
         if (misbehave && pending.status != 0) {
-            serveScripted(pending, res);
+            serveScripted(req, pending, res);
             return;
         }
         if (misbehave && pending.delayMs > 0)
@@ -201,7 +201,10 @@ void StandIn::applyMisbehaviour(const ScriptedAnswer &a, httplib::Response &res)
                              });
 }
 
-void StandIn::serveScripted(const ScriptedAnswer &a, httplib::Response &res) {
+void StandIn::serveScripted(const httplib::Request &req, const ScriptedAnswer &a, httplib::Response &res) {
+    // A scripted answer is the whole answer: the server's own range handling would otherwise cut
+    // its body to the request's Range, or turn it into a 416 when the body is shorter.
+    const_cast<httplib::Request &>(req).ranges.clear();
     if (a.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(a.delayMs));
     res.status = a.status;
@@ -217,7 +220,7 @@ void StandIn::installFallbackRoutes() {
         record(req);
         ScriptedAnswer a;
         if (takeScripted(req, a) && a.status != 0) {
-            serveScripted(a, res);
+            serveScripted(req, a, res);
             return;
         }
         sendJson(res, R"({"message":"یافت نشد"})", 404);
@@ -256,7 +259,7 @@ void StandIn::installControl() {
             a = queue->front();
             queue->pop_front();
         }
-        serveScripted(a, res);
+        serveScripted(req, a, res);
         return httplib::Server::HandlerResponse::Handled;
     });
 

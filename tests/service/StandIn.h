@@ -80,7 +80,7 @@ private:
     void add(const std::string &method, const std::string &pattern, Handler handler);
     void installControl();
     void installFallbackRoutes();
-    void serveScripted(const ScriptedAnswer &answer, httplib::Response &res);
+    void serveScripted(const httplib::Request &req, const ScriptedAnswer &answer, httplib::Response &res);
     bool takeScripted(const httplib::Request &req, ScriptedAnswer &out);
     void record(const httplib::Request &req);
     static void applyMisbehaviour(const ScriptedAnswer &answer, httplib::Response &res);

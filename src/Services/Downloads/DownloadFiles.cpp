@@ -124,6 +124,42 @@ void DownloadService::finalizeCompleted(const QUuid &id, const std::optional<QSt
         markFailed(id, QStringLiteral("فایل دانلود شده پیدا نشد."), false);
         return;
     }
+    // Every byte on the disk before the file takes its name in the downloads folder: a power
+    // loss right after "completed" must not leave a short or empty file behind it. The flush of
+    // a large file takes long, so it runs beside the main thread; the item stays downloading
+    // meanwhile and is filed only if this transfer is still its own when the flush is done.
+    const QString partialPath = item->partialURL->toLocalFile();
+    const int taskId = m_taskByItem.value(id, -1);
+    FileSync *sync = &fileSync();
+    m_flushPool.start([this, sync, id, taskId, partialPath, suggestedFilename] {
+        QString error;
+        const bool flushed = sync->syncData(partialPath, &error);
+        QMetaObject::invokeMethod(
+            this,
+            [this, id, taskId, partialPath, suggestedFilename, flushed, error] {
+                fileFlushed(id, taskId, partialPath, suggestedFilename, flushed, error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DownloadService::fileFlushed(const QUuid &id, int taskId, const QString &partialPath,
+                                  const std::optional<QString> &suggestedFilename, bool flushed,
+                                  const QString &flushError) {
+    Item *item = find(id);
+    // Paused, canceled, removed or started anew while the flush ran: the partial file is no
+    // longer this transfer's to file.
+    if (!item || !item->state.isDownloading() || m_taskByItem.value(id, -1) != taskId || !item->partialURL ||
+        item->partialURL->toLocalFile() != partialPath)
+        return;
+    if (!flushed) {
+        markFailed(id, QStringLiteral("ذخیره فایل ممکن نشد: ") + flushError, false);
+        return;
+    }
+    if (!QFileInfo::exists(partialPath)) {
+        markFailed(id, QStringLiteral("فایل دانلود شده پیدا نشد."), false);
+        return;
+    }
     QString wanted;
     if (suggestedFilename)
         wanted = *suggestedFilename;
@@ -134,14 +170,7 @@ void DownloadService::finalizeCompleted(const QUuid &id, const std::optional<QSt
     else
         wanted = DownloadFiles::fallbackFileName();
 
-    const QString partialPath = item->partialURL->toLocalFile();
-    // Every byte on the disk before the file takes its name in the downloads folder: a power
-    // loss right after "completed" must not leave a short or empty file behind it.
     QString syncError;
-    if (!fileSync().syncData(partialPath, &syncError)) {
-        markFailed(id, QStringLiteral("ذخیره فایل ممکن نشد: ") + syncError, false);
-        return;
-    }
     const QUrl target = uniqueTarget(m_downloadsFolder, wanted, item->postType);
     const QString targetPath = target.toLocalFile();
     const QString targetFolder = QFileInfo(targetPath).absolutePath();
@@ -171,7 +200,8 @@ void DownloadService::finalizeCompleted(const QUuid &id, const std::optional<QSt
     item->finishedAt = QDateTime::currentDateTimeUtc();
     item->fileMissing = false;
     changed(id);
-    persist();
+    // A filed file is named only by the stored list: written at once.
+    persistNow();
     if (onCompleted) {
         const Item snapshot = *item;
         onCompleted(snapshot);

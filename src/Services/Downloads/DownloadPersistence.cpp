@@ -219,6 +219,10 @@ Decoded decode(const QByteArray &data) {
 using namespace DownloadPersistence;
 
 void DownloadService::persist() {
+    persistNow();
+}
+
+void DownloadService::persistNow() {
     const QByteArray json = encode(m_tasks);
     defaults().setValue(m_deps.persistenceKey, QString::fromUtf8(json));
     // Written through at once, so that the list outlives a crash.

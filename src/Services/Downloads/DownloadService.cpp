@@ -54,6 +54,8 @@ DownloadService::DownloadService(Dependencies dependencies, QObject *parent)
 }
 
 DownloadService::~DownloadService() {
+    // A flush under way finishes first: it hands its result to this object.
+    m_flushPool.waitForDone();
     // Stop the transfer thread before anything its callbacks use goes away.
     m_session.reset();
 }

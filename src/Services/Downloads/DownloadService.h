@@ -23,6 +23,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
 
@@ -190,7 +191,7 @@ private:
     void startDataTask(const QUuid &id);
     void handleHeaderInfo(const QUuid &id, const std::optional<QString> &etag,
                           const std::optional<QString> &lastModified,
-                          const std::optional<QString> &suggestedFilename, qint64 totalBytes);
+                          const std::optional<QString> &suggestedFilename, qint64 totalBytes, bool wholeFile);
     void handleProgress(const QUuid &id, qint64 received, qint64 total);
     void handleWaitingForNetwork(const QUuid &id);
     void handleResetToZero(const QUuid &id);
@@ -204,8 +205,11 @@ private:
     void transferDidComplete(int taskId, const std::optional<TransferError> &error) override;
     void transferIsWaitingForConnectivity(int taskId) override;
 
-    // Finishing.
+    // Finishing: the partial file is flushed beside the main thread, then filed on it.
     void finalizeCompleted(const QUuid &id, const std::optional<QString> &suggestedFilename);
+    void fileFlushed(const QUuid &id, int taskId, const QString &partialPath,
+                     const std::optional<QString> &suggestedFilename, bool flushed,
+                     const QString &flushError);
 
     // Retries, stalls, failures, pausing.
     void scheduleAutoRetry(const QUuid &id, const QString &message);
@@ -217,6 +221,7 @@ private:
 
     // Persistence.
     void persist();
+    void persistNow();
     void restoreFromDisk();
     void sweepOrphanPartials(const QSet<QString> &keeping);
 
@@ -240,6 +245,8 @@ private:
     IOStore m_ioStore;
     std::optional<QString> m_partialsRoot;
     std::unique_ptr<PathMonitor> m_pathMonitor;
+    // Runs the flushes of finished files; waited for before anything else is destroyed.
+    QThreadPool m_flushPool;
     // Last: destroyed first, so that no transfer callback runs on a half-destroyed service.
     std::unique_ptr<TransferSession> m_session;
 };

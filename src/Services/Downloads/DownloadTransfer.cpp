@@ -180,16 +180,37 @@ void DownloadService::startDataTask(const QUuid &id) {
         markFailed(id, QStringLiteral("فایل موقت دانلود قابل ایجاد نیست."), false);
         return;
     }
-    const qint64 startOffset = file->size();
+    qint64 startOffset = file->size();
+    // Bytes are only worth resuming under the validator they were written under: without one, a
+    // file changed on the server meanwhile would be spliced onto them. That happens when the
+    // process died before the answer's validators were stored.
+    const bool unvalidated = startOffset != 0 && !item->etag && !item->lastModified;
+    if (unvalidated && file->resize(0))
+        startOffset = 0;
+    if (startOffset != 0 && unvalidated) {
+        file->close();
+        markFailed(id, QStringLiteral("فایل موقت دانلود قابل ایجاد نیست."), false);
+        return;
+    }
     if (!file->seek(startOffset)) {
         file->close();
         markFailed(id, QStringLiteral("جابه‌جایی در فایل موقت ممکن نشد."), false);
         return;
     }
+    // A transfer from the first byte learns its validators afresh; the stored ones belonged to
+    // bytes that are gone. Stored at once, so that they never outlive those bytes in a crash.
+    bool forgotValidators = false;
+    if (startOffset == 0 && (item->etag || item->lastModified)) {
+        item->etag.reset();
+        item->lastModified.reset();
+        forgotValidators = true;
+    }
 
     item->receivedBytes = startOffset;
     if (item->totalBytes > 0 && startOffset != 0)
         item->progress = std::min(1.0, double(startOffset) / double(item->totalBytes));
+    else if (unvalidated)
+        item->progress = 0;
 
     TransferRequest request;
     request.url = *item->sourceURL;
@@ -222,6 +243,9 @@ void DownloadService::startDataTask(const QUuid &id) {
     context->startOffset = startOffset;
     context->rangeRequested = startOffset != 0;
     context->receivedBytes = startOffset;
+    context->storedEtag = item->etag;
+    context->storedLastModified = item->lastModified;
+    context->storedTotal = item->totalBytes;
     m_ioStore.insert(taskId, std::move(context));
     m_taskByItem.insert(id, taskId);
 
@@ -231,7 +255,10 @@ void DownloadService::startDataTask(const QUuid &id) {
     item->bytesPerSecond = 0;
     m_lastProgressTick.insert(id, {Clock::now(), startOffset});
     changed(id);
-    persist();
+    if (forgotValidators)
+        persistNow();
+    else
+        persist();
     startStallTimerIfNeeded();
     session().resume(taskId);
 }
@@ -240,7 +267,8 @@ void DownloadService::startDataTask(const QUuid &id) {
 
 void DownloadService::handleHeaderInfo(const QUuid &id, const std::optional<QString> &etag,
                                        const std::optional<QString> &lastModified,
-                                       const std::optional<QString> &suggestedFilename, qint64 totalBytes) {
+                                       const std::optional<QString> &suggestedFilename, qint64 totalBytes,
+                                       bool wholeFile) {
     Item *item = find(id);
     if (!item)
         return;
@@ -251,8 +279,22 @@ void DownloadService::handleHeaderInfo(const QUuid &id, const std::optional<QStr
             learnt = true;
         }
     };
-    take(item->etag, etag);
-    take(item->lastModified, lastModified);
+    // The whole file comes with exactly its own validators: one it no longer sends must not be
+    // kept, or every later resume would name it and be answered with the whole file again.
+    auto replace = [&learnt](std::optional<QString> &field, const std::optional<QString> &value) {
+        const std::optional<QString> given = value && !value->isEmpty() ? value : std::nullopt;
+        if (field != given) {
+            field = given;
+            learnt = true;
+        }
+    };
+    if (wholeFile) {
+        replace(item->etag, etag);
+        replace(item->lastModified, lastModified);
+    } else {
+        take(item->etag, etag);
+        take(item->lastModified, lastModified);
+    }
     take(item->suggestedFilename, suggestedFilename);
     if (totalBytes > 0 && item->totalBytes != totalBytes) {
         item->totalBytes = totalBytes;
@@ -264,7 +306,7 @@ void DownloadService::handleHeaderInfo(const QUuid &id, const std::optional<QStr
     // the validators of the bytes already in its partial file, or a file changed on the server
     // meanwhile would be spliced onto the old bytes.
     if (learnt)
-        persist();
+        persistNow();
 }
 
 void DownloadService::handleProgress(const QUuid &id, qint64 received, qint64 total) {
@@ -391,20 +433,35 @@ ResponseDisposition DownloadService::transferDidReceiveResponse(int taskId,
             ctx->headerError = TaskContext::HeaderError::rangeMismatch();
             return ResponseDisposition::Cancel;
         }
-        if (range)
-            if (const auto total = parseTotalFromContentRange(*range))
-                ctx->totalBytes = *total;
+        const std::optional<qint64> rangeTotal = range ? parseTotalFromContentRange(*range) : std::nullopt;
+        // A part of another revision of the file (a server that ignored If-Range) would be spliced
+        // onto the bytes of the old one: the validators and the size must be those they were
+        // written under.
+        if (ctx->rangeRequested) {
+            auto differs = [](const std::optional<QString> &given, const std::optional<QString> &stored) {
+                return given && !given->isEmpty() && stored && *given != *stored;
+            };
+            if (differs(etag, ctx->storedEtag) || differs(lastModified, ctx->storedLastModified) ||
+                (rangeTotal && *rangeTotal > 0 && ctx->storedTotal > 0 && *rangeTotal != ctx->storedTotal)) {
+                ctx->headerError = TaskContext::HeaderError::validatorChanged();
+                return ResponseDisposition::Cancel;
+            }
+        }
+        if (rangeTotal)
+            ctx->totalBytes = *rangeTotal;
+        ctx->status = status;
         const qint64 total = ctx->totalBytes;
         QMetaObject::invokeMethod(
             this,
             [this, id, etag, lastModified, suggested, total] {
-                handleHeaderInfo(id, etag, lastModified, suggested, total);
+                handleHeaderInfo(id, etag, lastModified, suggested, total, false);
             },
             Qt::QueuedConnection);
         return ResponseDisposition::Allow;
     }
 
     if (status == 200) {
+        ctx->status = status;
         ctx->totalBytes = response.expectedContentLength > 0 ? response.expectedContentLength : 0;
         const qint64 total = ctx->totalBytes;
         if (ctx->rangeRequested) {
@@ -425,7 +482,7 @@ ResponseDisposition DownloadService::transferDidReceiveResponse(int taskId,
         QMetaObject::invokeMethod(
             this,
             [this, id, etag, lastModified, suggested, total] {
-                handleHeaderInfo(id, etag, lastModified, suggested, total);
+                handleHeaderInfo(id, etag, lastModified, suggested, total, true);
             },
             Qt::QueuedConnection);
         return ResponseDisposition::Allow;
@@ -449,6 +506,14 @@ void DownloadService::transferDidReceiveData(int taskId, const QByteArray &chunk
         return;
     if (ctx->headerError)
         return;
+    // More than the whole file: the answer is not the file it announced, and no byte of it past
+    // the end may reach the partial file.
+    if (ctx->totalBytes > 0 && ctx->receivedBytes + chunk.size() > ctx->totalBytes) {
+        ctx->headerError = TaskContext::HeaderError::tooLong(ctx->status);
+        if (m_session)
+            m_session->cancel(taskId);
+        return;
+    }
     switch (ctx->appendUnlessStopped(chunk)) {
     case TaskContext::FileChange::Done:
         break;
@@ -539,6 +604,15 @@ void DownloadService::transferDidComplete(int taskId, const std::optional<Transf
                 toMain([this, id] { restartFromZero(id); });
             else
                 retryLater(serverErrorText(206));
+            return;
+        case Kind::ValidatorChanged:
+            toMain([this, id] { restartFromZero(id); });
+            return;
+        case Kind::TooLong:
+            if (ctx->rangeRequested)
+                toMain([this, id] { restartFromZero(id); });
+            else
+                retryLater(serverErrorText(header.status));
             return;
         case Kind::Server:
             if (header.status >= 500 && header.status <= 599)

@@ -31,6 +31,8 @@ public:
             ExpiredOrForbidden, // 401, 403, 410
             HtmlBody,           // a web page in place of the file
             RangeMismatch,      // a 206 that does not continue at the requested byte
+            ValidatorChanged,   // a 206 for another revision of the file than the partial's
+            TooLong,            // more body than the file's total
         };
         Kind kind;
         std::optional<qint64> total;
@@ -47,6 +49,8 @@ public:
         static HeaderError expiredOrForbidden() { return {Kind::ExpiredOrForbidden, std::nullopt, 0, {}}; }
         static HeaderError htmlBody() { return {Kind::HtmlBody, std::nullopt, 0, {}}; }
         static HeaderError rangeMismatch() { return {Kind::RangeMismatch, std::nullopt, 0, {}}; }
+        static HeaderError validatorChanged() { return {Kind::ValidatorChanged, std::nullopt, 0, {}}; }
+        static HeaderError tooLong(int status) { return {Kind::TooLong, std::nullopt, status, {}}; }
     };
 
     QUuid itemID;
@@ -54,6 +58,12 @@ public:
     std::unique_ptr<QFile> file; // open for appending
     qint64 startOffset = 0;
     bool rangeRequested = false;
+    // What the bytes already in the partial file were written under (the item's validators and
+    // total when the transfer started): a ranged answer must be of that same file.
+    std::optional<QString> storedEtag;
+    std::optional<QString> storedLastModified;
+    qint64 storedTotal = 0;
+    int status = 0; // of the accepted answer
     qint64 receivedBytes = 0;
     qint64 totalBytes = 0;
     std::optional<HeaderError> headerError;

@@ -8,7 +8,8 @@
 //       "Range: bytes=N-" (206, or 416 with "bytes */T" past the end) and If-Range (a validator
 //       that no longer matches gives the whole file with 200). Counter "file:<slug>/<versionId>".
 //   POST /__control/files   {"slug", "versionId", "size", "revision", "contentDisposition",
-//       "contentType"}: describes a file; a new revision changes its bytes and its ETag.
+//       "contentType", "noEtag"}: describes a file; a new revision changes its bytes and its ETag;
+//       noEtag: true answers without an ETag (an If-Range naming one then never matches).
 //
 // A file that was never described has 262144 bytes and no Content-Disposition.
 //
@@ -17,6 +18,8 @@
 //   closeAfterBytes               drop the connection after that many body bytes
 //   options.ignoreRange: true     answer 200 with the whole file whatever the Range
 //   options.rangeShift: k         answer 206 starting k bytes after the requested offset
+//   options.ignoreIfRange: true   answer a Range even when its If-Range no longer matches
+//   options.extraBytes: k         a 206 body k bytes longer than its Content-Range says
 //   options.bytesPerSecond: r     throttle the body
 //   options.chunked: true         send the body chunked, without Content-Length
 // Statuses (401, 403, 410, 404, 416 with or without Content-Range, 5xx, text/html bodies)
@@ -40,6 +43,7 @@ struct FileShape {
     int revision = 0;
     std::string contentDisposition;
     std::string contentType = "application/octet-stream";
+    bool noEtag = false;
 };
 
 // The bytes of a file repeat a pattern of a prime length, so that no power-of-two offset lines
@@ -124,6 +128,8 @@ struct Misbehaviour {
     long long rangeShift = 0;
     long long bytesPerSecond = 0;
     bool chunked = false;
+    bool ignoreIfRange = false;
+    long long extraBytes = 0;
 };
 
 Misbehaviour currentMisbehaviour() {
@@ -139,6 +145,8 @@ Misbehaviour currentMisbehaviour() {
     m.rangeShift = options.value("rangeShift").toInteger(0);
     m.bytesPerSecond = options.value("bytesPerSecond").toInteger(0);
     m.chunked = options.value("chunked").toBool(false);
+    m.ignoreIfRange = options.value("ignoreIfRange").toBool(false);
+    m.extraBytes = options.value("extraBytes").toInteger(0);
     return m;
 }
 
@@ -157,15 +165,16 @@ void serveFile(StandIn &s, const httplib::Request &req, httplib::Response &res) 
     const_cast<httplib::Request &>(req).ranges.clear();
 
     long long start = requestedStart(req);
-    if (start >= 0 && req.has_header("If-Range")) {
+    if (start >= 0 && req.has_header("If-Range") && !m.ignoreIfRange) {
         const std::string validator = req.get_header_value("If-Range");
-        if (validator != etag && validator != lastModified)
+        if ((shape.noEtag || validator != etag) && validator != lastModified)
             start = -1; // changed since: the whole file
     }
     if (m.ignoreRange)
         start = -1;
 
-    res.set_header("ETag", etag);
+    if (!shape.noEtag)
+        res.set_header("ETag", etag);
     res.set_header("Last-Modified", lastModified);
     res.set_header("Accept-Ranges", "bytes");
     if (!shape.contentDisposition.empty())
@@ -188,7 +197,7 @@ void serveFile(StandIn &s, const httplib::Request &req, httplib::Response &res) 
     }
 
     const auto pattern = files().pattern(key, shape.revision);
-    const long long length = size - first;
+    const long long length = size - first + (res.status == 206 ? std::max(0LL, m.extraBytes) : 0);
     auto provide = [pattern, first, length, m, stalled = false](size_t offset,
                                                                 httplib::DataSink &sink) mutable {
         const long long at = (long long)offset;
@@ -261,6 +270,8 @@ REVEZIZ_ROUTES(Files) {
             shape.contentDisposition = o.value("contentDisposition").toString().toStdString();
         if (o.contains("contentType"))
             shape.contentType = o.value("contentType").toString().toStdString();
+        if (o.contains("noEtag"))
+            shape.noEtag = o.value("noEtag").toBool();
         files().setShape(key, shape);
         res.set_content("{}", "application/json");
     });
