@@ -1,14 +1,19 @@
 // Download throughput: a large file from the stand-in service on loopback, fetched by a process
 // that runs DownloadService and by curl, each timed as a whole process (start to exit).
 //
-//   reveziz_bench_download [--size-mib N] [--rounds R]
+//   reveziz_bench_download [--size-mib N] [--rounds R] [--load N] [--url URL]
 //
 // The two sides take turns at going first (odd rounds curl, even rounds DownloadService), so
 // neither always meets a warm or a cold page cache. For each side the benchmark prints the wall
-// time, the processor time (user + system) and the peak resident memory of its process, as the
-// kernel counted them when it ended, and beside them the wall-time ratio. DownloadService flushes
-// the finished file to the disk before it calls it finished; curl does not, so that cost is in
-// DownloadService's figures only.
+// time, the processor time (user + system) and the peak resident memory of its processes, as the
+// kernel counted them when they ended, and beside them the wall-time and processor-time ratios.
+// Both sides end with the file's data on the disk: DownloadService flushes the finished file
+// before it calls it finished, and curl is followed by `sync -d` on its file (the curl side's
+// figures are those of both processes, its memory the larger peak).
+//
+// --load N keeps N processes spinning on the processor meanwhile (a loaded machine); --url
+// fetches from another server (nginx, say) instead of the stand-in service, whose file must then
+// be --size-mib large.
 //
 //   reveziz_bench_download --fetch URL FOLDER
 //
@@ -36,6 +41,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <vector>
+
+#include <csignal>
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -152,6 +159,32 @@ Run runProcess(const QString &program, const QStringList &arguments, const QStri
     return run;
 }
 
+// N processes that spin until stopped: the load of a busy machine.
+class Load {
+public:
+    explicit Load(int processes) {
+        for (int i = 0; i < processes; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                volatile unsigned long x = 0;
+                for (;;)
+                    x = x + 1;
+            }
+            if (pid > 0)
+                m_pids.push_back(pid);
+        }
+    }
+    ~Load() {
+        for (pid_t pid : m_pids)
+            kill(pid, SIGKILL);
+        for (pid_t pid : m_pids)
+            waitpid(pid, nullptr, 0);
+    }
+
+private:
+    std::vector<pid_t> m_pids;
+};
+
 double median(QList<double> v) {
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -176,32 +209,45 @@ int main(int argc, char **argv) {
 
     qint64 sizeMiB = 1024;
     int rounds = 3;
+    int load = 0;
+    QString external;
     for (int i = 1; i + 1 < args.size(); ++i) {
         if (args[i] == "--size-mib")
             sizeMiB = args[++i].toLongLong();
         else if (args[i] == "--rounds")
             rounds = args[++i].toInt();
+        else if (args[i] == "--load")
+            load = args[++i].toInt();
+        else if (args[i] == "--url")
+            external = args[++i];
     }
 
-    StandInService standIn;
-    if (!standIn.start()) {
-        std::fprintf(stderr, "the stand-in service did not start\n");
-        return 1;
-    }
-    const QString base = standIn.baseUrlString();
     const qint64 size = sizeMiB * 1024 * 1024;
-    if (!post(QUrl(base + "/__control/files"), {{"slug", "bench"}, {"versionId", 1}, {"size", size}})) {
-        std::fprintf(stderr, "could not describe the file\n");
-        return 1;
+    StandInService standIn;
+    QUrl url(external);
+    if (external.isEmpty()) {
+        if (!standIn.start()) {
+            std::fprintf(stderr, "the stand-in service did not start\n");
+            return 1;
+        }
+        const QString base = standIn.baseUrlString();
+        if (!post(QUrl(base + "/__control/files"), {{"slug", "bench"}, {"versionId", 1}, {"size", size}})) {
+            std::fprintf(stderr, "could not describe the file\n");
+            return 1;
+        }
+        url = QUrl(base + "/files/bench/1/bench.bin");
     }
-    const QUrl url(base + "/files/bench/1/bench.bin");
 
     QTemporaryDir dir(QDir::currentPath() + "/bench-download-XXXXXX");
     const QString self = QCoreApplication::applicationFilePath();
     auto runCurl = [&] {
         const QString target = dir.filePath("curl.bin");
         Run r = runProcess("curl", {"-s", "-f", "-o", target, url.toString()}, dir.filePath("curl.out"));
-        r.ok = r.ok && QFile(target).size() == size;
+        const Run flush = runProcess("sync", {"-d", target}, dir.filePath("sync.out"));
+        r.ok = r.ok && flush.ok && QFile(target).size() == size;
+        r.wall += flush.wall;
+        r.cpu += flush.cpu;
+        r.peakKiB = std::max(r.peakKiB, flush.peakKiB);
         QFile::remove(target);
         return r;
     };
@@ -213,7 +259,9 @@ int main(int argc, char **argv) {
 
     std::printf("file: %lld MiB from %s; each side a process of its own, timed from start to exit\n", sizeMiB,
                 qPrintable(url.toString()));
-    std::printf("DownloadService flushes the finished file to the disk (fdatasync); curl does not\n");
+    std::printf("both sides flush the file to the disk: DownloadService itself, curl through `sync -d`\n");
+    std::printf("load: %d spinning processes\n", load);
+    const Load busy(load);
     Side curl, ours;
     QList<double> ratios;
     for (int round = 1; round <= rounds; ++round) {
@@ -233,7 +281,7 @@ int main(int argc, char **argv) {
             return 1;
         }
         const double mib = double(sizeMiB);
-        std::printf("round %d (%s first): curl %.2f s wall (%.0f MiB/s), cpu %.2f s, peak %.1f MiB | "
+        std::printf("round %d (%s first): curl + sync %.2f s wall (%.0f MiB/s), cpu %.2f s, peak %.1f MiB | "
                     "DownloadService %.2f s wall (%.0f MiB/s), cpu %.2f s, peak %.1f MiB, %s | "
                     "wall ratio DownloadService/curl %.3f\n",
                     round, curlFirst ? "curl" : "DownloadService", c.wall, mib / c.wall, c.cpu,
@@ -243,12 +291,14 @@ int main(int argc, char **argv) {
         ours.add(o);
         ratios.append(o.wall / c.wall);
     }
-    std::printf(
-        "median: curl %.2f s wall, cpu %.2f s, peak %.1f MiB | DownloadService %.2f s wall, cpu %.2f s, "
-        "peak %.1f MiB | wall ratio %.3f (best %.3f, worst %.3f), cpu ratio %.2f\n",
-        median(curl.wall), median(curl.cpu), median(curl.peakMiB), median(ours.wall), median(ours.cpu),
-        median(ours.peakMiB), median(ratios), *std::min_element(ratios.begin(), ratios.end()),
-        *std::max_element(ratios.begin(), ratios.end()), median(ours.cpu) / median(curl.cpu));
-    standIn.stop();
+    std::printf("median: curl + sync %.2f s wall, cpu %.2f s, peak %.1f MiB | DownloadService %.2f s wall, "
+                "cpu %.2f s, "
+                "peak %.1f MiB | wall ratio %.3f (best %.3f, worst %.3f), cpu ratio %.2f\n",
+                median(curl.wall), median(curl.cpu), median(curl.peakMiB), median(ours.wall),
+                median(ours.cpu), median(ours.peakMiB), median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()), median(ours.cpu) / median(curl.cpu));
+    if (standIn.isRunning())
+        standIn.stop();
     return 0;
 }

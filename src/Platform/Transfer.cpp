@@ -233,6 +233,7 @@ private:
               QElapsedTimer sinceStart);
     void followRedirect(int id);
     void onReadyRead(int id);
+    void deliver(int id);
     void onFinished(int id);
     void onIdleCheck(int id);
     void onTotalTimeout(int id);
@@ -243,6 +244,7 @@ private:
     TransferDelegate *m_delegate;
     QNetworkAccessManager *m_nam = nullptr;
     QHash<int, Live> m_live;
+    QByteArray m_buffer; // what each chunk is read into
     QList<int> m_waiting;
     bool m_online = true;
     bool m_shuttingDown = false;
@@ -363,7 +365,7 @@ void TransferWorker::onIdleCheck(int id) {
         return;
     }
     it->timedOut = true;
-    it->reply->abort(); // emits finished at once
+    stopReply(it->reply); // finished follows at once, or already comes
 }
 
 void TransferWorker::onTotalTimeout(int id) {
@@ -371,7 +373,7 @@ void TransferWorker::onTotalTimeout(int id) {
     if (it == m_live.end())
         return;
     it->timedOut = true;
-    it->reply->abort(); // emits finished at once
+    stopReply(it->reply); // finished follows at once, or already comes
 }
 
 void TransferWorker::judge(int id, Live &live) {
@@ -437,10 +439,24 @@ void TransferWorker::onReadyRead(int id) {
         reply->skip(reply->bytesAvailable());
         return;
     }
-    const QByteArray chunk = reply->readAll();
-    it->bodyBytes += chunk.size();
-    if (!chunk.isEmpty())
-        m_delegate->transferDidReceiveData(id, chunk);
+    deliver(id);
+}
+
+// Hands what the reply holds to the delegate, through the one buffer of this thread: no memory
+// is taken or given back per chunk, however long the transfer.
+void TransferWorker::deliver(int id) {
+    if (m_buffer.size() != kReadBufferSize)
+        m_buffer.resize(kReadBufferSize);
+    for (;;) {
+        auto it = m_live.find(id);
+        if (it == m_live.end() || it->refused)
+            return;
+        const qint64 n = it->reply->read(m_buffer.data(), m_buffer.size());
+        if (n <= 0)
+            return;
+        it->bodyBytes += n;
+        m_delegate->transferDidReceiveData(id, QByteArray::fromRawData(m_buffer.constData(), qsizetype(n)));
+    }
 }
 
 void TransferWorker::onFinished(int id) {
@@ -462,10 +478,7 @@ void TransferWorker::onFinished(int id) {
         return;
     }
     if (it->judged && !it->refused && reply->bytesAvailable() > 0) {
-        const QByteArray rest = reply->readAll();
-        it->bodyBytes += rest.size();
-        if (!rest.isEmpty())
-            m_delegate->transferDidReceiveData(id, rest);
+        deliver(id);
         it = m_live.find(id);
         if (it == m_live.end())
             return;
@@ -477,7 +490,9 @@ void TransferWorker::onFinished(int id) {
     live.reply->deleteLater();
 
     std::optional<TransferError> error;
-    if (live.refused)
+    const auto task = m_session->task(id);
+    const bool canceling = task && task->state == TransferSession::TaskState::Canceling;
+    if (live.refused || (canceling && !live.timedOut))
         error = TransferError::make(TransferError::Cancelled);
     else if (live.timedOut)
         error = TransferError::make(TransferError::TimedOut);
@@ -504,8 +519,7 @@ void TransferWorker::abortTask(int id) {
     }
     auto it = m_live.find(id);
     if (it != m_live.end()) {
-        if (!it->reply->isFinished())
-            it->reply->abort(); // finished runs synchronously and completes the task
+        stopReply(it->reply); // finished runs synchronously (or already comes) and completes the task
         return;
     }
     // Never resumed: nothing will start it, so it completes here. A resumed task whose start

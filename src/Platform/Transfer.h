@@ -105,6 +105,7 @@ public:
     // The response head (after redirects). Cancel ends the transfer: no data follows and the
     // completion reports a cancellation.
     virtual ResponseDisposition transferDidReceiveResponse(int taskId, const TransferResponse &response) = 0;
+    // The chunk's bytes are the session's buffer: valid only during the call, never kept.
     virtual void transferDidReceiveData(int taskId, const QByteArray &chunk) = 0;
     // Exactly once per resumed task.
     virtual void transferDidComplete(int taskId, const std::optional<TransferError> &error) = 0;

@@ -212,7 +212,8 @@ TEST_F(DownloadQueue, CancelStopsForGoodAndFreesTheSlot) {
     spinFor(300); // the cancelled transfer's end changes nothing
     EXPECT_EQ(h.itemAt(running), canceled);
     EXPECT_FALSE(QFileInfo::exists(partial));
-    EXPECT_TRUE(h.defaults->value("reveziz.downloads.v2").toString().contains("\"canceled\""));
+    EXPECT_TRUE(waitUntil(
+        [&] { return h.defaults->value("reveziz.downloads.v2").toString().contains("\"canceled\""); }));
 
     // Resuming a canceled item starts from the first byte.
     ASSERT_TRUE(h.waitForState(waiting, Kind::Completed));

@@ -656,3 +656,28 @@ TEST_F(DownloadTransfer, TheFlushOfAFinishedFileLeavesTheMainThreadFree) {
     EXPECT_EQ(QDir(h.downloads + "/Applications").entryList(QDir::Files),
               QStringList({"app-1.dmg", "other-1.dmg"}));
 }
+
+TEST_F(DownloadTransfer, ProgressWaitingForABusyMainThreadArrivesAsOneHandOver) {
+    constexpr qint64 size = 8 * 1024 * 1024;
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", size}}));
+    HeldFileSync disk;
+    auto deps = h.deps();
+    deps.fileSync = &disk;
+    auto &service = h.make(deps);
+    const QUuid id = begin("app");
+    ASSERT_TRUE(h.waitFor(id, [](const DownloadItem &i) { return i.receivedBytes > 0; }));
+
+    // The main thread is held while the whole body arrives in many chunks.
+    QElapsedTimer held;
+    held.start();
+    while (QFileInfo(h.partialPathOf(id)).size() < size && held.elapsed() < 20000)
+        QThread::msleep(5);
+    ASSERT_EQ(QFileInfo(h.partialPathOf(id)).size(), size);
+    int changes = 0;
+    QObject::connect(&service, &DownloadService::itemChanged, &service, [&] { ++changes; });
+    ASSERT_TRUE(h.waitFor(id, [](const DownloadItem &i) { return i.receivedBytes == size; }));
+    EXPECT_LE(changes, 4); // the counts as they are now (and a stall check), not one per chunk
+    disk.release.release(10);
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    EXPECT_EQ(h.itemAt(id).receivedBytes, size);
+}

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTimer>
 
 #include <cmath>
 
@@ -219,14 +220,37 @@ Decoded decode(const QByteArray &data) {
 using namespace DownloadPersistence;
 
 void DownloadService::persist() {
-    persistNow();
+    // Changes are gathered and written together, at most once a second: each write holds the
+    // whole list, so writing on every change would cost the square of the list's length.
+    m_persistPending = true;
+    if (!m_persistTimer) {
+        m_persistTimer = new QTimer(this);
+        m_persistTimer->setSingleShot(true);
+        connect(m_persistTimer, &QTimer::timeout, this, [this] {
+            if (m_persistPending)
+                persistNow();
+        });
+    }
+    if (m_persistTimer->isActive())
+        return;
+    const qint64 sinceLast = m_lastPersist.isValid() ? m_lastPersist.elapsed() : kPersistIntervalMs;
+    m_persistTimer->start(int(std::max<qint64>(0, kPersistIntervalMs - sinceLast)));
 }
 
 void DownloadService::persistNow() {
+    m_persistPending = false;
+    if (m_persistTimer)
+        m_persistTimer->stop();
+    m_lastPersist.start();
     const QByteArray json = encode(m_tasks);
     defaults().setValue(m_deps.persistenceKey, QString::fromUtf8(json));
     // Written through at once, so that the list outlives a crash.
     defaults().sync();
+}
+
+void DownloadService::persistPending() {
+    if (m_persistPending)
+        persistNow();
 }
 
 void DownloadService::restoreFromDisk() {
@@ -310,7 +334,7 @@ void DownloadService::restoreFromDisk() {
         listChanged();
     // An incomplete read leaves the stored text as it is until the next change is written.
     if (decoded.complete)
-        persist();
+        persistNow();
 }
 
 void DownloadService::sweepOrphanPartials(const QSet<QString> &keeping) {

@@ -9,6 +9,7 @@
 #include "Platform/Workspace.h"
 #include "Services/Downloads/DownloadLinks.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -51,11 +52,15 @@ DownloadService::DownloadService(Dependencies dependencies, QObject *parent)
     if (storedLimit > 0)
         setMaxConcurrentDownloads(int(std::min<qint64>(storedLimit, std::numeric_limits<int>::max())));
     restoreFromDisk();
+    // The last changes are written at quit, also when the application object outlives this one.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &DownloadService::persistPending);
 }
 
 DownloadService::~DownloadService() {
     // A flush under way finishes first: it hands its result to this object.
     m_flushPool.waitForDone();
+    persistPending();
     // Stop the transfer thread before anything its callbacks use goes away.
     m_session.reset();
 }

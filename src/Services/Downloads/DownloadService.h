@@ -19,6 +19,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -198,6 +199,7 @@ private:
     void restartFromZero(const QUuid &id);
     void refreshURLAndContinue(const QUuid &id);
     void post(std::function<void(DownloadService *)> operation);
+    void postProgress(const std::shared_ptr<TaskContext> &ctx);
 
     // TransferDelegate, on the transfer thread.
     ResponseDisposition transferDidReceiveResponse(int taskId, const TransferResponse &response) override;
@@ -219,9 +221,11 @@ private:
     void startStallTimerIfNeeded();
     void checkStalls();
 
-    // Persistence.
+    // Persistence. persist() writes soon, together with the changes around it; persistNow()
+    // writes at once, for a change that must outlive a crash.
     void persist();
     void persistNow();
+    void persistPending();
     void restoreFromDisk();
     void sweepOrphanPartials(const QSet<QString> &keeping);
 
@@ -245,6 +249,12 @@ private:
     IOStore m_ioStore;
     std::optional<QString> m_partialsRoot;
     std::unique_ptr<PathMonitor> m_pathMonitor;
+    // The stored list: written at most once a second (kPersistIntervalMs) unless a change must
+    // outlive a crash, and at quit.
+    static constexpr qint64 kPersistIntervalMs = 1000;
+    QTimer *m_persistTimer = nullptr;
+    bool m_persistPending = false;
+    QElapsedTimer m_lastPersist;
     // Runs the flushes of finished files; waited for before anything else is destroyed.
     QThreadPool m_flushPool;
     // Last: destroyed first, so that no transfer callback runs on a half-destroyed service.

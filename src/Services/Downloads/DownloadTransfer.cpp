@@ -9,6 +9,7 @@
 #include "Services/Downloads/DownloadLinks.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QNetworkCookie>
@@ -34,6 +35,15 @@ std::optional<qint64> parseStartFromContentRange(const QString &value) {
     if (!ok || start < 0)
         return std::nullopt;
     return start;
+}
+
+qint64 progressClockMs() {
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
 }
 
 QString serverErrorText(int status) {
@@ -526,11 +536,33 @@ void DownloadService::transferDidReceiveData(int taskId, const QByteArray &chunk
         return;
     }
     ctx->receivedBytes += chunk.size();
-    const QUuid id = ctx->itemID;
-    const qint64 received = ctx->receivedBytes;
-    const qint64 total = ctx->totalBytes;
+    ctx->latestReceived.store(ctx->receivedBytes);
+    ctx->latestTotal.store(ctx->totalBytes);
+    if (ctx->progressQueued.load()) {
+        ctx->progressUnsent = false; // the waiting hand-over will carry these counts
+        return;
+    }
+    const qint64 now = progressClockMs();
+    if (ctx->lastProgressPostMs >= 0 && now - ctx->lastProgressPostMs < TaskContext::kProgressPaceMs) {
+        ctx->progressUnsent = true;
+        return;
+    }
+    ctx->lastProgressPostMs = now;
+    postProgress(ctx);
+}
+
+// Queues one progress hand-over unless one is waiting already; it reads the counts when it runs.
+void DownloadService::postProgress(const std::shared_ptr<TaskContext> &ctx) {
+    ctx->progressUnsent = false;
+    if (ctx->progressQueued.exchange(true))
+        return;
     QMetaObject::invokeMethod(
-        this, [this, id, received, total] { handleProgress(id, received, total); }, Qt::QueuedConnection);
+        this,
+        [this, ctx] {
+            ctx->progressQueued.store(false);
+            handleProgress(ctx->itemID, ctx->latestReceived.load(), ctx->latestTotal.load());
+        },
+        Qt::QueuedConnection);
 }
 
 void DownloadService::transferIsWaitingForConnectivity(int taskId) {
@@ -548,6 +580,9 @@ void DownloadService::transferDidComplete(int taskId, const std::optional<Transf
         return;
     if (ctx->file)
         ctx->file->close();
+    // The last counts reach the item before the outcome does.
+    if (ctx->progressUnsent)
+        postProgress(ctx);
     const QUuid id = ctx->itemID;
     // The outcome belongs to the item only while this is still its transfer: a pause that
     // already took effect, or a newer transfer of the same item, makes it stale.

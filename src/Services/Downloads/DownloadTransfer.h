@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -66,6 +67,15 @@ public:
     int status = 0; // of the accepted answer
     qint64 receivedBytes = 0;
     qint64 totalBytes = 0;
+    // The counts the main thread shows. At most one progress hand-over waits for the main thread
+    // at a time, and it takes the counts as they are when it runs; hand-overs are at least
+    // kProgressPaceMs apart, and the last counts always follow before the transfer's outcome.
+    std::atomic<qint64> latestReceived{0};
+    std::atomic<qint64> latestTotal{0};
+    std::atomic<bool> progressQueued{false};
+    qint64 lastProgressPostMs = -1; // transfer thread only
+    bool progressUnsent = false;    // transfer thread only
+    static constexpr qint64 kProgressPaceMs = 16;
     std::optional<HeaderError> headerError;
     std::optional<QString> suggestedFilename;
     bool truncatedToZero = false;
