@@ -2,11 +2,18 @@
 
 #include <QCoro/QCoroFuture>
 #include <QRandomGenerator>
+
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <cstring>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <ctime>
+#include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -87,20 +94,24 @@ uint16_t identifierFor(qint64 pid) {
 }
 
 std::optional<int> measure(const QString &host, double timeout) {
+    return echo(host, timeout).time();
+}
+
+RoundTrip echo(const QString &host, double timeout) {
     if (!(timeout > 0))
-        return std::nullopt;
-    SocketGuard sock{::socket(AF_INET, SOCK_DGRAM, IPPROTO_ICMP)};
-    if (sock.fd < 0)
-        return std::nullopt;
-
-    const timeval tv = receiveTimeout(timeout);
-    (void)::setsockopt(sock.fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-
+        return RoundTrip::unmeasured();
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = 0;
     if (::inet_pton(AF_INET, host.toLatin1().constData(), &address.sin_addr) != 1)
-        return std::nullopt;
+        return RoundTrip::unmeasured();
+    // Refused by the kernel (net.ipv4.ping_group_range): nothing is known of the network.
+    SocketGuard sock{::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP)};
+    if (sock.fd < 0)
+        return RoundTrip::unmeasured();
+
+    const timeval tv = receiveTimeout(timeout);
+    (void)::setsockopt(sock.fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 
     const uint16_t sequence = uint16_t(QRandomGenerator::global()->bounded(1, 65536));
     const QByteArray packet = echoRequest(identifierFor(::getpid()), sequence);
@@ -109,20 +120,80 @@ std::optional<int> measure(const QString &host, double timeout) {
     const ssize_t sent = ::sendto(sock.fd, packet.constData(), size_t(packet.size()), 0,
                                   reinterpret_cast<const sockaddr *>(&address), sizeof address);
     if (sent != packet.size())
-        return std::nullopt;
+        return RoundTrip::unanswered(); // no route, or the network is down
 
     const qint64 deadline = start + qint64(timeout * 1'000'000'000.0);
     char buffer[256];
     for (;;) {
         if (monotonicNanoseconds() >= deadline)
-            return std::nullopt;
+            return RoundTrip::unanswered();
         const ssize_t received = ::recv(sock.fd, buffer, sizeof buffer, 0);
         if (received < 1)
-            return std::nullopt;
+            return RoundTrip::unanswered();
         if (!isMatchingReply(QByteArray(buffer, int(received)), sequence))
             continue;
-        return int((monotonicNanoseconds() - start) / 1'000'000);
+        return RoundTrip::answered(int((monotonicNanoseconds() - start) / 1'000'000));
     }
+}
+
+RoundTrip connectTime(const QString &host, quint16 port, double timeout) {
+    if (!(timeout > 0) || host.isEmpty() || port == 0)
+        return RoundTrip::unmeasured();
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    const QByteArray name = host.toUtf8();
+    const QByteArray service = QByteArray::number(port);
+    if (::getaddrinfo(name.constData(), service.constData(), &hints, &found) != 0 || !found)
+        return RoundTrip::unmeasured();
+    const addrinfo first = *found;
+    sockaddr_storage address{};
+    std::memcpy(&address, first.ai_addr, std::min<size_t>(first.ai_addrlen, sizeof address));
+    const socklen_t length = first.ai_addrlen;
+    ::freeaddrinfo(found);
+
+    SocketGuard sock{::socket(first.ai_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
+    if (sock.fd < 0)
+        return RoundTrip::unmeasured();
+    const qint64 start = monotonicNanoseconds();
+    const qint64 deadline = start + qint64(timeout * 1'000'000'000.0);
+    auto elapsed = [start] { return int((monotonicNanoseconds() - start) / 1'000'000); };
+    if (::connect(sock.fd, reinterpret_cast<const sockaddr *>(&address), length) == 0)
+        return RoundTrip::answered(elapsed());
+    if (errno == ECONNREFUSED)
+        return RoundTrip::answered(elapsed()); // the host answered, with a refusal
+    if (errno != EINPROGRESS)
+        return RoundTrip::unanswered(); // no route, or the network is down
+    for (;;) {
+        const qint64 left = deadline - monotonicNanoseconds();
+        if (left <= 0)
+            return RoundTrip::unanswered();
+        pollfd waiting{sock.fd, POLLOUT, 0};
+        const int ready = ::poll(&waiting, 1, int(std::max<qint64>(1, left / 1'000'000)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return RoundTrip::unanswered();
+        int error = 0;
+        socklen_t size = sizeof error;
+        ::getsockopt(sock.fd, SOL_SOCKET, SO_ERROR, &error, &size);
+        if (error == 0 || error == ECONNREFUSED)
+            return RoundTrip::answered(elapsed());
+        return RoundTrip::unanswered();
+    }
+}
+
+QCoro::Task<RoundTrip> network(QUrl service, QString host, double timeout) {
+    QFuture<RoundTrip> future = QtConcurrent::run([service, host, timeout] {
+        const RoundTrip echoed = echo(host, timeout);
+        if (echoed.measured())
+            return echoed;
+        const int defaultPort = service.scheme() == QLatin1String("http") ? 80 : 443;
+        return connectTime(service.host(), quint16(service.port(defaultPort)), timeout);
+    });
+    const RoundTrip result = co_await future;
+    co_return result;
 }
 
 QCoro::Task<std::optional<int>> milliseconds(QString host, double timeout) {

@@ -8,10 +8,12 @@
 #include "Platform/X11PanelWindow.h"
 #include "Platform/X11WindowList.h"
 
-#include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
+#include <QSet>
+#include <QTimer>
 #include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 
@@ -79,8 +81,25 @@ public:
         : m_watch(std::move(x)) {
         connect(&m_watch, &X11AppWatch::activated, this,
                 [this](const X11Application &app) { emit activated(petApp(app)); });
-        // A process is seen once its first window is listed: it launches and has
-        // finished at once.
+        // A launcher's startup sequence is the launch, from its start to its end; a launch known
+        // only by its sequence (no process id given) goes by a number of its own, below zero.
+        connect(&m_watch, &X11AppWatch::startupBegan, this,
+                [this](const QString &id, const X11Application &app) {
+                    PetApp pet = petApp(app);
+                    if (!app.pid)
+                        pet.pid = --m_lastSequence;
+                    m_sequences.insert(id, pet.pid);
+                    emit launching(pet);
+                });
+        connect(&m_watch, &X11AppWatch::startupEnded, this, [this](const QString &id) {
+            const auto it = m_sequences.constFind(id);
+            if (it == m_sequences.constEnd())
+                return;
+            m_finished.insert(*it);
+            emit finishedLaunching(*it);
+        });
+        // A process with a launcher entry that no sequence told of is seen once its first window
+        // is listed: it launches and has finished at once.
         connect(&m_watch, &X11AppWatch::launched, this, [this](const X11Application &app) {
             const PetApp pet = petApp(app);
             emit launching(pet);
@@ -89,10 +108,15 @@ public:
         connect(&m_watch, &X11AppWatch::terminated, this, &PetApps::terminated);
     }
 
-    bool hasFinishedLaunching(qint64 pid) const override { return m_watch.knows(pid); }
+    bool hasFinishedLaunching(qint64 pid) const override {
+        return pid < 0 ? m_finished.contains(pid) : m_finished.contains(pid) || m_watch.knows(pid);
+    }
 
 private:
     X11AppWatch m_watch;
+    QHash<QString, qint64> m_sequences;
+    QSet<qint64> m_finished;
+    qint64 m_lastSequence = 0;
 };
 
 class Idle final : public PetIdle {
@@ -107,31 +131,71 @@ private:
 
 class Session final : public PetSession {
 public:
-    Session() {
-        connect(&m_watch, &PetSessionWatch::sleepChanged, this, &PetSession::displaySleepChanged);
+    explicit Session(std::shared_ptr<X11Connection> x)
+        : m_power(std::move(x)) {
+        connect(&m_watch, &PetSessionWatch::sleepChanged, this, [this](bool asleep) {
+            m_systemAsleep = asleep;
+            report();
+        });
         connect(&m_watch, &PetSessionWatch::activeChanged, this, &PetSession::sessionActiveChanged);
         connect(&m_watch, &PetSessionWatch::lockChanged, this, &PetSession::lockedChanged);
+        // The server tells no one when the displays go to sleep: their power level is asked
+        // every few seconds.
+        if (m_power.isAvailable()) {
+            connect(&m_powerCheck, &QTimer::timeout, this, [this] {
+                m_displaysAsleep = m_power.asleep().value_or(false);
+                report();
+            });
+            m_powerCheck.start(powerCheckMs);
+        }
     }
     bool reduceMotion() const override { return DesktopSettings::system().reduceMotion(); }
     bool lowPower() const override { return m_watch.isPowerSaving(); }
 
+    static constexpr int powerCheckMs = 5000;
+
 private:
+    // The system's sleep and the displays' sleep are one pause.
+    void report() {
+        const bool asleep = m_systemAsleep || m_displaysAsleep;
+        if (asleep == m_reported)
+            return;
+        m_reported = asleep;
+        emit displaySleepChanged(asleep);
+    }
+
     PetSessionWatch m_watch;
+    X11DisplayPower m_power;
+    QTimer m_powerCheck;
+    bool m_systemAsleep = false;
+    bool m_displaysAsleep = false;
+    bool m_reported = false;
 };
 
 // Shapes and properties through Qt's own connection, so they follow the window's creation;
-// the window's reparenting is heard on the pet's own connection.
+// the window's reparenting and the compositor's coming and going are heard on the pet's own
+// connection.
 class Shell final : public PetPanelShell {
 public:
     Shell(xcb_connection_t *connection, std::shared_ptr<X11Connection> events)
         : m_connection(connection)
-        , m_events(std::move(events)) {}
+        , m_events(std::move(events))
+        , m_compositor(m_events) {
+        QObject::connect(&m_compositor, &X11CompositorWatch::changed, &m_context, [this](bool) {
+            for (auto &[window, panel] : m_panels)
+                shape(*panel);
+            xcb_flush(m_connection);
+        });
+    }
 
     void prepare(QWindow *window) override {
-        if (Panel *panel = of(window)) {
-            panel->window.prepare();
-            xcb_flush(m_connection);
-        }
+        Panel *panel = of(window);
+        if (!panel)
+            return;
+        // A panel, never a main window: hiding the application's windows leaves it alone.
+        window->setProperty("revezizPanel", true);
+        panel->window.prepare();
+        xcb_flush(m_connection);
     }
 
     void setInputRegion(QWindow *window, const QRegion &region) override {
@@ -145,26 +209,47 @@ public:
         Panel *panel = of(window);
         if (!panel)
             return;
-        // A compositor may come or go: looked at again every few seconds.
-        if (!panel->checked.isValid() || panel->checked.elapsed() > 5000) {
-            panel->composited = panel->window.compositorRunning();
-            panel->checked.start();
-        }
-        if (panel->composited)
-            panel->window.clearBoundingRegion();
-        else
-            panel->window.setBoundingRegion(scaled(window, region));
+        panel->drawn = scaled(window, region);
+        shape(*panel);
         xcb_flush(m_connection);
     }
 
 private:
+    // Sets the window's states again before every show: the window manager dropped them when
+    // the window was hidden. Qt sends the show event before it maps the window.
+    class ShowWatch final : public QObject {
+    public:
+        explicit ShowWatch(X11PanelWindow &window, xcb_connection_t *connection)
+            : m_window(window)
+            , m_connection(connection) {}
+        bool eventFilter(QObject *, QEvent *event) override {
+            if (event->type() == QEvent::Show) {
+                m_window.restate();
+                xcb_flush(m_connection);
+            }
+            return false;
+        }
+
+    private:
+        X11PanelWindow &m_window;
+        xcb_connection_t *m_connection;
+    };
+
     struct Panel {
         Panel(xcb_connection_t *c, int screen, xcb_window_t id, std::shared_ptr<X11Connection> events)
-            : window(c, screen, id, std::move(events)) {}
+            : window(c, screen, id, std::move(events))
+            , shows(window, c) {}
         X11PanelWindow window;
-        bool composited = false;
-        QElapsedTimer checked;
+        ShowWatch shows;
+        QRegion drawn;
     };
+
+    void shape(Panel &panel) {
+        if (m_compositor.running())
+            panel.window.clearBoundingRegion();
+        else
+            panel.window.setBoundingRegion(panel.drawn);
+    }
 
     Panel *of(QWindow *window) {
         if (!window || !window->handle())
@@ -175,6 +260,7 @@ private:
                      .emplace(window, std::make_unique<Panel>(m_connection, m_events->screenNumber(),
                                                               xcb_window_t(window->winId()), m_events))
                      .first;
+            window->installEventFilter(&it->second->shows);
             QObject::connect(window, &QObject::destroyed, &m_context,
                              [this, window] { m_panels.erase(window); });
         }
@@ -194,6 +280,7 @@ private:
 
     xcb_connection_t *m_connection;
     std::shared_ptr<X11Connection> m_events;
+    X11CompositorWatch m_compositor;
     std::map<QWindow *, std::unique_ptr<Panel>> m_panels;
     QObject m_context; // ends the window watches with the shell
 };
@@ -222,7 +309,7 @@ std::optional<PetDesktop> session() {
     desktop.windows = std::make_shared<Windows>(x);
     desktop.apps = std::make_shared<Apps>(x);
     desktop.idle = std::make_shared<Idle>(x);
-    desktop.session = std::make_shared<Session>();
+    desktop.session = std::make_shared<Session>(x);
     desktop.shell = std::make_shared<Shell>(qt, x);
     return desktop.completed();
 }

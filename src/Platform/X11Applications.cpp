@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTimer>
@@ -187,6 +188,15 @@ std::optional<X11DesktopEntry> X11DesktopEntries::find(const QString &instance,
     return std::nullopt;
 }
 
+std::optional<X11DesktopEntry> X11DesktopEntries::byId(const QString &id) {
+    if (m_scannedAt < 0 || monotonicMs() - m_scannedAt >= 60'000)
+        scan();
+    for (const X11DesktopEntry &entry : m_entries)
+        if (entry.id == id)
+            return entry;
+    return std::nullopt;
+}
+
 std::optional<X11DesktopEntry> X11DesktopEntries::match(const QString &instance, const QString &windowClass) {
     if (m_scannedAt < 0)
         scan();
@@ -197,6 +207,57 @@ std::optional<X11DesktopEntry> X11DesktopEntries::match(const QString &instance,
         return std::nullopt;
     scan();
     return find(instance, windowClass);
+}
+
+// ---- startup notification --------------------------------------------------------------------
+
+std::optional<X11StartupMessage> X11StartupMessage::parse(const QByteArray &text) {
+    const QString all = QString::fromUtf8(text);
+    const qsizetype colon = all.indexOf(QLatin1Char(':'));
+    if (colon <= 0)
+        return std::nullopt;
+    X11StartupMessage message;
+    message.kind = all.left(colon);
+    if (message.kind != QLatin1String("new") && message.kind != QLatin1String("change") &&
+        message.kind != QLatin1String("remove"))
+        return std::nullopt;
+    // KEY=VALUE pairs apart by spaces; a value may be quoted, and a backslash escapes the next
+    // character.
+    qsizetype i = colon + 1;
+    const qsizetype n = all.size();
+    while (i < n) {
+        while (i < n && all.at(i) == QLatin1Char(' '))
+            ++i;
+        const qsizetype eq = all.indexOf(QLatin1Char('='), i);
+        if (eq < 0)
+            break;
+        const QString key = all.mid(i, eq - i).trimmed();
+        i = eq + 1;
+        QString value;
+        bool quoted = false;
+        while (i < n) {
+            const QChar ch = all.at(i);
+            if (ch == QLatin1Char('\\') && i + 1 < n) {
+                value.append(all.at(i + 1));
+                i += 2;
+                continue;
+            }
+            if (ch == QLatin1Char('"')) {
+                quoted = !quoted;
+                ++i;
+                continue;
+            }
+            if (ch == QLatin1Char(' ') && !quoted)
+                break;
+            value.append(ch);
+            ++i;
+        }
+        if (!key.isEmpty() && !key.contains(QLatin1Char(' ')))
+            message.keys.insert(key, value);
+    }
+    if (message.keys.value(QStringLiteral("ID")).isEmpty())
+        return std::nullopt;
+    return message;
 }
 
 // ---- the session's applications --------------------------------------------------------------
@@ -224,6 +285,30 @@ X11AppWatch::~X11AppWatch() {
 }
 
 void X11AppWatch::onEvent(const xcb_generic_event_t *event) {
+    if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+        // Startup notification: 20 bytes a message, the first marked as the beginning, until
+        // the text's terminating zero.
+        const auto *e = reinterpret_cast<const xcb_client_message_event_t *>(event);
+        const xcb_atom_t begin = m_connection->atom("_NET_STARTUP_INFO_BEGIN");
+        const xcb_atom_t more = m_connection->atom("_NET_STARTUP_INFO");
+        if (e->format != 8 || (e->type != begin && e->type != more))
+            return;
+        if (e->type == begin)
+            m_startupParts.insert(e->window, QByteArray());
+        else if (!m_startupParts.contains(e->window))
+            return; // the beginning was missed
+        QByteArray &text = m_startupParts[e->window];
+        const QByteArray piece(reinterpret_cast<const char *>(e->data.data8), 20);
+        const qsizetype end = piece.indexOf('\0');
+        text.append(end < 0 ? piece : piece.left(end));
+        if (text.size() > 4096) {
+            m_startupParts.remove(e->window); // no launcher sends that much
+            return;
+        }
+        if (end >= 0)
+            startupMessage(m_startupParts.take(e->window));
+        return;
+    }
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return;
     const auto *e = reinterpret_cast<const xcb_property_notify_event_t *>(event);
@@ -323,12 +408,28 @@ void X11AppWatch::clientsChanged(bool announce) {
             continue; // a further window of a known process, or one that names none
         m_pids.insert(qint64(*pid));
         watchExit(qint64(*pid));
-        if (announce)
-            emit launched(describe(fresh.at(i), qint64(*pid)));
+        if (!announce)
+            continue;
+        // Only a process with an entry shown in launchers counts as an application starting;
+        // one that a startup sequence already told of is that sequence's.
+        const X11Application app = describe(fresh.at(i), qint64(*pid));
+        if (const std::optional<QString> startup = startupOf(app)) {
+            // Its first window ends the sequence, whether or not the application says so.
+            Startup &sequence = m_startups[*startup];
+            if (sequence.endedAt < 0) {
+                sequence.pid = app.pid;
+                sequence.endedAt = monotonicMs();
+                emit startupEnded(*startup);
+            }
+        } else if (app.entry && !app.entry->noDisplay) {
+            emit launched(app);
+        }
     }
 }
 
 void X11AppWatch::watchExit(qint64 pid) {
+    if (m_exits.contains(pid))
+        return;
     const int fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
     if (fd < 0)
         return; // gone already, or a process of another machine
@@ -344,4 +445,59 @@ void X11AppWatch::watchExit(qint64 pid) {
         m_pids.remove(pid);
         emit terminated(pid);
     });
+}
+
+void X11AppWatch::startupMessage(const QByteArray &text) {
+    const std::optional<X11StartupMessage> message = X11StartupMessage::parse(text);
+    if (!message)
+        return;
+    const QString id = message->keys.value(QStringLiteral("ID"));
+    // Sequences that ended a while ago are forgotten.
+    const qint64 now = monotonicMs();
+    m_startups.removeIf(
+        [now](const auto &it) { return it.value().endedAt >= 0 && now - it.value().endedAt > 30'000; });
+    if (message->kind == QLatin1String("new")) {
+        if (m_startups.contains(id))
+            return;
+        X11Application app;
+        // APPLICATION_ID is the entry's path or its file name.
+        QString entryId = QFileInfo(message->keys.value(QStringLiteral("APPLICATION_ID"))).fileName();
+        if (entryId.endsWith(QLatin1String(".desktop")))
+            entryId.chop(int(qstrlen(".desktop")));
+        if (!entryId.isEmpty())
+            app.entry = m_entries.byId(entryId);
+        const QString wmClass = message->keys.value(QStringLiteral("WMCLASS"));
+        if (!app.entry && !wmClass.isEmpty())
+            app.entry = m_entries.match(wmClass, wmClass);
+        if (!app.entry) {
+            X11DesktopEntry named;
+            named.id = entryId;
+            named.name = message->keys.value(QStringLiteral("NAME"));
+            app.entry = named;
+        }
+        bool ok = false;
+        const qint64 pid = message->keys.value(QStringLiteral("PID")).toLongLong(&ok);
+        if (ok && pid > 0)
+            app.pid = pid;
+        m_startups.insert(id, Startup{app.entry->id, app.pid, -1});
+        if (app.pid)
+            watchExit(*app.pid); // a crash before its first window is heard too
+        emit startupBegan(id, app);
+    } else if (message->kind == QLatin1String("remove")) {
+        auto it = m_startups.find(id);
+        if (it == m_startups.end() || it->endedAt >= 0)
+            return;
+        it->endedAt = now;
+        emit startupEnded(id);
+    }
+}
+
+std::optional<QString> X11AppWatch::startupOf(const X11Application &app) const {
+    for (auto it = m_startups.cbegin(); it != m_startups.cend(); ++it) {
+        const Startup &s = it.value();
+        if ((s.pid && app.pid && *s.pid == *app.pid) ||
+            (app.entry && !s.entryId.isEmpty() && s.entryId == app.entry->id))
+            return it.key();
+    }
+    return std::nullopt;
 }

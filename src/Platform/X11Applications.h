@@ -5,8 +5,13 @@
 // identity, with its Name, Categories and NoDisplay.
 //
 // `X11AppWatch` follows the applications of the session: the one the user activates
-// (_NET_ACTIVE_WINDOW), the ones that start (the first window of a process not seen before)
-// and the ends of those processes (a pidfd per process, read on the event loop).
+// (_NET_ACTIVE_WINDOW), the ones that start and the ends of those processes (a pidfd per
+// process, read on the event loop). A start is told by the launcher through startup
+// notification (_NET_STARTUP_INFO messages on the root window: "new:" when it starts the
+// application, with its desktop entry, and "remove:" when the application has shown itself or
+// the launcher gave up); the first window of a process not seen before stands in for a start
+// only when the process has a desktop entry shown in launchers and no startup sequence told of
+// it.
 
 #include "Platform/X11Connection.h"
 
@@ -47,6 +52,8 @@ public:
     // instance, else the one whose id is either of them (ignoring case) or ends with
     // "." and either of them.
     std::optional<X11DesktopEntry> match(const QString &instance, const QString &windowClass);
+    // The entry with that file id.
+    std::optional<X11DesktopEntry> byId(const QString &id);
 
 private:
     void scan();
@@ -55,6 +62,16 @@ private:
     QStringList m_folders;
     QList<X11DesktopEntry> m_entries;
     qint64 m_scannedAt = -1; // monotonic milliseconds
+};
+
+// One startup-notification message: "new:", "change:" or "remove:" and its keys (ID, NAME,
+// APPLICATION_ID, PID, WMCLASS, ...), values unquoted.
+struct X11StartupMessage {
+    QString kind;
+    QHash<QString, QString> keys;
+
+    // None when the text is no such message.
+    static std::optional<X11StartupMessage> parse(const QByteArray &text);
 };
 
 struct X11Application {
@@ -85,8 +102,13 @@ public:
 signals:
     // Another application's window became the active one.
     void activated(const X11Application &application);
-    // A process not seen before showed its first window.
+    // A process not seen before showed its first window, and no startup sequence told of it.
     void launched(const X11Application &application);
+    // A launcher started an application (startup notification); `application` has the desktop
+    // entry and the process id when the launcher gave them.
+    void startupBegan(const QString &startupId, const X11Application &application);
+    // The startup sequence ended: the application showed itself, or the launcher gave up.
+    void startupEnded(const QString &startupId);
     // A process seen with a window has ended.
     void terminated(qint64 pid);
 
@@ -96,6 +118,9 @@ private:
     void clientsChanged(bool announce);
     X11Application describe(quint32 window, std::optional<qint64> pid);
     void watchExit(qint64 pid);
+    void startupMessage(const QByteArray &text);
+    // The startup sequence that told of the application's start, when there is one.
+    std::optional<QString> startupOf(const X11Application &application) const;
 
     std::shared_ptr<X11Connection> m_connection;
     X11DesktopEntries m_entries;
@@ -105,4 +130,11 @@ private:
     std::optional<qint64> m_activePid;
     std::optional<quint32> m_activeWindow;
     bool m_clientsPending = false;
+    QHash<xcb_window_t, QByteArray> m_startupParts; // messages in pieces, by sending window
+    struct Startup {
+        QString entryId;
+        std::optional<qint64> pid;
+        qint64 endedAt = -1; // monotonic milliseconds; -1 while it runs
+    };
+    QHash<QString, Startup> m_startups;
 };

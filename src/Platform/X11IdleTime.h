@@ -1,7 +1,8 @@
 #pragma once
 
 // The seconds since the user's last input (keyboard or pointer), from the X server's
-// screensaver extension. Asked afresh at each call; none where the server lacks the extension.
+// screensaver extension; and whether the displays sleep, from its display power (DPMS)
+// extension. Asked afresh at each call; none where the server lacks the extension.
 
 #include "Platform/X11Connection.h"
 
@@ -14,6 +15,19 @@ public:
 
     bool isAvailable() const { return m_available; }
     std::optional<double> seconds() const;
+
+private:
+    std::shared_ptr<X11Connection> m_connection;
+    bool m_available = false;
+};
+
+class X11DisplayPower {
+public:
+    explicit X11DisplayPower(std::shared_ptr<X11Connection> connection);
+
+    bool isAvailable() const { return m_available; }
+    // True while power saving is on and the displays are in standby, suspended or off.
+    std::optional<bool> asleep() const;
 
 private:
     std::shared_ptr<X11Connection> m_connection;

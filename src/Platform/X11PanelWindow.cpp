@@ -2,7 +2,10 @@
 
 #include <QList>
 
+#include <QTimer>
+
 #include <xcb/shape.h>
+#include <xcb/xfixes.h>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -72,11 +75,7 @@ void X11PanelWindow::prepare() {
     };
     // A tool window above the others, on every desktop, in no task bar or pager.
     setAtoms("_NET_WM_WINDOW_TYPE", {"_NET_WM_WINDOW_TYPE_UTILITY"});
-    setAtoms("_NET_WM_STATE", {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR",
-                               "_NET_WM_STATE_SKIP_PAGER"});
-    const uint32_t allDesktops = 0xFFFFFFFF;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
-                        &allDesktops);
+    restate();
     const uint32_t pid = uint32_t(::getpid());
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, 1,
                         &pid);
@@ -107,6 +106,17 @@ void X11PanelWindow::prepare() {
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, motif, motif, 32, 5, motifHints);
     // No input anywhere until the pet says where it is.
     setInputRegion(QRegion());
+}
+
+void X11PanelWindow::restate() {
+    xcb_connection_t *c = m_connection;
+    const xcb_atom_t states[] = {atom("_NET_WM_STATE_ABOVE"), atom("_NET_WM_STATE_STICKY"),
+                                 atom("_NET_WM_STATE_SKIP_TASKBAR"), atom("_NET_WM_STATE_SKIP_PAGER")};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
+                        uint32_t(std::size(states)), states);
+    const uint32_t allDesktops = 0xFFFFFFFF;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                        &allDesktops);
 }
 
 void X11PanelWindow::setInputRegion(const QRegion &region) {
@@ -186,4 +196,62 @@ QRegion X11PanelWindow::opaqueRegion(const QImage &picture, const QRect &within)
     QRegion region;
     region.setRects(runs.constData(), int(runs.size()));
     return region;
+}
+
+X11CompositorWatch::X11CompositorWatch(std::shared_ptr<X11Connection> connection, QObject *parent)
+    : QObject(parent)
+    , m_connection(std::move(connection)) {
+    xcb_connection_t *c = m_connection->xcb();
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(m_connection->screenNumber());
+    m_selection = m_connection->atom(name.constData());
+    const xcb_query_extension_reply_t *fixes = xcb_get_extension_data(c, &xcb_xfixes_id);
+    if (fixes && fixes->present) {
+        // The extension answers only a client that said which version it speaks.
+        free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 5, 0), nullptr));
+        m_connection->repliesRead();
+        m_fixesEvent = fixes->first_event;
+        xcb_xfixes_select_selection_input(c, m_connection->root(), m_selection,
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                              XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
+        m_connection->flush();
+        connect(m_connection.get(), &X11Connection::event, this, &X11CompositorWatch::onEvent);
+    } else {
+        auto *timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, &X11CompositorWatch::check);
+        timer->start(5000);
+    }
+    // Asked after the selection is watched, so no change falls between the two.
+    xcb_get_selection_owner_reply_t *reply =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_selection), nullptr);
+    m_running = reply && reply->owner != XCB_WINDOW_NONE;
+    free(reply);
+    m_connection->repliesRead();
+}
+
+void X11CompositorWatch::onEvent(const xcb_generic_event_t *event) {
+    if (!m_fixesEvent || (event->response_type & 0x7f) != m_fixesEvent + XCB_XFIXES_SELECTION_NOTIFY)
+        return;
+    const auto *e = reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(event);
+    if (e->selection != m_selection)
+        return;
+    const bool running =
+        e->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && e->owner != XCB_WINDOW_NONE;
+    if (running == m_running)
+        return;
+    m_running = running;
+    emit changed(running);
+}
+
+void X11CompositorWatch::check() {
+    xcb_connection_t *c = m_connection->xcb();
+    xcb_get_selection_owner_reply_t *reply =
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, m_selection), nullptr);
+    const bool running = reply && reply->owner != XCB_WINDOW_NONE;
+    free(reply);
+    m_connection->repliesRead();
+    if (running == m_running)
+        return;
+    m_running = running;
+    emit changed(running);
 }

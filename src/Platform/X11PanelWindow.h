@@ -12,7 +12,11 @@
 //
 // A window manager that puts the window into a frame of its own copies the window's shapes
 // onto the frame only when they change after that: with `events` given, the shapes are sent
-// again whenever the window is reparented or mapped.
+// again whenever the window is reparented or mapped. A window manager also drops a window's
+// states and desktop when it is withdrawn (hidden): `restate()` sets them again before each map.
+//
+// `X11CompositorWatch` follows the compositor's selection (_NET_WM_CM_S<n>) through the XFixes
+// extension, so a compositor that stops or starts is known at once.
 
 #include "Platform/X11Connection.h"
 
@@ -37,6 +41,9 @@ public:
 
     // Once, before the window is first mapped.
     void prepare();
+    // Before every later map: the states (above, every desktop, no task bar or pager entry) and
+    // the desktop (all of them), which the window manager removed when the window was hidden.
+    void restate();
     // Where the window takes pointer input; empty: nowhere.
     void setInputRegion(const QRegion &region);
     // The window's visible part: the drawn pixels without a compositor, none (the whole
@@ -64,4 +71,27 @@ private:
     int m_screenNumber;
     xcb_window_t m_window;
     bool m_shapes = false;
+};
+
+// Whether a compositor draws the screen, followed as its owner changes: the selection
+// _NET_WM_CM_S<n> of the connection's screen, heard through XFixes' selection events (without
+// that extension, asked again every few seconds).
+class X11CompositorWatch final : public QObject {
+    Q_OBJECT
+public:
+    explicit X11CompositorWatch(std::shared_ptr<X11Connection> connection, QObject *parent = nullptr);
+
+    bool running() const { return m_running; }
+
+signals:
+    void changed(bool running);
+
+private:
+    void onEvent(const xcb_generic_event_t *event);
+    void check();
+
+    std::shared_ptr<X11Connection> m_connection;
+    xcb_atom_t m_selection = XCB_ATOM_NONE;
+    uint8_t m_fixesEvent = 0; // the extension's first event; 0 without it
+    bool m_running = false;
 };

@@ -135,7 +135,7 @@ QList<X11Window> X11WindowList::describeAll(const QList<quint32> &windows, bool 
         xcb_get_window_attributes_cookie_t attributes;
         xcb_get_geometry_cookie_t geometry;
         xcb_translate_coordinates_cookie_t origin;
-        xcb_get_property_cookie_t pid, extents, type, state, opacity, wmClass;
+        xcb_get_property_cookie_t pid, extents, type, state, opacity, wmClass, strut, fullStrut;
     };
     // Every question goes out before the first answer is read: one round trip for the lot.
     std::vector<Pending> pending;
@@ -151,6 +151,8 @@ QList<X11Window> X11WindowList::describeAll(const QList<quint32> &windows, bool 
         p.state = xcb_get_property(c, 0, w, ewmh->_NET_WM_STATE, XCB_ATOM_ATOM, 0, 32);
         p.opacity = xcb_get_property(c, 0, w, opacityAtom, XCB_ATOM_CARDINAL, 0, 1);
         p.wmClass = xcb_get_property(c, 0, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, 256);
+        p.strut = xcb_get_property(c, 0, w, ewmh->_NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL, 0, 12);
+        p.fullStrut = xcb_get_property(c, 0, w, ewmh->_NET_WM_STRUT, XCB_ATOM_CARDINAL, 0, 4);
         pending.push_back(p);
     }
 
@@ -166,6 +168,8 @@ QList<X11Window> X11WindowList::describeAll(const QList<quint32> &windows, bool 
         Freed state(xcb_get_property_reply(c, p.state, nullptr));
         Freed opacity(xcb_get_property_reply(c, p.opacity, nullptr));
         Freed klass(xcb_get_property_reply(c, p.wmClass, nullptr));
+        Freed strut(xcb_get_property_reply(c, p.strut, nullptr));
+        Freed fullStrut(xcb_get_property_reply(c, p.fullStrut, nullptr));
         if (!attributes || !geometry || !origin)
             continue; // gone meanwhile
         if (viewableOnly && (attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
@@ -184,9 +188,26 @@ QList<X11Window> X11WindowList::describeAll(const QList<quint32> &windows, bool 
 
         const QList<xcb_atom_t> types = atoms(type.p);
         const xcb_atom_t kind = types.isEmpty() ? ewmh->_NET_WM_WINDOW_TYPE_NORMAL : types.first();
+        window.dock = kind == ewmh->_NET_WM_WINDOW_TYPE_DOCK;
+        window.fullScreen = states.contains(ewmh->_NET_WM_STATE_FULLSCREEN);
+        if (strut && strut->format == 32 && xcb_get_property_value_length(strut.p) >= 48) {
+            const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(strut.p));
+            if (v[3] > 0) {
+                window.bottomStrut = int(v[3]);
+                window.bottomStrutStart = int(v[10]);
+                window.bottomStrutEnd = int(v[11]);
+            }
+        } else if (fullStrut && fullStrut->format == 32 && xcb_get_property_value_length(fullStrut.p) >= 16) {
+            const auto *v = static_cast<const uint32_t *>(xcb_get_property_value(fullStrut.p));
+            if (v[3] > 0) {
+                window.bottomStrut = int(v[3]);
+                window.bottomStrutStart = 0;
+                window.bottomStrutEnd = int(m_connection->screen()->width_in_pixels) - 1;
+            }
+        }
         if (kind == ewmh->_NET_WM_WINDOW_TYPE_DESKTOP)
             window.layer = -1000;
-        else if (kind == ewmh->_NET_WM_WINDOW_TYPE_DOCK)
+        else if (window.dock)
             window.layer = 20;
         else if (kind != ewmh->_NET_WM_WINDOW_TYPE_NORMAL && kind != ewmh->_NET_WM_WINDOW_TYPE_DIALOG)
             window.layer = 3; // utility, toolbar, menu, splash, notification, ...
@@ -215,4 +236,72 @@ QList<X11Window> X11WindowList::describeAll(const QList<quint32> &windows, bool 
         result.append(window);
     }
     return result;
+}
+
+std::optional<std::pair<int, int>> X11WindowList::bottomPanel(const QList<X11Window> &windows,
+                                                              const QRect &screen, int rootHeight) {
+    std::optional<std::pair<int, int>> span;
+    for (const X11Window &w : windows) {
+        if (!w.dock || !w.bottomStrut)
+            continue;
+        // The strut reaches from the root's bottom edge up: it must reach into this screen, over
+        // this screen's bottom edge.
+        const int top = rootHeight - *w.bottomStrut;
+        if (top > screen.bottom() || rootHeight - 1 < screen.bottom())
+            continue;
+        const int start = std::max(w.bottomStrutStart, screen.left());
+        const int end = std::min(w.bottomStrutEnd, screen.right());
+        if (end < start)
+            continue;
+        span = span ? std::pair(std::min(span->first, start), std::max(span->second, end))
+                    : std::pair(start, end);
+    }
+    return span;
+}
+
+X11FullScreenWatch::X11FullScreenWatch(std::shared_ptr<X11Connection> connection, QObject *parent)
+    : QObject(parent)
+    , m_connection(std::move(connection))
+    , m_list(m_connection) {
+    connect(m_connection.get(), &X11Connection::event, this, &X11FullScreenWatch::onEvent);
+    m_connection->listenOnRoot(XCB_EVENT_MASK_PROPERTY_CHANGE);
+    update();
+}
+
+void X11FullScreenWatch::onEvent(const xcb_generic_event_t *event) {
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return;
+    const auto *e = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+    xcb_ewmh_connection_t *ewmh = m_connection->ewmh();
+    if ((e->window == m_connection->root() && e->atom == ewmh->_NET_ACTIVE_WINDOW) ||
+        (e->window == m_active && m_active != 0 && e->atom == ewmh->_NET_WM_STATE))
+        update();
+}
+
+void X11FullScreenWatch::update() {
+    m_connection->repliesRead();
+    xcb_ewmh_connection_t *ewmh = m_connection->ewmh();
+    xcb_window_t active = XCB_WINDOW_NONE;
+    if (ewmh->_NET_ACTIVE_WINDOW)
+        xcb_ewmh_get_active_window_reply(ewmh, xcb_ewmh_get_active_window(ewmh, 0), &active, nullptr);
+    if (active != m_active) {
+        // The states of the active window, and of it only, are heard.
+        const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
+        const uint32_t states = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        if (m_active)
+            xcb_change_window_attributes(m_connection->xcb(), m_active, XCB_CW_EVENT_MASK, &none);
+        if (active)
+            xcb_change_window_attributes(m_connection->xcb(), active, XCB_CW_EVENT_MASK, &states);
+        m_connection->flush();
+        m_active = active;
+    }
+    std::optional<QRect> frame;
+    if (active) {
+        if (const std::optional<X11Window> w = m_list.describe(active); w && w->fullScreen)
+            frame = w->frame;
+    }
+    if (frame == m_frame)
+        return;
+    m_frame = frame;
+    emit changed();
 }

@@ -29,6 +29,13 @@ struct X11Window {
     QRect frame;                 // root coordinates: top-left origin, y downwards
     QString instance;            // WM_CLASS
     QString windowClass;
+    bool dock = false;       // a panel (_NET_WM_WINDOW_TYPE_DOCK)
+    bool fullScreen = false; // _NET_WM_STATE_FULLSCREEN
+    // The space a panel keeps free along the bottom edge of the root, from left to right
+    // (_NET_WM_STRUT_PARTIAL, else _NET_WM_STRUT over the whole width); none for other windows.
+    std::optional<int> bottomStrut;
+    int bottomStrutStart = 0;
+    int bottomStrutEnd = 0;
 };
 
 class X11WindowList final : public QObject {
@@ -43,6 +50,11 @@ public:
 
     X11Connection &connection() const { return *m_connection; }
 
+    // The bottom panel over a screen's rectangle (root coordinates): the x range of the struts of
+    // the panels along the bottom edge of the rectangle, joined; none without such a panel.
+    static std::optional<std::pair<int, int>> bottomPanel(const QList<X11Window> &windows,
+                                                          const QRect &screen, int rootHeight);
+
 signals:
     void changed();
 
@@ -53,4 +65,28 @@ private:
 
     std::shared_ptr<X11Connection> m_connection;
     bool m_changePending = false;
+};
+
+// The active window while it is full screen (a film, a presentation, a game), followed as the
+// active window changes and as its states change; none otherwise.
+class X11FullScreenWatch final : public QObject {
+    Q_OBJECT
+public:
+    explicit X11FullScreenWatch(std::shared_ptr<X11Connection> connection, QObject *parent = nullptr);
+
+    // The full-screen active window's frame in root coordinates; none when the active window is
+    // not full screen.
+    std::optional<QRect> frame() const { return m_frame; }
+
+signals:
+    void changed();
+
+private:
+    void onEvent(const xcb_generic_event_t *event);
+    void update();
+
+    std::shared_ptr<X11Connection> m_connection;
+    X11WindowList m_list;
+    xcb_window_t m_active = 0;
+    std::optional<QRect> m_frame;
 };

@@ -1,5 +1,7 @@
 #include "Networking/Ping.h"
 
+#include <QTcpServer>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -99,4 +101,47 @@ TEST(Ping, MeasuresLoopbackWhereTheKernelAllowsIt) {
     ASSERT_TRUE(ms.has_value());
     EXPECT_GE(*ms, 0);
     EXPECT_LT(*ms, 1000);
+}
+
+TEST(Ping, AConnectionIsTimedWhetherTheHostAcceptsOrRefusesIt) {
+    QTcpServer listening;
+    ASSERT_TRUE(listening.listen(QHostAddress::LocalHost));
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    struct Case {
+        const char *name;
+        QString host;
+        quint16 port;
+        Ping::RoundTrip::Outcome outcome;
+    };
+    const Case cases[] = {
+        {"accepted", QStringLiteral("127.0.0.1"), listening.serverPort(), Ping::RoundTrip::Outcome::answered},
+        {"refused", QStringLiteral("localhost"), closedPort, Ping::RoundTrip::Outcome::answered},
+        {"no host", QString(), 443, Ping::RoundTrip::Outcome::unmeasured},
+        {"no port", QStringLiteral("127.0.0.1"), 0, Ping::RoundTrip::Outcome::unmeasured},
+    };
+    for (const Case &c : cases) {
+        const Ping::RoundTrip trip = Ping::connectTime(c.host, c.port, 0.3);
+        EXPECT_EQ(trip.outcome, c.outcome) << c.name;
+        if (trip.outcome == Ping::RoundTrip::Outcome::answered) {
+            EXPECT_GE(trip.milliseconds, 0) << c.name;
+            EXPECT_LT(trip.milliseconds, 300) << c.name;
+        }
+    }
+}
+
+TEST(Ping, WhereTheKernelRefusesTheEchoTheServiceIsTimedInstead) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QUrl service(QStringLiteral("http://127.0.0.1:%1/api").arg(closed.serverPort()));
+    closed.close();
+    // Either way the loopback answers: by echo where allowed, by a refused connection elsewhere.
+    const Ping::RoundTrip trip = runTask(Ping::network(service, QStringLiteral("127.0.0.1"), 1.0));
+    EXPECT_EQ(trip.outcome, Ping::RoundTrip::Outcome::answered);
+    // With no service to fall back on, a refused echo is no measurement rather than a lost one.
+    const Ping::RoundTrip alone = runTask(Ping::network(QUrl(), QStringLiteral("127.0.0.1"), 1.0));
+    EXPECT_EQ(alone.outcome, icmpSocketAllowed() ? Ping::RoundTrip::Outcome::answered
+                                                 : Ping::RoundTrip::Outcome::unmeasured);
 }

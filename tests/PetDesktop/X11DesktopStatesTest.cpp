@@ -1,0 +1,277 @@
+// What the pet learns of the desktop beyond the windows themselves: the bottom panel's extent,
+// a full-screen active window, the compositor's coming and going, the displays' power and the
+// launchers' startup notification.
+
+#include "Platform/X11Applications.h"
+#include "Platform/X11Connection.h"
+#include "Platform/X11IdleTime.h"
+#include "Platform/X11PanelWindow.h"
+#include "Platform/X11WindowList.h"
+#include "TestSupport.h"
+#include "X11Rig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <xcb/dpms.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::optional<X11Window> windowOf(const X11WindowList &list, qint64 pid) {
+    for (const X11Window &w : list.windows())
+        if (w.pid == pid)
+            return w;
+    return std::nullopt;
+}
+
+// A panel along the bottom of the screen, as a desktop's task bar makes it: a dock window that
+// keeps `height` pixels free between `start` and `end`.
+xcb_window_t bottomPanel(X11Connection &x, int start, int end, int height) {
+    xcb_connection_t *c = x.xcb();
+    const int rootHeight = x.screen()->height_in_pixels;
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t values[] = {0x303030};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, x.root(), int16_t(start), int16_t(rootHeight - height),
+                      uint16_t(end - start + 1), uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      x.screen()->root_visual, XCB_CW_BACK_PIXEL, values);
+    const xcb_atom_t dock = x.ewmh()->_NET_WM_WINDOW_TYPE_DOCK;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x.ewmh()->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 32, 1,
+                        &dock);
+    const uint32_t strut[12] = {0, 0, 0, uint32_t(height), 0, 0, 0, 0, 0, 0, uint32_t(start), uint32_t(end)};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x.ewmh()->_NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL, 32,
+                        12, strut);
+    xcb_map_window(c, w);
+    x.flush();
+    return w;
+}
+
+// Sends a startup-notification message to the root window as a launcher does: 20 bytes at a time.
+void sendStartup(X11Connection &x, const QByteArray &text) {
+    const xcb_window_t sender = xcb_generate_id(x.xcb());
+    xcb_create_window(x.xcb(), XCB_COPY_FROM_PARENT, sender, x.root(), -100, -100, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    QByteArray rest = text + '\0';
+    bool first = true;
+    while (!rest.isEmpty()) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 8;
+        message.window = sender;
+        message.type = x.atom(first ? "_NET_STARTUP_INFO_BEGIN" : "_NET_STARTUP_INFO");
+        const QByteArray piece = rest.left(20);
+        memcpy(message.data.data8, piece.constData(), size_t(piece.size()));
+        rest.remove(0, piece.size());
+        xcb_send_event(x.xcb(), 0, x.root(), XCB_EVENT_MASK_PROPERTY_CHANGE,
+                       reinterpret_cast<const char *>(&message));
+        first = false;
+    }
+    xcb_destroy_window(x.xcb(), sender);
+    x.flush();
+}
+
+void writeEntry(const QString &folder, const QString &file, const QString &body) {
+    QFile f(folder + QLatin1Char('/') + file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(body.toUtf8());
+}
+
+} // namespace
+
+TEST(X11WindowList, TheBottomPanelIsTheExtentOfTheDocksAlongTheBottomEdge) {
+    auto dock = [](int strut, int start, int end) {
+        X11Window w;
+        w.dock = true;
+        w.bottomStrut = strut;
+        w.bottomStrutStart = start;
+        w.bottomStrutEnd = end;
+        return w;
+    };
+    X11Window top = dock(30, 0, 1279);
+    top.bottomStrut.reset(); // a top panel keeps nothing free at the bottom
+    X11Window notADock = dock(40, 0, 1279);
+    notADock.dock = false;
+    const QRect screen(0, 0, 1280, 800);
+    struct Case {
+        const char *name;
+        QList<X11Window> windows;
+        std::optional<std::pair<int, int>> span;
+    } cases[] = {
+        {"none", {}, std::nullopt},
+        {"a top panel", {top}, std::nullopt},
+        {"a normal window with a strut", {notADock}, std::nullopt},
+        {"a centred dock", {dock(48, 300, 899)}, std::pair(300, 899)},
+        {"two joined", {dock(48, 300, 599), dock(40, 600, 999)}, std::pair(300, 999)},
+        {"cut to the screen", {dock(48, -50, 1500)}, std::pair(0, 1279)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(X11WindowList::bottomPanel(c.windows, screen, 800), c.span) << c.name;
+    // A second screen beside the first, shorter: a panel at the root's bottom is not along its
+    // bottom edge.
+    EXPECT_EQ(X11WindowList::bottomPanel({dock(48, 1280, 1800)}, QRect(1280, 0, 1024, 600), 800),
+              std::nullopt);
+}
+
+TEST(X11WindowList, ReadsADocksStrut) {
+    X11Rig rig({});
+    if (!rig.ok())
+        GTEST_SKIP() << rig.missing.toStdString();
+    X11WindowList list(rig.x);
+    const xcb_window_t panel = bottomPanel(*rig.x, 300, 899, 40);
+    std::optional<X11Window> seen;
+    ASSERT_TRUE(waitUntil([&] { return (seen = list.describe(panel)) && seen->bottomStrut; }, 30000));
+    EXPECT_TRUE(seen->dock);
+    EXPECT_EQ(*seen->bottomStrut, 40);
+    EXPECT_EQ(seen->bottomStrutStart, 300);
+    EXPECT_EQ(seen->bottomStrutEnd, 899);
+    // Listed once the window manager has taken it.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return X11WindowList::bottomPanel(list.windows(), QRect(0, 0, 1280, 800), 800) ==
+                   std::pair(300, 899);
+        },
+        30000));
+}
+
+TEST(X11FullScreenWatch, FollowsTheActiveWindowInAndOutOfFullScreen) {
+    X11Rig rig({});
+    if (!rig.ok())
+        GTEST_SKIP() << rig.missing.toStdString();
+    if (!X11Rig::haveXterm())
+        GTEST_SKIP() << "xterm is not installed (scripts/setup installs it)";
+    X11WindowList list(rig.x);
+    X11FullScreenWatch watch(rig.x);
+    QProcess &small = rig.xterm(QStringLiteral("40x10+100+100"));
+    QProcess &film = rig.start(QStringLiteral("xterm"), {QStringLiteral("-fullscreen"), QStringLiteral("-e"),
+                                                         QStringLiteral("sleep"), QStringLiteral("600")});
+    std::optional<X11Window> smallWindow, filmWindow;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            smallWindow = windowOf(list, small.processId());
+            filmWindow = windowOf(list, film.processId());
+            return smallWindow && filmWindow;
+        },
+        30000));
+    rig.activate(filmWindow->id);
+    ASSERT_TRUE(waitUntil([&] { return watch.frame().has_value(); }, 30000));
+    EXPECT_EQ(*watch.frame(), QRect(0, 0, 1280, 800));
+    // Another window active: nothing covers the screen.
+    rig.activate(smallWindow->id);
+    ASSERT_TRUE(waitUntil([&] { return !watch.frame().has_value(); }, 30000));
+    // The active window leaving full screen is heard too.
+    rig.activate(filmWindow->id);
+    ASSERT_TRUE(waitUntil([&] { return watch.frame().has_value(); }, 30000));
+    xcb_ewmh_request_change_wm_state(rig.x->ewmh(), 0, filmWindow->id, XCB_EWMH_WM_STATE_REMOVE,
+                                     rig.x->ewmh()->_NET_WM_STATE_FULLSCREEN, 0,
+                                     XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+    rig.x->flush();
+    ASSERT_TRUE(waitUntil([&] { return !watch.frame().has_value(); }, 30000));
+}
+
+TEST(X11CompositorWatch, HearsTheCompositorStopAndStart) {
+    X11Rig rig({});
+    if (!rig.ok())
+        GTEST_SKIP() << rig.missing.toStdString();
+    if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty())
+        GTEST_SKIP() << "xcompmgr is not installed (scripts/setup installs it)";
+    X11CompositorWatch watch(rig.x);
+    EXPECT_FALSE(watch.running());
+    QSignalSpy changed(&watch, &X11CompositorWatch::changed);
+    QProcess &compositor = rig.start(QStringLiteral("xcompmgr"), {});
+    ASSERT_TRUE(waitUntil([&] { return watch.running(); }, 30000));
+    EXPECT_EQ(changed.count(), 1);
+    compositor.terminate();
+    ASSERT_TRUE(waitUntil([&] { return !watch.running(); }, 30000));
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_FALSE(changed.last().first().toBool());
+}
+
+TEST(X11DisplayPower, TellsWhenTheDisplaysSleep) {
+    X11Rig rig({.windowManager = false});
+    if (!rig.ok())
+        GTEST_SKIP() << rig.missing.toStdString();
+    X11DisplayPower power(rig.x);
+    if (!power.isAvailable())
+        GTEST_SKIP() << "the X server has no display power extension";
+    xcb_connection_t *c = rig.x->xcb();
+    free(xcb_dpms_get_version_reply(c, xcb_dpms_get_version(c, 1, 1), nullptr));
+    xcb_dpms_enable(c);
+    xcb_dpms_force_level(c, XCB_DPMS_DPMS_MODE_ON);
+    rig.x->flush();
+    ASSERT_TRUE(waitUntil([&] { return power.asleep() == false; }, 30000));
+    xcb_dpms_force_level(c, XCB_DPMS_DPMS_MODE_OFF);
+    rig.x->flush();
+    ASSERT_TRUE(waitUntil([&] { return power.asleep() == true; }, 30000));
+    // Power saving switched off: the displays are never asleep.
+    xcb_dpms_disable(c);
+    rig.x->flush();
+    ASSERT_TRUE(waitUntil([&] { return power.asleep() == false; }, 30000));
+}
+
+TEST(X11StartupMessage, ReadsTheLaunchersMessages) {
+    const auto m = X11StartupMessage::parse(
+        R"(new: ID=term/123_TIME1 NAME="Big Term" APPLICATION_ID=/usr/share/applications/term.desktop PID=42 DESC=a\ b\"c)");
+    ASSERT_TRUE(m.has_value());
+    EXPECT_EQ(m->kind, QStringLiteral("new"));
+    EXPECT_EQ(m->keys.value(QStringLiteral("ID")), QStringLiteral("term/123_TIME1"));
+    EXPECT_EQ(m->keys.value(QStringLiteral("NAME")), QStringLiteral("Big Term"));
+    EXPECT_EQ(m->keys.value(QStringLiteral("PID")), QStringLiteral("42"));
+    EXPECT_EQ(m->keys.value(QStringLiteral("DESC")), QStringLiteral("a b\"c"));
+    EXPECT_EQ(X11StartupMessage::parse("remove: ID=x")->kind, QStringLiteral("remove"));
+    for (const char *bad : {"", "new:", "new: NAME=no-id", "hello: ID=x", "ID=x"})
+        EXPECT_FALSE(X11StartupMessage::parse(bad).has_value()) << bad;
+}
+
+TEST(X11AppWatch, ALaunchIsToldByTheLaunchersStartupSequence) {
+    X11Rig rig({});
+    if (!rig.ok())
+        GTEST_SKIP() << rig.missing.toStdString();
+    if (!X11Rig::haveXterm())
+        GTEST_SKIP() << "xterm is not installed (scripts/setup installs it)";
+    QTemporaryDir apps;
+    writeEntry(apps.path(), QStringLiteral("org.example.Term.desktop"),
+               QStringLiteral("[Desktop Entry]\nType=Application\nName=Term\nStartupWMClass=XTerm\n"));
+    X11WindowList list(rig.x);
+    X11AppWatch watch(rig.x, {apps.path()});
+    QSignalSpy began(&watch, &X11AppWatch::startupBegan);
+    QSignalSpy ended(&watch, &X11AppWatch::startupEnded);
+    QSignalSpy launched(&watch, &X11AppWatch::launched);
+
+    // A launcher starts the terminal: the sequence begins at once, with the entry, and ends when
+    // the terminal shows its window (it says nothing itself).
+    sendStartup(*rig.x, "new: ID=launcher-1 NAME=Term APPLICATION_ID=org.example.Term.desktop");
+    ASSERT_TRUE(waitUntil([&] { return began.count() == 1; }, 30000));
+    EXPECT_EQ(began.first().at(0).toString(), QStringLiteral("launcher-1"));
+    const auto app = began.first().at(1).value<X11Application>();
+    EXPECT_EQ(app.id(), QStringLiteral("org.example.Term"));
+    EXPECT_FALSE(app.pid.has_value());
+    EXPECT_TRUE(ended.isEmpty());
+    QProcess &term = rig.xterm(QStringLiteral("40x10+100+100"));
+    ASSERT_TRUE(waitUntil([&] { return ended.count() == 1; }, 30000));
+    EXPECT_EQ(ended.first().first().toString(), QStringLiteral("launcher-1"));
+    ASSERT_TRUE(waitUntil([&] { return windowOf(list, term.processId()).has_value(); }, 30000));
+    spinFor(200);
+    EXPECT_TRUE(launched.isEmpty()) << "the sequence's window is no second launch";
+
+    // A sequence the launcher ends itself, and a second "remove:" that changes nothing.
+    sendStartup(*rig.x, "new: ID=launcher-2 NAME=Other PID=4242");
+    ASSERT_TRUE(waitUntil([&] { return began.count() == 2; }, 30000));
+    EXPECT_EQ(began.last().at(1).value<X11Application>().pid, 4242);
+    sendStartup(*rig.x, "remove: ID=launcher-2");
+    sendStartup(*rig.x, "remove: ID=launcher-2");
+    ASSERT_TRUE(waitUntil([&] { return ended.count() == 2; }, 30000));
+    spinFor(200);
+    EXPECT_EQ(ended.count(), 2);
+
+    // A helper window of a process with no desktop entry is no launch.
+    QProcess &helper = rig.start(QStringLiteral("xterm"),
+                                 {QStringLiteral("-class"), QStringLiteral("SomeHelper"),
+                                  QStringLiteral("-geometry"), QStringLiteral("20x5+600+100"),
+                                  QStringLiteral("-e"), QStringLiteral("sleep"), QStringLiteral("600")});
+    ASSERT_TRUE(waitUntil([&] { return windowOf(list, helper.processId()).has_value(); }, 30000));
+    spinFor(200);
+    EXPECT_TRUE(launched.isEmpty());
+}
