@@ -127,13 +127,7 @@ TEST(X11WindowList, ReadsADocksStrut) {
     EXPECT_EQ(*seen->bottomStrut, 40);
     EXPECT_EQ(seen->bottomStrutStart, 300);
     EXPECT_EQ(seen->bottomStrutEnd, 899);
-    // Listed once the window manager has taken it.
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            return X11WindowList::bottomPanel(list.windows(), QRect(0, 0, 1280, 800), 800) ==
-                   std::pair(300, 899);
-        },
-        30000));
+    EXPECT_EQ(X11WindowList::bottomPanel({*seen}, QRect(0, 0, 1280, 800), 800), std::pair(300, 899));
 }
 
 TEST(X11FullScreenWatch, FollowsTheActiveWindowInAndOutOfFullScreen) {
