@@ -65,6 +65,39 @@ QList<PetWindow> qualifying(const QList<Listed> &listed, qint64 ownPid, double p
 
 } // namespace PetWindowList
 
+namespace PetPixels {
+
+QRegion solidify(QImage &picture, const QRect &within) {
+    if (picture.format() != QImage::Format_ARGB32_Premultiplied)
+        picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QRect area = within.intersected(picture.rect());
+    QList<QRect> runs;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        int start = -1;
+        for (int x = area.left(); x <= area.right() + 1; ++x) {
+            bool on = false;
+            if (x <= area.right()) {
+                const QRgb p = line[x];
+                const int a = qAlpha(p);
+                on = a > 127;
+                line[x] = on ? (a == 255 ? p : qUnpremultiply(p) | 0xff000000u) : 0u;
+            }
+            if (on && start < 0) {
+                start = x;
+            } else if (!on && start >= 0) {
+                runs.append(QRect(start, y, x - start, 1));
+                start = -1;
+            }
+        }
+    }
+    QRegion region;
+    region.setRects(runs.constData(), int(runs.size()));
+    return region;
+}
+
+} // namespace PetPixels
+
 namespace PetScreenSpace {
 
 QRectF fromDesktop(const QRectF &rect, double primaryHeight) {

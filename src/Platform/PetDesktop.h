@@ -12,13 +12,14 @@
 //                   `launching` (a new process of an application that shows in the launcher),
 //                   `finishedLaunching` (its first window mapped) and `terminated`, by process id.
 //   PetIdle         seconds since the user's last input.
-//   PetSession      display sleep, an inactive session and a locked screen (each pauses the pet),
-//                   reduce motion and low power (the pet hops and roams less).
+//   PetSession      display sleep, an inactive session, a locked screen and a full-screen active
+//                   window (each pauses the pet), reduce motion and low power (the pet hops and
+//                   roams less).
 //   PetPanelShell   the panel window's desktop side: `prepare` sets the window's flags once before it
 //                   is shown (no focus, no taskbar or pager entry, every desktop, above others),
 //                   `setInputRegion` limits pointer input to the pet, its props and bubbles (clicks
 //                   elsewhere reach the windows below), `setDrawnRegion` shapes the window where no
-//                   compositor draws transparency.
+//                   compositor draws transparency, and `composited` tells whether one does.
 //
 // The fallbacks: QGuiApplication's screens, no windows, no application events, an idle time of 0,
 // no session events, and a shell with Qt's own window flags and QWindow::setMask. The platform
@@ -26,6 +27,7 @@
 // process and desktop entry, the screensaver extension, logind and the screensaver's D-Bus
 // signals); tests fill it with fakes (tests/support/FakePetDesktop.h).
 
+#include <QImage>
 #include <QList>
 #include <QObject>
 #include <QRectF>
@@ -43,6 +45,9 @@ struct PetScreenInfo {
     quint32 id = 0; // stable while the screen is attached
     QRectF frame;
     QRectF visible; // the part panels leave free
+    // The left and right x of the panel along the bottom edge, where the desktop tells its
+    // extent; none when it does not (the band under the free area is then taken as a whole).
+    std::optional<std::pair<double, double>> bottomPanel;
 
     friend bool operator==(const PetScreenInfo &, const PetScreenInfo &) = default;
 };
@@ -110,7 +115,11 @@ class PetSession : public QObject {
 public:
     virtual bool reduceMotion() const = 0;
     virtual bool lowPower() const = 0;
+    // The frame of the active window while it is full screen (a film, a game, a talk), in pet
+    // coordinates; none otherwise.
+    virtual std::optional<QRectF> fullScreenWindow() const { return std::nullopt; }
 signals:
+    void fullScreenChanged();
     // The display went to sleep (true) or woke (false).
     void displaySleepChanged(bool asleep);
     // The session stopped being the active one (false) or became it again (true).
@@ -127,6 +136,10 @@ public:
     virtual void setInputRegion(QWindow *window, const QRegion &region) = 0;
     // The part of the window that holds drawn pixels; only needed without a compositor.
     virtual void setDrawnRegion(QWindow *window, const QRegion &region) = 0;
+    // Whether a compositor blends the window's transparent pixels with what lies below. Without
+    // one the window shows only where `setDrawnRegion` says, and a half-transparent pixel shows
+    // dark; the shell asks the window for a new picture when this changes.
+    virtual bool composited(QWindow *) { return true; }
 };
 
 // Everything the pet reads of the desktop; shared by every pet the manager builds.
@@ -163,6 +176,13 @@ struct Listed {
 QList<PetWindow> qualifying(const QList<Listed> &listed, qint64 ownPid, double primaryHeight);
 
 } // namespace PetWindowList
+
+namespace PetPixels {
+// Makes a picture's pixels whole within a rectangle, for a window that no compositor blends: a
+// pixel more than half opaque becomes fully opaque in its own colour, any other becomes clear.
+// Returns the region of the pixels kept.
+QRegion solidify(QImage &picture, const QRect &within);
+} // namespace PetPixels
 
 namespace PetScreenSpace {
 // A rectangle of Qt's desktop space (y down, origin at the primary screen's top-left) in pet

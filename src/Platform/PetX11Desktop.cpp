@@ -119,6 +119,59 @@ private:
     qint64 m_lastSequence = 0;
 };
 
+// Qt's screens, with the extent of each one's bottom panel read from the docks' struts.
+class Screens final : public PetScreens {
+public:
+    explicit Screens(std::shared_ptr<X11Connection> x)
+        : m_root(int(x->screen()->height_in_pixels))
+        , m_list(std::move(x)) {
+        connect(&m_qt, &PetScreens::changed, this, [this] {
+            m_panels = panels();
+            emit changed();
+        });
+        // A panel that appears, goes or changes its extent.
+        connect(&m_list, &X11WindowList::changed, this, [this] {
+            QList<std::optional<std::pair<double, double>>> now = panels();
+            if (now == m_panels)
+                return;
+            m_panels = now;
+            emit changed();
+        });
+        m_panels = panels();
+    }
+
+    QList<PetScreenInfo> screens() const override {
+        QList<PetScreenInfo> out = m_qt.screens();
+        for (qsizetype i = 0; i < out.size() && i < m_panels.size(); ++i)
+            out[i].bottomPanel = m_panels[i];
+        return out;
+    }
+
+private:
+    // Per screen, in the order of m_qt.screens(): the panel's left and right x in pet points.
+    QList<std::optional<std::pair<double, double>>> panels() const {
+        QList<std::optional<std::pair<double, double>>> out;
+        const double ratio = pixelRatio();
+        const double height = primaryHeight();
+        const QList<X11Window> windows = m_list.windows();
+        for (const PetScreenInfo &screen : m_qt.screens()) {
+            const QRectF desktop = PetScreenSpace::toDesktop(screen.frame, height);
+            const QRect pixels(int(std::lround(desktop.x() * ratio)), int(std::lround(desktop.y() * ratio)),
+                               int(std::lround(desktop.width() * ratio)),
+                               int(std::lround(desktop.height() * ratio)));
+            const auto span = X11WindowList::bottomPanel(windows, pixels, m_root);
+            out.append(span ? std::optional(std::pair(span->first / ratio, (span->second + 1) / ratio))
+                            : std::nullopt);
+        }
+        return out;
+    }
+
+    int m_root;
+    QtPetScreens m_qt;
+    X11WindowList m_list;
+    QList<std::optional<std::pair<double, double>>> m_panels;
+};
+
 class Idle final : public PetIdle {
 public:
     explicit Idle(std::shared_ptr<X11Connection> x)
@@ -132,7 +185,9 @@ private:
 class Session final : public PetSession {
 public:
     explicit Session(std::shared_ptr<X11Connection> x)
-        : m_power(std::move(x)) {
+        : m_power(x)
+        , m_fullScreen(std::move(x)) {
+        connect(&m_fullScreen, &X11FullScreenWatch::changed, this, &PetSession::fullScreenChanged);
         connect(&m_watch, &PetSessionWatch::sleepChanged, this, [this](bool asleep) {
             m_systemAsleep = asleep;
             report();
@@ -151,6 +206,15 @@ public:
     }
     bool reduceMotion() const override { return DesktopSettings::system().reduceMotion(); }
     bool lowPower() const override { return m_watch.isPowerSaving(); }
+    std::optional<QRectF> fullScreenWindow() const override {
+        const std::optional<QRect> frame = m_fullScreen.frame();
+        if (!frame)
+            return std::nullopt;
+        const double ratio = pixelRatio();
+        const QRectF points(frame->x() / ratio, frame->y() / ratio, frame->width() / ratio,
+                            frame->height() / ratio);
+        return PetScreenSpace::fromDesktop(points, primaryHeight());
+    }
 
     static constexpr int powerCheckMs = 5000;
 
@@ -166,6 +230,7 @@ private:
 
     PetSessionWatch m_watch;
     X11DisplayPower m_power;
+    X11FullScreenWatch m_fullScreen;
     QTimer m_powerCheck;
     bool m_systemAsleep = false;
     bool m_displaysAsleep = false;
@@ -182,8 +247,12 @@ public:
         , m_events(std::move(events))
         , m_compositor(m_events) {
         QObject::connect(&m_compositor, &X11CompositorWatch::changed, &m_context, [this](bool) {
-            for (auto &[window, panel] : m_panels)
+            for (auto &[window, panel] : m_panels) {
                 shape(*panel);
+                // A new picture: drawn whole and cut to its pixels without a compositor,
+                // blended with one.
+                window->requestUpdate();
+            }
             xcb_flush(m_connection);
         });
     }
@@ -204,6 +273,8 @@ public:
             xcb_flush(m_connection);
         }
     }
+
+    bool composited(QWindow *) override { return m_compositor.running(); }
 
     void setDrawnRegion(QWindow *window, const QRegion &region) override {
         Panel *panel = of(window);
@@ -306,6 +377,7 @@ std::optional<PetDesktop> session() {
     if (!x)
         return std::nullopt;
     PetDesktop desktop;
+    desktop.screens = std::make_shared<Screens>(x);
     desktop.windows = std::make_shared<Windows>(x);
     desktop.apps = std::make_shared<Apps>(x);
     desktop.idle = std::make_shared<Idle>(x);

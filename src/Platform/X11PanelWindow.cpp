@@ -173,31 +173,6 @@ bool X11PanelWindow::compositorRunning() {
     return running;
 }
 
-QRegion X11PanelWindow::opaqueRegion(const QImage &picture, const QRect &within) {
-    const QImage image =
-        picture.format() == QImage::Format_ARGB32_Premultiplied || picture.format() == QImage::Format_ARGB32
-            ? picture
-            : picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QRect area = within.intersected(image.rect());
-    QList<QRect> runs;
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        int start = -1;
-        for (int x = area.left(); x <= area.right() + 1; ++x) {
-            const bool on = x <= area.right() && qAlpha(line[x]) > 127;
-            if (on && start < 0) {
-                start = x;
-            } else if (!on && start >= 0) {
-                runs.append(QRect(start, y, x - start, 1));
-                start = -1;
-            }
-        }
-    }
-    QRegion region;
-    region.setRects(runs.constData(), int(runs.size()));
-    return region;
-}
-
 X11CompositorWatch::X11CompositorWatch(std::shared_ptr<X11Connection> connection, QObject *parent)
     : QObject(parent)
     , m_connection(std::move(connection)) {

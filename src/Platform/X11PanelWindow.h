@@ -54,9 +54,6 @@ public:
     // Whether a compositor runs on the window's screen (it owns _NET_WM_CM_S<n>); asks the server.
     bool compositorRunning();
 
-    // The shape of a picture's visible pixels (alpha above one half) within a rectangle.
-    static QRegion opaqueRegion(const QImage &picture, const QRect &within);
-
 private:
     xcb_atom_t atom(const char *name);
     void onEvent(const xcb_generic_event_t *event);

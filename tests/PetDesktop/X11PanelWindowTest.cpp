@@ -1,4 +1,5 @@
 #include "Platform/X11PanelWindow.h"
+#include "Platform/PetDesktop.h"
 #include "Platform/X11WindowList.h"
 #include "TestSupport.h"
 #include "X11Rig.h"
@@ -261,7 +262,8 @@ TEST(X11PanelWindow, WithoutACompositorTheBoundingShapeFollowsTheDrawnPixels) {
     X11PanelWindow panel(rig.x->xcb(), rig.x->screenNumber(), window.id());
     EXPECT_FALSE(panel.compositorRunning());
     panel.prepare();
-    panel.setBoundingRegion(X11PanelWindow::opaqueRegion(drawn, drawn.rect()));
+    QImage cut = drawn;
+    panel.setBoundingRegion(PetPixels::solidify(cut, cut.rect()));
     window.show();
     ASSERT_TRUE(waitUntil([&] { return viewable(*rig.x, window.id()); }, 30000));
     EXPECT_EQ(shapeOf(*rig.x, window.id(), XCB_SHAPE_SK_BOUNDING), QRegion(20, 30, 40, 50));
@@ -272,16 +274,21 @@ TEST(X11PanelWindow, WithoutACompositorTheBoundingShapeFollowsTheDrawnPixels) {
     EXPECT_EQ(shapeOf(*rig.x, window.id(), XCB_SHAPE_SK_BOUNDING), QRegion(0, 0, 200, 120));
 }
 
-TEST(X11PanelWindow, TheOpaqueRegionKeepsPixelsAboveHalfAlpha) {
+TEST(PetPixels, PixelsAboveHalfAlphaAreMadeWholeAndTheRestClear) {
     QImage image(6, 2, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    image.setPixel(1, 0, qRgba(128, 0, 0, 128));
+    image.setPixel(1, 0, qRgba(64, 0, 0, 128));  // half-opaque red, premultiplied
     image.setPixel(2, 0, qRgba(127, 0, 0, 127)); // not above one half
     image.setPixel(3, 0, qRgba(255, 0, 0, 255));
     image.setPixel(4, 0, qRgba(255, 0, 0, 255));
     image.setPixel(5, 1, qRgba(0, 0, 0, 255));
-    EXPECT_EQ(X11PanelWindow::opaqueRegion(image, image.rect()),
+    QImage part = image;
+    EXPECT_EQ(PetPixels::solidify(part, QRect(4, 0, 2, 2)), QRegion(4, 0, 1, 1) + QRegion(5, 1, 1, 1));
+    EXPECT_EQ(part.pixel(2, 0), image.pixel(2, 0)); // outside the rectangle: left alone
+    EXPECT_EQ(PetPixels::solidify(image, image.rect()),
               QRegion(1, 0, 1, 1) + QRegion(3, 0, 2, 1) + QRegion(5, 1, 1, 1));
-    EXPECT_EQ(X11PanelWindow::opaqueRegion(image, QRect(4, 0, 2, 2)),
-              QRegion(4, 0, 1, 1) + QRegion(5, 1, 1, 1));
+    // Its own colour, whole: no dark edge where nothing blends it.
+    EXPECT_EQ(qAlpha(image.pixel(1, 0)), 255);
+    EXPECT_NEAR(qRed(image.pixel(1, 0)), 127, 1);
+    EXPECT_EQ(image.pixel(2, 0), 0u);
 }

@@ -1,7 +1,8 @@
 // reveziz-petrig: the desktop pet alone on an X display, driven line by line on standard input,
 // for the rig tests, the frames of tests/shots and the CPU benchmark.
 //
-//   status              one line: state, x, lane, lane window, panel geometry, bubbles, frames
+//   status              one line: state, x, lane, lane window, panel geometry, bubbles, lane y,
+//                       pause reasons ("-" for none), lane range
 //   idle SECONDS        the user's idle time from now on (the X server's own when never given)
 //   decide              the next decision now
 //   perch               climbs onto a window when one qualifies ("ok"), else "none"
@@ -10,6 +11,12 @@
 //   clock HH:MM         the wall clock reads that time of today from now on, and the pet decides
 //   walk X              walks to x (pet coordinates)
 //   shot PATH           saves the whole screen as a PNG
+//   shotmask PATH MASK  the same, and the pixels the panel painted as a mask of the screen's size
+//                       (only without a compositor; white where painted)
+//   window              the panel's X window
+//   hide, show          the context menu's hiding for an hour, and its end
+//   appquit, reopen     the application's Quit (with a tray icon: it hides its main windows), and
+//                       reopening it from the tray
 //   frames              the number of frames the panel has drawn
 //   quit
 //
@@ -23,6 +30,9 @@
 #include "Services/Pet/Stage/PetPanel.h"
 #include "Utilities/FontLoader.h"
 
+#include "Platform/AppShell.h"
+#include "Services/AppDelegate.h"
+
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
@@ -31,6 +41,8 @@
 #include <QTextStream>
 #include <QTime>
 #include <QTimer>
+
+#include <QtGui/qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
@@ -134,6 +146,15 @@ bool saveScreen(const QString &path) {
     return saved;
 }
 
+// Lets the panel draw what is due and the server take it, before the screen is read.
+void syncDrawing() {
+    QCoreApplication::processEvents();
+    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t *c = x11->connection();
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -204,6 +225,15 @@ int main(int argc, char **argv) {
         pacer.start(250);
     }
 
+    // The application around the pet, as far as quitting and reopening go: a tray icon is taken
+    // to be there, so Quit hides the main windows rather than ending the process.
+    class TrayShell final : public AppShell {
+    public:
+        bool hasStatusArea() const override { return true; }
+    } shell;
+    AppDelegate delegate(shell);
+    std::unique_ptr<QWindow> mainWindow;
+
     QTextStream out(stdout);
     auto reply = [&out](const QString &line) {
         out << line << Qt::endl;
@@ -229,7 +259,9 @@ int main(int argc, char **argv) {
             if (command == QLatin1String("status")) {
                 const Lane lane = pet->lane();
                 const QRect panel = pet->panel() ? pet->panel()->geometry() : QRect();
-                reply(QStringLiteral("status %1 %2 %3 %4 %5 %6 %7 %8 %9 %10")
+                QStringList reasons(pet->pauseReasons().cbegin(), pet->pauseReasons().cend());
+                reasons.sort();
+                reply(QStringLiteral("status %1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13")
                           .arg(QLatin1String(stateName(pet->state())))
                           .arg(pet->shownX(), 0, 'f', 1)
                           .arg(QLatin1String(laneName(lane.kind)))
@@ -239,7 +271,10 @@ int main(int argc, char **argv) {
                           .arg(panel.width())
                           .arg(panel.height())
                           .arg(pet->bubbles().size())
-                          .arg(lane.y, 0, 'f', 1));
+                          .arg(lane.y, 0, 'f', 1)
+                          .arg(reasons.isEmpty() ? QStringLiteral("-") : reasons.join(QLatin1Char(',')))
+                          .arg(lane.minX, 0, 'f', 1)
+                          .arg(lane.maxX, 0, 'f', 1));
             } else if (command == QLatin1String("idle")) {
                 idle->set(rest.toDouble());
                 reply(QStringLiteral("ok"));
@@ -268,7 +303,47 @@ int main(int argc, char **argv) {
                 pet->walk(rest.toDouble());
                 reply(QStringLiteral("ok"));
             } else if (command == QLatin1String("shot")) {
+                syncDrawing();
                 reply(saveScreen(rest) ? QStringLiteral("ok") : QStringLiteral("failed"));
+            } else if (command == QLatin1String("shotmask")) {
+                // The picture on the screen and the pixels painted for it, with no frame between.
+                syncDrawing();
+                const QString shot = rest.section(QLatin1Char(' '), 0, 0);
+                const QString mask = rest.section(QLatin1Char(' '), 1);
+                bool saved = saveScreen(shot);
+                if (saved && pet->panel()) {
+                    const QImage screen(shot);
+                    QImage painted(screen.size(), QImage::Format_Grayscale8);
+                    painted.fill(0);
+                    const QPoint origin = pet->panel()->geometry().topLeft();
+                    for (const QRect &r : pet->panel()->paintedRegion())
+                        for (int y = r.top(); y <= r.bottom(); ++y)
+                            for (int x = r.left(); x <= r.right(); ++x)
+                                if (painted.rect().contains(origin + QPoint(x, y)))
+                                    painted.setPixel(origin + QPoint(x, y), 255);
+                    saved = painted.save(mask);
+                }
+                reply(saved ? QStringLiteral("ok") : QStringLiteral("failed"));
+            } else if (command == QLatin1String("window")) {
+                reply(QString::number(pet->panel() ? pet->panel()->winId() : 0));
+            } else if (command == QLatin1String("hide")) {
+                pet->hideForAnHour();
+                reply(QStringLiteral("ok"));
+            } else if (command == QLatin1String("show")) {
+                pet->unhide();
+                reply(QStringLiteral("ok"));
+            } else if (command == QLatin1String("appquit")) {
+                if (!mainWindow) {
+                    mainWindow = std::make_unique<QWindow>();
+                    mainWindow->setTitle(QStringLiteral("Reveziz"));
+                    mainWindow->resize(400, 300);
+                    mainWindow->show();
+                }
+                delegate.requestQuit();
+                reply(QStringLiteral("ok %1").arg(mainWindow->winId()));
+            } else if (command == QLatin1String("reopen")) {
+                delegate.applicationShouldHandleReopen(false);
+                reply(QStringLiteral("ok"));
             } else if (command == QLatin1String("frames")) {
                 reply(QStringLiteral("frames %1").arg(pet->panel() ? pet->panel()->framesDrawn() : 0));
             } else if (command == QLatin1String("quit")) {

@@ -128,6 +128,12 @@ public:
     void sleepDisplay(bool asleep) { emit displaySleepChanged(asleep); }
     void setActive(bool active) { emit sessionActiveChanged(active); }
     void lock(bool locked) { emit lockedChanged(locked); }
+    std::optional<QRectF> cover;
+    std::optional<QRectF> fullScreenWindow() const override { return cover; }
+    void setCover(std::optional<QRectF> frame) {
+        cover = frame;
+        emit fullScreenChanged();
+    }
 };
 
 class RecordingPanelShell final : public PetPanelShell {
@@ -143,7 +149,14 @@ public:
         input = region;
         ++inputUpdates;
     }
-    void setDrawnRegion(QWindow *, const QRegion &) override {}
+    QRegion drawn;
+    int drawnUpdates = 0;
+    void setDrawnRegion(QWindow *, const QRegion &region) override {
+        drawn = region;
+        ++drawnUpdates;
+    }
+    bool compositing = true;
+    bool composited(QWindow *) override { return compositing; }
 };
 
 // One of each fake, and the desktop that holds them. The default screen is 1440 × 900 with a 70-point

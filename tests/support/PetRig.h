@@ -30,6 +30,9 @@ struct PetRigStatus {
     quint64 window = 0;
     QRect panel; // desktop coordinates
     int bubbles = 0;
+    QString paused; // the pause reasons joined by commas, "-" for none
+    double minX = 0;
+    double maxX = 0;
 };
 
 // reveziz-petrig on the rig's display.
@@ -80,7 +83,7 @@ public:
 
     std::optional<PetRigStatus> status() {
         const QStringList f = ask(QStringLiteral("status")).split(QLatin1Char(' '));
-        if (f.size() < 10 || f[0] != QLatin1String("status"))
+        if (f.size() < 14 || f[0] != QLatin1String("status"))
             return std::nullopt;
         PetRigStatus s;
         s.state = f[1];
@@ -89,6 +92,9 @@ public:
         s.window = f[4].toULongLong();
         s.panel = QRect(f[5].toInt(), f[6].toInt(), f[7].toInt(), f[8].toInt());
         s.bubbles = f[9].toInt();
+        s.paused = f[11];
+        s.minX = f[12].toDouble();
+        s.maxX = f[13].toDouble();
         return s;
     }
 

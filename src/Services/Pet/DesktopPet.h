@@ -37,6 +37,8 @@ struct PendingUpdate {
     QString remoteVersion;
     // When the catalogue entry was last updated.
     std::optional<PetDate> releasedAt;
+    // The bundle's icon file, as the installed-apps scan found it.
+    std::optional<QString> iconPath;
 
     // The update crosses a major version: both versions have a leading number and the
     // local one is smaller.

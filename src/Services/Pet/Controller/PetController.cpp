@@ -3,6 +3,7 @@
 
 #include "Services/Pet/Controller/PetController.h"
 
+#include "Networking/APIConfig.h"
 #include "Networking/Ping.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Pet/Art/ZezozArt.h"
@@ -18,10 +19,10 @@
 
 namespace {
 
-QCoro::Task<void> measurePing(std::function<void(std::optional<int>)> done) {
-    QCoro::Task<std::optional<int>> task = Ping::milliseconds();
-    const std::optional<int> ms = co_await task;
-    done(ms);
+QCoro::Task<void> measurePing(std::function<void(Ping::RoundTrip)> done) {
+    QCoro::Task<Ping::RoundTrip> task = Ping::network(APIConfig::baseURL());
+    const Ping::RoundTrip trip = co_await task;
+    done(trip);
 }
 
 void popUpMenu(const QList<PetController::MenuItem> &items, QPoint at) {
@@ -41,7 +42,7 @@ void popUpMenu(const QList<PetController::MenuItem> &items, QPoint at) {
 }
 
 PetScreen petScreen(const PetScreenInfo &info) {
-    return PetScreen{info.frame, info.visible};
+    return PetScreen{info.frame, info.visible, info.bottomPanel};
 }
 
 } // namespace
@@ -84,7 +85,7 @@ PetController::PetController(Species species, PetOptions options, PetAgenda &age
     , m_showMenu(std::move(dependencies.showMenu))
     , m_stage(*m_ticker) {
     if (!m_ping)
-        m_ping = [](std::function<void(std::optional<int>)> done) { measurePing(std::move(done)); };
+        m_ping = [](std::function<void(Ping::RoundTrip)> done) { measurePing(std::move(done)); };
     if (!m_showMenu)
         m_showMenu = popUpMenu;
     m_beatTimer = std::make_unique<BeatTimer>(*this);
@@ -140,6 +141,7 @@ PetController::PetController(Species species, PetOptions options, PetAgenda &age
     watch(m_lane.window.has_value());
     startIdle();
     scheduleConnectionReport();
+    coverChanged();
 }
 
 PetManager::PetBuilder PetController::builder(PetDesktop desktop) {
@@ -197,6 +199,7 @@ void PetController::observeSystem() {
             m_graceSince = now();
         setPaused(!active, QStringLiteral("session"));
     });
+    m_connections << connect(session, &PetSession::fullScreenChanged, this, [this] { coverChanged(); });
     m_connections << connect(session, &PetSession::lockedChanged, this, [this](bool locked) {
         if (!locked)
             m_graceSince = now();
@@ -400,6 +403,13 @@ void PetController::screensChanged() {
 }
 
 // --- Pausing ------------------------------------------------------------------------------------
+
+void PetController::coverChanged() {
+    // A film or a game in full screen over the pet's screen hides the pet: nobody sees it.
+    const std::optional<QRectF> cover = m_desktop.session->fullScreenWindow();
+    const std::optional<PetScreenInfo> screen = currentScreen();
+    setPaused(cover && screen && cover->contains(screen->frame.center()), QStringLiteral("occluded"));
+}
 
 void PetController::setPaused(bool paused, const QString &reason) {
     if (paused) {

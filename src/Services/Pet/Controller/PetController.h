@@ -11,6 +11,7 @@
 // `x` is the pet's left edge. The panel is a strip around the current lane; panel coordinates
 // are pet coordinates minus the strip's origin.
 
+#include "Networking/Ping.h"
 #include "Platform/PetDesktop.h"
 #include "Services/Pet/Agenda/LaunchWatch.h"
 #include "Services/Pet/Agenda/PetAgenda.h"
@@ -45,8 +46,9 @@ struct PetControllerDependencies {
     PetDesktop desktop;               // empty fields: the Qt-only fallbacks
     PetTicker *ticker = nullptr;      // none: a ticker of its own on the real clocks
     UserDefaults *defaults = nullptr; // none: UserDefaults::standard()
-    // Measures the round trip to a public resolver and calls back with it (none: no answer).
-    std::function<void(std::function<void(std::optional<int>)>)> ping;
+    // Measures the network's round trip and calls back with it (none: the echo of a public
+    // resolver, or a connection to the service's host where the echo is not allowed).
+    std::function<void(std::function<void(Ping::RoundTrip)>)> ping;
     // Shows the context menu at a point of the desktop (Qt's coordinates); none: a QMenu.
     std::function<void(const QList<PetMenuItem> &, QPoint)> showMenu;
     // Whether to put the panel window on screen (tests of the logic may leave it off).
@@ -176,6 +178,11 @@ public:
     bool clockDue() const;
     bool smallTalkDue();
     void setPaused(bool paused, const QString &reason);
+    // Pauses the pet while the active window covers its screen in full screen, resumes it after.
+    void coverChanged();
+    // The icon of an update's bundle as announcements show it: its own icon file, 64 pixels at
+    // most; none without one.
+    static QImage bundleIcon(const PendingUpdate &update);
 
     // --- Pointer (panel coordinates, y up; `global` in pet coordinates) ----------------------------
     void mouseMoved(QPointF point, double dx, QPointF global);
@@ -291,7 +298,7 @@ private:
     std::unique_ptr<QtPetTicker> m_ownTicker;
     PetTicker *m_ticker;
     UserDefaults *m_defaults;
-    std::function<void(std::function<void(std::optional<int>)>)> m_ping;
+    std::function<void(std::function<void(Ping::RoundTrip)>)> m_ping;
     std::function<void(const QList<MenuItem> &, QPoint)> m_showMenu;
 
     PetStage m_stage;

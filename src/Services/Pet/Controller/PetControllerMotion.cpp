@@ -421,13 +421,14 @@ std::optional<double> PetController::trashX() const {
     const std::optional<PetScreenInfo> screen = currentScreen();
     if (!screen)
         return std::nullopt;
-    const PetScreen s{screen->frame, screen->visible};
+    const PetScreen s{screen->frame, screen->visible, screen->bottomPanel};
     if (!s.hasDock())
         return std::nullopt;
     const double trash = DockGeometry::estimatedTrashX(s);
+    // Never past the lane's ends: the head and what the pet throws stay on the screen.
     if (m_species.movement == Movement::fly)
-        return trash - m_species.size.width() / 2;
-    return trash - m_species.head.x();
+        return m_lane.clamp(trash - m_species.size.width() / 2);
+    return m_lane.clamp(trash - m_species.head.x());
 }
 
 // --- Speech -------------------------------------------------------------------------------------
@@ -466,6 +467,13 @@ void PetController::say(const QString &text, BubbleStyle style, double seconds, 
     }
     x = std::max(4.0, x);
     x = std::min(x, m_panelFrame.width() - w - 4);
+    // Inside the screen's free area too: the strip reaches past the screen's edges.
+    if (const std::optional<PetScreenInfo> screen = currentScreen()) {
+        const double left = screen->visible.x() - m_panelFrame.x() + 4;
+        const double right = screen->visible.x() + screen->visible.width() - m_panelFrame.x() - w - 4;
+        x = std::max(x, left);
+        x = std::min(x, std::max(right, left));
+    }
     y = std::min(y, m_panelFrame.height() - h - 2);
 
     const quint64 id = newLayer(art.image, art.size, true, m_stage.root());

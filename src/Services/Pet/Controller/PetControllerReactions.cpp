@@ -7,8 +7,8 @@
 
 #include "Services/Pet/PetRandom.h"
 
-#include <QFileIconProvider>
 #include <QFileInfo>
+#include <QImageReader>
 
 #include <algorithm>
 #include <cmath>
@@ -17,15 +17,30 @@ namespace {
 
 const QString launchRef = QStringLiteral("pet-launch-failed");
 
-// The icon of an application bundle, when the desktop has one for it.
-QImage bundleIcon(const QUrl &url) {
-    if (!url.isLocalFile() || !QFileInfo::exists(url.toLocalFile()))
+// The icon of an application bundle, from its own icon file, 64 pixels at most; none without
+// one or when it cannot be read.
+QImage iconOf(const PendingUpdate &update) {
+    if (!update.iconPath || update.iconPath->isEmpty())
         return {};
-    const QIcon icon = QFileIconProvider().icon(QFileInfo(url.toLocalFile()));
-    return icon.isNull() ? QImage() : icon.pixmap(64, 64).toImage();
+    QImageReader reader(*update.iconPath);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > 64 || size.height() > 64))
+        reader.setScaledSize(size.scaled(64, 64, Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    return image.width() > 64 || image.height() > 64
+               ? image.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+               : image;
 }
 
 } // namespace
+
+QImage PetController::bundleIcon(const PendingUpdate &update) {
+    return iconOf(update);
+}
+
+namespace {} // namespace
 
 QString PetController::voice(const AgendaLine &line) const {
     return m_species.voice()(line);
@@ -53,7 +68,7 @@ void PetController::announce(const AgendaItem &item) {
     if (item.updateID) {
         for (const PendingUpdate &update : std::as_const(m_pending)) {
             if (update.id == *item.updateID) {
-                icon = bundleIcon(update.appURL);
+                icon = bundleIcon(update);
                 break;
             }
         }
@@ -162,10 +177,15 @@ void PetController::measureAndRemark() {
         return 4.5;
     }});
     QPointer<PetController> self(this);
-    m_ping([self, serial](std::optional<int> ms) {
+    m_ping([self, serial](Ping::RoundTrip trip) {
         if (!self || self->m_closed || self->m_pingSerial != serial || self->m_state != State::scene ||
             !self->m_pauseReasons.isEmpty())
             return;
+        // Not measured (the echo is not allowed here and the service's host could not be
+        // timed either): nothing is known, so nothing is said.
+        if (!trip.measured())
+            return;
+        const std::optional<int> ms = trip.time();
         const QString text = self->voice(AgendaLine::ping(ms));
         const FrameLoop mood = ms && *ms < 100 ? self->m_species.happy : self->m_species.crouch;
         self->run(self->m_species.remark(text, mood));

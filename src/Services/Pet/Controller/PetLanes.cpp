@@ -56,6 +56,8 @@ double pitch(double dockHeight) {
 
 double estimatedTrashX(const PetScreen &screen) {
     const double d = screen.dockHeight();
+    if (screen.panel)
+        return screen.panel->second - 0.75 * pitch(d);
     const double w = std::min(PetLane::estimatedDockWidth(screen), screen.frame.width() - 40);
     return midX(screen.frame) + w / 2 - 0.75 * pitch(d);
 }
@@ -109,7 +111,14 @@ namespace PetLanes {
 
 Lane floorLane(const PetScreen &screen, double spriteWidth) {
     const double dockWidth = screen.hasDock() ? PetLane::estimatedDockWidth(screen) : 0;
-    const PetLane strip = PetLane::compute(screen.frame, screen.visible, dockWidth, spriteWidth);
+    PetLane strip = PetLane::compute(screen.frame, screen.visible, dockWidth, spriteWidth);
+    if (screen.hasDock() && screen.panel) {
+        // The panel where it really is, which need not be centred.
+        const double left = std::max(screen.panel->first, screen.frame.x()) + 8;
+        const double right = std::min(screen.panel->second, screen.frame.x() + screen.frame.width()) - 8;
+        strip.minX = left;
+        strip.maxX = std::max(right - spriteWidth, left);
+    }
     Lane lane;
     lane.kind = Lane::Kind::floor;
     lane.y = strip.floor;

@@ -23,6 +23,8 @@
 struct PetScreen {
     QRectF frame;
     QRectF visible;
+    // The bottom panel's left and right x, where the desktop tells them.
+    std::optional<std::pair<double, double>> panel;
 
     // The band under the free area: a bottom panel (above 10 points) or nothing.
     double dockHeight() const { return visible.y() - frame.y(); }
@@ -41,8 +43,11 @@ struct PetLane {
     // with 8-point margins; else the free area with 16-point margins. maxX never falls below
     // minX.
     static PetLane compute(const QRectF &frame, const QRectF &visible, double dockWidth, double spriteWidth);
-    // The width of the bottom band: the desktop's bottom panel spans the whole screen.
-    static double estimatedDockWidth(const PetScreen &screen) { return screen.frame.width(); }
+    // The width of the bottom band: the panel's own where the desktop tells it, else the whole
+    // screen's.
+    static double estimatedDockWidth(const PetScreen &screen) {
+        return screen.panel ? screen.panel->second - screen.panel->first : screen.frame.width();
+    }
 
     friend bool operator==(const PetLane &, const PetLane &) = default;
 };
@@ -50,7 +55,8 @@ struct PetLane {
 namespace DockGeometry {
 // Distance between neighbouring tile centres of a band of that height: (height - 20) x 1.1.
 double pitch(double dockHeight);
-// Where the trash would sit: the right end of the band less three quarters of a pitch.
+// Where the trash would sit: the right end of the band (the panel's own right end where the
+// desktop tells it) less three quarters of a pitch.
 double estimatedTrashX(const PetScreen &screen);
 } // namespace DockGeometry
 

@@ -288,7 +288,8 @@ QList<PendingUpdate> PetManager::pendingUpdates(const QList<UpdateAvailable> &up
     for (const UpdateAvailable &u : updates) {
         out.append(PendingUpdate{u.local.id + QLatin1Char('|') + u.remoteVersion, u.local.name,
                                  u.local.appURL, u.local.version, u.remoteVersion,
-                                 u.remote.updatedAt ? parseDate(*u.remote.updatedAt) : std::nullopt});
+                                 u.remote.updatedAt ? parseDate(*u.remote.updatedAt) : std::nullopt,
+                                 u.local.iconPath});
     }
     return out;
 }

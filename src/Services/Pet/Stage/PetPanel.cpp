@@ -52,14 +52,40 @@ void PetPanel::exposeEvent(QExposeEvent *event) {
 
 void PetPanel::paintEvent(QPaintEvent *) {
     ++m_frames;
-    {
+    const bool composited = m_shell.composited(this);
+    if (composited) {
         QPainter painter(this);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         m_stage.paint(painter, height());
+        m_painted = QRegion();
+    } else {
+        // Drawn whole into a picture of its own first, whose pixels then give the window's shape.
+        const double ratio = devicePixelRatio();
+        const QSize pixels = size() * ratio;
+        if (m_picture.size() != pixels)
+            m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(ratio);
+        m_picture.fill(Qt::transparent);
+        {
+            QPainter painter(&m_picture);
+            m_stage.paintSolid(painter, height());
+        }
+        QRegion painted;
+        const double h = height();
+        for (const QRectF &box : m_stage.drawnBoxes()) {
+            const QRectF flipped(box.x() * ratio, (h - box.y() - box.height()) * ratio, box.width() * ratio,
+                                 box.height() * ratio);
+            painted += PetPixels::solidify(
+                m_picture, flipped.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(m_picture.rect()));
+        }
+        m_painted = painted;
+        QPainter painter(this);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(0, 0), m_picture);
     }
-    updateInputRegion();
+    updateInputRegion(composited);
     const double next = m_stage.settle();
     if (next == 0) {
         const double hz = screen() ? std::max(30.0, screen()->refreshRate()) : 60.0;
@@ -92,7 +118,7 @@ double PetPanel::framePace(const QList<QRectF> &now, const QList<QRectF> &later,
     return std::clamp(ahead / moved, fastest, slowest);
 }
 
-void PetPanel::updateInputRegion() {
+void PetPanel::updateInputRegion(bool composited) {
     QRegion region;
     const double h = height();
     for (const QRectF &box : m_stage.drawnBoxes()) {
@@ -102,7 +128,15 @@ void PetPanel::updateInputRegion() {
     if (region != m_inputRegion) {
         m_inputRegion = region;
         m_shell.setInputRegion(this, region);
-        m_shell.setDrawnRegion(this, region);
+    }
+    if (!composited) {
+        // In the shell's pixels: undo the device pixel ratio it applies itself.
+        const double ratio = devicePixelRatio();
+        QRegion points;
+        for (const QRect &r : std::as_const(m_painted))
+            points +=
+                QRectF(r.x() / ratio, r.y() / ratio, r.width() / ratio, r.height() / ratio).toAlignedRect();
+        m_shell.setDrawnRegion(this, qFuzzyCompare(ratio, 1.0) ? m_painted : points);
     }
 }
 

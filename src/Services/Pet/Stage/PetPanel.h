@@ -5,7 +5,9 @@
 // frame for each pixel of motion of the fastest layer (the pixel art shows nothing in between),
 // between the display's pace and a floor for fades, wakes once for the next frame change of a
 // frame loop, and stops when nothing is due. After each drawing the window's input region follows the drawn
-// layers, so clicks elsewhere reach the windows below.
+// layers, so clicks elsewhere reach the windows below. Where no compositor blends the window with
+// what lies below, every picture is drawn whole (no dimming, see PetStage::paintSolid) and the
+// window is cut to its painted pixels, so nothing dark shows around the pet.
 
 #include "Platform/PetDesktop.h"
 
@@ -40,6 +42,9 @@ public:
     void refresh();
     // Frames drawn since creation.
     quint64 framesDrawn() const { return m_frames; }
+    // The painted pixels of the last picture drawn without a compositor (window coordinates, y
+    // down); empty while a compositor blends the window.
+    QRegion paintedRegion() const { return m_painted; }
 
     // The slowest pace of drawing while something moves, frames per second: fades and turns that
     // move no box still step this often.
@@ -62,7 +67,7 @@ protected:
 private:
     QPointF toPanel(QPointF windowPoint) const;
     QPointF toPet(QPointF globalPoint) const;
-    void updateInputRegion();
+    void updateInputRegion(bool composited);
 
     PetStage &m_stage;
     PetPanelShell &m_shell;
@@ -70,6 +75,8 @@ private:
     std::function<double()> m_primaryHeight;
     QTimer m_driver;
     QRegion m_inputRegion;
+    QRegion m_painted;
+    QImage m_picture; // the picture of a window no compositor blends, drawn before it is shown
     bool m_prepared = false;
     QPointF m_lastGlobal;
     bool m_haveLast = false;

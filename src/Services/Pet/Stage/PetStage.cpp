@@ -560,7 +560,17 @@ void PetStage::paint(QPainter &painter, double height, std::optional<double> at)
     painter.restore();
 }
 
-void PetStage::paintLayer(QPainter &painter, quint64 id, double at, double opacity) const {
+void PetStage::paintSolid(QPainter &painter, double height, std::optional<double> at) const {
+    painter.save();
+    painter.translate(0, height);
+    painter.scale(1, -1);
+    const double t = at.value_or(now());
+    for (quint64 child : m_layers[1].children)
+        paintLayer(painter, child, t, 1.0, true);
+    painter.restore();
+}
+
+void PetStage::paintLayer(QPainter &painter, quint64 id, double at, double opacity, bool solid) const {
     const Layer *l = find(id);
     if (!l || l->hidden)
         return;
@@ -568,6 +578,24 @@ void PetStage::paintLayer(QPainter &painter, quint64 id, double at, double opaci
     const double alpha = opacity * std::clamp(s.opacity, 0.0, 1.0);
     if (alpha <= 0.002)
         return;
+    if (solid) {
+        // Shown whole or not at all.
+        painter.save();
+        painter.setTransform(local(*l, s), true);
+        if (!s.image.isNull() && l->bounds.width() > 0 && l->bounds.height() > 0) {
+            painter.save();
+            painter.translate(0, l->bounds.height());
+            painter.scale(1, -1);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, l->smooth);
+            painter.setOpacity(1.0);
+            painter.drawImage(QRectF(QPointF(0, 0), l->bounds), s.image);
+            painter.restore();
+        }
+        for (quint64 child : l->children)
+            paintLayer(painter, child, at, alpha, true);
+        painter.restore();
+        return;
+    }
     painter.save();
     painter.setTransform(local(*l, s), true);
     if (!s.image.isNull() && l->bounds.width() > 0 && l->bounds.height() > 0) {

@@ -165,6 +165,10 @@ public:
     // Draws the tree for the media time onto a painter whose device is `height` points high,
     // y down.
     void paint(QPainter &painter, double height, std::optional<double> at = std::nullopt) const;
+    // The same without dimming: for a window that no compositor blends, where a dimmed pixel would
+    // show dark. A layer fading out shows whole until its fade ends and it is gone; glows are left
+    // out.
+    void paintSolid(QPainter &painter, double height, std::optional<double> at = std::nullopt) const;
 
     // Called after every change of a model value or an animation.
     std::function<void()> onChange;
@@ -199,7 +203,7 @@ private:
     Layer *find(quint64 id);
     const Layer *find(quint64 id) const;
     QTransform local(const Layer &layer, const Shown &shown) const;
-    void paintLayer(QPainter &painter, quint64 id, double at, double opacity) const;
+    void paintLayer(QPainter &painter, quint64 id, double at, double opacity, bool solid = false) const;
     void collect(quint64 id, const QTransform &parent, double at, QList<QRectF> &out) const;
 
     PetTicker &m_ticker;

@@ -77,7 +77,7 @@ TEST(PetDrawing, ThePanelTakesInputOnlyWhereThePetIs) {
     d.desktop = f.desk.desktop();
     d.ticker = &f.ticker;
     d.defaults = f.defaults.get();
-    d.ping = [](std::function<void(std::optional<int>)>) {};
+    d.ping = [](std::function<void(Ping::RoundTrip)>) {};
     d.window = true;
     PetController pet(species, {}, *f.agenda, host, d);
     ASSERT_TRUE(pet.panel());

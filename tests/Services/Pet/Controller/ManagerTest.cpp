@@ -41,7 +41,7 @@ struct ManagedPets {
             d.desktop = desk.desktop();
             d.ticker = &ticker;
             d.defaults = defaults.get();
-            d.ping = [](std::function<void(std::optional<int>)>) {};
+            d.ping = [](std::function<void(Ping::RoundTrip)>) {};
             d.showMenu = [this](const QList<PetController::MenuItem> &items, QPoint) { menu = items; };
             d.window = false;
             auto pet = std::make_unique<PetController>(std::move(*species), options, agenda, std::move(host),

@@ -21,7 +21,7 @@ struct PetFixture {
     QList<AgendaAction> routed;
     int turnedOff = 0;
     QList<PetController::MenuItem> menu;
-    QList<std::function<void(std::optional<int>)>> pings;
+    QList<std::function<void(Ping::RoundTrip)>> pings;
     std::unique_ptr<PetRandom::ScopedSource> random;
     std::unique_ptr<PetController> pet;
 
@@ -59,7 +59,7 @@ struct PetFixture {
         d.desktop = desk.desktop();
         d.ticker = &ticker;
         d.defaults = defaults.get();
-        d.ping = [this](std::function<void(std::optional<int>)> done) { pings.append(std::move(done)); };
+        d.ping = [this](std::function<void(Ping::RoundTrip)> done) { pings.append(std::move(done)); };
         d.showMenu = [this](const QList<PetController::MenuItem> &items, QPoint) { menu = items; };
         d.window = false;
         pet = std::make_unique<PetController>(std::move(s), options, *agenda, std::move(host), std::move(d));

@@ -42,7 +42,7 @@ TEST(PetConnection, EachChangeHasItsRemarkAndTheSameKeyWaitsHalfAnHour) {
     f.ticker.advance(1.1);
     ASSERT_EQ(f.pings.size(), 1);
     EXPECT_EQ(pet.state(), State::scene);
-    f.pings.first()(99);
+    f.pings.first()(Ping::RoundTrip::answered(99));
     EXPECT_EQ(pet.currentLoop(), pet.species().happy);
     f.ticker.advance(30);
 
