@@ -164,6 +164,18 @@ QString kindOf(const QJsonValue &value) {
     return QString();
 }
 
+// Keys whose values are secrets or personal data.
+bool holdsSecret(const QString &key) {
+    static const QStringList words{
+        QStringLiteral("token"),  QStringLiteral("password"), QStringLiteral("secret"),
+        QStringLiteral("mobile"), QStringLiteral("phone"),    QStringLiteral("email"),
+        QStringLiteral("code"),   QStringLiteral("cookie"),   QStringLiteral("session")};
+    for (const QString &word : words)
+        if (key.contains(word, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
 } // namespace
 
 void clear() {
@@ -179,7 +191,7 @@ void settle(const Mark &before) {
         t_note = before;
 }
 
-QString describe(const QJsonValue &value) {
+QString describe(const QJsonValue &value, bool secret) {
     switch (value.type()) {
     case QJsonValue::Undefined:
         return QStringLiteral("nothing");
@@ -188,12 +200,14 @@ QString describe(const QJsonValue &value) {
     case QJsonValue::Bool:
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Double:
+        if (secret)
+            return QStringLiteral("a number");
         return QStringLiteral("a number (%1)")
             .arg(QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest));
     case QJsonValue::String: {
-        const QString text = value.toString();
-        const QString shown = text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
-        return QStringLiteral("text \"%1\"").arg(shown);
+        const qsizetype length = value.toString().size();
+        return length == 1 ? QStringLiteral("text of 1 character")
+                           : QStringLiteral("text of %1 characters").arg(length);
     }
     case QJsonValue::Array:
         return QStringLiteral("an array of %1 values").arg(value.toArray().size());
@@ -205,6 +219,7 @@ QString describe(const QJsonValue &value) {
 
 void note(const QString &key, const QJsonValue &value, const char *expected, const Mark &before) {
     Mark &n = t_note;
+    const bool secret = holdsSecret(key);
     if (n.count != before.count && !n.path.isEmpty()) {
         // A read inside this one was refused first: it names the fault, this key leads to it.
         n.path = key + (n.path.startsWith(u'[') ? QString() : QStringLiteral(".")) + n.path;
@@ -213,11 +228,11 @@ void note(const QString &key, const QJsonValue &value, const char *expected, con
         n.what = QStringLiteral("is missing (%1 expected)").arg(QLatin1StringView(expected));
     } else if (kindOf(value) == QLatin1StringView(expected)) {
         n.path = key;
-        n.what = QStringLiteral("holds %1 that could not be read").arg(describe(value));
+        n.what = QStringLiteral("holds %1 that could not be read").arg(describe(value, secret));
     } else {
         n.path = key;
         n.what = QStringLiteral("holds %1 where %2 was expected")
-                     .arg(describe(value), QLatin1StringView(expected));
+                     .arg(describe(value, secret), QLatin1StringView(expected));
     }
     ++n.count;
 }

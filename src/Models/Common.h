@@ -77,8 +77,11 @@ void note(const QString &key, const QJsonValue &value, const char *expected, con
 void settle(const Mark &before);
 // The last note as one line, absent when there is none.
 std::optional<QString> reason();
-// A short account of a JSON value: "a number (42)", "text \"abc\"", "an array of 3 values"...
-QString describe(const QJsonValue &value);
+// A short account of a JSON value: "a number (42)", "text of 3 characters", "an array of 3
+// values"... Refusals reach the log, and a text may be a token, a password or a mobile number:
+// texts are told by their length only, and so are numbers under a key that names a secret or
+// personal data (`secret`).
+QString describe(const QJsonValue &value, bool secret = false);
 } // namespace Refusal
 
 // All or nothing: one element that does not read refuses the whole array.

@@ -24,18 +24,50 @@ struct Item {
     bool criticalUpdate = false;
 };
 
-std::optional<QString> attribute(const QXmlStreamAttributes &attributes, QLatin1String name) {
-    for (const QXmlStreamAttribute &a : attributes) {
-        if (a.qualifiedName() == name)
-            return a.value().toString();
+// The update feed's own namespace. Its names are matched by this address, whatever prefix the
+// feed binds to it: a feed that calls it "sp:" still has its patch list recognised as such.
+const QLatin1String feedNamespace("http://www.andymatuschak.org/xml-namespaces/sparkle");
+
+// Names of one reading: by namespace, or, for a feed that uses the "sparkle:" prefix without
+// declaring it (which a namespace-aware reading refuses), by the names as written.
+struct Names {
+    bool namespaces = true;
+
+    // A plain RSS name (no namespace).
+    bool plain(QStringView uri, QStringView local, QStringView qualified, QLatin1String name) const {
+        return namespaces ? uri.isEmpty() && local == name : qualified == name;
     }
-    return std::nullopt;
-}
+    // A name of the feed's namespace.
+    bool feed(QStringView uri, QStringView local, QStringView qualified, QLatin1String name) const {
+        if (namespaces)
+            return uri == feedNamespace && local == name;
+        return qualified.size() == name.size() + 8 && qualified.startsWith(QLatin1String("sparkle:")) &&
+               qualified.mid(8) == name;
+    }
+    bool plainElement(const QXmlStreamReader &r, QLatin1String name) const {
+        return plain(r.namespaceUri(), r.name(), r.qualifiedName(), name);
+    }
+    bool feedElement(const QXmlStreamReader &r, QLatin1String name) const {
+        return feed(r.namespaceUri(), r.name(), r.qualifiedName(), name);
+    }
+    std::optional<QString> plainAttribute(const QXmlStreamAttributes &attributes, QLatin1String name) const {
+        for (const QXmlStreamAttribute &a : attributes)
+            if (plain(a.namespaceUri(), a.name(), a.qualifiedName(), name))
+                return a.value().toString();
+        return std::nullopt;
+    }
+    std::optional<QString> feedAttribute(const QXmlStreamAttributes &attributes, QLatin1String name) const {
+        for (const QXmlStreamAttribute &a : attributes)
+            if (feed(a.namespaceUri(), a.name(), a.qualifiedName(), name))
+                return a.value().toString();
+        return std::nullopt;
+    }
+};
 
 // Collects the items of the document; throws the parser's error text on malformed XML.
-QList<Item> readItems(const QByteArray &data) {
+QList<Item> readItems(const QByteArray &data, Names names) {
     QXmlStreamReader reader(data);
-    reader.setNamespaceProcessing(false);
+    reader.setNamespaceProcessing(names.namespaces);
 
     QList<Item> items;
     std::optional<Item> current;
@@ -45,28 +77,27 @@ QList<Item> readItems(const QByteArray &data) {
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
         case QXmlStreamReader::StartElement: {
-            const QStringView name = reader.qualifiedName();
             // The patches from older versions listed under <sparkle:deltas> are not the
             // release: nothing inside that element describes the item's own file.
-            if (current && (deltasDepth > 0 || name == QLatin1String("sparkle:deltas"))) {
+            if (current && (deltasDepth > 0 || names.feedElement(reader, QLatin1String("deltas")))) {
                 ++deltasDepth;
                 buffer.clear();
                 break;
             }
-            if (name == QLatin1String("item")) {
+            if (names.plainElement(reader, QLatin1String("item"))) {
                 current = Item{};
-            } else if (current && name == QLatin1String("enclosure")) {
+            } else if (current && names.plainElement(reader, QLatin1String("enclosure"))) {
                 const QXmlStreamAttributes attrs = reader.attributes();
-                current->enclosureURL = attribute(attrs, QLatin1String("url"));
-                current->enclosureLength = attribute(attrs, QLatin1String("length"));
-                current->edSignature = attribute(attrs, QLatin1String("sparkle:edSignature"));
-                if (auto v = attribute(attrs, QLatin1String("sparkle:version")))
+                current->enclosureURL = names.plainAttribute(attrs, QLatin1String("url"));
+                current->enclosureLength = names.plainAttribute(attrs, QLatin1String("length"));
+                current->edSignature = names.feedAttribute(attrs, QLatin1String("edSignature"));
+                if (auto v = names.feedAttribute(attrs, QLatin1String("version")))
                     current->sparkleVersion = v;
-                if (auto v = attribute(attrs, QLatin1String("sparkle:shortVersionString")))
+                if (auto v = names.feedAttribute(attrs, QLatin1String("shortVersionString")))
                     current->shortVersionString = v;
-                if (auto v = attribute(attrs, QLatin1String("sparkle:criticalUpdate")); v && !v->isEmpty())
+                if (auto v = names.feedAttribute(attrs, QLatin1String("criticalUpdate")); v && !v->isEmpty())
                     current->criticalUpdate = true;
-            } else if (current && name == QLatin1String("sparkle:criticalUpdate")) {
+            } else if (current && names.feedElement(reader, QLatin1String("criticalUpdate"))) {
                 current->criticalUpdate = true;
             }
             buffer.clear();
@@ -86,25 +117,24 @@ QList<Item> readItems(const QByteArray &data) {
                 buffer.clear();
                 break;
             }
-            const QStringView name = reader.qualifiedName();
             const QString text = buffer.trimmed();
-            if (name == QLatin1String("title")) {
+            if (names.plainElement(reader, QLatin1String("title"))) {
                 current->titleVersion = AppcastParser::titleVersion(text);
-            } else if (name == QLatin1String("description")) {
+            } else if (names.plainElement(reader, QLatin1String("description"))) {
                 current->description = text;
-            } else if (name == QLatin1String("pubDate")) {
+            } else if (names.plainElement(reader, QLatin1String("pubDate"))) {
                 current->pubDate = text;
-            } else if (name == QLatin1String("sparkle:releaseNotesLink")) {
+            } else if (names.feedElement(reader, QLatin1String("releaseNotesLink"))) {
                 current->releaseNotesLink = text;
-            } else if (name == QLatin1String("sparkle:minimumSystemVersion")) {
+            } else if (names.feedElement(reader, QLatin1String("minimumSystemVersion"))) {
                 current->minimumSystemVersion = text;
-            } else if (name == QLatin1String("sparkle:version")) {
+            } else if (names.feedElement(reader, QLatin1String("version"))) {
                 if (!current->sparkleVersion)
                     current->sparkleVersion = text;
-            } else if (name == QLatin1String("sparkle:shortVersionString")) {
+            } else if (names.feedElement(reader, QLatin1String("shortVersionString"))) {
                 if (!current->shortVersionString)
                     current->shortVersionString = text;
-            } else if (name == QLatin1String("item")) {
+            } else if (names.plainElement(reader, QLatin1String("item"))) {
                 items.append(*current);
                 current.reset();
             }
@@ -118,6 +148,16 @@ QList<Item> readItems(const QByteArray &data) {
     if (reader.hasError())
         throw APIError::decoding(reader.errorString());
     return items;
+}
+
+QList<Item> readItems(const QByteArray &data) {
+    try {
+        return readItems(data, Names{true});
+    } catch (const APIError &) {
+        // Perhaps only an undeclared prefix: read the names as written, which fails in turn
+        // on a document that is not well-formed.
+        return readItems(data, Names{false});
+    }
 }
 
 // Trimmed, with an empty text counting as absent.

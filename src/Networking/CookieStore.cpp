@@ -104,6 +104,8 @@ std::optional<QNetworkCookie> CookieStore::sessionCookie() const {
 
 void CookieStore::clear() {
     m_jar.setAllCookies({});
+    // Signing out drops the copy, read or not.
+    m_restored = true;
     m_dirty = false;
     m_removePending = true;
     writeNext();
@@ -111,15 +113,29 @@ void CookieStore::clear() {
 
 void CookieStore::restore() {
     const SecretStore::ReadResult result = SecretStore::shared().read(persistedKey);
+    if (result.status == SecretStore::ReadStatus::Failed)
+        return; // asked again before the copy is first rewritten
+    m_restored = true;
     if (result.status != SecretStore::ReadStatus::Found)
         return;
+    // Cookies set since the start are newer than the copy: they stay over its ones.
+    const QList<QNetworkCookie> newer = m_jar.allCookies();
+    m_jar.setAllCookies({});
     for (const QNetworkCookie &cookie : deserialise(result.data))
+        m_jar.insertCookie(cookie);
+    for (const QNetworkCookie &cookie : newer)
         m_jar.insertCookie(cookie);
 }
 
 void CookieStore::persist() {
     m_dirty = true;
     m_removePending = false;
+    // A copy that could not be read (the store locked or not up yet at start) may hold the
+    // signed-in session: it is read before it is replaced, and never written over unread.
+    if (!m_restored)
+        restore();
+    if (!m_restored)
+        return;
     writeNext();
 }
 

@@ -20,7 +20,9 @@ public:
     // The one store; its first access restores the persisted copy.
     static CookieStore &shared();
 
-    // Sets the cookies a response to `url` sent, then rewrites the persisted copy.
+    // Sets the cookies a response to `url` sent, then rewrites the persisted copy. While the
+    // copy has not been read (the secret store failed at start), it is read first and its
+    // cookies kept under the new ones; it is not rewritten until it could be read.
     void store(const QList<QNetworkCookie> &cookies, const QUrl &url);
     // The cookies the storage would send to `url`.
     QList<QNetworkCookie> cookies(const QUrl &url) const;
@@ -60,4 +62,6 @@ private:
     bool m_writing = false;
     bool m_dirty = false;
     bool m_removePending = false;
+    // The persisted copy was read (or found missing) by this store.
+    bool m_restored = false;
 };

@@ -3,6 +3,9 @@
 #include <QEventLoop>
 #include <QMutex>
 #include <QPointer>
+#include <QTimer>
+
+#include <utility>
 
 #include <qt6keychain/keychain.h>
 
@@ -10,20 +13,65 @@ namespace {
 
 QMutex s_mutex;
 std::shared_ptr<SecretStore> s_shared;
+int s_answerTimeoutMs = 10000;
+// Jobs that outlived their wait and have not been answered yet.
+int s_unanswered = 0;
 
-// Runs a job to its end in a local event loop; true when it had no error.
-bool runJob(QKeychain::Job *job, QKeychain::Error *errorOut = nullptr) {
+// Runs a job to its end in a local event loop, at most answerTimeoutMs(); `finished` runs with
+// the job if it ends in time. False when it did not: the store is then taken as unanswering
+// until that job ends.
+bool runJob(QKeychain::Job *job, const std::function<void(QKeychain::Job *)> &finished) {
+    if (s_unanswered > 0) {
+        delete job; // never started
+        return false;
+    }
     QEventLoop loop;
-    QKeychain::Error error = QKeychain::NoError;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job *finished) {
-        error = finished->error();
+    bool answered = false;
+    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job *done) {
+        answered = true;
+        finished(done);
         loop.quit();
     });
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     job->start();
+    timer.start(SecretStore::answerTimeoutMs());
     loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (errorOut)
-        *errorOut = error;
-    return error == QKeychain::NoError;
+    if (!answered) {
+        ++s_unanswered;
+        QObject::connect(job, &QKeychain::Job::finished, [] { --s_unanswered; });
+    }
+    return answered;
+}
+
+// Starts a job whose end is reported through `report` within answerTimeoutMs(): with its
+// result, or as failed when the store does not answer in time.
+void startBounded(QKeychain::Job *job, std::function<void(QKeychain::Job *)> report) {
+    if (s_unanswered > 0) {
+        delete job;
+        QTimer::singleShot(0, [report = std::move(report)] { report(nullptr); });
+        return;
+    }
+    auto once = std::make_shared<std::function<void(QKeychain::Job *)>>(std::move(report));
+    auto *timer = new QTimer(job);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, job, [once] {
+        ++s_unanswered;
+        if (auto call = std::exchange(*once, nullptr))
+            call(nullptr);
+    });
+    QObject::connect(job, &QKeychain::Job::finished, job, [once, timer](QKeychain::Job *done) {
+        if (!timer->isActive() && !*once) {
+            --s_unanswered; // answered after all, too late for the caller
+            return;
+        }
+        timer->stop();
+        if (auto call = std::exchange(*once, nullptr))
+            call(done);
+    });
+    job->start();
+    timer->start(SecretStore::answerTimeoutMs());
 }
 
 template <typename JobType>
@@ -38,6 +86,14 @@ JobType *newJob() {
 
 QString SecretStore::serviceName() {
     return QStringLiteral("ir.reveziz.desktop.app.credentials");
+}
+
+int SecretStore::answerTimeoutMs() {
+    return s_answerTimeoutMs;
+}
+
+void SecretStore::setAnswerTimeoutMs(int ms) {
+    s_answerTimeoutMs = ms;
 }
 
 SecretStore &SecretStore::shared() {
@@ -55,19 +111,16 @@ void SecretStore::setShared(std::shared_ptr<SecretStore> store) {
 SecretStore::ReadResult KeychainSecretStore::read(const QString &key) {
     auto *job = newJob<QKeychain::ReadPasswordJob>();
     job->setKey(key);
-    ReadResult result;
-    QObject::connect(job, &QKeychain::Job::finished, job, [&result](QKeychain::Job *finished) {
+    ReadResult result{ReadStatus::Failed, {}};
+    runJob(job, [&result](QKeychain::Job *finished) {
         auto *readJob = static_cast<QKeychain::ReadPasswordJob *>(finished);
         if (finished->error() == QKeychain::NoError) {
             result.status = ReadStatus::Found;
             result.data = readJob->binaryData();
         } else if (finished->error() == QKeychain::EntryNotFound) {
             result.status = ReadStatus::NotFound;
-        } else {
-            result.status = ReadStatus::Failed;
         }
     });
-    runJob(job);
     return result;
 }
 
@@ -75,39 +128,55 @@ bool KeychainSecretStore::write(const QString &key, const QByteArray &data) {
     auto *job = newJob<QKeychain::WritePasswordJob>();
     job->setKey(key);
     job->setBinaryData(data);
-    return runJob(job);
+    bool ok = false;
+    runJob(job, [&ok](QKeychain::Job *finished) { ok = finished->error() == QKeychain::NoError; });
+    return ok;
 }
 
 bool KeychainSecretStore::remove(const QString &key) {
     auto *job = newJob<QKeychain::DeletePasswordJob>();
     job->setKey(key);
-    QKeychain::Error error = QKeychain::NoError;
-    runJob(job, &error);
-    return error == QKeychain::NoError || error == QKeychain::EntryNotFound;
+    bool ok = false;
+    runJob(job, [&ok](QKeychain::Job *finished) {
+        ok = finished->error() == QKeychain::NoError || finished->error() == QKeychain::EntryNotFound;
+    });
+    return ok;
 }
 
 void KeychainSecretStore::writeAsync(const QString &key, const QByteArray &data, Done done) {
     auto *job = newJob<QKeychain::WritePasswordJob>();
     job->setKey(key);
     job->setBinaryData(data);
-    QObject::connect(job, &QKeychain::Job::finished, job, [done = std::move(done)](QKeychain::Job *finished) {
+    startBounded(job, [done = std::move(done)](QKeychain::Job *finished) {
         if (done)
-            done(finished->error() == QKeychain::NoError);
+            done(finished && finished->error() == QKeychain::NoError);
     });
-    job->start();
 }
 
 void KeychainSecretStore::removeAsync(const QString &key, Done done) {
     auto *job = newJob<QKeychain::DeletePasswordJob>();
     job->setKey(key);
-    QObject::connect(job, &QKeychain::Job::finished, job, [done = std::move(done)](QKeychain::Job *finished) {
+    startBounded(job, [done = std::move(done)](QKeychain::Job *finished) {
         if (done)
-            done(finished->error() == QKeychain::NoError || finished->error() == QKeychain::EntryNotFound);
+            done(finished &&
+                 (finished->error() == QKeychain::NoError || finished->error() == QKeychain::EntryNotFound));
     });
-    job->start();
 }
 
+namespace {
+// The wait a store that does not answer makes its caller go through.
+void waitUnanswered() {
+    QEventLoop loop;
+    QTimer::singleShot(SecretStore::answerTimeoutMs(), &loop, &QEventLoop::quit);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+}
+} // namespace
+
 SecretStore::ReadResult MemorySecretStore::read(const QString &key) {
+    if (unanswering) {
+        waitUnanswered();
+        return {ReadStatus::Failed, {}};
+    }
     if (failReads)
         return {ReadStatus::Failed, {}};
     const auto it = m_items.constFind(key);
@@ -117,6 +186,10 @@ SecretStore::ReadResult MemorySecretStore::read(const QString &key) {
 }
 
 bool MemorySecretStore::write(const QString &key, const QByteArray &data) {
+    if (unanswering) {
+        waitUnanswered();
+        return false;
+    }
     if (failWrites)
         return false;
     ++writeCount;
@@ -125,6 +198,10 @@ bool MemorySecretStore::write(const QString &key, const QByteArray &data) {
 }
 
 bool MemorySecretStore::remove(const QString &key) {
+    if (unanswering) {
+        waitUnanswered();
+        return false;
+    }
     if (failRemoves)
         return false;
     m_items.remove(key);
@@ -132,12 +209,26 @@ bool MemorySecretStore::remove(const QString &key) {
 }
 
 void MemorySecretStore::writeAsync(const QString &key, const QByteArray &data, Done done) {
+    if (unanswering) {
+        QTimer::singleShot(answerTimeoutMs(), [done = std::move(done)] {
+            if (done)
+                done(false);
+        });
+        return;
+    }
     const bool ok = write(key, data);
     if (done)
         done(ok);
 }
 
 void MemorySecretStore::removeAsync(const QString &key, Done done) {
+    if (unanswering) {
+        QTimer::singleShot(answerTimeoutMs(), [done = std::move(done)] {
+            if (done)
+                done(false);
+        });
+        return;
+    }
     const bool ok = remove(key);
     if (done)
         done(ok);

@@ -13,6 +13,12 @@
 // The real store is asynchronous underneath; the synchronous calls wait for
 // their job in a local event loop, so call them from the main thread (or a
 // thread with an event loop) and expect other events to be processed meanwhile.
+//
+// A locked store may not answer at all (its unlock prompt unanswered, or no
+// prompt possible): every call waits at most answerTimeoutMs(), then counts as
+// failed. While a call that timed out is still unanswered, further calls fail
+// at once instead of waiting again; once it is answered (the store unlocked),
+// calls go through again.
 class SecretStore {
 public:
     enum class ReadStatus { Found, NotFound, Failed };
@@ -36,6 +42,10 @@ public:
     // The keychain service name the items are filed under.
     static QString serviceName();
 
+    // The longest wait for the store's answer (10 s unless changed; tests shorten it).
+    static int answerTimeoutMs();
+    static void setAnswerTimeoutMs(int ms);
+
     // The store in use: the desktop's Secret Service unless replaced.
     static SecretStore &shared();
     // Replaces the store in use (tests install a MemorySecretStore). Passing
@@ -53,7 +63,8 @@ public:
     void removeAsync(const QString &key, Done done) override;
 };
 
-// An in-memory store for tests; can be told to fail.
+// An in-memory store for tests; can be told to fail, or to not answer at all as a locked
+// store does (`unanswering`: every call waits answerTimeoutMs(), then fails).
 class MemorySecretStore final : public SecretStore {
 public:
     ReadResult read(const QString &key) override;
@@ -68,6 +79,7 @@ public:
     bool failReads = false;
     bool failWrites = false;
     bool failRemoves = false;
+    bool unanswering = false;
     int writeCount = 0;
 
 private:

@@ -5,6 +5,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
@@ -12,6 +13,7 @@
 #include <algorithm>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -54,14 +56,26 @@ QString SingleInstance::runtimeFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir(runtime).exists())
         return runtime;
-    return QDir::tempPath();
+    // Without a runtime folder, a folder of this user's own under the cache folder: a name in
+    // the shared temporary folder could be taken first by another user to keep the
+    // application from starting.
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                        QStringLiteral("/Reveziz/run");
+    QDir().mkpath(own);
+    const QByteArray path = QFile::encodeName(own);
+    struct stat info = {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return QString(); // nothing is claimed then
+    if ((info.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0)
+        return QString();
+    return own;
 }
 
 QString SingleInstance::socketPath() const {
-    QString name = m_name;
-    if (qEnvironmentVariable("XDG_RUNTIME_DIR").isEmpty())
-        name = QStringLiteral("%1-%2").arg(::getuid()).arg(m_name); // shared folder: per user
-    return QDir(runtimeFolder()).filePath(name);
+    const QString folder = runtimeFolder();
+    if (folder.isEmpty())
+        return QString();
+    return QDir(folder).filePath(m_name);
 }
 
 bool SingleInstance::listen() {
@@ -70,6 +84,8 @@ bool SingleInstance::listen() {
 
 QString SingleInstance::lockPath() const {
     QString path = socketPath();
+    if (path.isEmpty())
+        return QString();
     if (path.endsWith(QLatin1String(".sock")))
         path.chop(5);
     return path + QStringLiteral(".lock");
@@ -84,6 +100,8 @@ SingleInstance::Role SingleInstance::claim(int timeoutMs) {
     if (m_server.isListening())
         return Role::primary;
     const QString path = socketPath();
+    if (path.isEmpty())
+        return Role::failed;
     if (m_lock.tryLock(0)) {
         // Ours now: a socket left by a process that died is removed, then we listen.
         QLocalServer::removeServer(path);

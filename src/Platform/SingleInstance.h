@@ -39,7 +39,8 @@ public:
     // What a second launch says when the running instance does not answer.
     static QString unreachableMessage();
 
-    // The folder of the socket: $XDG_RUNTIME_DIR when set, else the temporary folder.
+    // The folder of the socket: $XDG_RUNTIME_DIR when set, else a folder of this user's own
+    // (owner-only) under the cache folder; empty when that folder is not the user's.
     static QString runtimeFolder();
 
 signals:

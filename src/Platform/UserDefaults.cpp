@@ -16,8 +16,9 @@
 namespace {
 
 // The settings hold the account's name, mobile number and e-mail and the download list: the
-// file is the user's alone. It is made (or narrowed) owner-only before the first write, and
-// every later write replaces it with a copy that keeps its permissions.
+// file is the user's alone. It is made (or narrowed) owner-only before every write: a write
+// replaces the file with a copy that keeps its permissions, but a file removed meanwhile would
+// come back with the default ones.
 void restrictToOwner(const QString &filePath) {
     QDir().mkpath(QFileInfo(filePath).absolutePath());
     const int fd = ::open(QFile::encodeName(filePath).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -35,7 +36,7 @@ QString standardFilePath() {
 } // namespace
 
 UserDefaults &UserDefaults::standard() {
-    static UserDefaults *instance = new UserDefaults(standardFilePath(), qApp);
+    static UserDefaults *instance = new UserDefaults(standardFilePath(), QCoreApplication::instance());
     return *instance;
 }
 
@@ -44,7 +45,7 @@ UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
     , m_settings((restrictToOwner(filePath), std::make_unique<QSettings>(filePath, QSettings::IniFormat))) {}
 
 UserDefaults::~UserDefaults() {
-    m_settings->sync();
+    sync();
 }
 
 bool UserDefaults::contains(const QString &key) const {
@@ -56,11 +57,13 @@ QVariant UserDefaults::value(const QString &key) const {
 }
 
 void UserDefaults::setValue(const QString &key, const QVariant &value) {
+    restrictToOwner(m_settings->fileName());
     m_settings->setValue(key, value);
     emit changed(key);
 }
 
 void UserDefaults::remove(const QString &key) {
+    restrictToOwner(m_settings->fileName());
     m_settings->remove(key);
     emit changed(key);
 }
@@ -157,6 +160,7 @@ void UserDefaults::setJson(const QString &key, const QJsonValue &value) {
 }
 
 void UserDefaults::sync() {
+    restrictToOwner(m_settings->fileName());
     m_settings->sync();
 }
 

@@ -3,8 +3,10 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUuid>
 
 Workspace &Workspace::system() {
@@ -33,5 +35,34 @@ bool SystemWorkspace::revealFile(const QString &path) {
 }
 
 bool SystemWorkspace::moveToTrash(const QString &path) {
-    return QFile::moveToTrash(path);
+    return trashItem(path);
+}
+
+bool Workspace::trashItem(const QString &path, QString *error) {
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty())
+        QDir().mkpath(data);
+    QFile item(path);
+    if (!item.moveToTrash()) {
+        if (error)
+            *error = item.errorString();
+        return false;
+    }
+    // A trash keeps its items in "files" beside "info": ~/.local/share/Trash, or a volume's
+    // ".Trash-<uid>" or ".Trash/<uid>".
+    const QFileInfo landed(item.fileName());
+    const QDir files = landed.absoluteDir();
+    QDir trash = files;
+    const bool inTrash = files.dirName() == QLatin1String("files") && trash.cdUp() &&
+                         (QFileInfo(trash.absolutePath()) == QFileInfo(data + QStringLiteral("/Trash")) ||
+                          trash.dirName().startsWith(QLatin1String(".Trash")) ||
+                          QFileInfo(trash.absolutePath()).dir().dirName() == QLatin1String(".Trash")) &&
+                         QFileInfo::exists(trash.absoluteFilePath(QStringLiteral("info")));
+    if (!inTrash) {
+        QDir().rename(landed.absoluteFilePath(), path);
+        if (error)
+            *error = QStringLiteral("the item did not reach the Trash");
+        return false;
+    }
+    return true;
 }

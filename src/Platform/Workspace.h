@@ -21,6 +21,12 @@ public:
 
     // The desktop of this session.
     static Workspace &system();
+
+    // Moves a file or folder to this user's Trash (or its volume's), making the user's data
+    // folder first: without it, Qt 6.4 reports success yet moves the item into "files/" of the
+    // current folder. An item that still ends up outside a Trash is put back and the move is
+    // refused. False with the reason in `error` when it could not be moved.
+    static bool trashItem(const QString &path, QString *error = nullptr);
 };
 
 // The real desktop: QDesktopServices, the freedesktop file manager interface and trash.

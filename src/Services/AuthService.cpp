@@ -40,6 +40,9 @@ const QString wrongCodeText = QStringLiteral("کد وارد شده اشتباه 
 const QString invalidStageText = QStringLiteral("وضعیت نامعتبر برای تکمیل پروفایل.");
 const QString namesRequiredText = QStringLiteral("نام و نام خانوادگی الزامی است.");
 const QString completeFailedText = QStringLiteral("تکمیل پروفایل ممکن نشد.");
+const QString storeLockedText = QStringLiteral("ورود تایید شد، اما دسته‌کلید دستگاه قفل است یا پاسخ "
+                                               "نمی‌دهد و ورود ذخیره نشد. "
+                                               "قفل آن را باز کنید و دوباره «تایید و ورود» را بزنید.");
 const QString tokenNotKeptText =
     QStringLiteral("ورود انجام شد، اما ذخیرهٔ امن آن ممکن نشد؛ پس از بستن برنامه باید دوباره وارد شوید.");
 
@@ -185,6 +188,7 @@ bool AuthService::isRefusal(const std::exception_ptr &error) {
 
 QCoro::Task<void> AuthService::requestOTP(QString mobile) {
     setLastError(std::nullopt);
+    m_unkept.reset();
     const QString normalised = sanitizeMobile(mobile);
     if (!isValidMobile(normalised)) {
         setLastError(invalidMobileText);
@@ -228,19 +232,39 @@ QCoro::Task<void> AuthService::verifyOTP(QString code) {
     }
     setWorking(true);
     QPointer<AuthService> self(this);
-    std::exception_ptr error;
-    QCoro::Task<std::optional<OtpVerifyResponse>> call =
-        attempt(m_auth.verifyOTP(m_stage.mobile, cleaned), &error);
-    const std::optional<OtpVerifyResponse> answer = co_await std::move(call);
-    if (!self)
-        co_return;
-    if (!answer) {
-        setLastError(describe(error, wrongCodeText));
-        setWorking(false);
-        co_return;
+    std::optional<OtpVerifyResponse> answer;
+    // Verified already, only not kept: the code is not sent again (it has been used).
+    const bool keepingAgain = m_unkept && m_unkept->mobile == m_stage.mobile;
+    if (keepingAgain) {
+        answer = m_unkept->answer;
+    } else {
+        std::exception_ptr error;
+        QCoro::Task<std::optional<OtpVerifyResponse>> call =
+            attempt(m_auth.verifyOTP(m_stage.mobile, cleaned), &error);
+        answer = co_await std::move(call);
+        if (!self)
+            co_return;
+        if (!answer) {
+            setLastError(describe(error, wrongCodeText));
+            setWorking(false);
+            co_return;
+        }
     }
 
     const bool tokenKept = AuthTokenStore::save(answer->token);
+    if (!self)
+        co_return; // the store's wait runs the event loop
+    if (!tokenKept && !keepingAgain) {
+        // A locked secret store: the user may unlock it and try again, with nothing typed lost.
+        // Until then the token is not used.
+        AuthTokenStore::forgetSessionCopy();
+        m_unkept = Unkept{m_stage.mobile, *answer};
+        setLastError(storeLockedText);
+        setWorking(false);
+        co_return;
+    }
+    // Kept, or still not on the second try: signed in for this run (and told so).
+    m_unkept.reset();
     saveUserData(answer->user);
     if (answer->needsProfileCompletion) {
         setStage(Stage::needsProfile(answer->user, answer->token));

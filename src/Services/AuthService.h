@@ -170,4 +170,11 @@ private:
     bool m_isLoginPresented = false;
     std::optional<QDateTime> m_profileFetchedAt;
     bool m_restoring = true;
+    // A verified code whose sign-in the secret store did not take (locked, or not answering):
+    // the next verification of the same number keeps it instead of asking again.
+    struct Unkept {
+        QString mobile;
+        OtpVerifyResponse answer;
+    };
+    std::optional<Unkept> m_unkept;
 };

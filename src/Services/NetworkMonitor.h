@@ -2,16 +2,20 @@
 
 // Whether the machine has a network path and whether the service's API answers. Two inputs:
 // the system's path monitor, and a reachability check of our own (HEAD <API base>/home with a
-// 6-second time-out). Main thread only.
+// 6-second time-out). While a path exists but the service does not answer, the check runs again
+// by itself on a back-off (5 s, doubling to 60 s; back to 5 s on any path change), so the
+// banner clears and shown placeholders reload once the service is back. Main thread only.
 
 #include "Networking/CancelToken.h"
 
 #include <QCoro/QCoroTask>
 
 #include <QObject>
+#include <QTimer>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 
 #include "Platform/PathMonitor.h"
@@ -38,7 +42,13 @@ public:
         // none: APIConfig::baseURL()
         QUrl baseURL;
         int timeoutMs = checkTimeoutMs;
+        // The wait before the n-th re-check (n from 0) while the service does not answer;
+        // none: backoffDelayMs.
+        std::function<int(int)> recheckDelayMs;
     };
+
+    // 5 s, doubling with every further attempt, at most 60 s.
+    static int backoffDelayMs(int attempt);
 
     // Starts watching the path and runs a first check at once.
     explicit NetworkMonitor(QObject *parent = nullptr);
@@ -63,10 +73,14 @@ signals:
     void hasInternetChanged();
 
 private:
-    QCoro::Task<void> runCheck(CancelToken cancel);
+    enum class Announce { checking, quietly };
+    QCoro::Task<void> runCheck(CancelToken cancel, Announce announce);
     QCoro::Task<void> pathChanged(bool satisfied);
     void setState(State state);
     void setHasInternet(bool value);
+    // After a check's outcome: re-check later while a path exists but no answer came.
+    void scheduleBackoff();
+    void backoffFired();
 
     State m_state = State::checking;
     bool m_hasInternet = true;
@@ -74,4 +88,8 @@ private:
     QUrl m_baseURL;
     int m_timeoutMs = checkTimeoutMs;
     CancelToken m_recheck;
+    std::function<int(int)> m_recheckDelayMs;
+    QTimer m_backoff;
+    int m_backoffAttempt = 0;
+    int m_checksRunning = 0;
 };

@@ -5,10 +5,12 @@
 #include "Platform/SingleInstance.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QWindow>
@@ -214,4 +216,39 @@ TEST(SingleInstance, ALockLeftByADeadProcessIsTakenOver) {
     lock.close();
     EXPECT_EQ(instance.claim(300), SingleInstance::Role::primary);
     EXPECT_EQ(RevezizApp::claimSingleInstance(instance), std::nullopt);
+}
+
+TEST(SingleInstance, WithoutARuntimeFolderTheSocketLivesInAPrivateFolderOfTheUser) {
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    struct Restore {
+        QByteArray value;
+        ~Restore() { qputenv("XDG_RUNTIME_DIR", value); }
+    } restore{runtime};
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                           QStringLiteral("/Reveziz/run");
+
+    // A folder left wider than owner-only is narrowed; the lock and socket go inside it, not
+    // under a name of the shared temporary folder that another user could take first.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+    {
+        SingleInstance instance(QStringLiteral("private.sock"));
+        EXPECT_EQ(instance.claim(300), SingleInstance::Role::primary);
+        EXPECT_EQ(QFileInfo(instance.socketPath()).absolutePath(), folder);
+        EXPECT_EQ(QFileInfo(instance.lockPath()).absolutePath(), folder);
+        struct stat info = {};
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u);
+        EXPECT_EQ(info.st_uid, ::getuid());
+    }
+
+    // Something else in the folder's place is not followed: nothing is claimed.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.path(), folder));
+    SingleInstance instance(QStringLiteral("private.sock"));
+    EXPECT_EQ(instance.claim(300), SingleInstance::Role::failed);
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.path() + QStringLiteral("/private.sock")));
+    QFile::remove(folder);
 }

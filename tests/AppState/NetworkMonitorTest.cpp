@@ -19,13 +19,14 @@ struct Harness {
     std::unique_ptr<NetworkMonitor> monitor;
 };
 
-Harness makeMonitor(const QUrl &base) {
+Harness makeMonitor(const QUrl &base, std::function<int(int)> recheckDelayMs = {}) {
     Harness h;
     auto path = std::make_unique<ManualPathMonitor>();
     h.path = path.get();
     NetworkMonitor::Options options;
     options.pathMonitor = std::move(path);
     options.baseURL = base;
+    options.recheckDelayMs = std::move(recheckDelayMs);
     h.monitor = std::make_unique<NetworkMonitor>(std::move(options));
     return h;
 }
@@ -90,9 +91,9 @@ TEST(NetworkMonitor, PathUpdatesDecideWhenToCheck) {
     ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
     ASSERT_EQ(homeChecks(svc), 1);
 
-    // A satisfied update while online starts no check.
+    // A satisfied update while online starts no check (a check would say checking at once).
     h.path->report(true);
-    spinFor(200);
+    EXPECT_EQ(h.monitor->state(), State::online);
     EXPECT_EQ(homeChecks(svc), 1);
 
     // Losing the path: offline at once, without a request; a ping then asks nothing either.
@@ -114,8 +115,51 @@ TEST(NetworkMonitor, PathUpdatesDecideWhenToCheck) {
     runTask(h.monitor->ping());
     EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
     h.path->report(true);
-    spinFor(200);
+    EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
     EXPECT_EQ(homeChecks(svc), 3);
+}
+
+TEST(NetworkMonitor, BackOffWaitsDoubleFromFiveSecondsToAMinute) {
+    const QList<QPair<int, int>> table{{0, 5000}, {1, 10000}, {2, 20000}, {3, 40000}, {4, 60000}, {9, 60000}};
+    for (const auto &[attempt, ms] : table)
+        EXPECT_EQ(NetworkMonitor::backoffDelayMs(attempt), ms) << attempt;
+}
+
+TEST(NetworkMonitor, AnUnansweredServiceIsCheckedAgainUntilItAnswers) {
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    QList<int> attempts;
+    int delayMs = 50;
+    ASSERT_TRUE(svc.script("HEAD /home",
+                           {Answer::withStatus(500), Answer::withStatus(503), Answer::withStatus(500)}));
+    Harness h = makeMonitor(svc.baseUrl(), [&](int attempt) {
+        attempts << attempt;
+        return delayMs;
+    });
+    QStringList states;
+    QObject::connect(h.monitor.get(), &NetworkMonitor::stateChanged, h.monitor.get(),
+                     [&] { states << h.monitor->stateName(); });
+    // No input: the monitor asks again on its own, and the waits grow.
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
+    EXPECT_EQ(attempts, (QList<int>{0, 1, 2}));
+    // The re-checks keep what the banner and the placeholders show until an answer comes.
+    EXPECT_EQ(states, (QStringList{"apiUnreachable", "apiUnreachable", "apiUnreachable", "online"}));
+    EXPECT_EQ(homeChecks(svc), 4);
+
+    // Online, the back-off starts over; any change of the path starts it over as well.
+    delayMs = 600000;
+    attempts.clear();
+    ASSERT_TRUE(svc.script("HEAD /home", {Answer::withStatus(500), Answer::withStatus(500)}));
+    runTask(h.monitor->ping());
+    runTask(h.monitor->ping());
+    EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
+    h.path->report(true);
+    EXPECT_EQ(attempts, (QList<int>{0, 1, 0}));
+    // Without a path nothing is asked until the path returns.
+    h.path->report(false);
+    h.path->report(true);
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
+    EXPECT_EQ(attempts, (QList<int>{0, 1, 0}));
 }
 
 TEST(NetworkMonitor, ARecheckCancelsThePreviousOneWhichRecordsNothing) {

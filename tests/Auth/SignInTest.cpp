@@ -3,6 +3,7 @@
 
 #include "AppStateHarness.h"
 #include "Networking/CookieStore.h"
+#include "Platform/SecretStore.h"
 #include "StandInService.h"
 #include "TestSupport.h"
 #include "Utilities/HorizontalSpace.h"
@@ -178,4 +179,64 @@ TEST(SignInCardRules, StepsFollowTheStageAndTheProfileIsPrefilled) {
     EXPECT_EQ(SignInCard::stepFor(Stage::needsProfile(User{}, "t")), QStringLiteral("profile"));
     EXPECT_EQ(trimSpacesAndTabs(" \t a b\t "), QStringLiteral("a b"));
     EXPECT_EQ(trimSpacesAndTabs("\n"), QStringLiteral("\n"));
+}
+
+namespace {
+
+// A secret store that does not answer, as a locked keyring with nobody at its prompt.
+std::shared_ptr<MemorySecretStore> lockedStore() {
+    auto store = std::make_shared<MemorySecretStore>();
+    store->unanswering = true;
+    SecretStore::setShared(store);
+    SecretStore::setAnswerTimeoutMs(300);
+    return store;
+}
+
+} // namespace
+
+TEST_F(Card, ALockedSecretStoreEndsTheWaitWithAMessageAndTheSameButtonTriesAgain) {
+    const std::shared_ptr<MemorySecretStore> store = lockedStore();
+    auth->setLoginPresented(true);
+    SignInCard card(*auth);
+    card.setMobile(QStringLiteral("۰۹۱۲۰۰۰۰۰۰۰"));
+    card.sendCode();
+    ASSERT_TRUE(waitUntil([&] { return card.step() == QStringLiteral("code"); }));
+    card.otp()->edit(QStringLiteral("۱۲۳۴۵"));
+    card.verify();
+    ASSERT_TRUE(waitUntil([&] { return !card.isWorking(); }));
+    // Not signed in yet, told why and what to do; what was typed is still there.
+    EXPECT_FALSE(auth->isAuthenticated());
+    EXPECT_TRUE(auth->isLoginPresented());
+    EXPECT_EQ(card.step(), QStringLiteral("code"));
+    EXPECT_EQ(card.error(),
+              QStringLiteral("ورود تایید شد، اما دسته‌کلید دستگاه قفل است یا پاسخ نمی‌دهد و "
+                             "ورود "
+                             "ذخیره نشد. قفل آن را باز کنید و دوباره «تایید و ورود» را بزنید."));
+    EXPECT_EQ(card.otp()->code(), QStringLiteral("12345"));
+    EXPECT_TRUE(card.canVerify());
+
+    // Unlocked: the same button keeps the sign-in, without sending the used code again.
+    store->unanswering = false;
+    card.verify();
+    ASSERT_TRUE(waitUntil([&] { return auth->isAuthenticated(); }));
+    EXPECT_TRUE(card.error().isEmpty());
+    EXPECT_FALSE(auth->isLoginPresented());
+    EXPECT_TRUE(store->contains(QStringLiteral("reveziz.auth_token")));
+    EXPECT_EQ(svc.requests("POST", "/otp/verify").size(), 1);
+}
+
+TEST_F(Card, AStoreThatStaysLockedSignsInForThisRunOnTheSecondTry) {
+    lockedStore();
+    runTask(auth->requestOTP(QStringLiteral("09120000000")));
+    SignInCard card(*auth);
+    card.otp()->edit("12345");
+    card.verify();
+    ASSERT_TRUE(waitUntil([&] { return !card.isWorking() && !card.error().isEmpty(); }));
+    ASSERT_FALSE(auth->isAuthenticated());
+    card.verify();
+    ASSERT_TRUE(waitUntil([&] { return auth->isAuthenticated() && !auth->isWorking(); }));
+    EXPECT_EQ(auth->lastError(),
+              QStringLiteral("ورود انجام شد، اما ذخیرهٔ امن آن ممکن نشد؛ پس از بستن برنامه باید "
+                             "دوباره وارد شوید."));
+    EXPECT_EQ(svc.requests("POST", "/otp/verify").size(), 1);
 }

@@ -120,8 +120,10 @@ TEST(ConnectionViews, PlaceholderReloadsOnceWhenTheConnectionReturns) {
     ASSERT_TRUE(service.start());
     StateHarness harness(service.baseUrl());
     NetworkMonitor &network = *harness.state->network();
+    // The first check ends before the path goes: its answer cannot land after the loss.
+    ASSERT_TRUE(waitUntil([&] { return network.stateName() == QStringLiteral("online"); }));
     harness.path->report(false);
-    ASSERT_TRUE(waitUntil([&] { return network.stateName() == QStringLiteral("offline"); }));
+    ASSERT_EQ(network.stateName(), QStringLiteral("offline"));
     ConnectionWatch watch;
     QSignalSpy returned(&watch, &ConnectionWatch::returned);
     watch.setNetwork(&network);
@@ -129,19 +131,22 @@ TEST(ConnectionViews, PlaceholderReloadsOnceWhenTheConnectionReturns) {
     EXPECT_EQ(returned.count(), 0); // the state at the start is no change
 
     harness.path->report(true);
-    ASSERT_TRUE(waitUntil([&] { return returned.count() == 1; }));
-    EXPECT_EQ(network.stateName(), QStringLiteral("online"));
+    ASSERT_TRUE(waitUntil([&] { return network.stateName() == QStringLiteral("online"); }));
+    EXPECT_EQ(returned.count(), 1);
     // A repeated online without another state in between starts nothing.
     emit network.stateChanged();
     EXPECT_EQ(returned.count(), 1);
 
-    // A placeholder that appears while online checks again, and reloads once that is through.
+    // A placeholder that appears while online checks again (the state goes through checking),
+    // and reloads once that is through.
+    QStringList states;
+    QObject::connect(&network, &NetworkMonitor::stateChanged, &watch, [&] { states << network.stateName(); });
     ConnectionWatch late;
     QSignalSpy lateReturned(&late, &ConnectionWatch::returned);
     late.setNetwork(&network);
     late.componentComplete();
     ASSERT_TRUE(waitUntil([&] { return lateReturned.count() == 1; }));
-    EXPECT_GE(service.requests(QStringLiteral("HEAD"), QStringLiteral("/home")).size(), 3);
+    EXPECT_EQ(states, (QStringList{QStringLiteral("checking"), QStringLiteral("online")}));
 
     // A hidden placeholder neither tests the connection nor reloads: pages keep theirs hidden
     // while their content shows, and a reload from there would throw the content away.
@@ -150,18 +155,18 @@ TEST(ConnectionViews, PlaceholderReloadsOnceWhenTheConnectionReturns) {
     hidden.setActive(false);
     hidden.setNetwork(&network);
     hidden.componentComplete();
+    states.clear();
     harness.path->report(false);
-    ASSERT_TRUE(waitUntil([&] { return network.stateName() == QStringLiteral("offline"); }));
+    const qsizetype shownBefore = returned.count();
     harness.path->report(true);
-    ASSERT_TRUE(waitUntil([&] { return network.stateName() == QStringLiteral("online"); }));
-    spinFor(200);
+    // The shown one hears the return on the same signal the hidden one would have heard.
+    ASSERT_TRUE(waitUntil([&] { return returned.count() == shownBefore + 1; }));
     EXPECT_EQ(hiddenReturned.count(), 0);
-    EXPECT_GT(returned.count(), 1); // the shown one saw the return
-    // Shown, it behaves as one that has just appeared.
-    const qsizetype before = service.requests(QStringLiteral("HEAD"), QStringLiteral("/home")).size();
+    // Shown, it behaves as one that has just appeared: it checks again, then reloads.
+    states.clear();
     hidden.setActive(true);
     ASSERT_TRUE(waitUntil([&] { return hiddenReturned.count() == 1; }));
-    EXPECT_GT(service.requests(QStringLiteral("HEAD"), QStringLiteral("/home")).size(), before);
+    EXPECT_EQ(states, (QStringList{QStringLiteral("checking"), QStringLiteral("online")}));
 }
 
 TEST(DragScroll, FollowsThePointerWithinTheContent) {

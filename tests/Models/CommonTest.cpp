@@ -148,9 +148,9 @@ TEST(PaginatedCollection, ARefusalNamesTheKeyAndWhatWasWrong) {
         {R"({})", R"("data" is missing (an array expected))"},
         {R"({"data": null})", R"("data" holds null where an array was expected)"},
         {R"({"data": [{"id": 1}, "x"]})",
-         R"("data[1]" holds text "x" where a readable element was expected)"},
+         R"("data[1]" holds text of 1 character where a readable element was expected)"},
         {R"({"data": [], "meta": {"total": "20"}})",
-         R"("meta.total" holds text "20" where a whole number was expected)"},
+         R"("meta.total" holds text of 2 characters where a whole number was expected)"},
         {R"({"data": [], "meta": {"per_page": 1.5}})",
          R"("meta.per_page" holds a number (1.5) where a whole number was expected)"},
         {R"({"data": [], "links": {"next": 2}})",
@@ -173,7 +173,7 @@ TEST(PaginatedCollection, ARefusalNamesTheKeyAndWhatWasWrong) {
     reason.clear();
     EXPECT_FALSE(decodeJson<PaginatedCollection<Category>>(
         R"({"data": [{"id": 1, "sub_category": [1]}], "last_page": "4"})", &reason));
-    EXPECT_EQ(reason, shape + R"("last_page" holds text "4" where a whole number was expected)");
+    EXPECT_EQ(reason, shape + R"("last_page" holds text of 1 character where a whole number was expected)");
 }
 
 TEST(CollectionItem, RequiresData) {

@@ -171,3 +171,28 @@ TEST(AppcastParser, UnusableFeedsFailAsDecoding) {
     EXPECT_NE(truncated.detail(), QStringLiteral("Appcast feed contained no usable items."));
     EXPECT_EQ(parseFailure("<html>maintenance</html>").kind(), APIError::Kind::Decoding);
 }
+
+TEST(AppcastParser, TheFeedNamespaceIsKnownByItsAddressWhateverItsPrefix) {
+    const QByteArray feedWithPrefix = R"(<?xml version="1.0" encoding="utf-8"?>
+<rss version="2.0" xmlns:sp="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel><item>
+  <title>Reveziz 2.4.1</title>
+  <sp:minimumSystemVersion>13.0</sp:minimumSystemVersion>
+  <enclosure url="https://dl.reveziz.ir/Reveziz-2.4.1.dmg" length="15728640" sp:version="241"
+             sp:shortVersionString="2.4.1" sp:edSignature="ZnVsbA=="/>
+  <sp:deltas>
+    <enclosure url="https://dl.reveziz.ir/2.4.0-2.4.1.delta" sp:version="241" sp:deltaFrom="240"
+               length="1024" sp:shortVersionString="2.4.1-delta" sp:edSignature="ZGVsdGE="/>
+  </sp:deltas>
+</item></channel></rss>)";
+    const ApplicationInfo info = AppcastParser::parse(feedWithPrefix);
+    EXPECT_EQ(info.downloadURL, QStringLiteral("https://dl.reveziz.ir/Reveziz-2.4.1.dmg"));
+    EXPECT_EQ(info.latestVersion, QStringLiteral("2.4.1"));
+    EXPECT_EQ(info.build, QStringLiteral("241"));
+    EXPECT_EQ(info.edSignature, QStringLiteral("ZnVsbA=="));
+    EXPECT_EQ(info.minimumSystemVersion, QStringLiteral("13.0"));
+
+    // The usual prefix used without being declared still reads as before.
+    const ApplicationInfo undeclared = AppcastParser::parse(
+        R"(<rss version="2.0"><channel><item><title>x</title><enclosure url="https://dl.reveziz.ir/a.dmg" sparkle:shortVersionString="3.1"/></item></channel></rss>)");
+    EXPECT_EQ(undeclared.latestVersion, QStringLiteral("3.1"));
+}

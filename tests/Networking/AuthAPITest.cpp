@@ -152,3 +152,30 @@ TEST_F(ClientTest, OlderAccountCallsFetchTheAntiForgeryCookieFirst) {
               QByteArray("{}"));
     EXPECT_EQ(svc.requests(QStringLiteral("POST"), QStringLiteral("/login")).size(), 0);
 }
+
+TEST(AuthAnswers, ARefusalNeverQuotesASecretOrAPersonsNumber) {
+    const QString token = QStringLiteral("eyJhbGciOiJIUzI1NiJ9.c2VjcmV0LXRva2VuLXZhbHVl");
+    const struct {
+        QByteArray body;
+        QString reason;
+    } cases[] = {
+        // A token where a flag belongs: its length only.
+        {R"({"message":"m","mobile":"09121234567","is_new_user":")" + token.toUtf8() +
+             R"(","expires_in":120})",
+         QStringLiteral("\"is_new_user\" holds text of %1 characters where true or false was expected")
+             .arg(token.size())},
+        // A mobile number sent as a number: not its digits.
+        {R"({"message":"m","mobile":9121234567,"is_new_user":true,"expires_in":120})",
+         QStringLiteral("\"mobile\" holds a number where text was expected")},
+        // Other numbers are still shown: they help to find the fault.
+        {R"({"message":"m","mobile":"09121234567","is_new_user":true,"expires_in":1.5})",
+         QStringLiteral("\"expires_in\" holds a number (1.5) where a whole number was expected")},
+    };
+    for (const auto &c : cases) {
+        QString reason;
+        EXPECT_FALSE(decodeJson<OtpSendResponse>(c.body, &reason)) << c.body.constData();
+        EXPECT_TRUE(reason.endsWith(c.reason)) << reason.toStdString();
+        EXPECT_FALSE(reason.contains(QStringLiteral("eyJ"))) << reason.toStdString();
+        EXPECT_FALSE(reason.contains(QStringLiteral("912"))) << reason.toStdString();
+    }
+}

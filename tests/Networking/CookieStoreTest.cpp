@@ -174,3 +174,28 @@ TEST(CookieStorePersistence, WritesGoOneAtATimeAndEndWithTheLatestCookies) {
     EXPECT_FALSE(deferred->memory.contains(CookieStore::persistedKey));
     CookieStore::resetShared();
 }
+
+TEST_F(CookieStoreTest, ACopyThatCouldNotBeReadAtStartIsReadBeforeItIsEverRewritten) {
+    CookieStore::shared().store({cookie("reveziz_session", "signed-in", QString())}, site);
+    const QByteArray signedIn = secrets->value(CookieStore::persistedKey);
+
+    // The secret store is locked at start: nothing is restored, and while it stays locked the
+    // next answer's cookies are kept in memory only, never over the unread copy.
+    secrets->failReads = true;
+    CookieStore &store = restart();
+    EXPECT_FALSE(store.hasSession());
+    const int writes = secrets->writeCount;
+    store.store({cookie("XSRF-TOKEN", "first", QString())}, site);
+    EXPECT_EQ(secrets->writeCount, writes);
+    EXPECT_EQ(secrets->value(CookieStore::persistedKey), signedIn);
+
+    // Unlocked: the next change reads the copy first, keeps its session under the newer
+    // cookies, and only then writes.
+    secrets->failReads = false;
+    store.store({cookie("XSRF-TOKEN", "second", QString())}, site);
+    EXPECT_TRUE(store.hasSession());
+    EXPECT_EQ(store.xsrfToken(), QStringLiteral("second"));
+    const QList<QNetworkCookie> kept = CookieStore::deserialise(secrets->value(CookieStore::persistedKey));
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(restart().sessionCookie()->value(), QByteArray("signed-in"));
+}

@@ -3,11 +3,18 @@
 // test in this same executable under them; it is skipped where they cannot start.
 #include "Platform/SecretStore.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
+#include "PrivateSessionBus.h"
 #include "TestSupport.h"
 
 namespace {
@@ -64,6 +71,79 @@ TEST(SecretStoreKeyring, RealSecretService) {
     const QString output = QString::fromUtf8(process.readAll());
     if (process.exitCode() == 77 || !output.contains(QStringLiteral("InnerRoundTrip")))
         GTEST_SKIP() << "no session bus or keyring could be started: " << output.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+namespace {
+
+const char *silentFlag = "REVEZIZ_SILENT_SECRETS_INNER";
+
+// Takes every call made to it and never answers, as a locked keyring whose unlock prompt
+// nobody answers.
+class SilentObject final : public QDBusVirtualObject {
+public:
+    QString introspect(const QString &) const override { return QString(); }
+    bool handleMessage(const QDBusMessage &, const QDBusConnection &) override {
+        ++calls;
+        return true;
+    }
+    std::atomic<int> calls{0};
+};
+
+} // namespace
+
+TEST(SecretStoreKeyring, InnerSilentService) {
+    if (qEnvironmentVariableIsEmpty(silentFlag))
+        GTEST_SKIP() << "runs only under SecretStoreKeyring.ALockedStoreThatNeverAnswers";
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address.isEmpty());
+    QDBusConnection owner = QDBusConnection::connectToBus(bus.address, QStringLiteral("silent-secrets"));
+    ASSERT_TRUE(owner.isConnected());
+    ASSERT_TRUE(owner.registerService(QStringLiteral("org.freedesktop.secrets")));
+    SilentObject silent;
+    ASSERT_TRUE(owner.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath));
+    SecretStore::setAnswerTimeoutMs(1500);
+
+    KeychainSecretStore store;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(store.read(QStringLiteral("reveziz.auth_token")).status, SecretStore::ReadStatus::Failed);
+    EXPECT_GE(clock.elapsed(), 1400);
+    EXPECT_GT(silent.calls.load(), 0) << "the store never asked the service";
+    // Known not to answer: the next calls fail without another wait.
+    clock.restart();
+    EXPECT_FALSE(store.write(QStringLiteral("reveziz.auth_token"), "token"));
+    bool done = false;
+    bool ok = true;
+    store.writeAsync(QStringLiteral("reveziz.cookies"), "[]", [&](bool result) {
+        ok = result;
+        done = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_FALSE(ok);
+    EXPECT_LT(clock.elapsed(), 1000);
+    QDBusConnection::disconnectFromBus(QStringLiteral("silent-secrets"));
+}
+
+TEST(SecretStoreKeyring, ALockedStoreThatNeverAnswers) {
+    if (!qEnvironmentVariableIsEmpty(silentFlag))
+        GTEST_SKIP();
+    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
+        GTEST_SKIP() << "dbus-daemon is not installed";
+    // A process of its own: the secret service library keeps the first session bus it met.
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(silentFlag), QStringLiteral("1"));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    env.remove(QStringLiteral("DESKTOP_SESSION"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=SecretStoreKeyring.InnerSilentService")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString output = QString::fromUtf8(process.readAll());
     EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }

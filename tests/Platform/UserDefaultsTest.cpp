@@ -5,6 +5,8 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 TEST(UserDefaults, ListsAndJsonSurviveAReload) {
     QTemporaryDir dir;
     const QString file = dir.filePath("settings.conf");
@@ -56,6 +58,22 @@ TEST(UserDefaults, TheFileIsTheOwnersAlone) {
     UserDefaults::standard().sync();
     EXPECT_EQ(QFile::permissions(UserDefaults::standard().fileName()), ownerOnly);
     UserDefaults::standard().remove("reveziz.test.touched");
+
+    // The file removed while the application runs: the next write makes it owner-only again,
+    // whatever the process's default mode for new files.
+    const mode_t mask = ::umask(022);
+    {
+        UserDefaults d(fresh);
+        ASSERT_TRUE(QFile::remove(fresh));
+        d.setValue("reveziz.account.v1", QStringLiteral("{\"mobile\":\"09120000000\"}"));
+        d.sync();
+        EXPECT_EQ(QFile::permissions(fresh), ownerOnly);
+        ASSERT_TRUE(QFile::remove(fresh));
+        d.remove("reveziz.account.v1");
+        d.sync();
+        EXPECT_EQ(QFile::permissions(fresh), ownerOnly);
+    }
+    ::umask(mask);
 }
 
 TEST(UserDefaults, UnreadableJsonReadsAsUndefinedAndRemovalNotifies) {

@@ -39,6 +39,7 @@ void reset() {
     }
 
     SecretStore::setShared(std::make_shared<MemorySecretStore>());
+    SecretStore::setAnswerTimeoutMs(10000);
     CookieStore::resetShared();
     AuthTokenStore::forgetSessionCopy();
     // Nothing a test forgot to aim elsewhere may leave this machine.

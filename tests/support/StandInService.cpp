@@ -35,12 +35,13 @@ QString StandInService::fixturesDir() {
     return QStringLiteral(REVEZIZ_FIXTURES_DIR);
 }
 
-bool StandInService::start(const QString &host) {
+bool StandInService::start(const QString &host, int port) {
     stop();
     m_host = host;
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
-    m_process->start(programPath(), {"--port", "0", "--host", m_host, "--fixtures", fixturesDir()});
+    m_process->start(programPath(),
+                     {"--port", QString::number(port), "--host", m_host, "--fixtures", fixturesDir()});
     if (!m_process->waitForStarted(10000))
         return false;
     QElapsedTimer timer;

@@ -60,8 +60,9 @@ public:
     StandInService(const StandInService &) = delete;
     StandInService &operator=(const StandInService &) = delete;
 
-    // Listens on the given loopback address (127.0.0.2 stands for a host other than the usual).
-    bool start(const QString &host = QStringLiteral("127.0.0.1"));
+    // Listens on the given loopback address (127.0.0.2 stands for a host other than the usual),
+    // on a free port or on the one given (a service that comes back where it was).
+    bool start(const QString &host = QStringLiteral("127.0.0.1"), int port = 0);
     void stop();
     bool isRunning() const;
 

@@ -3,6 +3,7 @@
 #include "Platform/AppBundles.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/PropertyList.h"
+#include "Platform/Workspace.h"
 #include "Services/AppDelegate.h"
 
 #include <QCoreApplication>
@@ -303,8 +304,7 @@ QCoro::Task<QUrl> installFromMount(QString mountPoint, QUrl replacing) {
             QStringLiteral("نسخه‌ی جدید در «%1» قرار نگرفت.").arg(target));
     }
     if (backup) {
-        QFile old(*backup);
-        if (!old.moveToTrash())
+        if (!Workspace::trashItem(*backup))
             removeItem(*backup);
     }
     co_return replacing;

@@ -1,5 +1,6 @@
 // Moving an installed application to the Trash, after the user confirms.
 
+#include "Platform/Workspace.h"
 #include "Services/InstalledApps/InstalledAppsService.h"
 
 #include <QApplication>
@@ -49,12 +50,7 @@ void tellWithMessageBox(const QString &title, const QString &informativeText) {
 }
 
 bool moveToTrash(const QString &path, QString *error) {
-    QFile file(path);
-    if (file.moveToTrash())
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    return Workspace::trashItem(path, error);
 }
 
 } // namespace
