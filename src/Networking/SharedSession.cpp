@@ -62,7 +62,7 @@ QCoro::Task<SharedSession::Outcome> SharedSession::finish(QNetworkReply *reply, 
 }
 
 QCoro::Task<SharedSession::Result> SharedSession::get(QNetworkRequest request, int timeoutMs,
-                                                      CancelToken cancel) {
+                                                      CancelToken cancel, qint64 maxBodyBytes) {
     Result result;
     if (cancel.isCancelled()) {
         result.outcome = Outcome::Cancelled;
@@ -73,6 +73,21 @@ QCoro::Task<SharedSession::Result> SharedSession::get(QNetworkRequest request, i
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     QNetworkReply *reply = m_network.get(request);
+    // A limited read collects the body as it arrives and stops the transfer past the limit.
+    auto collected = std::make_shared<QByteArray>();
+    auto overLimit = std::make_shared<bool>(false);
+    if (maxBodyBytes > 0) {
+        QObject::connect(reply, &QIODevice::readyRead, reply, [reply, collected, overLimit, maxBodyBytes] {
+            if (*overLimit)
+                return;
+            collected->append(reply->read(maxBodyBytes + 1 - collected->size()));
+            if (collected->size() > maxBodyBytes) {
+                *overLimit = true;
+                collected->truncate(maxBodyBytes);
+                QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+            }
+        });
+    }
     QCoro::Task<Outcome> watched = finish(reply, timeoutMs, std::move(cancel));
     result.outcome = co_await std::move(watched);
     switch (result.outcome) {
@@ -90,7 +105,19 @@ QCoro::Task<SharedSession::Result> SharedSession::get(QNetworkRequest request, i
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (status.isValid())
             result.status = status.toInt();
-        result.body = reply->readAll();
+        if (maxBodyBytes <= 0) {
+            result.body = reply->readAll();
+        } else if (*overLimit) {
+            result.error = QNetworkReply::NoError;
+            result.errorString.clear();
+            result.body = *collected;
+            result.truncated = true;
+        } else {
+            collected->append(reply->read(maxBodyBytes + 1 - collected->size()));
+            result.truncated = collected->size() > maxBodyBytes;
+            collected->truncate(maxBodyBytes);
+            result.body = *collected;
+        }
         break;
     }
     }

@@ -22,6 +22,8 @@ public:
         // Absent when no HTTP answer arrived.
         std::optional<int> status;
         QByteArray body;
+        // The answer went on past the reader's limit: `body` holds its first bytes only.
+        bool truncated = false;
     };
 
     static SharedSession &shared();
@@ -30,8 +32,10 @@ public:
     // statuses that Qt also reports as errors.
     static bool isTransportFailure(QNetworkReply::NetworkError error);
 
-    // GET with a time limit for the whole request; never throws.
-    QCoro::Task<Result> get(QNetworkRequest request, int timeoutMs, CancelToken cancel = {});
+    // GET with a time limit for the whole request; never throws. With a positive maxBodyBytes
+    // the transfer stops once that much has arrived and the answer keeps only those bytes.
+    QCoro::Task<Result> get(QNetworkRequest request, int timeoutMs, CancelToken cancel = {},
+                            qint64 maxBodyBytes = 0);
 
     // Awaits the end of a reply of any manager, aborting it after timeoutMs or
     // when cancel fires, and tells which came first (after abort() both look

@@ -37,7 +37,7 @@ Item {
                 Layout.fillWidth: true
                 spacing: 4
                 Label { text: "نسخه جدید ریوزیز آماده است"; font: AppFont.bold(18); color: Theme.foreground }
-                Label { objectName: "currentVersion"; text: sheet.currentVersionText; font: AppFont.regular(11); color: Theme.mutedForeground }
+                Label { objectName: "currentVersion"; text: sheet.currentVersionText; textFormat: Text.PlainText; font: AppFont.regular(11); color: Theme.mutedForeground }
             }
         }
 
@@ -61,8 +61,8 @@ Item {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 10
-                Label { objectName: "versionText"; text: sheet.versionText; font: AppFont.bold(13); color: Theme.primary }
-                Label { objectName: "buildText"; visible: text.length > 0; text: sheet.buildText; font: AppFont.regular(11); color: Theme.mutedForeground }
+                Label { objectName: "versionText"; text: sheet.versionText; textFormat: Text.PlainText; font: AppFont.bold(13); color: Theme.primary }
+                Label { objectName: "buildText"; visible: text.length > 0; text: sheet.buildText; textFormat: Text.PlainText; font: AppFont.regular(11); color: Theme.mutedForeground }
                 Rectangle {
                     objectName: "mandatoryBadge"
                     visible: sheet.mandatory
@@ -73,64 +73,64 @@ Item {
                     Label { id: badgeText; anchors.centerIn: parent; text: "به‌روزرسانی ضروری"; font: AppFont.bold(10); color: "white" }
                 }
                 Item { Layout.fillWidth: true }
-                Label { objectName: "sizeText"; visible: text.length > 0; text: sheet.sizeText; font: AppFont.regular(11); color: Theme.mutedForeground }
+                Label { objectName: "sizeText"; visible: text.length > 0; text: sheet.sizeText; textFormat: Text.PlainText; font: AppFont.regular(11); color: Theme.mutedForeground }
             }
             Label {
                 visible: text.length > 0
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
+                objectName: "minimumSystemText"
                 text: sheet.minimumSystemText
                 font: AppFont.regular(11)
                 color: Theme.mutedForeground
             }
             Rectangle {
                 Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(180, notes.implicitHeight + 28)
+                Layout.preferredHeight: Math.min(180, (notes.count > 0 ? notes.contentHeight : noNotes.implicitHeight) + 28)
                 radius: 12
                 color: Theme.surface
                 border.width: 1
                 border.color: Theme.border
                 clip: true
-                Flickable {
+                Label {
+                    id: noNotes
+                    visible: notes.count === 0
                     anchors.fill: parent
                     anchors.margins: 14
-                    contentHeight: notes.implicitHeight
+                    text: "توضیحی برای این نسخه ثبت نشده است."
+                    wrapMode: Text.Wrap
+                    font: AppFont.regular(12)
+                    color: Theme.mutedForeground
+                }
+                // A list rather than a column: only the rows in view are built, however long the notes.
+                ListView {
+                    id: notes
+                    objectName: "releaseNotes"
+                    anchors.fill: parent
+                    anchors.margins: 14
+                    spacing: 8
+                    model: sheet.notes
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
-                    ColumnLayout {
-                        id: notes
-                        width: parent.width
+                    delegate: RowLayout {
+                        id: note
+                        required property var modelData
+                        width: notes.width
                         spacing: 8
                         Label {
-                            visible: sheet.notes.length === 0
-                            Layout.fillWidth: true
-                            text: "توضیحی برای این نسخه ثبت نشده است."
-                            wrapMode: Text.Wrap
-                            font: AppFont.regular(12)
-                            color: Theme.mutedForeground
+                            visible: note.modelData.kind === "bullet"
+                            text: "•"
+                            Layout.alignment: Qt.AlignTop
+                            font: AppFont.bold(13)
+                            color: Theme.primary
                         }
-                        Repeater {
-                            model: sheet.notes
-                            delegate: RowLayout {
-                                id: note
-                                required property var modelData
-                                Layout.fillWidth: true
-                                spacing: 8
-                                Label {
-                                    visible: note.modelData.kind === "bullet"
-                                    text: "•"
-                                    Layout.alignment: Qt.AlignTop
-                                    font: AppFont.bold(13)
-                                    color: Theme.primary
-                                }
-                                Label {
-                                    Layout.fillWidth: true
-                                    wrapMode: Text.Wrap
-                                    text: note.modelData.text
-                                    textFormat: Text.PlainText
-                                    font: note.modelData.kind === "heading" ? AppFont.bold(13) : AppFont.regular(12)
-                                    color: note.modelData.kind === "heading" ? Theme.foreground : Theme.mutedForeground
-                                }
-                            }
+                        Label {
+                            Layout.fillWidth: true
+                            wrapMode: Text.Wrap
+                            text: note.modelData.text
+                            textFormat: Text.PlainText
+                            font: note.modelData.kind === "heading" ? AppFont.bold(13) : AppFont.regular(12)
+                            color: note.modelData.kind === "heading" ? Theme.foreground : Theme.mutedForeground
                         }
                     }
                 }
@@ -160,7 +160,7 @@ Item {
                     Item { Layout.fillWidth: true }
                     Spinner { visible: sheet.isDownloading; size: 13; color: "white" }
                     SymbolIcon { visible: !sheet.isDownloading; name: "arrow.down.circle.fill"; size: 13; color: "white" }
-                    Label { text: sheet.installTitle; font: AppFont.bold(13); color: "white" }
+                    Label { text: sheet.installTitle; textFormat: Text.PlainText; font: AppFont.bold(13); color: "white" }
                     Item { Layout.fillWidth: true }
                 }
                 background: Rectangle { radius: 10; color: Theme.primary }

@@ -78,10 +78,18 @@ QVariantList UpdateSheetModel::notes() const {
     if (!hasRelease())
         return out;
     const QString text = m_state->appUpdate()->releaseNotes.value_or(QString());
-    for (const ReleaseNotesFormatter::Item &item : ReleaseNotesFormatter::items(text))
+    const QList<ReleaseNotesFormatter::Item> items = ReleaseNotesFormatter::items(text);
+    for (const ReleaseNotesFormatter::Item &item : items) {
+        if (out.size() == maximumNotes) {
+            out.append(QVariantMap{{QStringLiteral("id"), QStringLiteral("more")},
+                                   {QStringLiteral("kind"), QStringLiteral("paragraph")},
+                                   {QStringLiteral("text"), QStringLiteral("…")}});
+            break;
+        }
         out.append(QVariantMap{{QStringLiteral("id"), item.id()},
                                {QStringLiteral("kind"), kindName(item.kind)},
                                {QStringLiteral("text"), PersianFormatter::toPersian(item.text)}});
+    }
     return out;
 }
 

@@ -21,12 +21,15 @@ class UpdateSheetModel : public QObject {
     Q_PROPERTY(QString sizeText READ sizeText NOTIFY changed)
     Q_PROPERTY(QString minimumSystemText READ minimumSystemText NOTIFY changed)
     Q_PROPERTY(bool mandatory READ mandatory NOTIFY changed)
-    // [{id, kind ("heading"/"bullet"/"paragraph"), text}]
+    // [{id, kind ("heading"/"bullet"/"paragraph"), text}]: at most maximumNotes items, then
+    // a closing "…" when the notes go on.
     Q_PROPERTY(QVariantList notes READ notes NOTIFY changed)
     Q_PROPERTY(bool isDownloading READ isDownloading NOTIFY changed)
     Q_PROPERTY(QString installTitle READ installTitle NOTIFY changed)
 
 public:
+    static constexpr int maximumNotes = 200;
+
     explicit UpdateSheetModel(QObject *parent = nullptr);
     explicit UpdateSheetModel(AppState &state, QObject *parent = nullptr);
 

@@ -463,6 +463,29 @@ TEST_F(FlowTest, CheckOffersANewerReleaseWithNotesFromItsLink) {
     EXPECT_FALSE(state.isCheckingAppUpdate());
 }
 
+// Release notes are read up to a limit, from the feed and from their page alike; a page cut
+// inside a character keeps the whole characters before it.
+TEST_F(FlowTest, LongReleaseNotesAreReadUpToALimit) {
+    QByteArray page = QByteArray(SoftwareAPI::releaseNotesMaxBytes - 1, 'a') + QStringLiteral("ب").toUtf8();
+    page += QByteArray(1024 * 1024, 'c');
+    svc.script("GET /installed/notes", Answer::withStatus(200, page));
+    svc.script("GET /installed/appcast.xml", feedAnswer(feed("1.1", releaseUrl("Reveziz.dmg"), {},
+                                                             svc.baseUrlString() + "/installed/notes")));
+    runTask(state.checkForApplicationUpdate(true));
+    ASSERT_TRUE(state.appUpdate() && state.appUpdate()->releaseNotes);
+    const QString fromPage = *state.appUpdate()->releaseNotes;
+    EXPECT_EQ(fromPage.size(), AppUpdateFlow::releaseNotesMaxLength);
+    EXPECT_EQ(fromPage, QString(AppUpdateFlow::releaseNotesMaxLength, u'a'));
+
+    QByteArray xml = feed("1.2", releaseUrl("Reveziz.dmg"));
+    xml.replace("<enclosure", "<description>" + QByteArray(200 * 1024, 'd') + "</description><enclosure");
+    svc.script("GET /installed/appcast.xml", feedAnswer(xml));
+    runTask(state.checkForApplicationUpdate(true));
+    ASSERT_TRUE(state.appUpdate() && state.appUpdate()->releaseNotes);
+    EXPECT_EQ(state.appUpdate()->latestVersion, "1.2");
+    EXPECT_EQ(state.appUpdate()->releaseNotes->size(), AppUpdateFlow::releaseNotesMaxLength);
+}
+
 TEST_F(FlowTest, CheckNotices) {
     struct Case {
         std::optional<QByteArray> body;

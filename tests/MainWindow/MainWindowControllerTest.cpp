@@ -193,6 +193,22 @@ TEST_F(Window, UpdateSheetShowsTheReleaseInPersianDigits) {
     EXPECT_TRUE(sheet.notes().isEmpty());
 }
 
+// 20,000 bullets would build a row each: the sheet lists the first ones and says there is more.
+TEST_F(Window, UpdateSheetListsABoundedNumberOfNotes) {
+    UpdateSheetModel sheet(state);
+    QString notes = QStringLiteral("<ul>");
+    for (int i = 0; i < 20000; ++i)
+        notes += QStringLiteral("<li>Fix %1</li>").arg(i);
+    ApplicationInfo info;
+    info.latestVersion = QStringLiteral("2.1.0");
+    info.releaseNotes = notes + QStringLiteral("</ul>");
+    state.setAppUpdate(info);
+    const QVariantList items = sheet.notes();
+    ASSERT_EQ(items.size(), UpdateSheetModel::maximumNotes + 1);
+    EXPECT_EQ(items[0].toMap()[QStringLiteral("text")].toString(), QStringLiteral("Fix ۰"));
+    EXPECT_EQ(items.last().toMap()[QStringLiteral("text")].toString(), QStringLiteral("…"));
+}
+
 TEST_F(Window, AMandatoryUpdateSheetCannotBeDismissed) {
     UpdateSheetModel sheet(state);
     ApplicationInfo info;

@@ -149,7 +149,7 @@ QCoro::Task<QString> SoftwareAPI::releaseNotesContent(QUrl url, CancelToken canc
     request.setRawHeader("User-Agent", "Reveziz-Mac/1.0");
 
     QCoro::Task<SharedSession::Result> call =
-        SharedSession::shared().get(request, releaseNotesTimeoutMs, std::move(cancel));
+        SharedSession::shared().get(request, releaseNotesTimeoutMs, std::move(cancel), releaseNotesMaxBytes);
     SharedSession::Result result = co_await std::move(call);
 
     if (!result.status || SharedSession::isTransportFailure(result.error))
@@ -157,6 +157,18 @@ QCoro::Task<QString> SoftwareAPI::releaseNotesContent(QUrl url, CancelToken canc
     if (*result.status < 200 || *result.status > 299)
         throw APIError::server(*result.status, std::nullopt);
 
+    if (result.truncated) {
+        // The cut may fall inside a character: drop that character's bytes.
+        qsizetype start = result.body.size();
+        while (start > 0 && (static_cast<unsigned char>(result.body[start - 1]) & 0xC0) == 0x80)
+            --start;
+        if (start > 0) {
+            const auto lead = static_cast<unsigned char>(result.body[start - 1]);
+            const qsizetype length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            if (result.body.size() - (start - 1) < length)
+                result.body.truncate(start - 1);
+        }
+    }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     QString text = decoder.decode(result.body);
     if (decoder.hasError())

@@ -45,7 +45,8 @@ public:
     // The newest release of the update feed "appcast.xml".
     QCoro::Task<ApplicationInfo> application(CancelToken cancel = {});
     // The text of a release-notes page (http or https only), fetched outside
-    // the API client with no client headers.
+    // the API client with no client headers. At most releaseNotesMaxBytes are read; a longer
+    // page gives its beginning, cut before a partial character.
     QCoro::Task<QString> releaseNotesContent(QUrl url, CancelToken cancel = {});
     QCoro::Task<PaginatedCollection<AppCollection>> collections(CancelToken cancel = {});
     // collections/<slug>
@@ -54,6 +55,7 @@ public:
     QCoro::Task<CreatorListResponse> creator(QString slug, int page, CancelToken cancel = {});
 
     inline static constexpr int releaseNotesTimeoutMs = 60'000;
+    inline static constexpr qint64 releaseNotesMaxBytes = 256 * 1024;
 
 private:
     APIClientProtocol *m_client;

@@ -124,8 +124,12 @@ QCoro::Task<void> AppUpdateFlow::checkForApplicationUpdate(AppState &stateRef, b
 }
 
 QCoro::Task<ApplicationInfo> AppUpdateFlow::enrichWithReleaseNotes(ApplicationInfo info) {
-    if (info.releaseNotes && !info.releaseNotes->trimmed().isEmpty())
+    if (info.releaseNotes && !info.releaseNotes->trimmed().isEmpty()) {
+        // Notes are for reading: a feed's description past the limit keeps its beginning.
+        if (info.releaseNotes->size() > releaseNotesMaxLength)
+            info.releaseNotes->truncate(releaseNotesMaxLength);
         co_return info;
+    }
     if (!info.releaseNotesLink)
         co_return info;
     const QUrl link(*info.releaseNotesLink);
@@ -141,6 +145,8 @@ QCoro::Task<ApplicationInfo> AppUpdateFlow::enrichWithReleaseNotes(ApplicationIn
     text = text.trimmed();
     if (text.isEmpty())
         co_return info;
+    if (text.size() > releaseNotesMaxLength)
+        text.truncate(releaseNotesMaxLength);
     info.releaseNotes = text;
     co_return info;
 }

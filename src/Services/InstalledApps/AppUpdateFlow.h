@@ -42,6 +42,9 @@ public:
     // Whether the release file may be fetched from this address.
     static bool isAcceptableDownloadURL(const QUrl &url);
 
+    // The most characters of release notes kept for the update sheet, whatever their source.
+    inline static constexpr qsizetype releaseNotesMaxLength = 64 * 1024;
+
     // Seams.
     void setWorkspace(Workspace *workspace) { m_workspace = workspace; }
     // The bundle the installation replaces (default: the ".app" folder around the

@@ -39,6 +39,7 @@ ColumnLayout {
             Text {
                 objectName: "sheetTitle"
                 Layout.fillWidth: true
+                textFormat: Text.PlainText
                 text: panel.title
                 font: AppFont.bold(15)
                 color: Theme.foreground

@@ -35,6 +35,7 @@ Rectangle {
             objectName: "bannerText"
             Layout.fillWidth: true
             Layout.minimumWidth: 0
+            textFormat: Text.PlainText
             text: banner.texts.text
             font: AppFont.medium(12)
             color: Theme.mutedForeground

@@ -43,6 +43,7 @@ Rectangle {
             Layout.fillWidth: true
             Text {
                 objectName: "flyoutPercent"
+                textFormat: Text.PlainText
                 text: flyout.stats.percent
                 font: AppFont.bold(15)
                 color: Theme.foreground
@@ -53,6 +54,7 @@ Rectangle {
             }
             Text {
                 objectName: "flyoutStatus"
+                textFormat: Text.PlainText
                 text: flyout.isPaused ? "متوقف"
                     : flyout.waitingForNetwork ? "منتظر اینترنت"
                     : flyout.stats.eta.length > 0 ? flyout.stats.eta : "…"
@@ -77,6 +79,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             Text {
+                textFormat: Text.PlainText
                 text: flyout.stats.size
                 font: AppFont.regular(11)
                 color: Theme.mutedForeground
@@ -88,6 +91,7 @@ Rectangle {
             Text {
                 objectName: "flyoutSpeed"
                 visible: !flyout.isPaused && flyout.stats.speed.length > 0
+                textFormat: Text.PlainText
                 text: flyout.stats.speed
                 font: AppFont.regular(11)
                 color: Theme.mutedForeground

@@ -21,6 +21,7 @@ Rectangle {
         spacing: 8
         Layout.fillWidth: true
         Text {
+            textFormat: Text.PlainText
             text: section.heading
             font: AppFont.bold(13)
             color: Theme.mutedForeground

@@ -55,6 +55,7 @@ Item {
                 Label {
                     anchors.centerIn: parent
                     visible: box.filled
+                    textFormat: Text.PlainText
                     text: box.filled ? field.model.boxes[box.index] : ""
                     font: AppFont.bold(22)
                     color: Theme.foreground

@@ -19,6 +19,7 @@ AbstractButton {
     scale: pressed ? 0.96 : 1
 
     contentItem: Text {
+        textFormat: Text.PlainText
         text: button.title
         font: AppFont.medium(13)
         color: button.titleColor

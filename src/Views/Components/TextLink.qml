@@ -13,6 +13,7 @@ AbstractButton {
     hoverEnabled: true
     padding: 0
     contentItem: Text {
+        textFormat: Text.PlainText
         text: link.title
         font: AppFont.medium(link.fontSize)
         color: Theme.primary

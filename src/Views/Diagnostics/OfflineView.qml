@@ -36,6 +36,7 @@ Flickable {
             SymbolIcon { name: line.icon; size: 13; color: line.tint }
             Label {
                 id: lineText
+                textFormat: Text.PlainText
                 text: line.text
                 font: AppFont.medium(12)
                 color: Theme.foreground
@@ -92,6 +93,7 @@ Flickable {
                     spacing: 6
                     SymbolIcon { name: diagnostics.toggleIcon; size: 11; color: Theme.primary }
                     Label {
+                        textFormat: Text.PlainText
                         text: diagnostics.toggleTitle
                         font: AppFont.medium(12)
                         color: Theme.primary
@@ -227,6 +229,7 @@ Flickable {
                         Label {
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
                             text: diagnostics.tipText
                             font: AppFont.regular(10)
                             color: Theme.mutedForeground

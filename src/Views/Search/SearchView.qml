@@ -95,6 +95,7 @@ Item {
             Label {
                 id: keyText
                 anchors.centerIn: parent
+                textFormat: Text.PlainText
                 text: hint.key
                 LayoutMirroring.enabled: false
                 font.pixelSize: 10
@@ -103,6 +104,7 @@ Item {
             }
         }
         Label {
+            textFormat: Text.PlainText
             text: hint.label
             font: AppFont.regular(11)
             color: Theme.mutedForeground

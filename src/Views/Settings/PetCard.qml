@@ -68,6 +68,7 @@ ColumnLayout {
                     }
                     Label {
                         Layout.alignment: Qt.AlignHCenter
+                        textFormat: Text.PlainText
                         text: petTile.modelData.label
                         font: AppFont.medium(12)
                         color: petTile.tint
@@ -83,6 +84,7 @@ ColumnLayout {
         visible: card.hasSpecies
         Layout.fillWidth: true
         wrapMode: Text.Wrap
+        textFormat: Text.PlainText
         text: SettingsRules.blurb(card.kind)
         font: AppFont.regular(12)
         color: Theme.mutedForeground
@@ -120,6 +122,7 @@ ColumnLayout {
                 }
                 Label {
                     Layout.alignment: Qt.AlignHCenter
+                    textFormat: Text.PlainText
                     text: colourTile.modelData.name
                     font: AppFont.medium(12)
                     color: colourTile.tint
@@ -142,6 +145,7 @@ ColumnLayout {
                 spacing: 12
                 Label {
                     Layout.preferredWidth: 170
+                    textFormat: Text.PlainText
                     text: level.modelData.title
                     font: AppFont.medium(12)
                     color: Theme.mutedForeground
@@ -180,6 +184,7 @@ ColumnLayout {
                                     border.color: Theme.border
                                 }
                                 contentItem: Label {
+                                    textFormat: Text.PlainText
                                     text: segment.modelData
                                     horizontalAlignment: Text.AlignHCenter
                                     verticalAlignment: Text.AlignVCenter
@@ -242,6 +247,7 @@ ColumnLayout {
                     }
                 }
                 contentItem: Label {
+                    textFormat: Text.PlainText
                     text: toggle.text
                     font: toggle.font
                     color: Theme.mutedForeground

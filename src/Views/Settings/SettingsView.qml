@@ -64,6 +64,7 @@ Flickable {
                     }
                 }
                 Label {
+                    textFormat: Text.PlainText
                     text: panel.title
                     font: AppFont.bold(17)
                     color: Theme.foreground
@@ -130,6 +131,7 @@ Flickable {
                         }
                         Label {
                             Layout.alignment: Qt.AlignHCenter
+                            textFormat: Text.PlainText
                             text: modeTile.modelData.label
                             font: AppFont.medium(12)
                             color: modeTile.tint
@@ -268,6 +270,7 @@ Flickable {
                             }
                             Label {
                                 Layout.alignment: Qt.AlignHCenter
+                                textFormat: Text.PlainText
                                 text: SettingsRules.fontSizeLabel(sizeTile.modelData)
                                 font.pixelSize: 12
                                 font.weight: Font.Medium

@@ -62,6 +62,7 @@ AbstractButton {
             objectName: "downloadsCount"
             Layout.leftMargin: 8
             visible: row.section.name === "downloads" && text.length > 0
+            textFormat: Text.PlainText
             text: row.sidebarModel ? row.sidebarModel.downloadsCountText : ""
             font: AppFont.regular(12)
             color: Theme.mutedForeground
@@ -77,6 +78,7 @@ AbstractButton {
             rightPadding: 6
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
+            textFormat: Text.PlainText
             text: row.sidebarModel ? row.sidebarModel.updateBadgeText : ""
             Accessible.name: row.sidebarModel ? row.sidebarModel.updateBadgeLabel : ""
             font: AppFont.bold(11)

@@ -105,7 +105,7 @@ Rectangle {
                     opacity: signIn.pressed ? 0.75 : 1
                     Item { Layout.fillWidth: true }
                     SymbolIcon { name: "person.crop.circle"; size: 14; color: "white" }
-                    Label { text: signIn.text; font: AppFont.medium(12); color: "white" }
+                    Label { text: signIn.text; textFormat: Text.PlainText; font: AppFont.medium(12); color: "white" }
                     Item { Layout.fillWidth: true }
                 }
                 background: Rectangle { radius: 7; color: Theme.primary }
@@ -197,6 +197,7 @@ Rectangle {
                             }
                             Label {
                                 visible: text.length > 0
+                                textFormat: Text.PlainText
                                 text: sidebarModel.mobileText
                                 font: AppFont.regular(11)
                                 color: Theme.mutedForeground
