@@ -6,14 +6,18 @@
 #include "Utilities/AppIdentity.h"
 #include "Utilities/FontLoader.h"
 #include "Utilities/IconProvider.h"
+#include "Views/Components/SoftBlur.h"
 #include "Views/Settings/PetPreview.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -31,6 +35,8 @@ void registerRevezizQmlModule(QQmlEngine &engine) {
         engine.addImageProvider(QStringLiteral("icon"), new IconImageProvider);
     if (!engine.imageProvider(QStringLiteral("petpreview")))
         engine.addImageProvider(QStringLiteral("petpreview"), new PetPreviewProvider);
+    if (!engine.imageProvider(QStringLiteral("softshadow")))
+        engine.addImageProvider(QStringLiteral("softshadow"), new SoftShadowProvider);
 }
 
 RevezizApp::RevezizApp(QObject *parent)
@@ -78,10 +84,30 @@ std::optional<int> RevezizApp::claimSingleInstance(SingleInstance &instance, int
     return 1;
 }
 
+void RevezizApp::installPersianTranslations(QGuiApplication &app) {
+    // Qt's own texts (dialog buttons, the folder chooser) in Persian, with Persian digits in
+    // what Qt formats by itself. The catalogues come with the system's Qt translations.
+    const QLocale persian(QLocale::Persian, QLocale::Iran);
+    QLocale::setDefault(persian);
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char *catalogue : {"qtbase", "qtdeclarative"}) {
+        auto *translator = new QTranslator(&app);
+        if (translator->load(persian, QString::fromLatin1(catalogue), QStringLiteral("_"), folder))
+            app.installTranslator(translator);
+        else
+            delete translator;
+    }
+}
+
 void RevezizApp::configureApplication(QGuiApplication &app) {
     // The identity is cheap to state again; whatever changed the version since (a test,
     // say) is put right.
     AppIdentity::apply(app);
+    installPersianTranslations(app);
     static bool done = false;
     if (done)
         return;

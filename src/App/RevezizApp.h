@@ -47,6 +47,8 @@ public:
 
     // Process-wide set-up; runs once however often it is called.
     static void configureApplication(QGuiApplication &app);
+    // Qt's own translations into Persian and the Persian locale as the process's default.
+    static void installPersianTranslations(QGuiApplication &app);
 
     // Makes this process the one running instance. Absent when it is, so the application
     // starts; otherwise the exit code of this launch: 0 when the running instance was asked

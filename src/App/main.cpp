@@ -1,4 +1,5 @@
 #include "App/RevezizApp.h"
+#include "Platform/DesktopPortal.h"
 #include "Platform/PetX11Desktop.h"
 #include "Platform/SingleInstance.h"
 #include "Services/Pet/Controller/PetController.h"
@@ -6,6 +7,8 @@
 #include <QApplication>
 
 int main(int argc, char *argv[]) {
+    // Qt's dialogs through the desktop portal where one is installed.
+    DesktopPortal::preferPortalDialogs();
     QApplication app(argc, argv);
     RevezizApp::configureApplication(app);
 

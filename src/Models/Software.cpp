@@ -47,7 +47,7 @@ std::optional<QString> SoftwareItem::sizeLabel() const {
     if (fileSizeBytes && *fileSizeBytes > 0)
         return PersianFormatter::bytes(*fileSizeBytes);
     if (fileSize && !fileSize->isEmpty() && !SoftwareVersion::isZeroSize(fileSize))
-        return PersianFormatter::toPersian(*fileSize);
+        return PersianFormatter::serviceSize(*fileSize);
     return std::nullopt;
 }
 

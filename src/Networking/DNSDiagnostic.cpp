@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QNetworkRequest>
 #include <QUrl>
 
@@ -39,6 +40,8 @@ const QList<Provider> &builtInProviders() {
     return list;
 }
 
+Q_LOGGING_CATEGORY(lcDns, "reveziz.dns")
+
 ProviderResult failure(const Provider &provider, const QString &message, qint64 durationMs) {
     return ProviderResult{QUuid::createUuid(), provider.name, std::nullopt, message, durationMs};
 }
@@ -65,6 +68,33 @@ void setProviders(const QList<Provider> &list) {
 
 void setQueryTimeoutMs(int ms) {
     s_timeoutMs = ms;
+}
+
+QString transportErrorText(QNetworkReply::NetworkError error) {
+    switch (error) {
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("نام سرور پیدا نشد");
+    case QNetworkReply::TimeoutError:
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("پاسخی در زمان مقرر نرسید");
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("سرور اتصال را نپذیرفت");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("سرور اتصال را بست");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("اتصال امن برقرار نشد");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+        return QStringLiteral("شبکه در دسترس نیست");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("اتصال از راه پراکسی ممکن نشد");
+    default:
+        return QStringLiteral("ارتباط برقرار نشد");
+    }
 }
 
 bool isIPv4(const QString &text) {
@@ -100,8 +130,11 @@ QCoro::Task<ProviderResult> resolve(Provider provider) {
     SharedSession::Result reply = co_await std::move(call);
     const qint64 elapsed = clock.elapsed();
 
-    if (!reply.status)
-        co_return failure(provider, reply.errorString, elapsed);
+    if (!reply.status) {
+        // The row says it in Persian; the log keeps the network layer's own words.
+        qCInfo(lcDns, "%s: %s", qUtf8Printable(provider.name), qUtf8Printable(reply.errorString));
+        co_return failure(provider, transportErrorText(reply.error), elapsed);
+    }
 
     // The status code is not examined: the body decides.
     QJsonParseError parseError{};

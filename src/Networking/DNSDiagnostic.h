@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QNetworkReply>
 #include <QString>
 #include <QUuid>
 
@@ -45,6 +46,9 @@ void setQueryTimeoutMs(int ms);
 QCoro::Task<QList<ProviderResult>> resolveAll();
 // One query; every failure becomes the result's errorMessage.
 QCoro::Task<ProviderResult> resolve(Provider provider);
+
+// The Persian text of a query that got no answer.
+QString transportErrorText(QNetworkReply::NetworkError error);
 
 // Four dot-separated decimal numbers 0-255 (empty pieces ignored).
 bool isIPv4(const QString &text);

@@ -5,7 +5,9 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
+
 #include <QTimeZone>
+#include <algorithm>
 
 #include <array>
 
@@ -154,7 +156,21 @@ QString numericJalali(const std::optional<QString> &dateText) {
 QString fileSize(const std::optional<QString> &text) {
     if (!text || text->isEmpty())
         return QStringLiteral("—");
-    return toPersian(*text);
+    return serviceSize(*text);
+}
+
+QString serviceSize(const QString &text) {
+    const QString persian = toPersian(text);
+    const bool latin = std::any_of(persian.begin(), persian.end(),
+                                   [](QChar c) { return c.script() == QChar::Script_Latin && c.isLetter(); });
+    if (!latin)
+        return persian;
+    // Left-to-right isolate ... pop directional isolate.
+    return QChar(0x2066) + persian + QChar(0x2069);
+}
+
+QString listSeparator() {
+    return QStringLiteral("، ");
 }
 
 } // namespace PersianFormatter

@@ -22,7 +22,13 @@ QString bytes(qint64 count);
 QString relativeJalali(const std::optional<QString> &dateText);
 // The same date as "yyyy-MM-dd" in the Persian calendar, Persian digits.
 QString numericJalali(const std::optional<QString> &dateText);
-// "—" for a missing or empty text, else its digits made Persian.
+// "—" for a missing or empty text, else `serviceSize` of it.
 QString fileSize(const std::optional<QString> &text);
+// A size as the service writes it ("245.3 MB"), digits made Persian; with a Latin unit the
+// text is isolated left to right, so the right-to-left line around it cannot reverse it.
+QString serviceSize(const QString &text);
+// What stands between the parts of a line of facts ("ابزار، ۴۱٫۲ مگابایت"): a mark no reader
+// can take for a Persian digit, as a middle dot beside one reads as a zero.
+QString listSeparator();
 
 } // namespace PersianFormatter

@@ -108,24 +108,83 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
-    // The About panel: the application's name, a Persian line and the website.
-    Dialog {
+    // The sign-in card dims the whole window: the menu bar above the content as well. A click
+    // there is a click outside the card, which closes it.
+    Rectangle {
+        objectName: "menuBarDimming"
+        parent: window.menuBar
+        anchors.fill: parent
+        z: 100
+        visible: AuthService.isLoginPresented
+        color: Qt.rgba(0, 0, 0, 0.55)
+        MouseArea {
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: AuthService.dismissLogin()
+        }
+    }
+
+    // The About panel, drawn with the theme's sheet: the application's icon and name, its
+    // version, a Persian line and the website.
+    Popup {
         id: aboutDialog
         objectName: "aboutDialog"
         anchors.centerIn: parent
         modal: true
-        title: "Reveziz"
-        standardButtons: Dialog.Ok
+        focus: true
+        width: 320
+        padding: 24
+        background: Rectangle {
+            radius: 14
+            color: Theme.popover
+            border.width: 0.5
+            border.color: Theme.border
+        }
 
-        ColumnLayout {
+        contentItem: ColumnLayout {
             spacing: 8
+            focus: true
+            Keys.onReturnPressed: aboutDialog.close()
+            Keys.onEnterPressed: aboutDialog.close()
+
+            Image {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.preferredWidth: 64
+                Layout.preferredHeight: 64
+                source: "qrc:/resources/images/reveziz.svg"
+                sourceSize.width: 128
+                sourceSize.height: 128
+                fillMode: Image.PreserveAspectFit
+                Accessible.ignored: true
+            }
+            Label {
+                objectName: "aboutName"
+                Layout.fillWidth: true
+                text: AppInfo.name
+                textFormat: Text.PlainText
+                font: AppFont.bold(17)
+                color: Theme.foreground
+                horizontalAlignment: Text.AlignHCenter
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            Label {
+                objectName: "aboutVersion"
+                Layout.fillWidth: true
+                text: "نسخه " + CatalogueText.toPersian(AppInfo.version)
+                textFormat: Text.PlainText
+                font: AppFont.regular(12)
+                color: Theme.mutedForeground
+                horizontalAlignment: Text.AlignHCenter
+            }
             Label {
                 objectName: "aboutTagline"
                 Layout.fillWidth: true
                 text: AppInfo.aboutTagline
-                font.pixelSize: 12
-                font.weight: Font.Medium
+                font: AppFont.medium(12)
+                color: Theme.foreground
                 horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
             }
             Label {
@@ -134,9 +193,19 @@ ApplicationWindow {
                 readonly property string address: AppInfo.websiteAddress
                 text: "<a href=\"" + address + "\">" + address + "</a>"
                 textFormat: Text.StyledText
-                font.pixelSize: 12
+                font: AppFont.regular(12)
+                linkColor: Theme.primary
                 horizontalAlignment: Text.AlignHCenter
                 onLinkActivated: link => Qt.openUrlExternally(link)
+            }
+            SheetButton {
+                objectName: "aboutClose"
+                Layout.alignment: Qt.AlignHCenter
+                Layout.topMargin: 8
+                title: "باشد"
+                isDefault: true
+                Accessible.name: title
+                onClicked: aboutDialog.close()
             }
         }
     }

@@ -48,9 +48,14 @@ MainWindowController::collapseBreadcrumb(const QStringList &items) {
     return out;
 }
 
-QSize MainWindowController::targetContentSize(const QSize &available) {
+QSize MainWindowController::targetContentSize(const QSize &available, const QMargins &frame) {
     const QSize area = available.isEmpty() ? QSize(1440, 900) : available;
-    return {std::min(area.width(), preferredWidth), std::min(area.height(), preferredHeight)};
+    const QSize inner = area.shrunkBy(frame);
+    return {std::min(inner.width(), preferredWidth), std::min(inner.height(), preferredHeight)};
+}
+
+QMargins MainWindowController::assumedFrame() {
+    return {0, 40, 0, 0};
 }
 
 QString MainWindowController::noticeIcon(Notice::Kind kind) {
@@ -163,10 +168,16 @@ void MainWindowController::shapeWindow(QQuickWindow *window) {
     const QSize available = screen ? screen->availableGeometry().size() : QSize();
     window->setMinimumSize(QSize(minimumWidth, minimumHeight));
     window->setMaximumSize(QSize((1 << 24) - 1, (1 << 24) - 1));
-    const QSize target = targetContentSize(available);
+    // The frame is known once the window manager has framed the window; until then a title
+    // bar is assumed, so the window's bottom never falls off a screen it is sized to.
+    const QMargins frame = window->frameMargins().isNull() ? assumedFrame() : window->frameMargins();
+    const QSize target = targetContentSize(available, frame);
     window->resize(target.expandedTo(QSize(minimumWidth, minimumHeight)));
     if (screen) {
         const QRect free = screen->availableGeometry();
-        window->setPosition(free.center() - QPoint(window->width() / 2, window->height() / 2));
+        const QSize outer = window->size().grownBy(frame);
+        const QPoint corner(free.left() + std::max(0, (free.width() - outer.width()) / 2),
+                            free.top() + std::max(0, (free.height() - outer.height()) / 2));
+        window->setPosition(corner + QPoint(frame.left(), frame.top()));
     }
 }

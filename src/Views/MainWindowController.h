@@ -8,6 +8,7 @@
 #include "Services/AppState.h"
 #include "Views/DetailLayerModel.h"
 
+#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -66,8 +67,11 @@ public:
     // More than three items become the first, "…" and the last.
     static QList<BreadcrumbItem> collapseBreadcrumb(const QStringList &items);
     // The window's content size on a screen whose free area is `available` (empty: no
-    // screen, then 1440 × 900 is assumed).
-    static QSize targetContentSize(const QSize &available);
+    // screen, then 1440 × 900 is assumed), leaving room for the window manager's `frame`
+    // (title bar and borders) so that the whole window is on screen.
+    static QSize targetContentSize(const QSize &available, const QMargins &frame = {});
+    // The frame assumed while the window manager has not told it yet: a title bar.
+    static QMargins assumedFrame();
     static QString noticeIcon(Notice::Kind kind);
 
     bool searchPresented() const { return m_searchPresented; }

@@ -59,7 +59,7 @@ QString UpdateSheetModel::buildText() const {
 QString UpdateSheetModel::sizeText() const {
     if (!hasRelease() || !present(m_state->appUpdate()->fileSize))
         return {};
-    return PersianFormatter::toPersian(*m_state->appUpdate()->fileSize);
+    return PersianFormatter::serviceSize(*m_state->appUpdate()->fileSize);
 }
 
 QString UpdateSheetModel::minimumSystemText() const {

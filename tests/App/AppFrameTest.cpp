@@ -31,3 +31,15 @@ TEST(AppFrame, OpensARightToLeftPersianWindowAndClosesCleanly) {
     window->close();
     app.reset();
 }
+
+// Qt's own dialogs speak Persian: their buttons come translated and what Qt formats by itself
+// takes Persian digits.
+TEST(AppFrame, QtsOwnTextsArePersian) {
+    RevezizApp::configureApplication(*qGuiApp);
+    for (const char *text : {"Cancel", "OK", "Open"}) {
+        const QString translated = QCoreApplication::translate("QPlatformTheme", text);
+        ASSERT_FALSE(translated.isEmpty()) << text;
+        EXPECT_EQ(translated.front().script(), QChar::Script_Arabic) << text;
+    }
+    EXPECT_EQ(QLocale().toString(12), QStringLiteral("۱۲"));
+}

@@ -4,10 +4,13 @@
 #include "Platform/StatusItem.h"
 #include "Platform/UserDefaults.h"
 #include "Services/ViewEnvironment.h"
+#include "Utilities/PersianFormatter.h"
 #include "Utilities/Theme.h"
 
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 
 namespace {
 
@@ -100,4 +103,26 @@ TEST(AppEntry, AppearanceCommandsSwitchTheMode) {
     EXPECT_TRUE(e.app->appearance().isDark());
     EXPECT_FALSE(AppInfo::websiteURL().isEmpty());
     EXPECT_FALSE(AppInfo::aboutTagline().isEmpty());
+}
+
+// The About panel is the theme's own sheet, in Persian, with the version in Persian digits;
+// its button closes it.
+TEST(AppEntry, AboutShowsThePersianPanelWithTheVersion) {
+    Entry e;
+    ASSERT_TRUE(e.app->start());
+    QQuickWindow *window = e.app->mainWindow();
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    e.trigger("aboutAction");
+    QObject *about = window->findChild<QObject *>(QStringLiteral("aboutDialog"));
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return about->property("opened").toBool(); }));
+    auto *version = window->findChild<QQuickItem *>(QStringLiteral("aboutVersion"));
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(version->property("text").toString(),
+              QStringLiteral("نسخه ") + PersianFormatter::toPersian(AppInfo::version()));
+    auto *close = window->findChild<QQuickItem *>(QStringLiteral("aboutClose"));
+    ASSERT_NE(close, nullptr);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
+                      close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
+    ASSERT_TRUE(waitUntil([&] { return !about->property("visible").toBool(); }));
 }

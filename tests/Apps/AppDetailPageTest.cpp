@@ -108,10 +108,9 @@ TEST_F(AppDetailPageTest, HeroAndSectionsFromTheRecord) {
     open(QStringLiteral("lumina-photo"));
     const QVariantMap hero = page->hero();
     EXPECT_EQ(hero.value("restingTitle").toString(), QStringLiteral("دریافت"));
-    EXPECT_EQ(
-        hero.value("subtitle").toString(),
-        QStringLiteral(
-            "گرافیک و طراحی · نورپلکس · نسخه ۳.۲.۱ · جدید‌ترین"));
+    EXPECT_EQ(hero.value("subtitle").toString(),
+              QStringLiteral(
+                  "گرافیک و طراحی، نورپلکس، نسخه ۳.۲.۱، جدید‌ترین"));
     EXPECT_TRUE(hero.value("hasOtherVersions").toBool());
     const QVariantMap sections = page->sections();
     EXPECT_EQ(sections.value("screenshots").toStringList().size(), 3);
@@ -287,6 +286,10 @@ TEST_F(AppDetailPageTest, ScreenshotViewerKeysThroughTheWindow) {
     EXPECT_EQ(page->viewerCounter(), QStringLiteral("۲ از ۳"));
     ASSERT_EQ(prefetch.size(), 1);
     EXPECT_EQ(prefetch[0][0].toStringList().size(), 2);
+    // The neighbours are fetched into the image cache.
+    for (const QString &url : prefetch[0][0].toStringList())
+        EXPECT_TRUE(waitUntil([&] { return !svc.requests("GET", QUrl(url).path()).isEmpty(); }))
+            << url.toStdString();
 
     auto press = [&](int key) {
         QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);

@@ -35,10 +35,10 @@ SoftwareDetail detail() {
 TEST(HeroSection, SubtitleJoinsThePartsThatArePresent) {
     SoftwareDetail d = detail();
     EXPECT_EQ(heroSubtitle(d),
-              QStringLiteral("گرافیک · Noorplex · نسخه ۳.۲.۱ · جدید‌ترین"));
+              QStringLiteral("گرافیک، Noorplex، نسخه ۳.۲.۱، جدید‌ترین"));
     d.version->version.clear();
     d.creators.clear();
-    EXPECT_EQ(heroSubtitle(d), QStringLiteral("گرافیک · جدید‌ترین"));
+    EXPECT_EQ(heroSubtitle(d), QStringLiteral("گرافیک، جدید‌ترین"));
     d.category.reset();
     d.version.reset();
     EXPECT_EQ(heroSubtitle(d), QString());

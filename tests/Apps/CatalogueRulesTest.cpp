@@ -31,16 +31,16 @@ TEST(CatalogueRows, ListRowSubtitle) {
     EXPECT_EQ(CatalogueRows::listSubtitle(item(QStringLiteral("ابزار"), QString(), std::nullopt)),
               QStringLiteral("ابزار"));
     EXPECT_EQ(CatalogueRows::listSubtitle(item(QStringLiteral("ابزار"), QStringLiteral("1.2.3"), 1500000)),
-              QStringLiteral("ابزار · ۱.۲.۳ · ۱٫۵ مگابایت"));
+              QStringLiteral("ابزار، ۱.۲.۳، ۱٫۵ مگابایت"));
     EXPECT_EQ(CatalogueRows::listSubtitle(item(QStringLiteral("ابزار"), QStringLiteral("1.2.3"), 0, "0 MB")),
-              QStringLiteral("ابزار · ۱.۲.۳"));
+              QStringLiteral("ابزار، ۱.۲.۳"));
 }
 
 TEST(CatalogueRows, CollectionAndCreatorRows) {
     EXPECT_EQ(CatalogueRows::collectionSubtitle(item(std::nullopt, QStringLiteral("2.0"), std::nullopt)),
               QStringLiteral("برنامه مک"));
     EXPECT_EQ(CatalogueRows::collectionSubtitle(item(std::nullopt, std::nullopt, std::nullopt, "12 MB")),
-              QStringLiteral("برنامه مک · ۱۲ MB"));
+              QStringLiteral("برنامه مک، \u2066۱۲ MB\u2069"));
     EXPECT_EQ(CatalogueRows::creatorPieces(item(std::nullopt, std::nullopt, std::nullopt)),
               QStringList{QStringLiteral("برنامه مک")});
     EXPECT_EQ(
@@ -65,7 +65,7 @@ TEST(CatalogueRows, ListModelRowsReadBackIntoItems) {
     const SoftwareItem i = CatalogueRows::itemFromMap(map);
     EXPECT_EQ(i.category->name, QStringLiteral("بازی"));
     EXPECT_FALSE(i.logo);
-    EXPECT_EQ(CatalogueRows::listSubtitle(i), QStringLiteral("بازی · ۱.۰ · ۱ کیلوبایت"));
+    EXPECT_EQ(CatalogueRows::listSubtitle(i), QStringLiteral("بازی، ۱.۰، ۱ کیلوبایت"));
 }
 
 TEST(CategoryTiles, SymbolByTheFirstKeywordInTheSlug) {

@@ -186,6 +186,14 @@ TEST(DragScroll, FollowsThePointerWithinTheContent) {
     EXPECT_FALSE(drag.release()); // a click goes through
     drag.press(10, 0);
     EXPECT_EQ(drag.move(-100, 300, 400), 0); // narrower content never moves
+
+    // Sideways wheel and touchpad turns, within the content.
+    EXPECT_EQ(DragScrollLogic::wheel(600, 0, 120, 1000, 400), 540);    // a notch
+    EXPECT_EQ(DragScrollLogic::wheel(540, -25, -120, 1000, 400), 565); // touchpad pixels first
+    EXPECT_EQ(DragScrollLogic::wheel(590, 0, -240, 1000, 400), 600);
+    EXPECT_TRUE(std::isnan(DragScrollLogic::wheel(600, 0, -120, 1000, 400))); // at the end
+    EXPECT_TRUE(std::isnan(DragScrollLogic::wheel(0, 0, 120, 300, 400)));
+    EXPECT_TRUE(std::isnan(DragScrollLogic::wheel(100, 0, 0, 1000, 400)));
 }
 
 TEST(Availability, UnevenCornersAreClamped) {
@@ -203,6 +211,6 @@ TEST(Availability, UnevenCornersAreClamped) {
     EXPECT_TRUE(Availability::namedColor(QStringLiteral("Brand")).isValid());
     EXPECT_FALSE(Availability::namedImage(QStringLiteral("Logo")).isNull());
     EXPECT_EQ(CardTexts::subtitle(QString(), QStringLiteral("۲ مگابایت")),
-              QStringLiteral("بدون دسته · ۲ مگابایت"));
+              QStringLiteral("بدون دسته، ۲ مگابایت"));
     EXPECT_EQ(CardTexts::subtitle(QStringLiteral("گرافیک"), QString()), QStringLiteral("گرافیک"));
 }

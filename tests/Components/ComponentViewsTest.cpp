@@ -10,6 +10,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 
 namespace {
 struct ComponentScene {
@@ -104,4 +105,30 @@ TEST(ComponentViews, DownloadButtonStartsFromIdleAndWidensWithTheOffset) {
     button->setProperty("preview", QVariantMap{{QStringLiteral("state"), QStringLiteral("queued")}});
     EXPECT_TRUE(waitUntil([&] { return button->implicitWidth() == 34; }));
     EXPECT_TRUE(scene.item("downloadRing")->isVisible());
+}
+
+// A sideways touchpad swipe or wheel turn scrolls the strip; an upright wheel turn leaves it to
+// the page around it.
+TEST(ComponentViews, TheDragStripScrollsWithTheWheelAndTouchpad) {
+    ComponentScene scene(
+        "DraggableHorizontalScroll { objectName: \"strip\"; width: 400; height: 80; spacing: 10\n"
+        " Repeater { model: 10; Rectangle { width: 90; height: 80; color: \"gray\" } } }");
+    ASSERT_TRUE(scene.window);
+    QQuickItem *strip = scene.item("strip");
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return strip->property("positioned").toBool(); }));
+    const double start = strip->property("contentX").toDouble();
+    ASSERT_GT(start, 0);
+    const QPointF at(200, 40);
+    auto wheel = [&](QPoint pixels, QPoint angle) {
+        QWheelEvent event(at, scene.window->mapToGlobal(at), pixels, angle, Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(scene.window, &event);
+    };
+    wheel({}, QPoint(120, 0));
+    EXPECT_EQ(strip->property("contentX").toDouble(), start - 60);
+    wheel(QPoint(-30, 0), QPoint(-60, 0));
+    EXPECT_EQ(strip->property("contentX").toDouble(), start - 30);
+    wheel({}, QPoint(0, -120));
+    EXPECT_EQ(strip->property("contentX").toDouble(), start - 30);
 }

@@ -36,12 +36,12 @@ TEST(DiscoverFormat, ViewsBadge) {
 }
 
 TEST(DiscoverFormat, MetaLineJoinsCategoryOrFallbackAndSize) {
-    EXPECT_EQ(meta(QString("گرافیک"), QString("۱۲ مگابایت"), "برنامه"), "گرافیک · ۱۲ مگابایت");
+    EXPECT_EQ(meta(QString("گرافیک"), QString("۱۲ مگابایت"), "برنامه"), "گرافیک، ۱۲ مگابایت");
     EXPECT_EQ(meta(QString("گرافیک"), std::nullopt, "برنامه"), "گرافیک");
-    EXPECT_EQ(meta(std::nullopt, QString("۱ گیگابایت"), "بازی"), "بازی · ۱ گیگابایت");
+    EXPECT_EQ(meta(std::nullopt, QString("۱ گیگابایت"), "بازی"), "بازی، ۱ گیگابایت");
     EXPECT_EQ(meta(std::nullopt, std::nullopt, ""), "");
     // An empty part is present: it is joined like any other.
-    EXPECT_EQ(meta(QString(""), QString("۵"), "برنامه"), " · ۵");
+    EXPECT_EQ(meta(QString(""), QString("۵"), "برنامه"), "، ۵");
 
     // The same through the records the lists publish.
     SoftwareItem item = hometest::app("x");
@@ -50,7 +50,7 @@ TEST(DiscoverFormat, MetaLineJoinsCategoryOrFallbackAndSize) {
     item.fileSizeBytes = 2048;
     DiscoverLayout layout;
     const QString metaText = layout.meta(RecordVariants::toMap(item), "برنامه");
-    EXPECT_TRUE(metaText.startsWith("ابزار · ")) << metaText.toStdString();
+    EXPECT_TRUE(metaText.startsWith("ابزار، ")) << metaText.toStdString();
     EXPECT_EQ(layout.meta(RecordVariants::toMap(hometest::app("y")), "بازی"), "بازی");
 }
 

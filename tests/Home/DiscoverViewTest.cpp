@@ -132,6 +132,20 @@ TEST_F(DiscoverViewTest, SliderArrowsWrapAround) {
     EXPECT_EQ(QQmlProperty::read(slider, "index").toInt(), 1);
 }
 
+// The desktop's reduce-motion preference reaches both banner sliders, as the user changes it.
+TEST_F(DiscoverViewTest, ReduceMotionReachesTheBannerSliders) {
+    QQuickItem *top = first("topSlider");
+    ASSERT_TRUE(top);
+    EXPECT_FALSE(QQmlProperty::read(top, "reduceMotion").toBool());
+    objects->desktop.setReduceMotion(true);
+    for (QQuickItem *slider :
+         findAll(window->contentItem(), "topSlider") + findAll(window->contentItem(), "middleSlider"))
+        EXPECT_TRUE(QQmlProperty::read(slider, "reduceMotion").toBool())
+            << slider->objectName().toStdString();
+    objects->desktop.setReduceMotion(false);
+    EXPECT_FALSE(QQmlProperty::read(top, "reduceMotion").toBool());
+}
+
 TEST_F(DiscoverViewTest, ChartRowOpensAndCollectionOpensItsPage) {
     QQuickItem *row = first("chartRow");
     ASSERT_TRUE(row);
@@ -185,4 +199,35 @@ TEST_F(DiscoverViewTest, BannersAndVideosOpenOnlyThroughTheLinkRouter) {
     ASSERT_EQ(desktop.opened.size(), 2);
     EXPECT_EQ(desktop.opened[1], QUrl("https://example.com/offer"));
     EXPECT_EQ(state().history().stack.size(), pages);
+}
+
+// At the largest font size in a narrow column, a chart row shortens its category and keeps the
+// size whole.
+TEST_F(DiscoverViewTest, AChartRowNeverCutsTheSize) {
+    objects->appearance.setFontSizeOffset(3);
+    QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Reveziz/Views/Home/DV_ChartRow.qml")));
+    const QVariantMap record{
+        {"title", QStringLiteral("ویرایشگر")},
+        {"slug", QStringLiteral("editor")},
+        {"category",
+         QVariantMap{
+             {"name", QStringLiteral(
+                          "ابزار‌های توسعه و برنامه‌نویسی حرفه‌ای")}}},
+        {"sizeLabel", QStringLiteral("۱۵۶ مگابایت")}};
+    std::unique_ptr<QQuickItem> row(qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({{"record", record}, {"index", 0}})));
+    ASSERT_TRUE(row) << component.errorString().toStdString();
+    row->setParentItem(window->contentItem());
+    row->setWidth(300);
+    spinFor(20);
+    QQuickItem *size = findAll(row.get(), "chartSize").value(0);
+    QQuickItem *category = findAll(row.get(), "chartCategory").value(0);
+    ASSERT_TRUE(size && category);
+    EXPECT_EQ(size->property("text").toString(), QStringLiteral("۱۵۶ مگابایت"));
+    EXPECT_FALSE(size->property("truncated").toBool());
+    EXPECT_TRUE(category->property("truncated").toBool());
+    QQuickItem *meta = findAll(row.get(), "chartMeta").value(0);
+    const QRectF inMeta = size->mapRectToItem(meta, QRectF(0, 0, size->width(), size->height()));
+    EXPECT_GE(inMeta.left(), 0);
+    EXPECT_LE(inMeta.right(), meta->width() + 0.5);
 }

@@ -601,8 +601,9 @@ TEST_F(FlowTest, UnsignedOrForeignDiskImageIsShownNotMounted) {
             "DMG "
             "در "
             "پوشه‌ی "
-            "دانلود‌ها نشان داده می‌شود؛ برنامه را به Applications "
-            "بکشید.");
+            "دانلود‌ها نشان داده می‌شود؛ برنامه‌ی داخل آن را جایگزین نسخه‌ی "
+            "فعلی "
+            "کنید.");
         EXPECT_EQ(state.notice()->kind, Notice::Kind::warning);
         ASSERT_EQ(workspace.revealed.size(), 1);
         EXPECT_TRUE(QFileInfo::exists(workspace.revealed[0]));

@@ -114,6 +114,8 @@ TEST(DownloadRowActions, ByState) {
         EXPECT_EQ(names(a.menu), c.menu) << c.name;
     }
 
+    // The file manager by what it is here, not by another system's name.
+    EXPECT_EQ(titles(Actions::of(present, false).secondary)[0], QStringLiteral("نمایش در پوشه"));
     EXPECT_EQ(titles(Actions::of(login, true).primary), QStringList{"ورود و ادامه"});
     EXPECT_EQ(Actions::of(login, true).primary[0].style, "accent");
     EXPECT_EQ(titles(Actions::of(partial, true).primary), QStringList{"ادامه از ۴۲٪"});

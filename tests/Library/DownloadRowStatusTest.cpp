@@ -63,15 +63,15 @@ TEST(DownloadRowStatus, StateTable) {
         {"bytes without a total", bytesNoTotal, 1, "در حال اتصال…", false, false, false,
          Status::Bar::Indeterminate, Status::BarColor::Primary},
         {"running", with(State::downloading(), 12500000, 100000000, 1250000), 1,
-         "۱۲٫۵ از ۱۰۰ مگابایت · ۱٫۲۵ مگابایت/ث · ۱ دقیقه و ۱۰ ثانیه", false, false, false, Status::Bar::Fill,
+         "۱۲٫۵ از ۱۰۰ مگابایت، ۱٫۲۵ مگابایت/ث، ۱ دقیقه و ۱۰ ثانیه", false, false, false, Status::Bar::Fill,
          Status::BarColor::Primary},
-        {"paused", with(State::paused(), 42000000, 100000000), 1, "متوقف در ۴۲٪ · ۴۲ از ۱۰۰ مگابایت", false,
+        {"paused", with(State::paused(), 42000000, 100000000), 1, "متوقف در ۴۲٪، ۴۲ از ۱۰۰ مگابایت", false,
          false, false, Status::Bar::Fill, Status::BarColor::Paused},
         {"file gone", missing, 1, "فایل دیگر روی دیسک نیست", false, false, true, Status::Bar::None,
          Status::BarColor::Primary},
         {"completed with nothing known", doneBare, 1, "", false, false, false, Status::Bar::None,
          Status::BarColor::Primary},
-        {"completed", doneFull, 1, "۲٫۵ مگابایت · ۰۹:۰۵", false, false, false, Status::Bar::None,
+        {"completed", doneFull, 1, "۲٫۵ مگابایت، ۰۹:۰۵", false, false, false, Status::Bar::None,
          Status::BarColor::Primary},
         {"canceled", with(State::canceled()), 1, "لغو شد", false, false, true, Status::Bar::None,
          Status::BarColor::Primary},
@@ -108,8 +108,8 @@ TEST(DownloadRowStatus, SizesKeepOneUnitWhenBothShareIt) {
 TEST(DownloadRowStatus, AttemptsText) {
     EXPECT_EQ(Status::attemptsText(0), "");
     EXPECT_EQ(Status::attemptsText(1), "");
-    EXPECT_EQ(Status::attemptsText(2), "· ۲ تلاش");
-    EXPECT_EQ(Status::attemptsText(3), "· ۳ تلاش");
+    EXPECT_EQ(Status::attemptsText(2), "(۲ تلاش)");
+    EXPECT_EQ(Status::attemptsText(3), "(۳ تلاش)");
 }
 
 TEST(DownloadRowStatus, RetryCountdownRoundsUp) {
@@ -119,9 +119,9 @@ TEST(DownloadRowStatus, RetryCountdownRoundsUp) {
         int attempt;
         const char *text;
     } cases[] = {
-        {12300, 2, "قطع شد · تلاش دوباره در ۱۳ ثانیه (۲ از ۵)"},
-        {12000, 2, "قطع شد · تلاش دوباره در ۱۲ ثانیه (۲ از ۵)"},
-        {400, 1, "قطع شد · تلاش دوباره در ۱ ثانیه (۱ از ۵)"},
+        {12300, 2, "قطع شد، تلاش دوباره در ۱۳ ثانیه (۲ از ۵)"},
+        {12000, 2, "قطع شد، تلاش دوباره در ۱۲ ثانیه (۲ از ۵)"},
+        {400, 1, "قطع شد، تلاش دوباره در ۱ ثانیه (۱ از ۵)"},
         {0, 1, "در حال تلاش دوباره…"},
         {-3500, 4, "در حال تلاش دوباره…"},
     };

@@ -202,3 +202,10 @@ TEST_F(DownloadsDriven, PauseResumeRetryTrashAndCancelFromThePage) {
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->property("text").toString(), "موردی در این بخش نیست");
 }
+
+// The download folder's chooser is titled in Persian.
+TEST_F(DownloadsDriven, TheFolderChooserHasAPersianTitle) {
+    QObject *chooser = window->findChild<QObject *>(QStringLiteral("folderDialog"));
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_EQ(chooser->property("title").toString(), QStringLiteral("انتخاب پوشه\u200cی دانلود"));
+}

@@ -262,13 +262,13 @@ TEST(DownloadsPageModel, SummaryLine) {
         {"two at speed 0",
          {running(0, 100, 10), running(0, 0, 0), item("q", State::queued())},
          "۲ در حال دانلود"},
-        {"speed without a total", {running(1500, 0, 100)}, "۱ در حال دانلود · ۱٫۵ کیلوبایت/ث"},
+        {"speed without a total", {running(1500, 0, 100)}, "۱ در حال دانلود، ۱٫۵ کیلوبایت/ث"},
         {"longest remaining time wins",
          {running(1000, 40000, 10000), running(1000, 100000, 10000)},
-         "۲ در حال دانلود · ۲ کیلوبایت/ث · حدود ۱ دقیقه و ۳۰ ثانیه تا پایان"},
+         "۲ در حال دانلود، ۲ کیلوبایت/ث، حدود ۱ دقیقه و ۳۰ ثانیه تا پایان"},
         {"speed sum is cut to whole bytes",
          {running(0.6, 0, 0), running(0.6, 0, 0)},
-         "۲ در حال دانلود · ۱ بایت/ث"},
+         "۲ در حال دانلود، ۱ بایت/ث"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Model::summary(c.tasks), QString::fromUtf8(c.line)) << c.name;

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -32,7 +33,7 @@ void writeBundle(const QString &root, const QString &name, const QString &id, co
                                "<key>CFBundleIdentifier</key><string>%2</string>"
                                "<key>CFBundleShortVersionString</key><string>%3</string>"
                                "</dict></plist>\n")
-                    .arg(name, id, version)
+                    .arg(name.toHtmlEscaped(), id, version)
                     .toUtf8());
 }
 
@@ -129,4 +130,102 @@ TEST_F(InstalledDriven, UpdateAllWaitsForSignInThenRequestsEveryUpdate) {
         requested.insert(item.slug);
     EXPECT_EQ(requested, wanted);
     EXPECT_FALSE(objects->state->hasPendingDownload());
+}
+
+// Removing an application asks with the theme's sheet: the name is shown as written and set
+// apart from the Persian question; a refused move is told, an agreed one takes the card away.
+TEST_F(InstalledDriven, RemovalAsksWithTheThemesSheet) {
+    const QString root = testHome() + QStringLiteral("/Apps");
+    QDir(root).removeRecursively();
+    writeBundle(root, QStringLiteral("<b>Hesab</b> Pro"), QStringLiteral("com.example.hesab"),
+                QStringLiteral("1.0"));
+    InstalledAppsService &installed = *objects->state->installed();
+    installed.setFolders([root] { return QStringList{root}; });
+    load();
+    installed.startScan();
+    ASSERT_TRUE(
+        waitUntil([&] { return !installed.isScanning() && installed.installed().size() == 1; }, 20000));
+    const QString id = installed.installed().first().id;
+    click(shown(QStringLiteral("installedTab_installed")));
+    QQuickItem *card = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (card = shown(QStringLiteral("installedCard_") + id)) != nullptr; }, 5000));
+
+    // The Latin name sits at the reading edge, beside the icon.
+    QQuickItem *name = findShown(card, QStringLiteral("cardName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignRight));
+
+    auto askToRemove = [&] {
+        click(findShown(shown(QStringLiteral("installedCard_") + id), QStringLiteral("cardMore")));
+        QQuickItem *remove = nullptr;
+        ASSERT_TRUE(
+            waitUntil([&] { return (remove = shown(QStringLiteral("cardUninstall"))) != nullptr; }, 3000));
+        click(remove);
+        ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("confirmTitle")) != nullptr; }, 3000));
+    };
+
+    askToRemove();
+    QQuickItem *title = shown(QStringLiteral("confirmTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->property("text").toString(),
+              QStringLiteral("\u2068<b>Hesab</b> Pro\u2069 را حذف می‌کنید؟"));
+    EXPECT_EQ(title->property("textFormat").toInt(), int(Qt::PlainText));
+    // Escape keeps the application.
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("confirmTitle")); }, 3000));
+    EXPECT_EQ(installed.installed().size(), 1);
+
+    installed.setTrasher([](const QString &, QString *error) {
+        *error = QStringLiteral("Permission denied");
+        return false;
+    });
+    askToRemove();
+    click(shown(QStringLiteral("confirmAccept")));
+    ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("confirmTitle")); }, 3000));
+    ASSERT_TRUE(objects->state->notice());
+    EXPECT_EQ(objects->state->notice()->text,
+              QStringLiteral("حذف ناموفق بود: \u2068Permission denied\u2069"));
+    EXPECT_EQ(installed.installed().size(), 1);
+
+    installed.setTrasher({});
+    askToRemove();
+    click(shown(QStringLiteral("confirmAccept")));
+    ASSERT_TRUE(waitUntil([&] { return installed.installed().isEmpty(); }, 3000));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/<b>Hesab</b> Pro.app")));
+}
+
+// The sheet's update is dismissed once its request returns, even when the page has gone by then.
+TEST_F(InstalledDriven, TheSheetsUpdateIsDismissedWhenThePageHasGone) {
+    const QString root = testHome() + QStringLiteral("/Apps");
+    QDir(root).removeRecursively();
+    writeBundle(root, QStringLiteral("Lumina Photo"), QStringLiteral("com.example.lumina"),
+                QStringLiteral("3.1.4"));
+    InstalledAppsService &installed = *objects->state->installed();
+    installed.setFolders([root] { return QStringList{root}; });
+    signInAgainst(svc, *objects->state->auth());
+    load();
+    installed.startScanAndCheck();
+    ASSERT_TRUE(
+        waitUntil([&] { return !installed.isCheckingUpdates() && installed.updates().size() == 1; }, 20000));
+    const UpdateAvailable update = installed.updates().first();
+    QQuickItem *primary = nullptr;
+    ASSERT_TRUE(
+        waitUntil([&] { return (primary = shown(QStringLiteral("sheetPrimary"))) != nullptr; }, 5000));
+
+    // The version look-up answers late; the page is closed before it does.
+    Answer late;
+    late.delayMs = 1500;
+    ASSERT_TRUE(svc.script(QStringLiteral("GET /software/") + update.remote.slug, late));
+    const qsizetype before = svc.requests("GET", QStringLiteral("/software/") + update.remote.slug).size();
+    click(primary);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return svc.requests("GET", QStringLiteral("/software/") + update.remote.slug).size() > before;
+        },
+        5000));
+    window.reset();
+    engine.reset();
+    EXPECT_FALSE(installed.dismissedNotificationIds().contains(update.id()));
+    ASSERT_TRUE(waitUntil([&] { return installed.dismissedNotificationIds().contains(update.id()); }, 10000));
 }

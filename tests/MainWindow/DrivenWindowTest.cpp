@@ -100,7 +100,16 @@ TEST_F(Driven, SignInFromTheSidebarShowsTheAccount) {
     ASSERT_TRUE(waitForItem("signInButton"));
     click("signInButton");
     ASSERT_TRUE(waitForItem("mobileStep"));
+    // The example number shows in the focused, empty field, and goes once a digit is typed.
+    ASSERT_TRUE(settleUntil([&] {
+        QQuickItem *input = findShown(item("mobileField"), QStringLiteral("input"));
+        return input && input->hasActiveFocus();
+    }));
+    QQuickItem *example = findShown(item("mobileField"), QStringLiteral("placeholder"));
+    ASSERT_NE(example, nullptr);
+    EXPECT_EQ(example->property("text").toString(), QStringLiteral("0912 000 0000"));
     type(QStringLiteral("۰۹۱۲۰۰۰۰۰۰۰"));
+    EXPECT_EQ(findShown(item("mobileField"), QStringLiteral("placeholder")), nullptr);
     ASSERT_NE(item("mobileField"), nullptr);
     ASSERT_EQ(item("mobileField")->property("text").toString(), QStringLiteral("۰۹۱۲۰۰۰۰۰۰۰"));
     key(Qt::Key_Return);
@@ -114,6 +123,19 @@ TEST_F(Driven, SignInFromTheSidebarShowsTheAccount) {
     EXPECT_FALSE(item("accountName")->property("text").toString().isEmpty());
     EXPECT_EQ(item("signInButton"), nullptr);
     EXPECT_EQ(svc.requests("POST", "/otp/verify").size(), 1);
+
+    // The account popover opens inside the window, its right edge on the account button's.
+    click("accountButton");
+    QObject *menu = window->contentItem()->findChild<QObject *>(QStringLiteral("userMenu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return menu->property("opened").toBool(); }));
+    auto *box = menu->property("background").value<QQuickItem *>();
+    ASSERT_NE(box, nullptr);
+    const QRectF shown = box->mapRectToScene(QRectF(0, 0, box->width(), box->height()));
+    QQuickItem *account = item("accountButton");
+    EXPECT_GE(shown.left(), 0);
+    EXPECT_LE(shown.right(), window->width());
+    EXPECT_NEAR(shown.right(), account->mapToScene(QPointF(account->width(), 0)).x(), 1);
 }
 
 TEST_F(Driven, EscapeClosesTheSignInCard) {
@@ -123,6 +145,25 @@ TEST_F(Driven, EscapeClosesTheSignInCard) {
     key(Qt::Key_Escape);
     ASSERT_TRUE(settleUntil([&] { return item("loginView") == nullptr; }));
     EXPECT_FALSE(app->appState().auth()->isLoginPresented());
+}
+
+// The sign-in card dims the in-window menu bar too; a click there, outside the card, closes it.
+TEST_F(Driven, TheSignInDimmingCoversTheMenuBar) {
+    ASSERT_TRUE(waitForItem("signInButton"));
+    auto *dimming = window->findChild<QQuickItem *>(QStringLiteral("menuBarDimming"));
+    ASSERT_NE(dimming, nullptr);
+    EXPECT_FALSE(dimming->isVisible());
+    click("signInButton");
+    ASSERT_TRUE(waitForItem("loginView"));
+    ASSERT_TRUE(dimming->isVisible());
+    auto *bar = window->findChild<QQuickItem *>(QStringLiteral("menuBar"));
+    ASSERT_NE(bar, nullptr);
+    const QRectF covered = dimming->mapRectToScene(QRectF(0, 0, dimming->width(), dimming->height()));
+    EXPECT_EQ(covered, bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height())));
+    EXPECT_GT(covered.height(), 0);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, covered.center().toPoint());
+    ASSERT_TRUE(settleUntil([&] { return item("loginView") == nullptr; }));
+    EXPECT_FALSE(dimming->isVisible());
 }
 
 TEST_F(Driven, SearchWithTheKeyboardLandsOnTheItemThenBackAndForward) {

@@ -136,6 +136,13 @@ TEST(WindowSize, CappedToTheScreenAndThePreferredSize) {
     EXPECT_EQ(MainWindowController::targetContentSize(QSize(1280, 720)), QSize(1280, 720));
     EXPECT_EQ(MainWindowController::targetContentSize(QSize(2560, 1400)), QSize(1400, 788));
     EXPECT_EQ(MainWindowController::targetContentSize(QSize()), QSize(1400, 788));
+    // Doubled scale on 2560 × 1440 with a panel: the window's frame is left room, so the whole
+    // window, title bar included, fits the free area.
+    const QMargins titleBar(0, 37, 0, 0);
+    EXPECT_EQ(MainWindowController::targetContentSize(QSize(1280, 702), titleBar), QSize(1280, 665));
+    EXPECT_EQ(MainWindowController::targetContentSize(QSize(2560, 1400), titleBar), QSize(1400, 788));
+    EXPECT_EQ(MainWindowController::targetContentSize(QSize(1280, 702), MainWindowController::assumedFrame()),
+              QSize(1280, 662));
 }
 
 namespace {

@@ -112,16 +112,21 @@ TEST_F(DNSDiagnosticTest, SilentResolverTimesOut) {
     const DNSDiagnostic::ProviderResult r =
         runTask(DNSDiagnostic::resolve(provider(QStringLiteral("silent"), QStringLiteral("/silent"))));
     EXPECT_FALSE(r.succeeded());
-    ASSERT_TRUE(r.errorMessage.has_value());
-    EXPECT_FALSE(r.errorMessage->isEmpty());
+    EXPECT_EQ(r.errorMessage, QStringLiteral("پاسخی در زمان مقرر نرسید"));
     EXPECT_GE(r.durationMs, 280);
     EXPECT_LT(r.durationMs, 2500);
 }
 
-TEST_F(DNSDiagnosticTest, RefusedConnectionIsTheTransportText) {
-    const DNSDiagnostic::ProviderResult r = runTask(DNSDiagnostic::resolve(
+// Failures of the network are told in Persian, never in the network layer's English.
+TEST_F(DNSDiagnosticTest, TransportFailuresAreToldInPersian) {
+    const DNSDiagnostic::ProviderResult refused = runTask(DNSDiagnostic::resolve(
         {QStringLiteral("closed"), QStringLiteral("http://127.0.0.1:1/dns-query?name={host}&type=A")}));
-    ASSERT_TRUE(r.errorMessage.has_value());
-    EXPECT_NE(*r.errorMessage, QStringLiteral("پاسخ نامعتبر"));
-    EXPECT_FALSE(r.resolvedIP.has_value());
+    EXPECT_EQ(refused.errorMessage, QStringLiteral("سرور اتصال را نپذیرفت"));
+    EXPECT_FALSE(refused.resolvedIP.has_value());
+    EXPECT_EQ(DNSDiagnostic::transportErrorText(QNetworkReply::HostNotFoundError),
+              QStringLiteral("نام سرور پیدا نشد"));
+    EXPECT_EQ(DNSDiagnostic::transportErrorText(QNetworkReply::SslHandshakeFailedError),
+              QStringLiteral("اتصال امن برقرار نشد"));
+    EXPECT_EQ(DNSDiagnostic::transportErrorText(QNetworkReply::UnknownNetworkError),
+              QStringLiteral("ارتباط برقرار نشد"));
 }

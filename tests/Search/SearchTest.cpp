@@ -84,12 +84,12 @@ TEST(SpotlightText, DetailLines) {
     SearchResult app = hit("Editor", std::nullopt);
     app.lastVersion = "1.2.3";
     app.fileSize = "45 MB";
-    EXPECT_EQ(Spotlight::detailLine(app), QStringLiteral("برنامه · نسخه ۱.۲.۳ · ۴۵ MB"));
+    EXPECT_EQ(Spotlight::detailLine(app), QStringLiteral("برنامه، نسخه ۱.۲.۳، \u2066۴۵ MB\u2069"));
     SearchResult news = hit("N", "news");
     news.lastVersion = "2";
     news.fileSize = "1 MB";
     EXPECT_EQ(Spotlight::detailLine(news),
-              QStringLiteral("خبر · در وب‌سایت باز می‌شود"));
+              QStringLiteral("خبر، در وب‌سایت باز می‌شود"));
     EXPECT_EQ(Spotlight::kindLabel(hit("A", "articles")), QStringLiteral("مقاله"));
     SearchResult game = hit("G", "games");
     game.lastVersion = "";

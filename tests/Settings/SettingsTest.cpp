@@ -182,14 +182,16 @@ TEST_F(SettingsScreen, PetCardEditsThePetManager) {
     const QPointF centre = often->mapToScene(QPointF(often->width() / 2, often->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     EXPECT_EQ(objects->petManager.chase(), 3);
-    EXPECT_FALSE(objects->petManager.preciseDock());
-    click("switch_preciseDock");
-    EXPECT_TRUE(objects->petManager.preciseDock());
+    const bool perching = objects->petManager.perching();
+    click("switch_perching");
+    EXPECT_EQ(objects->petManager.perching(), !perching);
+    // The desktop's panel is found by itself here: no switch asks for a precise Dock.
+    EXPECT_EQ(item("switch_preciseDock"), nullptr);
 
     // Stored under the pet's keys: the next launch's manager reads them back.
     PetManager next;
     EXPECT_EQ(next.kind(), PetKind::hapoo);
     EXPECT_EQ(next.variant(), 1);
     EXPECT_EQ(next.chase(), 3);
-    EXPECT_TRUE(next.preciseDock());
+    EXPECT_EQ(next.perching(), !perching);
 }

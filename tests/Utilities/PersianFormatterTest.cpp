@@ -1,5 +1,7 @@
 #include "Utilities/PersianFormatter.h"
 
+#include <QTextLayout>
+
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString &s, std::ostream *os) {
@@ -45,10 +47,34 @@ TEST(PersianFormatter, BytesUseDecimalStepsAndPersianUnits) {
 TEST(PersianFormatter, FileSizeShowsADashForNothing) {
     EXPECT_EQ(PersianFormatter::fileSize(std::nullopt), QStringLiteral("—"));
     EXPECT_EQ(PersianFormatter::fileSize(QString()), QStringLiteral("—"));
-    EXPECT_EQ(PersianFormatter::fileSize(QStringLiteral("12 MB")), QStringLiteral("۱۲ MB"));
+    EXPECT_EQ(PersianFormatter::fileSize(QStringLiteral("12 MB")), QStringLiteral("\u2066۱۲ MB\u2069"));
 }
 
 // The test runner sets TZ=Asia/Tehran.
+// A service's size keeps its own order inside a right-to-left line: its Latin unit is isolated
+// left to right, and a size without one is left as it is.
+TEST(PersianFormatter, ServiceSizesAreNotReversedByTheLineAroundThem) {
+    EXPECT_EQ(PersianFormatter::serviceSize(QStringLiteral("245.3 MB")),
+              QStringLiteral("\u2066۲۴۵.۳ MB\u2069"));
+    EXPECT_EQ(PersianFormatter::serviceSize(QStringLiteral("۴۱٫۲ مگابایت")), QStringLiteral("۴۱٫۲ مگابایت"));
+    EXPECT_EQ(PersianFormatter::serviceSize(QStringLiteral("12")), QStringLiteral("۱۲"));
+    // Laid out in a right-to-left line, the number stays left of its unit.
+    QTextLayout layout(QStringLiteral("حجم: ") + PersianFormatter::serviceSize(QStringLiteral("245.3 MB")));
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(1000);
+    layout.endLayout();
+    const qsizetype digit = layout.text().indexOf(QChar(0x06F2));
+    const qsizetype unit = layout.text().indexOf(u'M');
+    EXPECT_LT(line.cursorToX(digit), line.cursorToX(unit));
+    // The separator between facts is no dot that reads as a Persian zero.
+    EXPECT_FALSE(PersianFormatter::listSeparator().contains(QChar(0x00B7)));
+    EXPECT_FALSE(PersianFormatter::listSeparator().contains(u'.'));
+}
+
 TEST(PersianFormatter, DatesInThePersianCalendar) {
     EXPECT_EQ(PersianFormatter::numericJalali(QStringLiteral("2024-03-20 10:00:00")),
               QStringLiteral("۱۴۰۳-۰۱-۰۱"));

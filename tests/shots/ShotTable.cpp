@@ -462,6 +462,65 @@ const std::vector<Shot> &shotTable() {
         // The client update sheet, optional and mandatory.
         updateSheet("sheet", false),
         updateSheet("mandatory", true),
+        // The question before an installed application goes to the Trash.
+        {.name = QStringLiteral("uninstall-sheet"),
+         .qml = QStringLiteral("InstalledApps/InstalledAppsView.qml"),
+         .size = QSize(1100, 720),
+         .setup =
+             [](ShotContext &ctx) {
+                 scanBundles(ctx);
+                 InstalledAppsService &installed = *ctx.appState.installed();
+                 for (const UpdateAvailable &update : installed.updates())
+                     installed.dismissNotification(update);
+             },
+         .settleMs = 500,
+         .action =
+             [](QObject *page) {
+                 QObject *rules = page->findChild<QObject *>(QStringLiteral("installedAppsPage"));
+                 auto *installed =
+                     rules ? rules->property("installed").value<InstalledAppsService *>() : nullptr;
+                 if (installed && !installed->installed().isEmpty())
+                     QMetaObject::invokeMethod(rules, "uninstall",
+                                               Q_ARG(QString, installed->installed().first().id));
+             }},
+        // The About panel over the main window.
+        {.name = QStringLiteral("about"),
+         .qml = QStringLiteral("AppWindow.qml"),
+         .size = QSize(1100, 720),
+         .window = true,
+         .settleMs = 500,
+         .action =
+             [](QObject *window) {
+                 if (QObject *about = window->findChild<QObject *>(QStringLiteral("aboutDialog")))
+                     QMetaObject::invokeMethod(about, "open");
+             }},
+        // The font menu open on the settings page (its highlighted row).
+        {.name = QStringLiteral("settings-font-menu"),
+         .qml = QStringLiteral("Settings/SettingsView.qml"),
+         .size = QSize(1160, 900),
+         .settleMs = 600,
+         .action =
+             [](QObject *page) {
+                 QObject *menu = page->findChild<QObject *>(QStringLiteral("fontMenu"));
+                 if (auto *popup = menu ? menu->property("popup").value<QObject *>() : nullptr)
+                     QMetaObject::invokeMethod(popup, "open");
+             }},
+        // The tray panel's options menu, open with its appearance submenu.
+        {.name = QStringLiteral("tray-menu"),
+         .qml = QStringLiteral("MenuBar/MenuBarView.qml"),
+         .size = QSize(340, 500),
+         .setup = scanBundles,
+         .action =
+             [](QObject *panel) {
+                 QObject *menu = panel->findChild<QObject *>(QStringLiteral("panelOptionsMenu"));
+                 if (!menu)
+                     return;
+                 menu->setProperty("x", 120);
+                 menu->setProperty("y", 40);
+                 QMetaObject::invokeMethod(menu, "open");
+                 if (QObject *sub = panel->findChild<QObject *>(QStringLiteral("appearanceSubmenu")))
+                     QMetaObject::invokeMethod(sub, "open");
+             }},
     };
     return table;
 }

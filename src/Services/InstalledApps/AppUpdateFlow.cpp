@@ -292,8 +292,7 @@ void AppUpdateFlow::failInstallation(AppState &state, const QString &placed, con
         QStringLiteral("نصب خودکار ممکن نشد (") + description +
             QStringLiteral(
                 ") فایل DMG در پوشه‌ی دانلود‌ها نشان داده می‌شود؛ "
-                "برنامه را به "
-                "Applications بکشید."),
+                "برنامه‌ی داخل آن را جایگزین نسخه‌ی فعلی کنید."),
         Notice::Kind::warning));
     Workspace &workspace = m_workspace ? *m_workspace : Workspace::system();
     workspace.revealFile(placed);

@@ -51,8 +51,8 @@ class InstalledAppsService : public QObject {
     Q_PROPERTY(QVariantList updatesList READ updatesList NOTIFY updatesListChanged)
 
 public:
-    // Questions shown before and after moving an application to the Trash. The
-    // default asks with a modal message box.
+    // Questions shown before and after moving an application to the Trash by `uninstall`.
+    // Views ask with the theme's own sheet and call `moveToTrash` once the user agrees.
     struct Prompts {
         // True when the user chose the first button (remove).
         std::function<bool(const QString &title, const QString &informativeText)> confirmRemoval;
@@ -98,8 +98,10 @@ public:
     QCoro::Task<void> checkUpdates(bool force = false);
     // Whether a catalogue title is installed, and current for the given version.
     std::optional<InstalledStatus> status(const QString &title, const std::optional<QString> &remoteVersion);
-    // Asks, then moves the application to the Trash; true when it was moved.
+    // Asks through the prompts, then moves the application to the Trash; true when it was moved.
     bool uninstall(const LocalApp &app);
+    // Moves the application to the Trash without asking; false with the failure's text.
+    bool moveToTrash(const LocalApp &app, QString *error);
     // Hides an update's notice (it stays in `updates`).
     void dismissNotification(const UpdateAvailable &update);
 
@@ -118,8 +120,10 @@ public:
     static QList<LocalApp> discoverInstalled(const QStringList &folders);
     static std::optional<LocalApp> readApp(const QString &bundlePath);
     static Comparison compareVersions(const QString &local, const QString &remote);
-    // The texts of the removal question.
+    // The texts of the removal question and of its failure.
     static QString removalQuestion(const QString &name);
+    static QString removalDetail();
+    static QString removalFailureTitle();
 
     static QVariantMap toVariant(const LocalApp &app);
     static QVariantMap toVariant(const KnownApp &app);

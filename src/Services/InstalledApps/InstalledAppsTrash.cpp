@@ -3,79 +3,47 @@
 #include "Platform/Workspace.h"
 #include "Services/InstalledApps/InstalledAppsService.h"
 
-#include <QApplication>
-#include <QFile>
-#include <QLabel>
-#include <QMessageBox>
-#include <QPushButton>
-
 namespace {
 
-// Names of applications and the file system's messages are shown as written: a name like
-// "<b>…" must not turn into markup.
-void showAsPlainText(QMessageBox &box) {
-    box.setTextFormat(Qt::PlainText);
-    for (QLabel *label : box.findChildren<QLabel *>())
-        label->setTextFormat(Qt::PlainText);
-}
-
-bool askWithMessageBox(const QString &title, const QString &informativeText) {
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return false;
-    QMessageBox box;
-    box.setLayoutDirection(Qt::RightToLeft);
-    box.setIcon(QMessageBox::Warning);
-    box.setText(title);
-    box.setInformativeText(informativeText);
-    showAsPlainText(box);
-    QPushButton *remove = box.addButton(QStringLiteral("حذف"), QMessageBox::AcceptRole);
-    box.addButton(QStringLiteral("انصراف"), QMessageBox::RejectRole);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
-    return box.clickedButton() == remove;
-}
-
-void tellWithMessageBox(const QString &title, const QString &informativeText) {
-    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
-        return;
-    QMessageBox box;
-    box.setLayoutDirection(Qt::RightToLeft);
-    box.setIcon(QMessageBox::Critical);
-    box.setText(title);
-    box.setInformativeText(informativeText);
-    showAsPlainText(box);
-    box.addButton(QStringLiteral("باشد"), QMessageBox::AcceptRole);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
-}
-
-bool moveToTrash(const QString &path, QString *error) {
+bool trashPath(const QString &path, QString *error) {
     return Workspace::trashItem(path, error);
 }
 
 } // namespace
 
 QString InstalledAppsService::removalQuestion(const QString &name) {
-    return name + QStringLiteral(" را حذف می‌کنید؟");
+    // The name is set apart from the sentence: a Latin name at its start would otherwise lay
+    // the whole Persian question out left to right.
+    return QChar(0x2068) + name + QChar(0x2069) + QStringLiteral(" را حذف می‌کنید؟");
+}
+
+QString InstalledAppsService::removalDetail() {
+    return QStringLiteral("این برنامه به سطل آشغال منتقل می‌شود. "
+                          "می‌توانید بعداً "
+                          "از آنجا بازگردانی کنید.");
+}
+
+QString InstalledAppsService::removalFailureTitle() {
+    return QStringLiteral("حذف ناموفق بود");
 }
 
 bool InstalledAppsService::uninstall(const LocalApp &app) {
-    const auto confirm = m_prompts.confirmRemoval ? m_prompts.confirmRemoval : askWithMessageBox;
-    const bool confirmed =
-        confirm(removalQuestion(app.name),
-                QStringLiteral("این برنامه به سطل آشغال منتقل می‌شود. "
-                               "می‌توانید بعداً "
-                               "از آنجا بازگردانی کنید."));
-    if (!confirmed)
+    // Without a way to ask, nothing is removed.
+    if (!m_prompts.confirmRemoval || !m_prompts.confirmRemoval(removalQuestion(app.name), removalDetail()))
         return false;
-
     QString error;
-    const auto trash = m_trasher ? m_trasher : moveToTrash;
-    if (!trash(app.appURL.toLocalFile(), &error)) {
-        const auto tell = m_prompts.showFailure ? m_prompts.showFailure : tellWithMessageBox;
-        tell(QStringLiteral("حذف ناموفق بود"), error);
+    if (!moveToTrash(app, &error)) {
+        if (m_prompts.showFailure)
+            m_prompts.showFailure(removalFailureTitle(), error);
         return false;
     }
+    return true;
+}
+
+bool InstalledAppsService::moveToTrash(const LocalApp &app, QString *error) {
+    const auto trash = m_trasher ? m_trasher : trashPath;
+    if (!trash(app.appURL.toLocalFile(), error))
+        return false;
 
     QList<LocalApp> remaining;
     for (const LocalApp &installed : m_installed) {

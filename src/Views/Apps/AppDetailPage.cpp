@@ -5,6 +5,7 @@
 #include "Views/Apps/AppDetailRules.h"
 #include "Views/Apps/CompatibilityPresentation.h"
 #include "Views/Apps/SystemInfoSection.h"
+#include "Views/Components/RemoteImageView.h"
 
 #include <QKeyEvent>
 
@@ -30,7 +31,10 @@ QVariantMap specsMap(const Compatibility &compatibility, const std::optional<QSt
 } // namespace
 
 AppDetailPage::AppDetailPage(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    // The viewer's neighbours are fetched ahead, so stepping to them shows them at once.
+    connect(this, &AppDetailPage::prefetchRequested, this, &RemoteImagePrefetcher::prefetch);
+}
 
 AppDetailPage::~AppDetailPage() {
     if (m_monitoredWindow)
@@ -340,7 +344,7 @@ QVariantMap AppDetailPage::versionPanel(const SoftwareVersion &version) const {
     }
     if (const std::optional<QString> size = version.displayFileSize())
         panel.insert(QStringLiteral("size"),
-                     size->isEmpty() ? QStringLiteral("—") : PersianFormatter::toPersian(*size));
+                     size->isEmpty() ? QStringLiteral("—") : PersianFormatter::serviceSize(*size));
     if (version.createdAt)
         panel.insert(QStringLiteral("date"), PersianFormatter::relativeJalali(version.createdAt));
     return panel;

@@ -25,7 +25,7 @@ QString heroSubtitle(const SoftwareDetail &detail) {
         parts.append(versionLine(detail.version->version));
     if (detail.version && detail.version->isLatest.value_or(false))
         parts.append(QStringLiteral("جدید‌ترین"));
-    return parts.join(QStringLiteral(" · "));
+    return parts.join(PersianFormatter::listSeparator());
 }
 
 RestingLabel restingLabel(const std::optional<InstalledStatus> &status) {
@@ -61,7 +61,8 @@ QList<MetaCell> metaCells(const SoftwareDetail &detail) {
     if (detail.version) {
         const std::optional<QString> size = detail.version->displayFileSize();
         if (size && !size->isEmpty())
-            cells.append({QStringLiteral("حجم"), PersianFormatter::toPersian(*size), MetaCell::Action::none});
+            cells.append(
+                {QStringLiteral("حجم"), PersianFormatter::serviceSize(*size), MetaCell::Action::none});
     }
     if (detail.category)
         cells.append(

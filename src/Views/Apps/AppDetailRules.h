@@ -23,7 +23,8 @@ ContentType contentType(const SoftwareDetail &detail);
 // other type (articles and news have no list page of their own).
 ContentType categoryListKind(ContentType type);
 
-// Category, first creator, "نسخه " + version (Persian digits), "جدید‌ترین", joined by " · ".
+// Category, first creator, "نسخه " + version (Persian digits), "جدید‌ترین", joined by the list
+// separator.
 QString heroSubtitle(const SoftwareDetail &detail);
 
 // The resting look of the hero's download button for an install status.

@@ -14,14 +14,14 @@ QString listSubtitle(const SoftwareItem &item) {
         parts.append(PersianFormatter::toPersian(*item.version));
     if (const std::optional<QString> size = item.sizeLabel())
         parts.append(*size);
-    return parts.join(QStringLiteral(" · "));
+    return parts.join(PersianFormatter::listSeparator());
 }
 
 QString collectionSubtitle(const SoftwareItem &item) {
     QStringList parts{item.category ? item.category->name : QStringLiteral("برنامه مک")};
     if (const std::optional<QString> size = item.sizeLabel())
         parts.append(*size);
-    return parts.join(QStringLiteral(" · "));
+    return parts.join(PersianFormatter::listSeparator());
 }
 
 QStringList creatorPieces(const SoftwareItem &item) {

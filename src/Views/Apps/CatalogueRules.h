@@ -20,9 +20,9 @@ class AppState;
 class Workspace;
 
 namespace CatalogueRows {
-// Apps list row: category (or "بدون دسته"), version (Persian digits), size, joined by " · ".
+// Apps list row: category (or "بدون دسته"), version (Persian digits), size, joined by the list separator.
 QString listSubtitle(const SoftwareItem &item);
-// Collection row: category (or "برنامه مک") and size, joined by " · ".
+// Collection row: category (or "برنامه مک") and size, joined by the list separator.
 QString collectionSubtitle(const SoftwareItem &item);
 // Creator row: the separate pieces of its subtitle; every piece after the first stands after a
 // separator: category (or "برنامه مک"), "نسخه " + version, size.

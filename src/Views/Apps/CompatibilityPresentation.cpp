@@ -45,8 +45,9 @@ Style style(const CompatibilityVerdict &verdict, const SystemProfile &system) {
     case Kind::archUnsupported:
         return {QStringLiteral("xmark.octagon.fill"), QStringLiteral("danger"),
                 QStringLiteral("برای پردازنده‌ی مک شما ساخته نشده"),
-                QStringLiteral("این نسخه فقط روی Apple Silicon اجرا می‌شود و مک شما Intel "
-                               "است.")};
+                QStringLiteral(
+                    "این نسخه فقط روی Apple Silicon اجرا می‌شود و مک شما Intel "
+                    "است.")};
     }
     return {};
 }
@@ -89,8 +90,9 @@ QList<Row> rows(const Compatibility &c, const std::optional<QString> &fileSize) 
             row.note = QStringLiteral("و نسخه‌های جدید‌تر");
         } else {
             row.value = MacOSNames::label(*c.maxOS);
-            row.note = QStringLiteral("و نسخه‌های قدیمی‌تر؛ روی نسخه‌های جدید‌تر کار "
-                                      "نمی‌کند");
+            row.note = QStringLiteral(
+                "و نسخه‌های قدیمی‌تر؛ روی نسخه‌های جدید‌تر کار "
+                "نمی‌کند");
         }
         out.append(row);
     }
@@ -121,7 +123,7 @@ QList<Row> rows(const Compatibility &c, const std::optional<QString> &fileSize) 
     if (fileSize && !fileSize->isEmpty())
         out.append({QStringLiteral("internaldrive"),
                     QStringLiteral("حجم دانلود"),
-                    PersianFormatter::toPersian(*fileSize),
+                    PersianFormatter::serviceSize(*fileSize),
                     QStringLiteral("برای نصب معمولاً به فضای خالی بیشتری نیاز است"),
                     {},
                     false});

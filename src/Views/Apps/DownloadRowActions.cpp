@@ -97,7 +97,7 @@ DownloadRowActions DownloadRowActions::of(const DownloadItem &i, bool partialExi
     // While hovered.
     const bool fileShown = s.isCompleted() && !i.fileMissing && i.localURL.has_value();
     if (fileShown)
-        a.secondary << icon(QStringLiteral("magnifyingglass"), QStringLiteral("نمایش در Finder"),
+        a.secondary << icon(QStringLiteral("magnifyingglass"), QStringLiteral("نمایش در پوشه"),
                             QStringLiteral("reveal"));
     if (s.isCompleted() || s.isFailed() || s.isCanceled())
         a.secondary << icon(QStringLiteral("xmark"), QStringLiteral("حذف از فهرست"),
@@ -110,7 +110,7 @@ DownloadRowActions DownloadRowActions::of(const DownloadItem &i, bool partialExi
     const bool live = s.isQueued() || s.isDownloading() || s.isPaused();
     if (fileShown)
         a.menu << item(QStringLiteral("باز کردن"), QStringLiteral("openQuiet"))
-               << item(QStringLiteral("نمایش در Finder"), QStringLiteral("revealQuiet")) << divider();
+               << item(QStringLiteral("نمایش در پوشه"), QStringLiteral("revealQuiet")) << divider();
     if (s.isDownloading())
         a.menu << item(QStringLiteral("مکث"), QStringLiteral("pause"));
     if (s.isPaused())

@@ -70,7 +70,7 @@ QString DownloadRowStatus::liveStats(const DownloadItem &item) {
         parts << PersianFormatter::bytes(qint64(item.bytesPerSecond)) + QStringLiteral("/ث");
     if (const auto eta = item.etaSeconds())
         parts << PersianFormatter::toPersian(DownloadItem::formatETA(*eta));
-    return parts.join(QStringLiteral(" · "));
+    return parts.join(PersianFormatter::listSeparator());
 }
 
 QString DownloadRowStatus::completedMeta(const DownloadItem &item, const QTimeZone &zone) {
@@ -81,21 +81,20 @@ QString DownloadRowStatus::completedMeta(const DownloadItem &item, const QTimeZo
     if (item.finishedAt)
         parts << PersianFormatter::toPersian(
             item.finishedAt->toTimeZone(zone).toString(QStringLiteral("HH:mm")));
-    return parts.join(QStringLiteral(" · "));
+    return parts.join(PersianFormatter::listSeparator());
 }
 
 QString DownloadRowStatus::attemptsText(int attempts) {
     if (attempts <= 1)
         return QString();
-    return QStringLiteral("· ") + PersianFormatter::toPersian(QString::number(attempts)) +
-           QStringLiteral(" تلاش");
+    return u'(' + PersianFormatter::toPersian(QString::number(attempts)) + QStringLiteral(" تلاش)");
 }
 
 QString DownloadRowStatus::retryCountdownText(const QDateTime &next, int attempt, const QDateTime &now) {
     const qint64 seconds = qint64(std::ceil(double(now.msecsTo(next)) / 1000.0));
     if (seconds < 1)
         return QStringLiteral("در حال تلاش دوباره…");
-    return QStringLiteral("قطع شد · تلاش دوباره در ") +
+    return QStringLiteral("قطع شد") + PersianFormatter::listSeparator() + QStringLiteral("تلاش دوباره در ") +
            PersianFormatter::toPersian(QString::number(seconds)) + QStringLiteral(" ثانیه (") +
            PersianFormatter::toPersian(QString::number(attempt)) + QStringLiteral(" از ۵)");
 }
@@ -126,7 +125,8 @@ DownloadRowStatus DownloadRowStatus::of(const DownloadItem &item, int queuePosit
         }
         break;
     case DownloadState::Kind::Paused:
-        s.text = QStringLiteral("متوقف در ") + percentText(item) + QStringLiteral(" · ") + sizeText(item);
+        s.text = QStringLiteral("متوقف در ") + percentText(item) + PersianFormatter::listSeparator() +
+                 sizeText(item);
         break;
     case DownloadState::Kind::Completed:
         s.text = item.fileMissing ? QStringLiteral("فایل دیگر روی دیسک نیست") : completedMeta(item, zone);

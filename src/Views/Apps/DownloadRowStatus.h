@@ -29,11 +29,11 @@ struct DownloadRowStatus {
     static DownloadRowStatus of(const DownloadItem &item, int queuePosition,
                                 const QTimeZone &zone = QTimeZone::systemTimeZone());
 
-    // Size, speed and remaining time of a running download, joined by " · ".
+    // Size, speed and remaining time of a running download, joined by the list separator.
     static QString liveStats(const DownloadItem &item);
     // Size and finishing time ("HH:mm") of a completed download; empty when neither is known.
     static QString completedMeta(const DownloadItem &item, const QTimeZone &zone);
-    // "· ۳ تلاش" for more than one attempt, else empty.
+    // "(۳ تلاش)" for more than one attempt, else empty.
     static QString attemptsText(int attempts);
     // The line of a download that waits for its automatic retry at `next`, at `now`.
     static QString retryCountdownText(const QDateTime &next, int attempt, const QDateTime &now);

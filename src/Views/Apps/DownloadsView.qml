@@ -300,6 +300,8 @@ Rectangle {
 
     FolderDialog {
         id: folderDialog
+        objectName: "folderDialog"
+        title: "انتخاب پوشه‌ی دانلود"
         currentFolder: DownloadService.downloadsFolder
         acceptLabel: "انتخاب"
         onAccepted: downloadsPage.chooseDownloadsFolder(selectedFolder)

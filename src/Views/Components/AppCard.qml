@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Reveziz
 
-// The compact tile of one catalogue entry: logo, title, "category · size" and a get capsule. A
+// The compact tile of one catalogue entry: logo, title, "category، size" and a get capsule. A
 // click on the capsule asks for the download; anywhere else opens the entry.
 AbstractButton {
     id: card

@@ -1,6 +1,7 @@
 #include "Views/Components/ComponentSupport.h"
 
 #include "Utilities/IconProvider.h"
+#include "Utilities/PersianFormatter.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -12,7 +13,7 @@
 QString CardTexts::subtitle(const QString &category, const QString &sizeLabel) {
     QString text = category.isEmpty() ? QStringLiteral("بدون دسته") : category;
     if (!sizeLabel.isEmpty())
-        text += QStringLiteral(" · ") + sizeLabel;
+        text += PersianFormatter::listSeparator() + sizeLabel;
     return text;
 }
 
@@ -54,6 +55,16 @@ bool DragScrollLogic::release() {
     if (wasDragging)
         emit draggingChanged();
     return wasDragging;
+}
+
+double DragScrollLogic::wheel(double contentX, double pixelDeltaX, double angleDeltaX, double contentWidth,
+                              double viewWidth) {
+    const double delta = pixelDeltaX != 0 ? pixelDeltaX : angleDeltaX / 120.0 * 60.0;
+    const double maxX = std::max(0.0, contentWidth - viewWidth);
+    const double x = std::min(std::max(0.0, contentX - delta), maxX);
+    if (delta == 0 || x == contentX)
+        return std::numeric_limits<double>::quiet_NaN();
+    return x;
 }
 
 QPainterPath Availability::unevenRoundedRect(const QRectF &rect, double topLeading, double bottomLeading,

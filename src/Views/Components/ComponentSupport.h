@@ -22,7 +22,7 @@ class CardTexts : public QObject {
     QML_SINGLETON
 public:
     using QObject::QObject;
-    // The category's name ("بدون دسته" without one), then " · " and the size when it is known.
+    // The category's name ("بدون دسته" without one), then the list separator and the size when it is known.
     Q_INVOKABLE static QString subtitle(const QString &category, const QString &sizeLabel);
 };
 
@@ -46,6 +46,11 @@ public:
     Q_INVOKABLE double move(double pointerX, double contentWidth, double viewWidth);
     // The button went up; true when it ended a drag (the release is swallowed).
     Q_INVOKABLE bool release();
+    // A wheel or touchpad turn sideways: the touchpad's pixels when it gives them, else the
+    // wheel's angle (a notch of 120 eighths of a degree moves 60 points). The new content
+    // position, within the content; NaN when nothing moves.
+    Q_INVOKABLE static double wheel(double contentX, double pixelDeltaX, double angleDeltaX,
+                                    double contentWidth, double viewWidth);
     bool dragging() const { return m_dragging; }
 
 signals:

@@ -173,7 +173,7 @@ AbstractButton {
             onTriggered: downloadState.requestCancel()
         }
         MenuItem {
-            text: "نمایش در Finder"
+            text: "نمایش در پوشه"
             visible: downloadState.canReveal
             height: visible ? implicitHeight : 0
             onTriggered: downloadState.reveal()

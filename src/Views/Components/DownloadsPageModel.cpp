@@ -232,5 +232,5 @@ QString DownloadsPageModel::summary(const QList<DownloadItem> &tasks) {
     if (longest)
         parts << QStringLiteral("حدود ") + PersianFormatter::toPersian(DownloadItem::formatETA(*longest)) +
                      QStringLiteral(" تا پایان");
-    return parts.join(QStringLiteral(" · "));
+    return parts.join(PersianFormatter::listSeparator());
 }

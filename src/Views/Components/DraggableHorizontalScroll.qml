@@ -4,7 +4,8 @@ import Reveziz
 
 // A horizontal strip laid out right to left that starts at its right end and scrolls when the
 // user drags with the mouse (more than 5 points sideways); the release that ends a drag does not
-// reach the content as a click. Wheel and touchpad scrolling stay as they are. No scroll bars.
+// reach the content as a click. A sideways wheel or touchpad swipe scrolls it too; an upright
+// wheel turn passes on to the page around it. No scroll bars.
 Flickable {
     id: strip
 
@@ -51,6 +52,21 @@ Flickable {
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true
         height: strip.height
+    }
+
+    WheelHandler {
+        target: null
+        orientation: Qt.Horizontal
+        acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+        onWheel: event => {
+            const x = drag.wheel(strip.contentX, event.pixelDelta.x, event.angleDelta.x,
+                                            strip.contentWidth, strip.width)
+            if (isNaN(x)) {
+                event.accepted = false
+                return
+            }
+            strip.contentX = x
+        }
     }
 
     // A mouse drag of more than 5 points sideways moves the strip; it takes the pointer from the

@@ -47,7 +47,9 @@ Rectangle {
             id: input
             objectName: "input"
             Layout.fillWidth: true
-            placeholderText: field.placeholder
+            // The placeholder is drawn below: the control's own hides a centred one while the
+            // field has the focus, so a field focused on opening never showed it.
+            Accessible.description: field.placeholder
             echoMode: field.isSecure ? TextInput.Password : TextInput.Normal
             horizontalAlignment: field.alignment === Qt.AlignHCenter ? TextInput.AlignHCenter
                                : field.alignment === Qt.AlignRight ? TextInput.AlignRight : TextInput.AlignLeft
@@ -60,6 +62,24 @@ Rectangle {
             rightPadding: 0
             Accessible.name: field.accessibleName
             onAccepted: field.accepted()
+
+            Text {
+                objectName: "placeholder"
+                x: input.leftPadding
+                y: input.topPadding
+                width: input.width - input.leftPadding - input.rightPadding
+                height: input.height - input.topPadding - input.bottomPadding
+                visible: input.length === 0 && input.preeditText.length === 0
+                text: field.placeholder
+                textFormat: Text.PlainText
+                font: input.font
+                color: Theme.mutedForeground
+                elide: Text.ElideRight
+                LayoutMirroring.enabled: false
+                horizontalAlignment: input.effectiveHorizontalAlignment
+                verticalAlignment: input.verticalAlignment
+                Accessible.ignored: true
+            }
         }
     }
 }

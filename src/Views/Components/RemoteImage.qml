@@ -14,6 +14,8 @@ Item {
     property bool showsLoadingIndicator: false
     // Rounded corners for the placeholder and the picture.
     property real radius: 0
+    // The picture enlarged inside the rounded frame.
+    property real zoom: 1
     readonly property bool hasImage: picture.hasImage
     readonly property bool loading: picture.loading
 
@@ -30,6 +32,7 @@ Item {
         url: remote.url
         fill: remote.contentMode !== "fit"
         radius: remote.radius
+        zoom: remote.zoom
         opacity: hasImage ? 1 : 0
         Behavior on opacity {
             NumberAnimation {

@@ -38,6 +38,14 @@ void RemoteImageView::setRadius(double radius) {
     update();
 }
 
+void RemoteImageView::setZoom(double zoom) {
+    if (m_zoom == zoom)
+        return;
+    m_zoom = zoom;
+    emit zoomChanged();
+    update();
+}
+
 void RemoteImageView::componentComplete() {
     QQuickPaintedItem::componentComplete();
     reload();
@@ -93,6 +101,7 @@ void RemoteImageView::paint(QPainter *painter) {
     const QSizeF box(width(), height());
     QSizeF drawn = m_image.size();
     drawn.scale(box, m_fill ? Qt::KeepAspectRatioByExpanding : Qt::KeepAspectRatio);
+    drawn *= m_zoom;
     const QRectF target((box.width() - drawn.width()) / 2, (box.height() - drawn.height()) / 2, drawn.width(),
                         drawn.height());
     painter->setRenderHint(QPainter::SmoothPixmapTransform);

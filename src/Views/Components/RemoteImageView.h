@@ -24,6 +24,9 @@ class RemoteImageView : public QQuickPaintedItem {
     Q_PROPERTY(QSize imageSize READ imageSize NOTIFY imageChanged)
     // Rounded corners of the painted picture.
     Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY radiusChanged)
+    // The picture enlarged about the box's centre inside the box's own rounded corners (a hover
+    // zoom that keeps the corners, which scaling the item would not).
+    Q_PROPERTY(double zoom READ zoom WRITE setZoom NOTIFY zoomChanged)
 
 public:
     explicit RemoteImageView(QQuickItem *parent = nullptr);
@@ -38,6 +41,8 @@ public:
     QSize imageSize() const { return m_image.size(); }
     double radius() const { return m_radius; }
     void setRadius(double radius);
+    double zoom() const { return m_zoom; }
+    void setZoom(double zoom);
 
     // The cache it loads through (tests give their own); none: ImageCache::shared().
     void setCache(ImageCache *cache) { m_cache = cache; }
@@ -50,6 +55,7 @@ signals:
     void imageChanged();
     void loadingChanged();
     void radiusChanged();
+    void zoomChanged();
 
 public:
     // Starts loading (the engine calls it once the view is set up).
@@ -68,6 +74,7 @@ private:
     bool m_fill = true;
     bool m_loading = false;
     double m_radius = 0;
+    double m_zoom = 1;
     QImage m_image;
     std::optional<quint64> m_load;
     quint64 m_generation = 0;

@@ -73,14 +73,28 @@ AbstractButton {
                 color: row.banded ? "white" : Theme.foreground
                 text: row.record.title
             }
-            Text {
-                font: AppFont.regular(12)
-                textFormat: Text.PlainText
+            // The category may shorten; the size is always whole ("۱۵۶ مگابایت", never "۱۵۶ مگا…").
+            Row {
+                objectName: "chartMeta"
                 width: parent.width
-                maximumLineCount: 1
-                elide: Text.ElideRight
-                color: row.banded ? Qt.rgba(1, 1, 1, 0.65) : Theme.mutedForeground
-                text: row.metaText
+                Text {
+                    objectName: "chartCategory"
+                    font: AppFont.regular(12)
+                    textFormat: Text.PlainText
+                    width: Math.min(implicitWidth, parent.width - chartSize.implicitWidth)
+                    maximumLineCount: 1
+                    elide: Text.ElideRight
+                    color: row.banded ? Qt.rgba(1, 1, 1, 0.65) : Theme.mutedForeground
+                    text: DiscoverLayout.metaCategoryPart(row.record, row.banded ? "بازی" : "برنامه")
+                }
+                Text {
+                    id: chartSize
+                    objectName: "chartSize"
+                    font: AppFont.regular(12)
+                    textFormat: Text.PlainText
+                    color: row.banded ? Qt.rgba(1, 1, 1, 0.65) : Theme.mutedForeground
+                    text: DiscoverLayout.metaSizePart(row.record)
+                }
             }
         }
         DV_GetButton {

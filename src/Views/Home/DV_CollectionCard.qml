@@ -40,8 +40,8 @@ AbstractButton {
                     url: card.record.coverImage || ""
                     placeholderColor: Theme.surfaceElevated
                     radius: 16
-                    scale: card.hovered ? 1.03 : 1
-                    Behavior on scale { NumberAnimation { duration: 320; easing.type: Easing.OutCubic } }
+                    zoom: card.hovered ? 1.03 : 1
+                    Behavior on zoom { NumberAnimation { duration: 320; easing.type: Easing.OutCubic } }
                 }
             }
             Text {

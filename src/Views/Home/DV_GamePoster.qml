@@ -27,6 +27,21 @@ AbstractButton {
     background: Rectangle {
         radius: 16
         color: Qt.rgba(28 / 255, 31 / 255, 38 / 255, 1)
+
+        // A soft, colour-boosted wash of the logo, one and a half times the poster's size about
+        // its centre, cut at the poster's rounded corners.
+        BlurredImageView {
+            id: posterWash
+            objectName: "posterWash"
+            anchors.fill: parent
+            url: poster.record.logo || ""
+            radius: 16
+            frame: Qt.rect(-posterWash.width / 4, -posterWash.height / 4, posterWash.width * 1.5,
+                           posterWash.height * 1.5)
+            blurRadius: 32
+            saturation: 1.6
+            opacity: 0.6
+        }
     }
 
     Item {

@@ -22,9 +22,29 @@ AbstractButton {
     background: Rectangle {
         radius: 18
         color: Theme.card
-        border.width: 1
-        border.color: card.hovered ? Theme.borderHover : Theme.border
-        Behavior on border.color { ColorAnimation { duration: 320; easing.type: Easing.OutCubic } }
+
+        // A blurred, colour-boosted copy of the logo, 280 square at the card's top left corner and
+        // 80 higher, cut at the card's rounded corners.
+        BlurredImageView {
+            objectName: "pickWash"
+            anchors.fill: parent
+            url: card.record.logo || ""
+            radius: 18
+            frame: Qt.rect(0, -80, 280, 280)
+            blurRadius: 56
+            saturation: 1.6
+            opacity: Theme.dark ? 0.35 : 0.5
+        }
+
+        // The outline over the wash.
+        Rectangle {
+            anchors.fill: parent
+            radius: 18
+            color: "transparent"
+            border.width: 1
+            border.color: card.hovered ? Theme.borderHover : Theme.border
+            Behavior on border.color { ColorAnimation { duration: 320; easing.type: Easing.OutCubic } }
+        }
     }
 
     transform: Translate {

@@ -32,7 +32,7 @@ QString meta(const std::optional<QString> &categoryName, const std::optional<QSt
              const QString &fallback) {
     QString text = categoryName.value_or(fallback);
     if (sizeLabel)
-        text += QStringLiteral(" · ") + *sizeLabel;
+        text += PersianFormatter::listSeparator() + *sizeLabel;
     return text;
 }
 

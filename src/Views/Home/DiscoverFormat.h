@@ -12,7 +12,7 @@
 
 namespace DiscoverFormat {
 
-// The category's name (or `fallback` without a category) and the size, joined by " · ".
+// The category's name (or `fallback` without a category) and the size, joined by the list separator.
 QString meta(const std::optional<QString> &categoryName, const std::optional<QString> &sizeLabel,
              const QString &fallback);
 

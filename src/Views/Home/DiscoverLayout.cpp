@@ -68,6 +68,16 @@ QString DiscoverLayout::meta(const QVariantMap &item, const QString &fallback) c
     return DiscoverFormat::meta(name, optionalText(item.value(QStringLiteral("sizeLabel"))), fallback);
 }
 
+QString DiscoverLayout::metaCategoryPart(const QVariantMap &item, const QString &fallback) const {
+    const QString size = metaSizePart(item);
+    const QString full = meta(item, fallback);
+    return size.isEmpty() ? full : full.left(full.size() - size.size());
+}
+
+QString DiscoverLayout::metaSizePart(const QVariantMap &item) const {
+    return optionalText(item.value(QStringLiteral("sizeLabel"))).value_or(QString());
+}
+
 QString DiscoverLayout::titleAndSize(const QVariantMap &item) const {
     return DiscoverFormat::titleAndSize(item.value(QStringLiteral("title")).toString(),
                                         optionalText(item.value(QStringLiteral("sizeLabel"))));

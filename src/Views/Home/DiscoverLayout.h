@@ -37,6 +37,10 @@ public:
 
     // `item` is a catalogue record as the lists publish it.
     Q_INVOKABLE QString meta(const QVariantMap &item, const QString &fallback) const;
+    // The meta line in two parts, for a line that may shorten its category but never its size:
+    // the category with the separator when a size follows, and the size (empty without one).
+    Q_INVOKABLE QString metaCategoryPart(const QVariantMap &item, const QString &fallback) const;
+    Q_INVOKABLE QString metaSizePart(const QVariantMap &item) const;
     Q_INVOKABLE QString titleAndSize(const QVariantMap &item) const;
     Q_INVOKABLE QString rankedLabel(int rank, const QString &title, const QString &rest) const;
     Q_INVOKABLE QString viewsBadge(const QVariant &views) const;

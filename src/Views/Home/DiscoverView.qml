@@ -96,6 +96,7 @@ Item {
                         visible: page.topSlides.count > 0
                         width: parent.width
                         slides: page.topSlides
+                        reduceMotion: AppearanceManager.reduceMotion
                     }
                 }
 
@@ -143,6 +144,7 @@ Item {
                     x: 32
                     width: root.contentWidth
                     slides: page.middleSlides
+                    reduceMotion: AppearanceManager.reduceMotion
                 }
 
                 // 5. Application collections: one row when they fit, else a carousel over the

@@ -64,6 +64,9 @@ Rectangle {
                 Layout.fillWidth: true
                 text: card.entry.name
                 textFormat: Text.PlainText
+                // At the reading edge beside the icon, whatever the name's own direction (the
+                // alignment is mirrored with the layout).
+                horizontalAlignment: Text.AlignLeft
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 font: AppFont.bold(13)
@@ -195,7 +198,7 @@ Rectangle {
             onTriggered: card.openApp()
         }
         MenuItem {
-            text: "نمایش در Finder"
+            text: "نمایش در پوشه"
             onTriggered: card.revealApp()
         }
         MenuItem {

@@ -125,7 +125,7 @@ QVariantMap InstalledAppsPage::updateVariant(const UpdateAvailable &u) {
         {QStringLiteral("logo"), u.remote.logo.value_or(QString())},
         {QStringLiteral("remoteVersion"), PersianFormatter::toPersian(u.remoteVersion)},
         {QStringLiteral("remoteFileSize"),
-         PersianFormatter::toPersian(u.remoteFileSize.value_or(QString()))}};
+         PersianFormatter::serviceSize(u.remoteFileSize.value_or(QString()))}};
 }
 
 QVariantList InstalledAppsPage::updates() const {
@@ -243,8 +243,33 @@ void InstalledAppsPage::reveal(const QString &appId) {
 }
 
 void InstalledAppsPage::uninstall(const QString &appId) {
-    if (m_installed)
-        m_installed->uninstallById(appId);
+    const std::optional<LocalApp> app = findApp(appId);
+    if (!app)
+        return;
+    m_removal = {{QStringLiteral("appId"), appId},
+                 {QStringLiteral("title"), InstalledAppsService::removalQuestion(app->name)},
+                 {QStringLiteral("message"), InstalledAppsService::removalDetail()}};
+    emit removalChanged();
+}
+
+void InstalledAppsPage::cancelRemoval() {
+    if (m_removal.isEmpty())
+        return;
+    m_removal.clear();
+    emit removalChanged();
+}
+
+void InstalledAppsPage::confirmRemoval() {
+    const std::optional<LocalApp> app = findApp(m_removal.value(QStringLiteral("appId")).toString());
+    cancelRemoval();
+    if (!app || !m_installed)
+        return;
+    QString error;
+    if (!m_installed->moveToTrash(*app, &error) && m_appState)
+        m_appState->setNotice(Notice::message(InstalledAppsService::removalFailureTitle() +
+                                                  QStringLiteral(": ") + QChar(0x2068) + error +
+                                                  QChar(0x2069),
+                                              Notice::Kind::danger));
 }
 
 void InstalledAppsPage::closeSheet(const UpdateAvailable &update) {
@@ -277,11 +302,17 @@ void InstalledAppsPage::sheetUpdate() {
 
 QCoro::Task<void> InstalledAppsPage::runSheetUpdate(UpdateAvailable update) {
     QPointer<InstalledAppsPage> self(this);
+    QPointer<InstalledAppsService> installed(m_installed);
     if (m_appState) {
         QCoro::Task<void> request = m_appState->requestDownload(update.remote, std::nullopt);
         co_await request;
     }
-    if (!self)
+    if (self) {
+        closeSheet(update);
         co_return;
-    closeSheet(update);
+    }
+    // The page went away meanwhile: the update asked for is still dismissed, so its sheet does
+    // not open again.
+    if (installed)
+        installed->dismissNotification(update);
 }

@@ -31,6 +31,8 @@ class InstalledAppsPage : public QObject {
     Q_PROPERTY(QString installedCountText READ installedCountText NOTIFY changed)
     Q_PROPERTY(QVariantMap showingUpdate READ showingUpdate NOTIFY showingUpdateChanged)
     Q_PROPERTY(QString alreadyDownloadedPath READ alreadyDownloadedPath NOTIFY showingUpdateChanged)
+    // The removal question while it is asked: {appId, title, message}; empty otherwise.
+    Q_PROPERTY(QVariantMap removal READ removal NOTIFY removalChanged)
 
 public:
     explicit InstalledAppsPage(QObject *parent = nullptr);
@@ -73,7 +75,12 @@ public:
     Q_INVOKABLE void update(const QString &updateId);
     Q_INVOKABLE void open(const QString &appId);
     Q_INVOKABLE void reveal(const QString &appId);
+    // Asks whether to move the application to the Trash (the view's sheet shows `removal`).
     Q_INVOKABLE void uninstall(const QString &appId);
+    // The answer: moves it (a failure becomes a notice) or leaves it.
+    Q_INVOKABLE void confirmRemoval();
+    Q_INVOKABLE void cancelRemoval();
+    QVariantMap removal() const { return m_removal; }
     // The sheet's three ways out; each dismisses the update and closes the sheet.
     Q_INVOKABLE void sheetDismiss();
     Q_INVOKABLE void sheetUpdate();
@@ -84,6 +91,7 @@ signals:
     void appStateChanged();
     void changed();
     void showingUpdateChanged();
+    void removalChanged();
 
 private:
     void deliver();
@@ -97,4 +105,5 @@ private:
     QPointer<AppState> m_appState;
     QString m_selectedTab = QStringLiteral("updates");
     std::optional<UpdateAvailable> m_showing;
+    QVariantMap m_removal;
 };

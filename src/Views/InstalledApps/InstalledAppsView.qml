@@ -421,6 +421,17 @@ Rectangle {
         }
     }
 
+    // The question before an application goes to the Trash.
+    ConfirmSheet {
+        readonly property var removal: installedPage.removal
+        visible: removal.appId !== undefined
+        title: removal.title || ""
+        message: removal.message || ""
+        confirmTitle: "حذف"
+        onConfirmed: installedPage.confirmRemoval()
+        onCanceled: installedPage.cancelRemoval()
+    }
+
     // The update sheet over the page.
     UpdateModal {
         anchors.fill: parent

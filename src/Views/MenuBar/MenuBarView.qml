@@ -364,6 +364,8 @@ Rectangle {
             visible: list.count === 0 && panelState.query.length > 0
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
             spacing: 10
             Item {
                 Layout.fillHeight: true
@@ -376,6 +378,9 @@ Rectangle {
             }
             Text {
                 Layout.alignment: Qt.AlignHCenter
+                Layout.maximumWidth: parent.width
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignHCenter
                 text: "در آپدیت‌ها چیزی پیدا نشد"
                 textFormat: Text.PlainText
                 font: AppFont.medium(12)
@@ -492,6 +497,10 @@ Rectangle {
         id: options
         objectName: "panelOptionsMenu"
         font: AppFont.regular(13)
+        // Menus live in the window's overlay, outside the panel's mirroring: right to left
+        // here, with the submenu opening to the left.
+        LayoutMirroring.enabled: true
+        LayoutMirroring.childrenInherit: true
         MenuItem {
             objectName: "checkAppUpdate"
             text: AppState.isCheckingAppUpdate ? "در حال بررسی آپدیت..." : "بررسی آپدیت ریوزیز"
@@ -504,8 +513,11 @@ Rectangle {
             onTriggered: InstalledAppsService.startScan()
         }
         Menu {
+            objectName: "appearanceSubmenu"
             title: "ظاهر"
             font: AppFont.regular(13)
+            LayoutMirroring.enabled: true
+            LayoutMirroring.childrenInherit: true
             Repeater {
                 model: AppearanceManager.modes
                 delegate: MenuItem {

@@ -113,9 +113,9 @@ QString detailLine(const SearchResult &result) {
         if (result.lastVersion && !result.lastVersion->isEmpty())
             parts.append(QStringLiteral("نسخه ") + PersianFormatter::toPersian(*result.lastVersion));
         if (result.fileSize && !result.fileSize->isEmpty())
-            parts.append(PersianFormatter::toPersian(*result.fileSize));
+            parts.append(PersianFormatter::serviceSize(*result.fileSize));
     }
-    return parts.join(QStringLiteral(" \u00B7 "));
+    return parts.join(PersianFormatter::listSeparator());
 }
 
 } // namespace Spotlight

@@ -117,8 +117,10 @@ ColumnLayout {
                     implicitHeight: 20
                     radius: 10
                     color: colourTile.modelData.color
-                    border.width: 1
-                    border.color: Theme.border
+                    // A ring that stands out on the card in both appearances, so a black or
+                    // white coat's swatch still shows.
+                    border.width: 1.5
+                    border.color: Theme.alpha(Theme.foreground, 0.4)
                 }
                 Label {
                     Layout.alignment: Qt.AlignHCenter
@@ -260,7 +262,7 @@ ColumnLayout {
         Label {
             Layout.fillWidth: true
             wrapMode: Text.Wrap
-            text: "موقعیت دقیق به دسترسی Accessibility در تنظیمات سیستم نیاز دارد؛ بدون آن، موقعیت داک تخمین زده می‌شود."
+            text: "حیوان روی پنل پایین صفحه راه می‌رود، و اگر پنلی نباشد روی لبه‌ی پایین صفحه."
             font: AppFont.regular(11)
             color: Theme.mutedForeground
         }

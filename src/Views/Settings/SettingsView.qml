@@ -198,11 +198,36 @@ Flickable {
                         border.width: 1
                         border.color: fontMenu.visualFocus ? Theme.primary : Theme.border
                     }
+                    // The list's rows in the theme's colours: the highlighted one white on the
+                    // primary colour in light and dark alike.
+                    delegate: ItemDelegate {
+                        id: fontRow
+                        required property var modelData
+                        required property int index
+                        objectName: "fontRow_" + index
+                        width: fontMenu.width
+                        highlighted: fontMenu.highlightedIndex === index
+                        font: fontMenu.font
+                        Accessible.name: fontRow.modelData.displayName
+                        contentItem: Text {
+                            text: fontRow.modelData.displayName
+                            textFormat: Text.PlainText
+                            font: fontRow.font
+                            color: fontRow.highlighted ? "white" : Theme.foreground
+                            horizontalAlignment: Text.AlignLeft
+                            verticalAlignment: Text.AlignVCenter
+                            elide: Text.ElideRight
+                        }
+                        background: Rectangle {
+                            radius: 6
+                            color: fontRow.highlighted ? Theme.primary : "transparent"
+                        }
+                    }
                 }
                 Label {
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
-                    text: "هر فایل فونتی که داخل پوشه Resources/Fonts قرار بگیرد، بعد از اجرای بعدی برنامه اینجا نمایش داده می‌شود."
+                    text: "فونت‌های این فهرست همراه ریوزیز نصب شده‌اند."
                     font: AppFont.regular(12)
                     color: Theme.mutedForeground
                 }

@@ -152,6 +152,8 @@ Rectangle {
                 Popup {
                     id: userMenu
                     objectName: "userMenu"
+                    // Popups are not mirrored: its right edge on the button's, inside the window.
+                    x: accountButton.width - width
                     y: -height - 6
                     width: 240
                     padding: 0
