@@ -174,7 +174,7 @@ TEST_F(AppDetailPageTest, VersionsModalRowsExpandLoadAndDownloadAnotherVersion) 
     EXPECT_EQ(svc.requests("GET", "/software/lumina-photo/3.1.4").size(), 1);
     const QVariantMap panel = page->versionRows()[2].toMap().value("panel").toMap();
     EXPECT_EQ(panel.value("block").toString(), QStringLiteral("specs"));
-    EXPECT_EQ(panel.value("size").toString(), QStringLiteral("۲۳۱ MB"));
+    EXPECT_EQ(panel.value("size").toString(), QStringLiteral("\u2066۲۳۱ MB\u2069"));
     EXPECT_FALSE(panel.value("date").toString().isEmpty());
     // The Intel-only build on this Intel Mac with macOS 14.5 > 13.6: too new.
     const QVariantList banners = panel.value("specs").toMap().value("banners").toList();

@@ -99,7 +99,7 @@ TEST(CompatibilitySpecs, RowsFollowTheStatedRequirements) {
     EXPECT_EQ(rows[1].value, QStringLiteral("Intel"));
     // Memory keeps Latin digits; the download size takes Persian ones.
     EXPECT_EQ(rows[2].value, QStringLiteral("8 GB"));
-    EXPECT_EQ(rows[3].value, QStringLiteral("۱.۵ GB"));
+    EXPECT_EQ(rows[3].value, QStringLiteral("\u2066۱.۵ GB\u2069"));
     EXPECT_EQ(rows[4].value, QStringLiteral("macOS Sonoma 14.5"));
     EXPECT_TRUE(rows[4].success);
     // An empty size gives no download-size row.

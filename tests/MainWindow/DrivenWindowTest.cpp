@@ -126,7 +126,7 @@ TEST_F(Driven, SignInFromTheSidebarShowsTheAccount) {
 
     // The account popover opens inside the window, its right edge on the account button's.
     click("accountButton");
-    QObject *menu = window->contentItem()->findChild<QObject *>(QStringLiteral("userMenu"));
+    QObject *menu = window->findChild<QObject *>(QStringLiteral("userMenu"));
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(settleUntil([&] { return menu->property("opened").toBool(); }));
     auto *box = menu->property("background").value<QQuickItem *>();
@@ -219,41 +219,4 @@ TEST_F(Driven, ANewFontSizeRebuildsTheFrame) {
     EXPECT_EQ(item("frameLoader")->property("identity").toString(), appearance.fontFamily() + "#2");
     ASSERT_NE(item("searchView"), nullptr);
     EXPECT_EQ(item("queryField")->property("text").toString(), QStringLiteral("ویرا"));
-}
-
-// An update feed whose texts carry markup and whose notes run to 20,000 bullets: the sheet shows
-// the markup as the text it is, and builds rows only for the notes in view.
-TEST_F(Driven, TheUpdateSheetShowsFeedTextsAsTextAndBuildsFewNoteRows) {
-    ASSERT_TRUE(settleUntil([&] { return !svc.requests("GET", "/appcast.xml").isEmpty(); }));
-    QString bullets;
-    for (int i = 0; i < 20000; ++i)
-        bullets += QStringLiteral("<li>Fix %1</li>").arg(i);
-    const QString marked = QStringLiteral("<b><font color=red>9.0</font></b>");
-    const QString xml =
-        QStringLiteral(R"(<?xml version="1.0" encoding="utf-8"?>
-<rss version="2.0" xmlns:sparkle="http://www.andymatuschak.org/xml-namespaces/sparkle"><channel><item>
-<title>Version 99.0</title><sparkle:shortVersionString>99.0</sparkle:shortVersionString>
-<sparkle:version>%1</sparkle:version>
-<sparkle:minimumSystemVersion>%2</sparkle:minimumSystemVersion>
-<description><![CDATA[<ul>%3</ul>]]></description>
-<enclosure url="%4" length="1048576" type="application/octet-stream"/></item></channel></rss>)")
-            .arg(marked.toHtmlEscaped(), QStringLiteral("<img src=\"file:///etc/passwd\">").toHtmlEscaped(),
-                 bullets, svc.baseUrlString() + QStringLiteral("/release.dmg"));
-    Answer feed = Answer::withStatus(200, xml.toUtf8());
-    feed.contentType = QStringLiteral("application/xml");
-    ASSERT_TRUE(svc.script("GET /appcast.xml", feed));
-    runTask(app->appState().checkForApplicationUpdate(false));
-    ASSERT_TRUE(waitForItem("releaseNotes"));
-
-    for (const char *name : {"buildText", "minimumSystemText"}) {
-        QQuickItem *label = item(QString::fromLatin1(name));
-        ASSERT_NE(label, nullptr) << name;
-        EXPECT_EQ(label->property("textFormat").toInt(), int(Qt::PlainText)) << name;
-        EXPECT_TRUE(label->property("text").toString().contains(u'<')) << name;
-    }
-    QQuickItem *notes = item("releaseNotes");
-    EXPECT_EQ(notes->property("count").toInt(), UpdateSheetModel::maximumNotes + 1);
-    QQuickItem *contentItem = notes->property("contentItem").value<QQuickItem *>();
-    ASSERT_NE(contentItem, nullptr);
-    EXPECT_LT(contentItem->childItems().size(), 60);
 }

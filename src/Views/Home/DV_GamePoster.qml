@@ -31,13 +31,11 @@ AbstractButton {
         // A soft, colour-boosted wash of the logo, one and a half times the poster's size about
         // its centre, cut at the poster's rounded corners.
         BlurredImageView {
-            id: posterWash
             objectName: "posterWash"
             anchors.fill: parent
             url: poster.record.logo || ""
             radius: 16
-            frame: Qt.rect(-posterWash.width / 4, -posterWash.height / 4, posterWash.width * 1.5,
-                           posterWash.height * 1.5)
+            frame: Qt.rect(-parent.width / 4, -parent.height / 4, parent.width * 1.5, parent.height * 1.5)
             blurRadius: 32
             saturation: 1.6
             opacity: 0.6

@@ -497,10 +497,6 @@ Rectangle {
         id: options
         objectName: "panelOptionsMenu"
         font: AppFont.regular(13)
-        // Menus live in the window's overlay, outside the panel's mirroring: right to left
-        // here, with the submenu opening to the left.
-        LayoutMirroring.enabled: true
-        LayoutMirroring.childrenInherit: true
         MenuItem {
             objectName: "checkAppUpdate"
             text: AppState.isCheckingAppUpdate ? "در حال بررسی آپدیت..." : "بررسی آپدیت ریوزیز"
@@ -516,8 +512,6 @@ Rectangle {
             objectName: "appearanceSubmenu"
             title: "ظاهر"
             font: AppFont.regular(13)
-            LayoutMirroring.enabled: true
-            LayoutMirroring.childrenInherit: true
             Repeater {
                 model: AppearanceManager.modes
                 delegate: MenuItem {
