@@ -313,14 +313,14 @@ int main(int argc, char **argv) {
                 bool saved = saveScreen(shot);
                 if (saved && pet->panel()) {
                     const QImage screen(shot);
-                    QImage painted(screen.size(), QImage::Format_Grayscale8);
-                    painted.fill(0);
+                    QImage painted(screen.size(), QImage::Format_RGB32);
+                    painted.fill(Qt::black);
                     const QPoint origin = pet->panel()->geometry().topLeft();
                     for (const QRect &r : pet->panel()->paintedRegion())
                         for (int y = r.top(); y <= r.bottom(); ++y)
                             for (int x = r.left(); x <= r.right(); ++x)
                                 if (painted.rect().contains(origin + QPoint(x, y)))
-                                    painted.setPixel(origin + QPoint(x, y), 255);
+                                    painted.setPixel(origin + QPoint(x, y), qRgb(255, 255, 255));
                     saved = painted.save(mask);
                 }
                 reply(saved ? QStringLiteral("ok") : QStringLiteral("failed"));

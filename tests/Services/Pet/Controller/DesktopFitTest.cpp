@@ -3,6 +3,7 @@
 // bundle's own icon, and a window that no compositor blends.
 
 #include "PetFixture.h"
+#include "Services/Pet/Stage/PetPanel.h"
 
 #include <QPainter>
 #include <QTest>
@@ -65,7 +66,8 @@ TEST(PetDesktopFit, TheTrashVisitEndsInsideTheLane) {
 }
 
 TEST(PetDesktopFit, BubblesStayOnTheScreenAtEitherEndOfTheLane) {
-    const QString text = QStringLiteral("این یک جملهٔ بلند است که حباب پهنی می‌سازد، پهن‌تر از خود "
+    const QString text = QStringLiteral("این یک جملهٔ بلند است که حباب پهنی می‌سازد، پهن‌تر از "
+                                        "خود "
                                         "گربه");
     for (double draw : {0.0, 1.0}) {
         PetFixture f;
