@@ -384,11 +384,19 @@ TEST_F(AuthSession, ATokenTheKeyringRefusedIsKeptForTheSessionAndSaidSo) {
     runTask(auth->requestOTP(QStringLiteral("09121234567")));
     ASSERT_TRUE(svc.script("POST /otp/verify", verifyAnswer(false)));
     runTask(auth->verifyOTP(QStringLiteral("1234")));
+    // First refusal: still on the code step, told why, the token not in use.
+    EXPECT_FALSE(auth->isAuthenticated());
+    EXPECT_FALSE(AuthTokenStore::token().has_value());
+    ASSERT_TRUE(auth->lastError().has_value());
+    EXPECT_FALSE(auth->lastError()->isEmpty());
+    // Refused again on the same button: signed in for this run only, and told so.
+    runTask(auth->verifyOTP(QStringLiteral("1234")));
     EXPECT_TRUE(auth->isAuthenticated());
     EXPECT_EQ(AuthTokenStore::token(), QStringLiteral("tok-1")); // in memory for this session
     EXPECT_FALSE(store->contains(QStringLiteral("reveziz.auth_token")));
     ASSERT_TRUE(auth->lastError().has_value());
     EXPECT_FALSE(auth->lastError()->isEmpty());
+    EXPECT_EQ(svc.requests("POST", "/otp/verify").size(), 1) << "the used code was sent again";
 }
 
 TEST_F(AuthSession, SignInAgainstTheServiceSurvivesARestart) {
