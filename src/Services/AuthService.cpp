@@ -40,9 +40,10 @@ const QString wrongCodeText = QStringLiteral("کد وارد شده اشتباه 
 const QString invalidStageText = QStringLiteral("وضعیت نامعتبر برای تکمیل پروفایل.");
 const QString namesRequiredText = QStringLiteral("نام و نام خانوادگی الزامی است.");
 const QString completeFailedText = QStringLiteral("تکمیل پروفایل ممکن نشد.");
-const QString storeLockedText = QStringLiteral("ورود تایید شد، اما دسته‌کلید دستگاه قفل است یا پاسخ "
-                                               "نمی‌دهد و ورود ذخیره نشد. "
-                                               "قفل آن را باز کنید و دوباره «تایید و ورود» را بزنید.");
+const QString storeLockedText = QStringLiteral(
+    "ورود تایید شد، اما دسته‌کلید دستگاه قفل است یا پاسخ "
+    "نمی‌دهد و ورود ذخیره نشد. "
+    "قفل آن را باز کنید و دوباره «تایید و ورود» را بزنید.");
 const QString tokenNotKeptText =
     QStringLiteral("ورود انجام شد، اما ذخیرهٔ امن آن ممکن نشد؛ پس از بستن برنامه باید دوباره وارد شوید.");
 

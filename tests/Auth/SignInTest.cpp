@@ -209,7 +209,8 @@ TEST_F(Card, ALockedSecretStoreEndsTheWaitWithAMessageAndTheSameButtonTriesAgain
     EXPECT_TRUE(auth->isLoginPresented());
     EXPECT_EQ(card.step(), QStringLiteral("code"));
     EXPECT_EQ(card.error(),
-              QStringLiteral("ورود تایید شد، اما دسته‌کلید دستگاه قفل است یا پاسخ نمی‌دهد و "
+              QStringLiteral("ورود تایید شد، اما دسته‌کلید دستگاه قفل است یا پاسخ نمی‌دهد "
+                             "و "
                              "ورود "
                              "ذخیره نشد. قفل آن را باز کنید و دوباره «تایید و ورود» را بزنید."));
     EXPECT_EQ(card.otp()->code(), QStringLiteral("12345"));

@@ -601,7 +601,8 @@ TEST_F(FlowTest, UnsignedOrForeignDiskImageIsShownNotMounted) {
             "DMG "
             "در "
             "پوشه‌ی "
-            "دانلود‌ها نشان داده می‌شود؛ برنامه‌ی داخل آن را جایگزین نسخه‌ی "
+            "دانلود‌ها نشان داده می‌شود؛ برنامه‌ی داخل آن را جایگزین "
+            "نسخه‌ی "
             "فعلی "
             "کنید.");
         EXPECT_EQ(state.notice()->kind, Notice::Kind::warning);

@@ -45,7 +45,8 @@ TEST(PetWindowList, QualifyingWindows) {
 
     EXPECT_EQ(PetWindowList::qualifying({good}, 4242, 900), (QList<PetWindow>{window(5, 40, 500, 800, 300)}));
     const Listed corner = with([](Listed &l) { l.x.reset(), l.y.reset(); });
-    EXPECT_EQ(PetWindowList::qualifying({corner}, 4242, 900), (QList<PetWindow>{window(5, 0, 600, 800, 300)}));
+    EXPECT_EQ(PetWindowList::qualifying({corner}, 4242, 900),
+              (QList<PetWindow>{window(5, 0, 600, 800, 300)}));
     Listed behind = good;
     behind.number = 6;
     EXPECT_EQ(PetWindowList::qualifying({good, behind}, 1, 900).last().id, 6u);

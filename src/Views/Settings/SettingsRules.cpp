@@ -1,7 +1,7 @@
 #include "Views/Settings/SettingsRules.h"
 
-#include "Services/Pet/PetControl.h"
 #include "Services/Pet/Manager/PetManager.h"
+#include "Services/Pet/PetControl.h"
 #include "Services/ViewEnvironment.h"
 #include "Views/Settings/PetPreview.h"
 
@@ -49,7 +49,8 @@ QString SettingsRules::blurb(const QString &kind) {
              "می‌توانید پنهان یا خاموشش "
              "کنید.")},
         {QStringLiteral("hapoo"),
-         QStringLiteral("شیبای پرانرژی که آپدیت‌ها را مثل چوب برایتان می‌آورد. "
+         QStringLiteral("شیبای پرانرژی که آپدیت‌ها را مثل چوب برایتان "
+                        "می‌آورد. "
                         "برای "
                         "جابه‌جایی "
                         "بکشیدش؛ "
@@ -70,14 +71,15 @@ QString SettingsRules::blurb(const QString &kind) {
              "خاموشش "
              "کنید.")},
         {QStringLiteral("fox"),
-         QStringLiteral("روباه نارنجی که روی پنجره‌ها می‌پرد، موش شکار "
-                        "می‌کند "
-                        "و "
-                        "از سطل زباله جوراب "
-                        "می‌دزدد. برای جابه‌جایی بکشیدش؛ با کلیک راست "
-                        "می‌توانید "
-                        "پنهان یا خاموشش "
-                        "کنید.")},
+         QStringLiteral(
+             "روباه نارنجی که روی پنجره‌ها می‌پرد، موش شکار "
+             "می‌کند "
+             "و "
+             "از سطل زباله جوراب "
+             "می‌دزدد. برای جابه‌جایی بکشیدش؛ با کلیک راست "
+             "می‌توانید "
+             "پنهان یا خاموشش "
+             "کنید.")},
         {QStringLiteral("rubah"),
          QStringLiteral(
              "روباه پیکسلی نئونی که از داک روی پنجره‌ها می‌پرد و "
@@ -86,7 +88,8 @@ QString SettingsRules::blurb(const QString &kind) {
              "می‌توانید پنهان یا خاموشش "
              "کنید.")},
         {QStringLiteral("jeleh"),
-         QStringLiteral("ژله‌ی فنری که آیکون برنامه‌ها را قورت می‌دهد تا آپدیتشان "
+         QStringLiteral("ژله‌ی فنری که آیکون برنامه‌ها را قورت می‌دهد تا "
+                        "آپدیتشان "
                         "کنید. "
                         "برای "
                         "جابه‌جایی بکشیدش؛ "

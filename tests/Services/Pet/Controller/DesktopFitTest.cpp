@@ -66,9 +66,10 @@ TEST(PetDesktopFit, TheTrashVisitEndsInsideTheLane) {
 }
 
 TEST(PetDesktopFit, BubblesStayOnTheScreenAtEitherEndOfTheLane) {
-    const QString text = QStringLiteral("این یک جملهٔ بلند است که حباب پهنی می‌سازد، پهن‌تر از "
-                                        "خود "
-                                        "گربه");
+    const QString text = QStringLiteral(
+        "این یک جملهٔ بلند است که حباب پهنی می‌سازد، پهن‌تر از "
+        "خود "
+        "گربه");
     for (double draw : {0.0, 1.0}) {
         PetFixture f;
         PetController &pet = f.make(PetFixture::species(), {}, {draw});
