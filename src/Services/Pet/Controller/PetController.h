@@ -150,6 +150,8 @@ public:
     double poseDrop() const { return m_poseDrop; }
     // The bubble layers on the panel now.
     QList<quint64> bubbles() const;
+    // The layers a tap acts on (bubbles with an action, tappable props), oldest first.
+    QList<quint64> tapTargets() const;
     PetPanel *panel() const { return m_panel.get(); }
     bool closed() const { return m_closed; }
 

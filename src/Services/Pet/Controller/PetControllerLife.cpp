@@ -67,8 +67,7 @@ void PetController::decide() {
     }
     // Each visit draws its chance only once its other conditions hold.
     const PetDate at = now();
-    if (m_options.chase > 0 && t < 60 && at - m_lastChase > 600 &&
-        SceneRules::chaseDue(m_options.chase, t, at - m_lastChase, PetRandom::unit())) {
+    if (SceneRules::chaseDue(m_options.chase, t, at - m_lastChase, PetRandom::unit)) {
         m_lastChase = at;
         if (m_species.chase)
             run(m_species.chase());
@@ -76,25 +75,21 @@ void PetController::decide() {
             startIdle();
         return;
     }
-    if (m_options.chase > 0 && t < 60 && at - m_lastBee > 300 &&
-        SceneRules::beeDue(m_options.chase, t, at - m_lastBee, PetRandom::unit())) {
+    if (SceneRules::beeDue(m_options.chase, t, at - m_lastBee, PetRandom::unit)) {
         m_lastBee = at;
         run(m_species.beeScene());
         return;
     }
-    if (m_species.trash && m_options.trash > 0 && t < 60 &&
-        (trashX().has_value() || m_species.movement == Movement::hang)) {
-        const QVariant stored = m_defaults->value(QString::fromLatin1(PetDefaults::lastTrash));
-        std::optional<double> since;
-        if (stored.typeId() == QMetaType::QDateTime && stored.toDateTime().isValid())
-            since = at - PetDate::fromDateTime(stored.toDateTime());
-        const double spacing = m_options.trash == 1 ? 86400 : 10800;
-        if ((!since || *since > spacing) &&
-            SceneRules::trashDue(m_options.trash, true, true, t, since, PetRandom::unit())) {
-            m_defaults->setValue(QString::fromLatin1(PetDefaults::lastTrash), at.toDateTime());
-            run(m_species.trash());
-            return;
-        }
+    const QVariant stored = m_defaults->value(QString::fromLatin1(PetDefaults::lastTrash));
+    std::optional<double> sinceTrash;
+    if (stored.typeId() == QMetaType::QDateTime && stored.toDateTime().isValid())
+        sinceTrash = at - PetDate::fromDateTime(stored.toDateTime());
+    if (SceneRules::trashDue(m_options.trash, bool(m_species.trash),
+                             trashX().has_value() || m_species.movement == Movement::hang, t, sinceTrash,
+                             PetRandom::unit)) {
+        m_defaults->setValue(QString::fromLatin1(PetDefaults::lastTrash), at.toDateTime());
+        run(m_species.trash());
+        return;
     }
     if (m_lane.window && m_species.movement != Movement::hang) {
         if (PetRandom::unit() < 0.25) {

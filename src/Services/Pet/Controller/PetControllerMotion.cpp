@@ -441,6 +441,13 @@ QList<quint64> PetController::bubbles() const {
     return out;
 }
 
+QList<quint64> PetController::tapTargets() const {
+    QList<quint64> out;
+    for (const TapTarget &target : m_tapTargets)
+        out.append(target.first);
+    return out;
+}
+
 void PetController::clearBubbles() {
     for (quint64 id : bubbles())
         m_stage.remove(id);

@@ -145,3 +145,104 @@ TEST(PetDecisions, AfterATransferThePetIsDrawnOnTheNewLaneButKeepsTheOldUntilThe
     EXPECT_EQ(pet.lane(), high);
     EXPECT_FALSE(pet.pendingLane());
 }
+
+TEST(PetDecisions, TheChaseTheBeeAndTheTrashVisitComeOnlyThroughTheirGates) {
+    // Each case lets the pet live `after` seconds without anything firing, then makes one
+    // decision with the given input time and draws. Talk, perching and quirks are off, so a scene
+    // that is neither the chase nor the trash visit is the bee.
+    struct Case {
+        const char *name;
+        int chase;
+        int trash;
+        double after;
+        double input;
+        std::optional<double> lastTrashAgo;
+        QList<double> draws;
+        const char *plays;
+    } cases[] = {
+        {"a chase under its chance", 3, 0, 0, 10, {}, {0.099}, "chase"},
+        {"a chase at its chance", 3, 0, 0, 10, {}, {0.1}, ""},
+        {"no chase with input a minute ago", 3, 0, 0, 60, {}, {0.0}, ""},
+        {"no bee in the first five minutes", 1, 0, 299, 10, {}, {0.5, 0.0, 0.999}, ""},
+        {"the bee after five minutes, on the draw after the chase's",
+         1,
+         0,
+         301,
+         10,
+         {},
+         {0.5, 0.0, 0.999},
+         "bee"},
+        {"a first trash visit", 0, 1, 0, 10, {}, {0.079}, "trash"},
+        {"a trash visit at its chance", 0, 1, 0, 10, {}, {0.08}, ""},
+        {"a day after the last visit at level 1", 0, 1, 0, 10, 86400, {0.0}, ""},
+        {"three hours after the last visit at level 2", 0, 2, 0, 10, 10801, {0.0}, "trash"},
+        {"no trash visit with input a minute ago", 0, 2, 0, 60, {}, {0.0}, ""},
+    };
+    for (const Case &c : cases) {
+        QStringList played;
+        PetFixture f;
+        Species species = PetFixture::species();
+        species.quirks.clear();
+        species.chase = [&played] {
+            played << "chase";
+            return Scene{[](PetControl &) { return 30.0; }};
+        };
+        species.trash = [&played] {
+            played << "trash";
+            return Scene{[](PetControl &) { return 30.0; }};
+        };
+        PetOptions options;
+        options.talk = 0;
+        options.perching = false;
+        options.chase = c.chase;
+        options.trash = c.trash;
+        if (c.lastTrashAgo)
+            f.defaults->setValue(QString::fromLatin1(PetDefaults::lastTrash),
+                                 (f.ticker.now() - *c.lastTrashAgo).toDateTime());
+        PetController &pet = f.make(species, options, never);
+        f.ticker.advance(c.after);
+        ASSERT_NE(pet.state(), State::scene) << c.name;
+        f.desk.idle->seconds = c.input;
+        f.draws(c.draws);
+        pet.decide();
+        const QString expected = QString::fromLatin1(c.plays);
+        if (expected == QLatin1String("bee"))
+            EXPECT_TRUE(played.isEmpty() && pet.state() == State::scene) << c.name;
+        else if (expected.isEmpty())
+            EXPECT_TRUE(played.isEmpty() && pet.state() != State::scene) << c.name;
+        else
+            EXPECT_EQ(played, QStringList{expected}) << c.name;
+        const bool visited = expected == QLatin1String("trash");
+        EXPECT_EQ(f.defaults->value(QString::fromLatin1(PetDefaults::lastTrash)).toDateTime() ==
+                      f.ticker.now().toDateTime(),
+                  visited)
+            << c.name;
+    }
+}
+
+TEST(PetDecisions, ATrashVisitStaysOnTheLaneAndIsStoredForTheNext) {
+    PetFixture f;
+    PetOptions options;
+    options.talk = 0;
+    options.chase = 0;
+    options.trash = 2;
+    PetController &pet = f.make(PetFixture::species(), options, never);
+    const Lane lane = pet.lane();
+    const PetDate visitAt = f.ticker.now();
+    f.draws({0.0, 0.999});
+    pet.decide();
+    ASSERT_EQ(pet.state(), State::scene);
+    f.draws(never);
+    double lowest = pet.shownX();
+    double highest = lowest;
+    for (int i = 0; i < 600 && pet.state() == State::scene; ++i) {
+        f.ticker.advance(0.1);
+        lowest = std::min(lowest, pet.shownX());
+        highest = std::max(highest, pet.shownX());
+    }
+    EXPECT_NE(pet.state(), State::scene) << "the visit ends";
+    EXPECT_GE(lowest, lane.minX - 1e-6);
+    EXPECT_LE(highest, lane.maxX + 1e-6);
+    EXPECT_EQ(f.defaults->value(QString::fromLatin1(PetDefaults::lastTrash)).toDateTime(),
+              visitAt.toDateTime());
+}

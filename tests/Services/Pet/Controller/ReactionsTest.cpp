@@ -134,23 +134,61 @@ TEST(PetApps, SwitchingApplicationsGivesARemarkAtMostEveryGapAndOnceForTheSameAp
 }
 
 TEST(PetApps, ALaunchIsCheeredAndItsOutcomeShownAfterTheCheer) {
+    // The outcome waits for the end of the cheer (2.5 s after the launch), then plays its own
+    // scene: an opening is a happy leap with hearts, a crash the help offer; without an outcome
+    // the cheer bounces on.
+    struct Case {
+        const char *name;
+        std::function<void(FakePetApps &)> event; // one second into the launch
+        bool opened;
+        QList<AgendaAction> routedByATap;
+    } cases[] = {
+        {"opened", [](FakePetApps &apps) { apps.finish(300); }, true, {}},
+        {"crashed",
+         [](FakePetApps &apps) { apps.terminate(300); },
+         false,
+         {AgendaAction::launchHelp("pet-launch-failed")}},
+        {"still launching", [](FakePetApps &) {}, false, {}},
+    };
+    for (const Case &c : cases) {
+        PetFixture f;
+        PetController &pet = f.make(PetFixture::species(), {}, never);
+        const Species &s = pet.species();
+        const qsizetype layersBefore = pet.stage().children(pet.stage().root()).size();
+        f.desk.apps->launch(PetApp{300, "org.gnome.Calculator", "Calculator", {"Utility"}, true, false});
+        ASSERT_EQ(pet.state(), State::scene) << c.name;
+        f.ticker.advance(1.0);
+        c.event(*f.desk.apps);
+        f.ticker.advance(1.4); // the cheer still runs
+        EXPECT_NE(pet.currentLoop(), s.happy) << c.name;
+        f.ticker.advance(0.2);
+        EXPECT_EQ(pet.state(), State::scene) << c.name;
+        EXPECT_EQ(pet.currentLoop() == s.happy, c.opened) << c.name;
+        if (c.opened) // three hearts rise
+            EXPECT_GE(pet.stage().children(pet.stage().root()).size(), layersBefore + 3) << c.name;
+        // Only the help offer's bubble (its second step) answers a tap.
+        f.ticker.advance(0.5);
+        for (const quint64 bubble : pet.bubbles()) {
+            const QPointF centre = pet.stage().shownFrame(bubble).center();
+            pet.pressed(centre, 1, f.global(centre));
+        }
+        EXPECT_EQ(f.routed, c.routedByATap) << c.name;
+    }
+
+    // Another launch within 20 s of the last cheer gets none; after that it does.
     PetFixture f;
     PetController &pet = f.make(PetFixture::species(), {}, never);
-    const PetApp app{300, "org.gnome.Calculator", "Calculator", {"Utility"}, true, false};
-    f.desk.apps->launch(app);
-    EXPECT_EQ(pet.state(), State::scene);
+    f.desk.apps->launch(PetApp{300, "org.gnome.Calculator", "Calculator", {"Utility"}, true, false});
     f.ticker.advance(1.0);
     f.desk.apps->finish(300);
-    // Shown at the end of the cheer (2.5 s): the opened scene.
-    f.ticker.advance(1.6);
+    while (pet.state() == State::scene && f.ticker.mediaTime() < 19)
+        f.ticker.advance(0.1);
+    ASSERT_NE(pet.state(), State::scene) << "the opened scene is over before the gap";
+    f.desk.apps->launch(PetApp{301, "gimp", "GIMP", {"Graphics"}, true, false});
+    EXPECT_NE(pet.state(), State::scene);
+    f.ticker.advance(20.5 - f.ticker.mediaTime());
+    f.desk.apps->launch(PetApp{302, "inkscape", "Inkscape", {"Graphics"}, true, false});
     EXPECT_EQ(pet.state(), State::scene);
-
-    // Another launch within 20 s of the last: no cheer.
-    f.ticker.advance(10);
-    const PetApp other{301, "gimp", "GIMP", {"Graphics"}, true, false};
-    const State before = pet.state();
-    f.desk.apps->launch(other);
-    EXPECT_EQ(pet.state(), before);
 }
 
 TEST(PetApps, AFailedLaunchOffersHelpAndAnAgentGetsNoCheer) {

@@ -238,30 +238,62 @@ TEST(BeeScene, TheCatJumpsWithSweatAndTheJellySpitsTheBeeOut) {
     EXPECT_EQ(donkey.pet.callsOf("toss").size(), 3 * 3 + 4) << "three kicks of dirt and one sweaty jump";
 }
 
-TEST(SceneRules, ChaseBeeAndTrashTriggers) {
-    // The bee: level, input, spacing since the last bee, and the roll.
-    EXPECT_FALSE(SceneRules::beeDue(0, 1, 1000, 0));
-    EXPECT_TRUE(SceneRules::beeDue(1, 59, 301, 8.0 / 3600 - 1e-9));
-    EXPECT_FALSE(SceneRules::beeDue(1, 59, 301, 8.0 / 3600));
-    EXPECT_TRUE(SceneRules::beeDue(2, 0, 301, 8.0 / 1500 - 1e-9));
-    EXPECT_TRUE(SceneRules::beeDue(9, 0, 301, 8.0 / 700 - 1e-9));
-    EXPECT_FALSE(SceneRules::beeDue(3, 60, 301, 0));
-    EXPECT_FALSE(SceneRules::beeDue(3, 0, 300, 0));
-    // The chase.
-    EXPECT_TRUE(SceneRules::chaseDue(1, 10, 601, 60.0 / 3600 - 1e-9));
-    EXPECT_FALSE(SceneRules::chaseDue(1, 10, 601, 60.0 / 3600));
-    EXPECT_TRUE(SceneRules::chaseDue(5, 10, 601, 0.099));
-    EXPECT_FALSE(SceneRules::chaseDue(3, 10, 600, 0));
-    EXPECT_FALSE(SceneRules::chaseDue(0, 10, 10000, 0));
-    // The trash visit.
-    EXPECT_TRUE(SceneRules::trashDue(1, true, true, 10, std::nullopt, 0.079));
-    EXPECT_FALSE(SceneRules::trashDue(1, true, true, 10, std::nullopt, 0.08));
-    EXPECT_FALSE(SceneRules::trashDue(1, true, true, 10, 86400, 0));
-    EXPECT_TRUE(SceneRules::trashDue(2, true, true, 10, 10801, 0));
-    EXPECT_FALSE(SceneRules::trashDue(0, true, true, 10, std::nullopt, 0));
-    EXPECT_FALSE(SceneRules::trashDue(1, false, true, 10, std::nullopt, 0));
-    EXPECT_FALSE(SceneRules::trashDue(1, true, false, 10, std::nullopt, 0));
-    EXPECT_FALSE(SceneRules::trashDue(1, true, true, 60, std::nullopt, 0));
+TEST(SceneRules, ChaseBeeAndTrashTriggersDrawOnlyOnceTheirGatesHold) {
+    // Each case: the rule with its inputs applied to a roll source, whether it fires, and whether
+    // it drew a roll (a closed gate must leave the draw to the next rule).
+    using Rule = std::function<bool(const SceneRules::Roll &)>;
+    const auto bee = [](int level, double input, double sinceLast) -> Rule {
+        return
+            [=](const SceneRules::Roll &roll) { return SceneRules::beeDue(level, input, sinceLast, roll); };
+    };
+    const auto chase = [](int level, double input, double sinceLast) -> Rule {
+        return
+            [=](const SceneRules::Roll &roll) { return SceneRules::chaseDue(level, input, sinceLast, roll); };
+    };
+    const auto trash = [](int level, bool scene, bool known, double input,
+                          std::optional<double> since) -> Rule {
+        return [=](const SceneRules::Roll &roll) {
+            return SceneRules::trashDue(level, scene, known, input, since, roll);
+        };
+    };
+    struct Case {
+        const char *name;
+        Rule rule;
+        double roll;
+        bool fires;
+        bool draws;
+    } cases[] = {
+        {"bee off", bee(0, 1, 1000), 0, false, false},
+        {"bee level 1 under its chance", bee(1, 59, 301), 8.0 / 3600 - 1e-9, true, true},
+        {"bee level 1 at its chance", bee(1, 59, 301), 8.0 / 3600, false, true},
+        {"bee level 2", bee(2, 0, 301), 8.0 / 1500 - 1e-9, true, true},
+        {"bee above 3 counts as 3", bee(9, 0, 301), 8.0 / 700 - 1e-9, true, true},
+        {"bee with input a minute ago", bee(3, 60, 301), 0, false, false},
+        {"bee five minutes after the last", bee(3, 0, 300), 0, false, false},
+        {"chase level 1 under its chance", chase(1, 10, 601), 60.0 / 3600 - 1e-9, true, true},
+        {"chase level 1 at its chance", chase(1, 10, 601), 60.0 / 3600, false, true},
+        {"chase above 3 counts as 3", chase(5, 10, 601), 0.099, true, true},
+        {"chase ten minutes after the last", chase(3, 10, 600), 0, false, false},
+        {"chase off", chase(0, 10, 10000), 0, false, false},
+        {"chase with input a minute ago", chase(3, 60, 10000), 0, false, false},
+        {"trash never visited", trash(1, true, true, 10, std::nullopt), 0.079, true, true},
+        {"trash at its chance", trash(1, true, true, 10, std::nullopt), 0.08, false, true},
+        {"trash a day after at level 1", trash(1, true, true, 10, 86400), 0, false, false},
+        {"trash three hours after at level 2", trash(2, true, true, 10, 10801), 0, true, true},
+        {"trash off", trash(0, true, true, 10, std::nullopt), 0, false, false},
+        {"trash without a scene", trash(1, false, true, 10, std::nullopt), 0, false, false},
+        {"trash nowhere to be found", trash(1, true, false, 10, std::nullopt), 0, false, false},
+        {"trash with input a minute ago", trash(1, true, true, 60, std::nullopt), 0, false, false},
+    };
+    for (const Case &c : cases) {
+        int drawn = 0;
+        const bool fired = c.rule([&] {
+            ++drawn;
+            return c.roll;
+        });
+        EXPECT_EQ(fired, c.fires) << c.name;
+        EXPECT_EQ(drawn, c.draws ? 1 : 0) << c.name;
+    }
 }
 
 TEST(SceneEffects, TossesAndTheirTimes) {
