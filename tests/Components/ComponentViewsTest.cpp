@@ -1,47 +1,8 @@
 // The components driven as a user would: events sent to a real window, offscreen.
 
-#include "App/RevezizApp.h"
-#include "AppStateHarness.h"
-#include "TestSupport.h"
+#include "ComponentScene.h"
 
-#include <QGuiApplication>
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTest>
 #include <QWheelEvent>
-
-namespace {
-struct ComponentScene {
-    explicit ComponentScene(const QByteArray &body) {
-        RevezizApp::configureApplication(*qGuiApp);
-        registerRevezizQmlModule(engine);
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Reveziz\nApplicationWindow {"
-                          " width: 600; height: 400; visible: true;"
-                          " LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true\n" +
-                              body + "\n}",
-                          QUrl(QStringLiteral("qrc:/scene.qml")));
-        root.reset(component.create());
-        EXPECT_NE(root, nullptr) << component.errorString().toStdString();
-        window = qobject_cast<QQuickWindow *>(root.get());
-        if (window)
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-    }
-    QQuickItem *item(const char *name) const {
-        return window->findChild<QQuickItem *>(QString::fromLatin1(name));
-    }
-    void click(QQuickItem *target) const {
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    }
-    ViewHarness objects;
-    QQmlEngine engine;
-    std::unique_ptr<QObject> root;
-    QQuickWindow *window = nullptr;
-};
-} // namespace
 
 TEST(ComponentViews, SearchBarTypingAndClearing) {
     ComponentScene scene("property string query: \"\"\n"
@@ -131,4 +92,25 @@ TEST(ComponentViews, TheDragStripScrollsWithTheWheelAndTouchpad) {
     EXPECT_EQ(strip->property("contentX").toDouble(), start - 30);
     wheel({}, QPoint(0, -120));
     EXPECT_EQ(strip->property("contentX").toDouble(), start - 30);
+}
+
+// The sweeping band of a loading shape stays inside its rounded corners: with the band's
+// brightest part on the shape's edge, the corner outside the curve shows the window behind.
+TEST(ComponentViews, TheShimmerBandStaysInsideTheRoundedCorners) {
+    ComponentScene scene("color: \"#ff0000\"\n"
+                         "Shimmer { objectName: \"shape\"; x: 20; y: 20; width: 200; height: 60; radius: 16;"
+                         " phase: -0.5 }");
+    ASSERT_TRUE(scene.window);
+    spinFor(20);
+    const QImage shot = scene.window->grabWindow();
+    ASSERT_FALSE(shot.isNull());
+    const qreal dpr = shot.devicePixelRatio();
+    const auto at = [&](int x, int y) { return shot.pixelColor(QPoint(int(x * dpr), int(y * dpr))); };
+    // Outside the curve of both left corners: the window.
+    EXPECT_EQ(at(21, 21), QColor(Qt::red));
+    EXPECT_EQ(at(21, 78), QColor(Qt::red));
+    // The band is there, on the left, and not on the right.
+    const QColor right = at(210, 50);
+    EXPECT_NE(at(22, 50), right);
+    EXPECT_NE(right, QColor(Qt::red));
 }

@@ -2,60 +2,28 @@
 // card's body neither closes it nor dismisses the update, the backdrop does; Tab and Backtab
 // stay among the card's buttons; Escape dismisses; the focus goes back where it was.
 
-#include "App/RevezizApp.h"
-#include "AppStateHarness.h"
-#include "QuickItems.h"
-#include "TestSupport.h"
-
-#include <QQmlComponent>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTest>
+#include "ComponentScene.h"
 
 namespace {
 
-struct SheetScene {
-    SheetScene() {
-        RevezizApp::configureApplication(*qGuiApp);
-        registerRevezizQmlModule(engine);
-        QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Reveziz\n"
-                          "ApplicationWindow { width: 700; height: 560; visible: true\n"
-                          " LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true\n"
-                          " property int dismissals: 0\n"
-                          " property int updates: 0\n"
-                          " Button { objectName: \"pageButton\"; text: \"صفحه\"; focus: true }\n"
-                          " UpdateModal { objectName: \"sheet\"; anchors.fill: parent; visible: false\n"
-                          "  update: ({ name: \"Lumina Photo\", remoteVersion: \"۳.۲.۱\", remoteFileSize: "
-                          "\"۴۱ مگابایت\" })\n"
-                          "  onDismiss: { dismissals++; visible = false }\n"
-                          "  onUpdateRequested: updates++ }\n"
-                          "}",
-                          QUrl(QStringLiteral("qrc:/sheetScene.qml")));
-        root.reset(component.create());
-        EXPECT_NE(root, nullptr) << component.errorString().toStdString();
-        window = qobject_cast<QQuickWindow *>(root.get());
-        if (window)
-            EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
-    }
-    QQuickItem *item(const char *name) const {
-        return window->findChild<QQuickItem *>(QString::fromLatin1(name));
-    }
-    void clickAt(QQuickItem *target, QPointF local) const {
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, target->mapToScene(local).toPoint());
-        spinFor(10);
-    }
+// The update sheet over a page whose button has the focus.
+struct SheetScene : ComponentScene {
+    SheetScene()
+        : ComponentScene(" property int dismissals: 0\n"
+                         " property int updates: 0\n"
+                         " Button { objectName: \"pageButton\"; text: \"صفحه\"; focus: true }\n"
+                         " UpdateModal { objectName: \"sheet\"; anchors.fill: parent; visible: false\n"
+                         "  update: ({ name: \"Lumina Photo\", remoteVersion: \"۳.۲.۱\", remoteFileSize: "
+                         "\"۴۱ مگابایت\" })\n"
+                         "  onDismiss: { dismissals++; visible = false }\n"
+                         "  onUpdateRequested: updates++ }",
+                         700, 560) {}
     int dismissals() const { return root->property("dismissals").toInt(); }
     void open() {
         item("pageButton")->forceActiveFocus(Qt::TabFocusReason);
         item("sheet")->setVisible(true);
         spinFor(10);
     }
-    ViewHarness objects;
-    QQmlEngine engine;
-    std::unique_ptr<QObject> root;
-    QQuickWindow *window = nullptr;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // top, holds no shown control that can take the focus or be pressed without a name, and none
 // whose role is not a control's. A failure names the screen and the item's path.
 
+#include "../InstalledApps/InstalledTestSupport.h"
 #include "DrivenApp.h"
 #include "Platform/StatusItem.h"
 
@@ -53,6 +54,13 @@ bool isPressableRole(QAccessible::Role role) {
     }
 }
 
+// Qt's text field withholds the name of a password field from the tree and tells its
+// placeholder as the description: such a field passes with a description.
+bool describedPasswordField(QAccessibleInterface *node) {
+    return node->role() == QAccessible::EditableText && node->state().passwordEdit &&
+           !node->text(QAccessible::Description).trimmed().isEmpty();
+}
+
 QString describe(QAccessibleInterface *node) {
     QObject *object = node->object();
     QString label = object ? QString::fromLatin1(object->metaObject()->className()) : QStringLiteral("?");
@@ -79,7 +87,7 @@ void walk(QAccessibleInterface *node, const QString &path, QStringList &faults, 
     const bool focusable = quick && quick->activeFocusOnTab() && quick->isEnabled();
     if (focusable || isPressableRole(role)) {
         ++controls;
-        if (node->text(QAccessible::Name).trimmed().isEmpty())
+        if (node->text(QAccessible::Name).trimmed().isEmpty() && !describedPasswordField(node))
             faults.append(QStringLiteral("no name: ") + here);
         if (focusable && !isControlRole(role))
             faults.append(QStringLiteral("role %1 for a focusable item: ").arg(int(role)) + here);
@@ -159,8 +167,21 @@ TEST_F(AccessibleTree, EveryMainScreenNamesItsControls) {
         {"installed apps",
          [&](AccessibleTree &) {
              app->appState().clearNavigation();
+             const QString root = testHome() + QStringLiteral("/Apps");
+             installedtest::makeBundle(root, QStringLiteral("Local Tool.app"),
+                                       installedtest::app(QStringLiteral("Local Tool"),
+                                                          QStringLiteral("com.example.localtool"),
+                                                          QStringLiteral("1.0")));
+             InstalledAppsService &installed = *app->appState().installed();
+             installed.setFolders([root] { return QStringList{root}; });
+             installed.startScan();
              select("installed");
-             return wait("installedAppsView");
+             if (!wait("installedTab_installed") ||
+                 !settleUntil([&] { return !installed.isScanning() && installed.installed().size() == 1; },
+                              20000))
+                 return false;
+             click("installedTab_installed");
+             return waitForItem(QStringLiteral("installedCard_") + installed.installed().first().id);
          }},
         {"settings",
          [&](AccessibleTree &) {
@@ -175,9 +196,16 @@ TEST_F(AccessibleTree, EveryMainScreenNamesItsControls) {
          }},
         {"sign-in, code step",
          [&](AccessibleTree &) {
-             type(QStringLiteral("09120000000"));
+             // A number the service does not know: a first sign-in, which asks for the profile.
+             type(QStringLiteral("09351234567"));
              key(Qt::Key_Return);
              return wait("codeStep");
+         }},
+        {"sign-in, profile step",
+         [&](AccessibleTree &) {
+             type(QStringLiteral("12345"));
+             key(Qt::Key_Return);
+             return wait("profileStep") && wait("firstNameField");
          }},
         {"search with results",
          [&](AccessibleTree &) {

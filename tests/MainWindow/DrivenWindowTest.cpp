@@ -2,99 +2,11 @@
 // service: signing in from the sidebar, searching with Ctrl+K and the arrow keys, and going
 // back and forward through the opened pages.
 
-#include "App/RevezizApp.h"
-#include "AppStateHarness.h"
-#include "Networking/APIConfig.h"
-#include "QuickItems.h"
-#include "StandInService.h"
-#include "TestSupport.h"
+#include "DrivenApp.h"
 #include "Views/Search/SpotlightLayout.h"
 #include "Views/UpdateSheetModel.h"
 
-#include <QPointer>
-#include <QQuickItem>
-#include <QQuickWindow>
-#include <QTest>
-
-namespace {
-
-// Waits as the window's event loop would run: pages that were closed are deleted meanwhile.
-bool settleUntil(const std::function<bool()> &done, int timeoutMs = 5000) {
-    return waitUntil(
-        [&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return done();
-        },
-        timeoutMs);
-}
-
-struct Driven : ::testing::Test {
-    void SetUp() override {
-        ASSERT_TRUE(svc.start());
-        // The quiet update check after the window shows finds nothing: no update sheet over
-        // the window while it is driven.
-        ASSERT_TRUE(svc.script("GET /appcast.xml", Answer::withStatus(404, "")));
-        APIConfig::setBaseURL(svc.baseUrl());
-        RevezizApp::configureApplication(*qGuiApp);
-        RevezizApp::Options options;
-        DownloadService::Dependencies downloads;
-        downloads.partialsRoot = testHome() + QStringLiteral("/partials");
-        downloads.downloadsFolder = testHome() + QStringLiteral("/Downloads");
-        downloads.sweepOrphanPartials = false;
-        downloads.workspace = &workspace;
-        options.state.downloads = std::move(downloads);
-        auto path = std::make_unique<ManualPathMonitor>();
-        options.state.network.pathMonitor = std::move(path);
-        options.state.network.baseURL = svc.baseUrl();
-        options.state.notifier = &notifier;
-        options.state.startInstalledChecks = false;
-        options.showStatusItem = false;
-        options.shell = std::make_unique<RecordingShell>();
-        app = std::make_unique<RevezizApp>(std::move(options));
-        ASSERT_TRUE(app->start());
-        window = app->mainWindow();
-        ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(settleUntil([&] { return window->isExposed(); }));
-        window->requestActivate();
-        ASSERT_TRUE(settleUntil([&] { return !app->appState().auth()->isRestoring(); }));
-    }
-    void TearDown() override {
-        if (window)
-            window->close();
-        app.reset();
-    }
-
-    QQuickItem *item(const QString &name) { return findShown(window->contentItem(), name); }
-    bool waitForItem(const QString &name) {
-        return settleUntil([&] { return item(name) != nullptr; });
-    }
-    void click(const QString &name) {
-        QQuickItem *target = item(name);
-        ASSERT_NE(target, nullptr) << name.toStdString();
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    }
-    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        QTest::keyClick(window, k, modifiers);
-        spinFor(10);
-    }
-    // Types any text, Persian letters and digits included, one key press per character.
-    void type(const QString &text) {
-        for (QChar c : text) {
-            QTest::sendKeyEvent(QTest::Press, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
-            QTest::sendKeyEvent(QTest::Release, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        }
-        spinFor(10);
-    }
-
-    StandInService svc;
-    RecordingWorkspace workspace;
-    RecordingNotifier notifier;
-    std::unique_ptr<RevezizApp> app;
-    QQuickWindow *window = nullptr;
-};
-
-} // namespace
+using Driven = DrivenApp;
 
 TEST_F(Driven, SignInFromTheSidebarShowsTheAccount) {
     ASSERT_TRUE(waitForItem("signInButton"));

@@ -3,8 +3,11 @@
 // control is scrolled into view before it acts, and back and forward answer Alt+arrows and
 // the mouse's own buttons.
 
+#include "../InstalledApps/InstalledTestSupport.h"
 #include "DrivenApp.h"
 #include "Platform/StatusItem.h"
+
+#include <QJsonObject>
 
 namespace {
 
@@ -215,4 +218,241 @@ TEST_F(Keyboard, TheTrayPanelTakesTheKeyboardAndEscapeClosesIt) {
         settleUntil([&] { return findShown(panel->contentItem(), QStringLiteral("focusRing")) != nullptr; }));
     QTest::keyClick(panel, Qt::Key_Escape);
     ASSERT_TRUE(settleUntil([&] { return !popover->isShown(); }));
+}
+
+// The sidebar's rows are one list: Up and Down select the neighbouring section and its row takes
+// the focus, settings last; at either end the selection stays.
+TEST_F(Keyboard, UpAndDownWalkTheSidebarSections) {
+    AppState &state = app->appState();
+    ASSERT_TRUE(waitForItem("row_discover"));
+    ASSERT_NE(tabTo("row_discover"), nullptr);
+    key(Qt::Key_Up);
+    EXPECT_EQ(SidebarSections::name(state.activeSidebarSection()), QStringLiteral("discover"));
+    QStringList walked;
+    for (int i = 0; i < 7; ++i) {
+        key(Qt::Key_Down);
+        walked.append(SidebarSections::name(state.activeSidebarSection()));
+        ASSERT_NE(focused(), nullptr);
+        EXPECT_EQ(focused()->objectName(), QStringLiteral("row_") + walked.last()) << i;
+    }
+    EXPECT_EQ(walked,
+              (QStringList{"apps", "games", "categories", "downloads", "installed", "settings", "settings"}));
+    EXPECT_NE(item("focusRing"), nullptr);
+    key(Qt::Key_Up);
+    EXPECT_EQ(SidebarSections::name(state.activeSidebarSection()), QStringLiteral("installed"));
+    EXPECT_EQ(focused(), item("row_installed"));
+}
+
+// The apps list's category menu: Return opens it on the chosen option, Up and Down walk the
+// options, Return chooses one, Escape closes; the focus comes back to the menu's button.
+TEST_F(Keyboard, TheCategoryMenuIsUsedByTheKeyboard) {
+    app->appState().select(QStringLiteral("apps"));
+    ASSERT_TRUE(waitForItem("appsList"));
+    ASSERT_TRUE(settleUntil(
+        [&] { return item("categoryMenuButton") && item("categoryMenuButton")->isEnabled(); }, 20000));
+    QQuickItem *button = tabTo("categoryMenuButton");
+    ASSERT_NE(button, nullptr);
+    auto *popover = window->findChild<QObject *>(QStringLiteral("categoryPopover"));
+    ASSERT_NE(popover, nullptr);
+    const auto option = [&] { return focused() && focused()->property("isCategoryOption").toBool(); };
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return popover->property("opened").toBool() && option(); }));
+    EXPECT_TRUE(focused()->property("isSelected").toBool());
+    key(Qt::Key_Up);
+    ASSERT_TRUE(option());
+    EXPECT_TRUE(focused()->property("isSelected").toBool());
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    ASSERT_TRUE(option());
+    const QString chosen = focused()->property("title").toString();
+    EXPECT_FALSE(focused()->property("isSelected").toBool());
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return !popover->property("visible").toBool(); }));
+    EXPECT_EQ(focused(), button);
+    ASSERT_TRUE(
+        settleUntil([&] { return item("categoryMenuLabel")->property("text").toString() == chosen; }));
+
+    key(Qt::Key_Space);
+    ASSERT_TRUE(settleUntil([&] { return popover->property("opened").toBool() && option(); }));
+    EXPECT_EQ(focused()->property("title").toString(), chosen);
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return !popover->property("visible").toBool(); }));
+    EXPECT_EQ(focused(), button);
+    EXPECT_EQ(item("categoryMenuLabel")->property("text").toString(), chosen);
+}
+
+// On an item page the breadcrumb's section and the linked facts under the hero are reached
+// by Tab and pressed by Return, as they are clicked.
+TEST_F(Keyboard, TheBreadcrumbAndTheMetaStripLinksArePressedByTheKeyboard) {
+    AppState &state = app->appState();
+    state.navigateToSoftware(QStringLiteral("lumina-photo"));
+    ASSERT_TRUE(waitForItem("appDetailView"));
+    ASSERT_NE(tabTo("crumb0"), nullptr);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return state.history().stack.isEmpty(); }));
+
+    state.navigateToSoftware(QStringLiteral("lumina-photo"));
+    ASSERT_TRUE(waitForItem("metaCell_1"));
+    // The category, then the creator: the facts that are not links are no stops.
+    QQuickItem *category = tabTo("metaCell_");
+    ASSERT_NE(category, nullptr);
+    key(Qt::Key_Tab);
+    QQuickItem *creator = focused();
+    ASSERT_TRUE(creator && creator->objectName().startsWith(QStringLiteral("metaCell_")));
+    EXPECT_NE(creator, category);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return state.history().stack.size() == 2; }));
+    EXPECT_EQ(state.history().stack.last().kind, NavPath::NavKind::creator);
+}
+
+// An installed application's card is one stop for the keyboard: Return opens its menu, as a
+// secondary click on its body does, and so do the menu key and Shift+F10.
+TEST_F(Keyboard, TheInstalledCardOpensItsMenuByTheKeyboard) {
+    const QString root = testHome() + QStringLiteral("/Apps");
+    installedtest::makeBundle(root, QStringLiteral("Local Tool.app"),
+                              installedtest::app(QStringLiteral("Local Tool"),
+                                                 QStringLiteral("com.example.localtool"),
+                                                 QStringLiteral("1.0")));
+    InstalledAppsService &installed = *app->appState().installed();
+    installed.setFolders([root] { return QStringList{root}; });
+    installed.startScan();
+    ASSERT_TRUE(
+        settleUntil([&] { return !installed.isScanning() && installed.installed().size() == 1; }, 20000));
+    app->appState().select(QStringLiteral("installed"));
+    ASSERT_TRUE(waitForItem("installedTab_installed"));
+    ASSERT_NE(tabTo("installedTab_installed"), nullptr);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitForItem(QStringLiteral("installedCard_") + installed.installed().first().id));
+    QQuickItem *card = tabTo("installedCard_");
+    ASSERT_NE(card, nullptr);
+    EXPECT_NE(item("focusRing"), nullptr);
+    auto *menu = card->findChild<QObject *>(QStringLiteral("cardMenu"));
+    ASSERT_NE(menu, nullptr);
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> presses[] = {
+        {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Menu, Qt::NoModifier}, {Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto &[k, modifiers] : presses) {
+        key(k, modifiers);
+        ASSERT_TRUE(settleUntil([&] { return menu->property("opened").toBool(); })) << k;
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(settleUntil([&] { return !menu->property("visible").toBool(); })) << k;
+    }
+}
+
+// The tray panel's options menu reads right to left like the panel, and its appearance submenu
+// opens by the arrow toward the reading's end, over the menu inside the narrow panel.
+TEST_F(Keyboard, TheTrayPanelsMenuIsRightToLeftAndItsSubmenuStaysInside) {
+    MenuBarController *menuBar = app->menuBar();
+    ASSERT_NE(menuBar, nullptr);
+    menuBar->toggle();
+    StatusPopover *popover = menuBar->popover();
+    ASSERT_TRUE(settleUntil(
+        [&] { return popover->isShown() && popover->window() && popover->window()->isExposed(); }));
+    QQuickWindow *panel = popover->window();
+    panel->requestActivate();
+    QQuickItem *options = findShown(panel->contentItem(), QStringLiteral("panelOptions"));
+    ASSERT_NE(options, nullptr);
+    options->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(panel, Qt::Key_Return);
+    auto *menu = panel->findChild<QObject *>(QStringLiteral("panelOptionsMenu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return menu->property("opened").toBool(); }));
+    const auto box = [](QObject *popup) {
+        auto *content = popup->property("background").value<QQuickItem *>();
+        return content ? content->mapRectToScene(QRectF(0, 0, content->width(), content->height()))
+                       : QRectF();
+    };
+    auto *first = panel->findChild<QQuickItem *>(QStringLiteral("checkAppUpdate"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->property("mirrored").toBool());
+    auto *submenu = panel->findChild<QObject *>(QStringLiteral("appearanceSubmenu"));
+    ASSERT_NE(submenu, nullptr);
+    // Down to the appearance item, then the arrow toward the reading's end opens it.
+    const auto onSubmenuItem = [&] {
+        QQuickItem *f = panel->activeFocusItem();
+        return f && f->property("subMenu").value<QObject *>() == submenu;
+    };
+    for (int i = 0; i < 6 && !onSubmenuItem(); ++i) {
+        QTest::keyClick(panel, Qt::Key_Down);
+        spinFor(10);
+    }
+    ASSERT_TRUE(onSubmenuItem());
+    QTest::keyClick(panel, Qt::Key_Left);
+    ASSERT_TRUE(settleUntil([&] { return submenu->property("opened").toBool(); }));
+    // Over the menu, inside the narrow panel, rather than flipped to the right of it.
+    const QRectF shown = box(submenu);
+    EXPECT_NEAR(shown.center().x(), box(menu).center().x(), 2);
+    EXPECT_GE(shown.left(), 0);
+    EXPECT_LE(shown.right(), panel->width());
+    QQuickItem *dark =
+        findShown(submenu->property("contentItem").value<QQuickItem *>(), QStringLiteral("appearance_dark"));
+    ASSERT_NE(dark, nullptr);
+    EXPECT_TRUE(dark->property("mirrored").toBool());
+}
+
+// The whole road with the keyboard alone: sign in from the sidebar, search, open the item,
+// download it, pause, resume and cancel it through the cancel sheet, open the settings and
+// choose the dark appearance. Nothing but key events reaches the window.
+TEST_F(Keyboard, EndToEndWithTheKeyboardAlone) {
+    AppState &state = app->appState();
+    DownloadService &downloads = *state.downloads();
+    // The file comes slowly, so that it is still running when paused, and again when resumed.
+    Answer slow;
+    slow.options = QJsonObject{{"bytesPerSecond", 20000}};
+    ASSERT_TRUE(svc.script("GET /files/*", QList<Answer>{slow, slow}));
+
+    ASSERT_TRUE(waitForItem("signInButton"));
+    ASSERT_NE(tabTo("signInButton"), nullptr);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitForItem("mobileStep"));
+    ASSERT_TRUE(settleUntil([&] { return focusInside(item("mobileField")); }));
+    type(QStringLiteral("09120000000"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return item("entry") && item("entry")->hasActiveFocus(); }, 20000));
+    type(QStringLiteral("12345"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return item("loginView") == nullptr; }, 20000));
+    ASSERT_TRUE(state.auth()->isAuthenticated());
+
+    key(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitForItem("searchView"));
+    type(QStringLiteral("ویرایشگر"));
+    ASSERT_TRUE(waitForItem("result_1"));
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitForItem("heroDownloadButton"));
+    ASSERT_TRUE(settleUntil([&] { return item("heroDownloadButton")->isEnabled(); }, 20000));
+
+    QQuickItem *get = tabTo("heroDownloadButton");
+    ASSERT_NE(get, nullptr);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil(
+        [&] { return downloads.tasks().size() == 1 && downloads.tasks().front().receivedBytes > 0; }, 20000));
+    const QUuid id = downloads.tasks().front().id;
+
+    // Return on the running download asks first; the sheet's pause pauses it.
+    const auto sheetButton = [&](const char *name) { return itemIn(window->contentItem(), name); };
+    ASSERT_EQ(focused(), get);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return sheetButton("pauseDownload") != nullptr; }));
+    ASSERT_NE(tabTo("pauseDownload", 6), nullptr);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return downloads.item(id) && downloads.item(id)->state.isPaused(); }));
+    ASSERT_TRUE(settleUntil([&] { return sheetButton("pauseDownload") == nullptr; }));
+
+    // Return resumes it; asked again, the sheet's cancel ends it.
+    ASSERT_TRUE(settleUntil([&] { return focused() == get; }));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return downloads.item(id) && !downloads.item(id)->state.isPaused(); }));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return sheetButton("cancelDownload") != nullptr; }));
+    ASSERT_NE(tabTo("cancelDownload", 6), nullptr);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return !downloads.item(id) || downloads.item(id)->state.isCanceled(); }));
+
+    key(Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(waitForItem("settingsView"));
+    ASSERT_NE(tabTo("mode_dark"), nullptr);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(
+        settleUntil([&] { return app->appearance().property("mode").toString() == QLatin1String("dark"); }));
 }

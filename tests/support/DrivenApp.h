@@ -100,6 +100,16 @@ protected:
         QTest::keyClick(window, k, modifiers);
         spinFor(10);
     }
+    // Presses Tab (or Backtab) until the focus is on an item whose name starts with `prefix`;
+    // that item, or none after `limit` presses.
+    QQuickItem *tabTo(const QString &prefix, int limit = 80, Qt::Key k = Qt::Key_Tab) {
+        for (int i = 0; i < limit; ++i) {
+            key(k);
+            if (QQuickItem *f = focused(); f && f->objectName().startsWith(prefix))
+                return f;
+        }
+        return nullptr;
+    }
     // Types any text, Persian letters and digits included, one key press per character.
     void type(const QString &text) {
         for (QChar c : text) {

@@ -36,8 +36,17 @@ Rectangle {
                     color: Theme.border
                 }
                 Item {
+                    objectName: "metaCell_" + cell.index
                     Layout.fillWidth: true
                     Layout.fillHeight: true
+                    // A linked cell is a button to the keyboard and to a screen reader.
+                    activeFocusOnTab: cell.linked
+                    Accessible.role: cell.linked ? Accessible.Link : Accessible.StaticText
+                    Accessible.name: cell.modelData.title + "، " + cell.modelData.value
+                    Accessible.onPressAction: if (cell.linked) root.page.openMetaCell(cell.index)
+                    Keys.onSpacePressed: if (cell.linked) root.page.openMetaCell(cell.index)
+                    Keys.onReturnPressed: if (cell.linked) root.page.openMetaCell(cell.index)
+                    Keys.onEnterPressed: if (cell.linked) root.page.openMetaCell(cell.index)
                     ColumnLayout {
                         anchors.fill: parent
                         anchors.leftMargin: 14

@@ -66,15 +66,18 @@ Item {
                             Layout.fillWidth: true
                             Layout.minimumWidth: 4
                         }
-                        Item {
+                        AbstractButton {
                             id: categoryButton
                             objectName: "categoryMenuButton"
-                            implicitWidth: categoryLabel.implicitWidth + 30
+                            implicitWidth: implicitContentWidth + 3
                             implicitHeight: 22
+                            padding: 0
                             enabled: controller.hasCategories
                             opacity: enabled ? 1 : 0.5
-                            RowLayout {
-                                anchors.fill: parent
+                            Accessible.role: Accessible.ButtonMenu
+                            Accessible.name: "دسته‌بندی: " + controller.categoryLabel
+                            onClicked: root.showingCategories = true
+                            contentItem: RowLayout {
                                 spacing: 4
                                 SymbolIcon {
                                     name: "line.3.horizontal.decrease"
@@ -82,7 +85,6 @@ Item {
                                     color: Theme.foreground
                                 }
                                 Text {
-                                    id: categoryLabel
                                     objectName: "categoryMenuLabel"
                                     text: controller.categoryLabel
                                     textFormat: Text.PlainText
@@ -97,9 +99,7 @@ Item {
                                     color: Theme.foreground
                                 }
                             }
-                            TapHandler {
-                                onTapped: root.showingCategories = true
-                            }
+                            background: Item {}
                             Popup {
                                 id: categoryPopover
                                 objectName: "categoryPopover"
@@ -109,7 +109,31 @@ Item {
                                 height: controller.popoverHeight
                                 padding: 0
                                 visible: root.showingCategories
-                                onClosed: root.showingCategories = false
+                                // The keyboard lands on the chosen option; Up and Down walk the
+                                // options, Escape closes and gives the focus back to the button.
+                                focus: true
+                                onOpened: {
+                                    for (let i = 0; i < options.children.length; ++i) {
+                                        const option = options.children[i]
+                                        if (option.isCategoryOption && option.isSelected) {
+                                            option.forceActiveFocus()
+                                            break
+                                        }
+                                    }
+                                }
+                                onClosed: {
+                                    root.showingCategories = false
+                                    categoryButton.forceActiveFocus()
+                                }
+                                function step(from: Item, offset: int) {
+                                    let list = []
+                                    for (let i = 0; i < options.children.length; ++i)
+                                        if (options.children[i].isCategoryOption)
+                                            list.push(options.children[i])
+                                    const next = list[list.indexOf(from) + offset]
+                                    if (next)
+                                        next.forceActiveFocus(Qt.TabFocusReason)
+                                }
                                 background: Rectangle {
                                     radius: 8
                                     color: Theme.popover
@@ -130,7 +154,9 @@ Item {
                                         width: parent.width - 12
                                         spacing: 1
                                         CategoryOption {
+                                            id: allOption
                                             Layout.fillWidth: true
+                                            onStepped: offset => categoryPopover.step(allOption, offset)
                                             title: "همه دسته‌ها"
                                             isSelected: root.vm.selectedCategory === null
                                                         || root.vm.selectedCategory === undefined
@@ -149,8 +175,10 @@ Item {
                                         Repeater {
                                             model: root.vm.categories
                                             delegate: CategoryOption {
+                                                id: option
                                                 required property var record
                                                 Layout.fillWidth: true
+                                                onStepped: offset => categoryPopover.step(option, offset)
                                                 title: record.name
                                                 isSelected: !!root.vm.selectedCategory
                                                             && root.vm.selectedCategory.id === record.id

@@ -9,8 +9,21 @@ Rectangle {
     property string title
     property bool isSelected: false
     signal chosen()
+    // Up (-1) or Down (+1): the popover moves the focus to the neighbouring option.
+    signal stepped(int offset)
+    readonly property bool isCategoryOption: true
 
     implicitHeight: 26
+    Accessible.role: Accessible.RadioButton
+    Accessible.name: title
+    Accessible.checked: isSelected
+    Accessible.onPressAction: root.chosen()
+    activeFocusOnTab: true
+    Keys.onSpacePressed: root.chosen()
+    Keys.onReturnPressed: root.chosen()
+    Keys.onEnterPressed: root.chosen()
+    Keys.onUpPressed: root.stepped(-1)
+    Keys.onDownPressed: root.stepped(1)
     radius: 5
     color: isSelected ? Theme.primary : "transparent"
 

@@ -150,6 +150,13 @@ Item {
                                         color: Theme.primary
                                     }
                                 }
+                                activeFocusOnTab: visible
+                                Accessible.role: Accessible.Link
+                                Accessible.name: "وب‌سایت سازنده"
+                                Accessible.onPressAction: CatalogueText.openWebsite(AppState, root.website)
+                                Keys.onSpacePressed: CatalogueText.openWebsite(AppState, root.website)
+                                Keys.onReturnPressed: CatalogueText.openWebsite(AppState, root.website)
+                                Keys.onEnterPressed: CatalogueText.openWebsite(AppState, root.website)
                                 TapHandler {
                                     onTapped: CatalogueText.openWebsite(AppState, root.website)
                                 }

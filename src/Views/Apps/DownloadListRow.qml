@@ -41,6 +41,10 @@ Rectangle {
         id: hover
     }
 
+    // The menu key and Shift+F10 on one of the row's controls open the row's menu by the row.
+    function openContextMenu() {
+        contextMenu.popup(rowView, 0, rowView.height)
+    }
     TapHandler {
         acceptedButtons: Qt.RightButton
         onTapped: contextMenu.popup()

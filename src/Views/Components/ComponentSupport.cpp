@@ -103,6 +103,30 @@ QImage Availability::namedImage(const QString &name) {
     return {};
 }
 
+ShimmerBand::ShimmerBand(QQuickItem *parent)
+    : QQuickPaintedItem(parent) {
+    setAntialiasing(true);
+    connect(this, &ShimmerBand::bandChanged, this, [this] { update(); });
+}
+
+void ShimmerBand::paint(QPainter *painter) {
+    const QRectF shape(0, 0, width(), height());
+    const double left = m_phase * 200;
+    if (shape.isEmpty() || left >= shape.width() || left + shape.width() <= 0)
+        return;
+    QLinearGradient band(left, 0, left + shape.width(), 0);
+    QColor clear = m_color;
+    clear.setAlpha(0);
+    band.setColorAt(0, clear);
+    band.setColorAt(0.5, m_color);
+    band.setColorAt(1, clear);
+    const double radius = std::clamp(m_radius, 0.0, std::min(shape.width(), shape.height()) / 2);
+    QPainterPath path;
+    path.addRoundedRect(shape, radius, radius);
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->fillPath(path, band);
+}
+
 UnevenRoundedRectangle::UnevenRoundedRectangle(QQuickItem *parent)
     : QQuickPaintedItem(parent) {
     setAntialiasing(true);

@@ -72,6 +72,28 @@ QColor namedColor(const QString &name);
 QImage namedImage(const QString &name);
 } // namespace Availability
 
+// The light band of a loading shape, drawn inside the shape's own rounded corners (a Qt Quick
+// clip is only ever square): a horizontal gradient as wide as the shape, clear at both ends and
+// `color` in the middle, moved by 200 px per unit of `phase`.
+class ShimmerBand : public QQuickPaintedItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(double phase MEMBER m_phase NOTIFY bandChanged)
+    Q_PROPERTY(double radius MEMBER m_radius NOTIFY bandChanged)
+    Q_PROPERTY(QColor color MEMBER m_color NOTIFY bandChanged)
+public:
+    explicit ShimmerBand(QQuickItem *parent = nullptr);
+    void paint(QPainter *painter) override;
+
+signals:
+    void bandChanged();
+
+private:
+    double m_phase = -1.5;
+    double m_radius = 0;
+    QColor m_color = Qt::white;
+};
+
 // The shape with four corner radii as a view, filled with one colour.
 class UnevenRoundedRectangle : public QQuickPaintedItem {
     Q_OBJECT

@@ -148,6 +148,11 @@ AbstractButton {
         waitingForNetwork: downloadState.waitingForNetwork
     }
 
+    // A secondary click, the menu key or Shift+F10 on the focused button.
+    function openContextMenu() {
+        if (downloadState.hasItem)
+            menu.popup(control, 0, control.height)
+    }
     TapHandler {
         acceptedButtons: Qt.RightButton
         onTapped: if (downloadState.hasItem) menu.popup()

@@ -124,6 +124,19 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (event->type() == QEvent::KeyPress)
             m_lastInputWasKey = true;
+        // The menu key and Shift+F10 open the context menu of the focused item or of the
+        // nearest item around it that has one (a function `openContextMenu()`).
+        const bool menuKey = key->key() == Qt::Key_Menu ||
+                             (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+        if (menuKey && m_window->activeFocusItem()) {
+            for (QQuickItem *p = m_window->activeFocusItem(); p; p = p->parentItem()) {
+                if (p->metaObject()->indexOfMethod("openContextMenu()") < 0)
+                    continue;
+                if (event->type() == QEvent::KeyPress && !key->isAutoRepeat())
+                    QMetaObject::invokeMethod(p, "openContextMenu");
+                return true;
+            }
+        }
         // Return and Enter press the focused button, as Space does.
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         QQuickItem *focused = m_window->activeFocusItem();

@@ -4,7 +4,8 @@
 // and where it stands, shown only when the keyboard moved it there (Tab, Backtab, arrows or a
 // shortcut; never after a click). Each time the keyboard moves the focus, the item is first
 // scrolled into view inside every Flickable or ListView around it. Return and Enter press the
-// focused button as Space does. The mouse's back and forward buttons are reported here too, so
+// focused button as Space does; the menu key and Shift+F10 open the context menu of the focused
+// item or of the one around it. The mouse's back and forward buttons are reported here too, so
 // the window can go back and forward.
 
 #include <QObject>

@@ -50,13 +50,16 @@ Rectangle {
             // The placeholder is drawn below: the control's own hides a centred one while the
             // field has the focus, so a field focused on opening never showed it.
             Accessible.description: field.placeholder
+            // Never drawn (see above), but Qt's field gives a screen reader its placeholder as
+            // the description; for a password field that is all it tells, withholding the name.
+            placeholderText: field.placeholder
             echoMode: field.isSecure ? TextInput.Password : TextInput.Normal
             horizontalAlignment: field.alignment === Qt.AlignHCenter ? TextInput.AlignHCenter
                                : field.alignment === Qt.AlignRight ? TextInput.AlignRight : TextInput.AlignLeft
             LayoutMirroring.enabled: !field.keyboardEnglishOnly
             font: AppFont.regular(15)
             color: Theme.foreground
-            placeholderTextColor: Theme.mutedForeground
+            placeholderTextColor: "transparent"
             background: Item {}
             leftPadding: 0
             rightPadding: 0

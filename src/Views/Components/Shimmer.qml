@@ -3,7 +3,7 @@ import Reveziz
 
 // The loading look of a placeholder shape: the muted colour with a light band sweeping across,
 // 1.4 s a sweep, for as long as it is shown. `phase` runs from -1.5 to 1.5; a card shares one
-// phase among its shapes.
+// phase among its shapes. The band is drawn inside the shape's rounded corners.
 Rectangle {
     id: shimmer
 
@@ -12,25 +12,11 @@ Rectangle {
     color: Theme.muted
     clip: true
 
-    Rectangle {
-        width: shimmer.width
-        height: shimmer.height
-        x: shimmer.phase * 200
+    ShimmerBand {
+        objectName: "shimmerBand"
+        anchors.fill: parent
+        phase: shimmer.phase
         radius: shimmer.radius
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop {
-                position: 0
-                color: "transparent"
-            }
-            GradientStop {
-                position: 0.5
-                color: Theme.shimmer
-            }
-            GradientStop {
-                position: 1
-                color: "transparent"
-            }
-        }
+        color: Theme.shimmer
     }
 }

@@ -113,7 +113,8 @@ Rectangle {
                         size: 9
                         color: Theme.mutedForeground
                     }
-                    Label {
+                    Text {
+                        id: crumbLabel
                         objectName: "crumb" + crumb.index
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(implicitWidth, Math.max(60, breadcrumb.width / 2))
@@ -123,6 +124,19 @@ Rectangle {
                         maximumLineCount: 1
                         font: crumb.modelData.bold ? AppFont.bold(13) : AppFont.regular(13)
                         color: crumb.modelData.bold ? Theme.foreground : Theme.mutedForeground
+                        // The section's crumb leads back to its root page: a button to the
+                        // keyboard and to a screen reader as well.
+                        activeFocusOnTab: crumb.modelData.clickable
+                        Accessible.role: crumb.modelData.clickable ? Accessible.Button : Accessible.StaticText
+                        Accessible.name: text
+                        Accessible.onPressAction: crumbLabel.press()
+                        Keys.onSpacePressed: crumbLabel.press()
+                        Keys.onReturnPressed: crumbLabel.press()
+                        Keys.onEnterPressed: crumbLabel.press()
+                        function press() {
+                            if (crumb.modelData.clickable && bar.controller)
+                                bar.controller.breadcrumbRootClicked()
+                        }
 
                         TapHandler {
                             enabled: crumb.modelData.clickable

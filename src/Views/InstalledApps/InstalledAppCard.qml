@@ -31,11 +31,27 @@ Rectangle {
         card.page.uninstall(card.entry.appId)
     }
 
+    // The menu key and Shift+F10 open the card's menu by the card, as the more button does.
+    function openContextMenu() {
+        menu.popup(moreButton, 0, moreButton.height)
+    }
+
     implicitHeight: row.implicitHeight + 24
     radius: 10
     color: Theme.surface
     border.width: 1
     border.color: Theme.border
+    // One item for a screen reader and a stop for the keyboard, named for what it is; Space
+    // and Return open its menu, which a secondary click opens on the card's body.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: [card.entry.name, "نسخه " + (card.localVersion.length > 0 ? card.localVersion : "نامشخص"),
+                      card.hasUpdate ? "آپدیت جدید: نسخه " + (card.entry.remoteVersion || "") : ""]
+                     .filter(part => part.length > 0).join("، ")
+    Accessible.onPressAction: card.openContextMenu()
+    activeFocusOnTab: true
+    Keys.onSpacePressed: card.openContextMenu()
+    Keys.onReturnPressed: card.openContextMenu()
+    Keys.onEnterPressed: card.openContextMenu()
 
     TapHandler {
         acceptedButtons: Qt.RightButton

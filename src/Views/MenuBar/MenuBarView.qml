@@ -28,6 +28,20 @@ Rectangle {
         aboveOverlay: false
     }
 
+    // The options menu opens in the window's overlay, outside the panel's own mirroring: the
+    // overlay is mirrored too, so that the menu reads right to left and its submenu opens to
+    // the left.
+    Binding {
+        target: panel.Overlay.overlay
+        property: "LayoutMirroring.enabled"
+        value: true
+    }
+    Binding {
+        target: panel.Overlay.overlay
+        property: "LayoutMirroring.childrenInherit"
+        value: true
+    }
+
     readonly property var user: AuthService.currentUser
     readonly property bool signedIn: !!(panel.user && panel.user.display_name)
 
@@ -508,6 +522,9 @@ Rectangle {
             text: "به‌روزرسانی فهرست برنامه‌ها"
             onTriggered: InstalledAppsService.startScan()
         }
+        // The panel's window is narrow and the menu opens at its left end: the submenu opens
+        // over the menu rather than beside it, where it would have to flip to the right.
+        cascade: false
         Menu {
             objectName: "appearanceSubmenu"
             title: "ظاهر"
@@ -516,6 +533,7 @@ Rectangle {
                 model: AppearanceManager.modes
                 delegate: MenuItem {
                     required property var modelData
+                    objectName: "appearance_" + modelData.id
                     text: modelData.label
                     checkable: true
                     checked: AppearanceManager.mode === modelData.id

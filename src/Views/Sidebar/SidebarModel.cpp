@@ -67,6 +67,17 @@ QString SidebarModel::activeSection() const {
     return m_state ? SidebarSections::name(m_state->activeSidebarSection()) : QString();
 }
 
+void SidebarModel::step(const QString &from, int offset) {
+    const std::optional<SidebarSection> current = SidebarSections::fromName(from);
+    const QList<SidebarSection> order = SidebarSections::all();
+    const qsizetype at = current ? order.indexOf(*current) : -1;
+    if (at < 0 || at + offset < 0 || at + offset >= order.size())
+        return;
+    const QString next = SidebarSections::name(order.at(at + offset));
+    select(next);
+    emit focusRequested(next);
+}
+
 QString SidebarModel::installedAccessory() const {
     if (!m_state)
         return QStringLiteral("none");

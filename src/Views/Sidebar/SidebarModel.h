@@ -59,6 +59,9 @@ public:
     QString emailText() const;
 
     Q_INVOKABLE void select(const QString &section);
+    // Up (-1) or Down (+1) on a row: the neighbouring section in the sidebar's order (settings
+    // last) is selected and its row asked to take the focus; nothing happens at either end.
+    Q_INVOKABLE void step(const QString &from, int offset);
     // "ورود به حساب": the sign-in card opens.
     Q_INVOKABLE void signIn();
     Q_INVOKABLE void signOut();
@@ -70,6 +73,8 @@ signals:
     void userChanged();
     // A download completed since the last look: the symbol hops once.
     void hop();
+    // The keyboard moved the selection to this section's row.
+    void focusRequested(const QString &section);
 
 private:
     void tasksChanged();

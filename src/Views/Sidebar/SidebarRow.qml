@@ -19,6 +19,18 @@ AbstractButton {
     Accessible.role: Accessible.Button
     Accessible.selected: selected
     onClicked: sidebarModel.select(section.name)
+    // The rows are one list to the keyboard: Up and Down select the neighbouring section, whose
+    // row takes the focus.
+    Keys.onUpPressed: sidebarModel.step(section.name, -1)
+    Keys.onDownPressed: sidebarModel.step(section.name, 1)
+
+    Connections {
+        target: row.sidebarModel
+        function onFocusRequested(name: string) {
+            if (name === row.section.name)
+                row.forceActiveFocus(Qt.TabFocusReason)
+        }
+    }
 
     background: Rectangle {
         radius: 6
