@@ -24,6 +24,11 @@ ApplicationWindow {
     palette.buttonText: Theme.foreground
     palette.highlight: Theme.primary
     palette.highlightedText: Theme.primaryForeground
+    // Menus: their border, separators and the highlighted and pressed rows.
+    palette.dark: Theme.border
+    palette.mid: Theme.border
+    palette.light: Theme.hover
+    palette.midlight: Theme.selection
 
     LayoutMirroring.enabled: true
     LayoutMirroring.childrenInherit: true

@@ -239,6 +239,46 @@ void pressTabs(QObject *page, int count) {
     }
 }
 
+void pressKey(QQuickWindow *window, Qt::Key key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &release);
+}
+
+// Presses Tab until the focus is on an item whose name starts with `prefix`, then the keys.
+void tabToThen(QObject *page, const QString &prefix, const QList<Qt::Key> &then = {}) {
+    auto *item = qobject_cast<QQuickItem *>(page);
+    QQuickWindow *window = item ? item->window() : nullptr;
+    if (!window)
+        return;
+    for (int i = 0; i < 120; ++i) {
+        QQuickItem *focused = window->activeFocusItem();
+        if (focused && focused->objectName().startsWith(prefix))
+            break;
+        pressKey(window, Qt::Key_Tab);
+    }
+    for (Qt::Key key : then)
+        pressKey(window, key);
+}
+
+// The focus ring on a control the keyboard reaches in the main window, after `setup`.
+Shot focusRing(const char *name, std::function<void(ShotContext &)> setup, const char *prefix,
+               QList<Qt::Key> then = {}) {
+    return {.name = QStringLiteral("focus-ring-") + QString::fromLatin1(name),
+            .qml = QStringLiteral("ContentView.qml"),
+            .size = windowSize,
+            .properties = content,
+            .setup =
+                [setup](ShotContext &c) {
+                    resetWindow(c);
+                    setup(c);
+                },
+            .settleMs = 800,
+            .action = [prefix = QString::fromLatin1(prefix),
+                       then](QObject *page) { tabToThen(page, prefix, then); }};
+}
+
 Shot signIn(const char *name, std::function<void(ShotContext &)> step) {
     return {.name = QStringLiteral("signin-") + QString::fromLatin1(name),
             .qml = QStringLiteral("ContentView.qml"),
@@ -436,6 +476,31 @@ const std::vector<Shot> &shotTable() {
             shot.action = [](QObject *page) { pressTabs(page, 1); };
             return shot;
         }(),
+        // The ring on the breadcrumb's section, on the apps list's category menu open by the
+        // keyboard (the next option focused), and on an installed application's card.
+        focusRing(
+            "breadcrumb",
+            [](ShotContext &c) {
+                c.appState.select(QStringLiteral("apps"));
+                c.appState.navigateToSoftware(QStringLiteral("lumina-photo"));
+                // The crumbs are made again once the page has its title.
+                waitFor(
+                    [&] { return !c.appState.history().stack.last().title.value_or(QString()).isEmpty(); },
+                    10000);
+            },
+            "crumb0"),
+        focusRing("category-menu", [](ShotContext &c) { c.appState.select(QStringLiteral("apps")); },
+                  "categoryMenuButton", {Qt::Key_Return, Qt::Key_Down}),
+        focusRing(
+            "installed-card",
+            [](ShotContext &c) {
+                scanBundles(c);
+                InstalledAppsService &installed = *c.appState.installed();
+                for (const UpdateAvailable &update : installed.updates())
+                    installed.dismissNotification(update);
+                c.appState.select(QStringLiteral("installed"));
+            },
+            "installedCard_"),
         // The search overlay: recent searches, results, nothing found.
         search("recents", QString(),
                {QStringLiteral("فتوشاپ"), QStringLiteral("ویرایشگر"), QStringLiteral("xcode")}),
@@ -488,6 +553,14 @@ const std::vector<Shot> &shotTable() {
          .qml = QStringLiteral("AppWindow.qml"),
          .size = QSize(1100, 720),
          .window = true,
+         // The feed offers nothing this time: no update sheet over the panel.
+         .setup =
+             [](ShotContext &ctx) {
+                 resetWindow(ctx);
+                 ctx.appState.select(QStringLiteral("discover"));
+                 script(ctx.base, QStringLiteral("GET /appcast.xml"),
+                        {answer({{"status", 404}, {"body", ""}})});
+             },
          .settleMs = 500,
          .action =
              [](QObject *window) {
@@ -512,12 +585,8 @@ const std::vector<Shot> &shotTable() {
          .setup = scanBundles,
          .action =
              [](QObject *panel) {
-                 QObject *menu = panel->findChild<QObject *>(QStringLiteral("panelOptionsMenu"));
-                 if (!menu)
-                     return;
-                 menu->setProperty("x", 120);
-                 menu->setProperty("y", 40);
-                 QMetaObject::invokeMethod(menu, "open");
+                 // The menu where its button opens it, then its appearance submenu over it.
+                 QMetaObject::invokeMethod(panel, "openOptions");
                  if (QObject *sub = panel->findChild<QObject *>(QStringLiteral("appearanceSubmenu")))
                      QMetaObject::invokeMethod(sub, "open");
              }},

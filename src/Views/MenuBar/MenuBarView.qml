@@ -490,7 +490,7 @@ Rectangle {
                 implicitWidth: 34
                 implicitHeight: 34
                 Accessible.name: "تنظیمات"
-                onClicked: options.popup(optionsButton, 0, optionsButton.height)
+                onClicked: panel.openOptions()
                 contentItem: Item {
                     SymbolIcon {
                         anchors.centerIn: parent
@@ -507,7 +507,23 @@ Rectangle {
         }
     }
 
-    Menu {
+    // The panel's window has no palette of the main window's: its menus take the theme's
+    // colours here, in light and dark alike.
+    component PanelMenu: Menu {
+        font: AppFont.regular(13)
+        palette.window: Theme.popover
+        palette.windowText: Theme.foreground
+        palette.dark: Theme.border
+        palette.mid: Theme.border
+        palette.light: Theme.hover
+        palette.midlight: Theme.selection
+    }
+
+    function openOptions() {
+        options.popup(optionsButton, 0, optionsButton.height)
+    }
+
+    PanelMenu {
         id: options
         objectName: "panelOptionsMenu"
         font: AppFont.regular(13)
@@ -525,10 +541,9 @@ Rectangle {
         // The panel's window is narrow and the menu opens at its left end: the submenu opens
         // over the menu rather than beside it, where it would have to flip to the right.
         cascade: false
-        Menu {
+        PanelMenu {
             objectName: "appearanceSubmenu"
             title: "ظاهر"
-            font: AppFont.regular(13)
             Repeater {
                 model: AppearanceManager.modes
                 delegate: MenuItem {
