@@ -9,6 +9,7 @@
 #include "Platform/X11WindowList.h"
 #include "TestSupport.h"
 #include "X11Rig.h"
+#include "X11RigWindows.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,68 +19,6 @@
 #include <xcb/dpms.h>
 
 #include <gtest/gtest.h>
-
-namespace {
-
-std::optional<X11Window> windowOf(const X11WindowList &list, qint64 pid) {
-    for (const X11Window &w : list.windows())
-        if (w.pid == pid)
-            return w;
-    return std::nullopt;
-}
-
-// A panel along the bottom of the screen, as a desktop's task bar makes it: a dock window that
-// keeps `height` pixels free between `start` and `end`.
-xcb_window_t bottomPanel(X11Connection &x, int start, int end, int height) {
-    xcb_connection_t *c = x.xcb();
-    const int rootHeight = x.screen()->height_in_pixels;
-    const xcb_window_t w = xcb_generate_id(c);
-    const uint32_t values[] = {0x303030};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, x.root(), int16_t(start), int16_t(rootHeight - height),
-                      uint16_t(end - start + 1), uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                      x.screen()->root_visual, XCB_CW_BACK_PIXEL, values);
-    const xcb_atom_t dock = x.ewmh()->_NET_WM_WINDOW_TYPE_DOCK;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x.ewmh()->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 32, 1,
-                        &dock);
-    const uint32_t strut[12] = {0, 0, 0, uint32_t(height), 0, 0, 0, 0, 0, 0, uint32_t(start), uint32_t(end)};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x.ewmh()->_NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL, 32,
-                        12, strut);
-    xcb_map_window(c, w);
-    x.flush();
-    return w;
-}
-
-// Sends a startup-notification message to the root window as a launcher does: 20 bytes at a time.
-void sendStartup(X11Connection &x, const QByteArray &text) {
-    const xcb_window_t sender = xcb_generate_id(x.xcb());
-    xcb_create_window(x.xcb(), XCB_COPY_FROM_PARENT, sender, x.root(), -100, -100, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    QByteArray rest = text + '\0';
-    bool first = true;
-    while (!rest.isEmpty()) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 8;
-        message.window = sender;
-        message.type = x.atom(first ? "_NET_STARTUP_INFO_BEGIN" : "_NET_STARTUP_INFO");
-        const QByteArray piece = rest.left(20);
-        memcpy(message.data.data8, piece.constData(), size_t(piece.size()));
-        rest.remove(0, piece.size());
-        xcb_send_event(x.xcb(), 0, x.root(), XCB_EVENT_MASK_PROPERTY_CHANGE,
-                       reinterpret_cast<const char *>(&message));
-        first = false;
-    }
-    xcb_destroy_window(x.xcb(), sender);
-    x.flush();
-}
-
-void writeEntry(const QString &folder, const QString &file, const QString &body) {
-    QFile f(folder + QLatin1Char('/') + file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(body.toUtf8());
-}
-
-} // namespace
 
 TEST(X11WindowList, TheBottomPanelIsTheExtentOfTheDocksAlongTheBottomEdge) {
     auto dock = [](int strut, int start, int end) {
@@ -138,27 +77,18 @@ TEST(X11FullScreenWatch, FollowsTheActiveWindowInAndOutOfFullScreen) {
         GTEST_SKIP() << "xterm is not installed (scripts/setup installs it)";
     X11WindowList list(rig.x);
     X11FullScreenWatch watch(rig.x);
-    QProcess &small = rig.xterm(QStringLiteral("40x10+100+100"));
-    QProcess &film = rig.start(QStringLiteral("xterm"), {QStringLiteral("-fullscreen"), QStringLiteral("-e"),
-                                                         QStringLiteral("sleep"), QStringLiteral("600")});
-    std::optional<X11Window> smallWindow, filmWindow;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            smallWindow = windowOf(list, small.processId());
-            filmWindow = windowOf(list, film.processId());
-            return smallWindow && filmWindow;
-        },
-        30000));
-    rig.activate(filmWindow->id);
+    const std::optional<FilmOverTerminal> windows = filmOverTerminal(rig, list);
+    ASSERT_TRUE(windows);
+    rig.activate(windows->film.id);
     ASSERT_TRUE(waitUntil([&] { return watch.frame().has_value(); }, 30000));
     EXPECT_EQ(*watch.frame(), QRect(0, 0, 1280, 800));
     // Another window active: nothing covers the screen.
-    rig.activate(smallWindow->id);
+    rig.activate(windows->terminal.id);
     ASSERT_TRUE(waitUntil([&] { return !watch.frame().has_value(); }, 30000));
     // The active window leaving full screen is heard too.
-    rig.activate(filmWindow->id);
+    rig.activate(windows->film.id);
     ASSERT_TRUE(waitUntil([&] { return watch.frame().has_value(); }, 30000));
-    xcb_ewmh_request_change_wm_state(rig.x->ewmh(), 0, filmWindow->id, XCB_EWMH_WM_STATE_REMOVE,
+    xcb_ewmh_request_change_wm_state(rig.x->ewmh(), 0, windows->film.id, XCB_EWMH_WM_STATE_REMOVE,
                                      rig.x->ewmh()->_NET_WM_STATE_FULLSCREEN, 0,
                                      XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
     rig.x->flush();

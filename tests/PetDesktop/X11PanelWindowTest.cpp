@@ -3,6 +3,7 @@
 #include "Platform/X11WindowList.h"
 #include "TestSupport.h"
 #include "X11Rig.h"
+#include "X11RigWindows.h"
 
 #include <QPainter>
 
@@ -106,22 +107,6 @@ QImage picture(QSize size, const QRect &pet) {
     return image;
 }
 
-xcb_window_t activeWindow(X11Connection &x) {
-    x.repliesRead();
-    xcb_window_t window = XCB_WINDOW_NONE;
-    xcb_ewmh_get_active_window_reply(x.ewmh(), xcb_ewmh_get_active_window(x.ewmh(), 0), &window, nullptr);
-    return window;
-}
-
-bool viewable(X11Connection &x, xcb_window_t window) {
-    x.repliesRead();
-    xcb_get_window_attributes_reply_t *reply =
-        xcb_get_window_attributes_reply(x.xcb(), xcb_get_window_attributes(x.xcb(), window), nullptr);
-    const bool result = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    free(reply);
-    return result;
-}
-
 QRegion shapeOf(X11Connection &x, xcb_window_t window, xcb_shape_kind_t kind) {
     x.repliesRead();
     QRegion region;
@@ -136,18 +121,6 @@ QRegion shapeOf(X11Connection &x, xcb_window_t window, xcb_shape_kind_t kind) {
     return region;
 }
 
-QList<xcb_atom_t> statesOf(X11Connection &x, xcb_window_t window) {
-    x.repliesRead();
-    QList<xcb_atom_t> states;
-    xcb_ewmh_get_atoms_reply_t reply;
-    if (xcb_ewmh_get_wm_state_reply(x.ewmh(), xcb_ewmh_get_wm_state(x.ewmh(), window), &reply, nullptr)) {
-        for (uint32_t i = 0; i < reply.atoms_len; ++i)
-            states.append(reply.atoms[i]);
-        xcb_ewmh_get_atoms_reply_wipe(&reply);
-    }
-    return states;
-}
-
 QString atomName(X11Connection &x, xcb_atom_t atom) {
     x.repliesRead();
     xcb_get_atom_name_reply_t *reply =
@@ -158,13 +131,6 @@ QString atomName(X11Connection &x, xcb_atom_t atom) {
         QString::fromLatin1(xcb_get_atom_name_name(reply), xcb_get_atom_name_name_length(reply));
     free(reply);
     return name;
-}
-
-std::optional<X11Window> windowOf(const X11WindowList &list, qint64 pid) {
-    for (const X11Window &w : list.windows())
-        if (w.pid == pid)
-            return w;
-    return std::nullopt;
 }
 
 bool click(X11Rig &rig, QPoint at) {

@@ -4,6 +4,7 @@
 #include "Platform/X11WindowList.h"
 #include "TestSupport.h"
 #include "X11Rig.h"
+#include "X11RigWindows.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,21 +20,6 @@ namespace {
         GTEST_SKIP() << (rig).missing.toStdString();                                                         \
     if (!X11Rig::haveXterm())                                                                                \
         GTEST_SKIP() << "xterm is not installed (scripts/setup installs it)";
-
-std::optional<X11Window> windowOf(const X11WindowList &list, qint64 pid) {
-    for (const X11Window &w : list.windows()) {
-        if (w.pid == pid)
-            return w;
-    }
-    return std::nullopt;
-}
-
-void writeEntry(const QString &folder, const QString &file, const QString &body) {
-    QDir().mkpath(QFileInfo(folder + QLatin1Char('/') + file).path());
-    QFile f(folder + QLatin1Char('/') + file);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(body.toUtf8());
-}
 
 } // namespace
 

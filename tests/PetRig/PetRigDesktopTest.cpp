@@ -15,36 +15,6 @@ namespace {
     if (!(rig).ok())                                                                                         \
         GTEST_SKIP() << (rig).missing.toStdString();
 
-QList<xcb_atom_t> statesOf(X11Connection &x, xcb_window_t window) {
-    x.repliesRead();
-    QList<xcb_atom_t> states;
-    xcb_ewmh_get_atoms_reply_t reply;
-    if (xcb_ewmh_get_wm_state_reply(x.ewmh(), xcb_ewmh_get_wm_state(x.ewmh(), window), &reply, nullptr)) {
-        for (uint32_t i = 0; i < reply.atoms_len; ++i)
-            states.append(reply.atoms[i]);
-        xcb_ewmh_get_atoms_reply_wipe(&reply);
-    }
-    return states;
-}
-
-std::optional<uint32_t> desktopOf(X11Connection &x, xcb_window_t window) {
-    x.repliesRead();
-    uint32_t desktop = 0;
-    if (!xcb_ewmh_get_wm_desktop_reply(x.ewmh(), xcb_ewmh_get_wm_desktop(x.ewmh(), window), &desktop,
-                                       nullptr))
-        return std::nullopt;
-    return desktop;
-}
-
-bool viewable(X11Connection &x, xcb_window_t window) {
-    x.repliesRead();
-    xcb_get_window_attributes_reply_t *reply =
-        xcb_get_window_attributes_reply(x.xcb(), xcb_get_window_attributes(x.xcb(), window), nullptr);
-    const bool result = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
-    free(reply);
-    return result;
-}
-
 // Whether the window manager keeps the window as the pet's window should be: above the others,
 // out of task bars and pagers, on every desktop.
 bool keptAsAPanel(X11Connection &x, xcb_window_t window) {
@@ -54,14 +24,13 @@ bool keptAsAPanel(X11Connection &x, xcb_window_t window) {
            states.contains(x.ewmh()->_NET_WM_STATE_SKIP_PAGER) && desktopOf(x, window) == 0xFFFFFFFFu;
 }
 
-std::optional<X11Window> windowOf(const X11WindowList &list, qint64 pid) {
-    for (const X11Window &w : list.windows())
-        if (w.pid == pid)
-            return w;
-    return std::nullopt;
+// The pet kept quiet and still: it does only what it is told and what the desktop makes it do.
+PetRigProcess stillPet(const X11Rig &rig) {
+    return PetRigProcess(rig, QStringLiteral(REVEZIZ_PETRIG_PROGRAM),
+                         {QStringLiteral("--quiet"), QStringLiteral("--steady")});
 }
 
-// Starts the pet quietly and waits until it stands on the floor.
+// Waits until the pet stands idle on the floor; its status then.
 std::optional<PetRigStatus> settled(PetRigProcess &pet) {
     std::optional<PetRigStatus> s;
     waitUntil(
@@ -79,8 +48,7 @@ std::optional<PetRigStatus> settled(PetRigProcess &pet) {
 TEST(PetRig, HiddenForAnHourItComesBackAboveEverythingOnEveryDesktop) {
     X11Rig rig({});
     REQUIRE_RIG(rig);
-    PetRigProcess pet(rig, QStringLiteral(REVEZIZ_PETRIG_PROGRAM),
-                      {QStringLiteral("--quiet"), QStringLiteral("--steady")});
+    PetRigProcess pet = stillPet(rig);
     ASSERT_TRUE(settled(pet));
     const xcb_window_t window = pet.ask(QStringLiteral("window")).toUInt();
     ASSERT_NE(window, 0u);
@@ -101,8 +69,7 @@ TEST(PetRig, HiddenForAnHourItComesBackAboveEverythingOnEveryDesktop) {
 TEST(PetRig, TheApplicationsQuitLeavesThePetAndReopeningBringsTheWindowBack) {
     X11Rig rig({});
     REQUIRE_RIG(rig);
-    PetRigProcess pet(rig, QStringLiteral(REVEZIZ_PETRIG_PROGRAM),
-                      {QStringLiteral("--quiet"), QStringLiteral("--steady")});
+    PetRigProcess pet = stillPet(rig);
     ASSERT_TRUE(settled(pet));
     const xcb_window_t petWindow = pet.ask(QStringLiteral("window")).toUInt();
     ASSERT_TRUE(waitUntil([&] { return viewable(*rig.x, petWindow); }, 30000));
@@ -128,26 +95,16 @@ TEST(PetRig, AFullScreenWindowPausesThePetUntilItIsNoLongerActive) {
     if (!X11Rig::haveXterm())
         GTEST_SKIP() << "xterm is not installed (scripts/setup installs it)";
     X11WindowList list(rig.x);
-    QProcess &small = rig.xterm(QStringLiteral("40x10+100+100"));
-    PetRigProcess pet(rig, QStringLiteral(REVEZIZ_PETRIG_PROGRAM),
-                      {QStringLiteral("--quiet"), QStringLiteral("--steady")});
+    PetRigProcess pet = stillPet(rig);
     ASSERT_TRUE(settled(pet));
-    QProcess &film = rig.start(QStringLiteral("xterm"), {QStringLiteral("-fullscreen"), QStringLiteral("-e"),
-                                                         QStringLiteral("sleep"), QStringLiteral("600")});
-    std::optional<X11Window> smallWindow, filmWindow;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            smallWindow = windowOf(list, small.processId());
-            filmWindow = windowOf(list, film.processId());
-            return smallWindow && filmWindow;
-        },
-        30000));
-    rig.activate(filmWindow->id);
+    const std::optional<FilmOverTerminal> windows = filmOverTerminal(rig, list);
+    ASSERT_TRUE(windows);
+    rig.activate(windows->film.id);
     std::optional<PetRigStatus> s;
     ASSERT_TRUE(
         waitUntil([&] { return (s = pet.status()) && s->paused == QLatin1String("occluded"); }, 30000))
         << (s ? s->paused.toStdString() : "no status");
-    rig.activate(smallWindow->id);
+    rig.activate(windows->terminal.id);
     ASSERT_TRUE(waitUntil([&] { return (s = pet.status()) && s->paused == QLatin1String("-"); }, 30000))
         << (s ? s->paused.toStdString() : "no status");
 }
@@ -156,23 +113,9 @@ TEST(PetRig, ThePetWalksAlongTheBottomPanelWhereItIs) {
     X11Rig rig({});
     REQUIRE_RIG(rig);
     // A panel of 600 pixels at the left of the bottom edge, 40 high.
-    xcb_connection_t *c = rig.x->xcb();
-    const xcb_window_t dock = xcb_generate_id(c);
-    const uint32_t background[] = {0x303030};
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, dock, rig.x->root(), 100, 800 - 40, 600, 40, 0,
-                      XCB_WINDOW_CLASS_INPUT_OUTPUT, rig.x->screen()->root_visual, XCB_CW_BACK_PIXEL,
-                      background);
-    const xcb_atom_t type = rig.x->ewmh()->_NET_WM_WINDOW_TYPE_DOCK;
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, dock, rig.x->ewmh()->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 32,
-                        1, &type);
-    const uint32_t strut[12] = {0, 0, 0, 40, 0, 0, 0, 0, 0, 0, 100, 699};
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, dock, rig.x->ewmh()->_NET_WM_STRUT_PARTIAL,
-                        XCB_ATOM_CARDINAL, 32, 12, strut);
-    xcb_map_window(c, dock);
-    rig.x->flush();
+    bottomPanel(*rig.x, 100, 699, 40);
 
-    PetRigProcess pet(rig, QStringLiteral(REVEZIZ_PETRIG_PROGRAM),
-                      {QStringLiteral("--quiet"), QStringLiteral("--steady")});
+    PetRigProcess pet = stillPet(rig);
     std::optional<PetRigStatus> s;
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -198,8 +141,7 @@ TEST(PetRig, WithoutACompositorOnlyThePetsOwnPixelsShow) {
     X11WindowList list(rig.x);
     QProcess &behind = rig.xterm(QStringLiteral("200x12+0+560"));
     ASSERT_TRUE(waitUntil([&] { return windowOf(list, behind.processId()).has_value(); }, 30000));
-    PetRigProcess pet(rig, QStringLiteral(REVEZIZ_PETRIG_PROGRAM),
-                      {QStringLiteral("--quiet"), QStringLiteral("--steady")});
+    PetRigProcess pet = stillPet(rig);
     std::optional<PetRigStatus> s = settled(pet);
     ASSERT_TRUE(s);
     // A bubble too: its fade must not end as a dark slab either.
@@ -233,4 +175,130 @@ TEST(PetRig, WithoutACompositorOnlyThePetsOwnPixelsShow) {
     EXPECT_GT(paintedPixels, 500);
     EXPECT_GT(differing, 0);
     EXPECT_EQ(outside, 0) << "of " << differing << " pixels that differ from the desktop behind";
+}
+
+namespace {
+
+// A desktop entry for the terminal in a data folder of its own, the only applications folder of
+// the pet's process.
+struct TerminalEntry {
+    QTemporaryDir home, dirs;
+    TerminalEntry() {
+        writeEntry(home.path(), QStringLiteral("applications/org.example.Term.desktop"),
+                   QStringLiteral("[Desktop Entry]\nType=Application\nName=Term\nExec=xterm\n"
+                                  "StartupNotify=true\nStartupWMClass=XTerm\n"));
+    }
+    QStringList environment() const {
+        return {QStringLiteral("XDG_DATA_HOME=") + home.path(),
+                QStringLiteral("XDG_DATA_DIRS=") + dirs.path()};
+    }
+};
+
+// The outcome of the last launch the pet showed, and what the desktop told of launches.
+struct Launches {
+    QString outcome;
+    QStringList events;
+};
+Launches launchesOf(PetRigProcess &pet) {
+    const QStringList f = pet.ask(QStringLiteral("launches")).split(QLatin1Char(' '));
+    if (f.size() < 2 || f[0] != QLatin1String("launches"))
+        return {};
+    return {f[1], f.size() > 2 ? f[2].split(QLatin1Char(','), Qt::SkipEmptyParts) : QStringList{}};
+}
+
+// What the launches are once the pet has shown an outcome (or a minute has passed).
+Launches shownOutcome(PetRigProcess &pet) {
+    Launches l;
+    waitUntil([&] { return (l = launchesOf(pet)).outcome != QLatin1String("none"); }, 60000);
+    return l;
+}
+
+const QStringList openedTerminal{QStringLiteral("launching:org.example.Term:cheered"),
+                                 QStringLiteral("finished:org.example.Term")};
+
+// The pet on the rig with the terminal's entry, settled and with the user at the keyboard.
+std::unique_ptr<PetRigProcess> launchWatcher(X11Rig &rig, const TerminalEntry &entry) {
+    auto pet = std::make_unique<PetRigProcess>(rig, QStringLiteral(REVEZIZ_PETRIG_PROGRAM),
+                                               QStringList{QStringLiteral("--steady")}, entry.environment());
+    if (!settled(*pet) || pet->ask(QStringLiteral("idle 0")) != QLatin1String("ok"))
+        return nullptr;
+    return pet;
+}
+
+} // namespace
+
+TEST(PetRig, ALaunchersStartupSequenceIsCheeredAndEndsWithTheApplicationsWindow) {
+    X11Rig rig({});
+    REQUIRE_RIG(rig);
+    if (!X11Rig::haveXterm())
+        GTEST_SKIP() << "xterm is not installed (scripts/setup installs it)";
+    TerminalEntry entry;
+    const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
+    ASSERT_TRUE(pet);
+    // The launcher starts the terminal: the pet cheers at once, and the launch is not over.
+    sendStartup(*rig.x, "new: ID=rig-launch-1 NAME=Term APPLICATION_ID=org.example.Term.desktop");
+    Launches l;
+    ASSERT_TRUE(waitUntil([&] { return !(l = launchesOf(*pet)).events.isEmpty(); }, 30000));
+    EXPECT_EQ(l.events, QStringList{QStringLiteral("launching:org.example.Term:cheered")});
+    EXPECT_EQ(l.outcome, QStringLiteral("none"));
+    // Its window ends the sequence: the opening is shown, and the window is no second launch.
+    rig.xterm(QStringLiteral("40x10+100+100"));
+    l = shownOutcome(*pet);
+    EXPECT_EQ(l.outcome, QStringLiteral("opened"));
+    EXPECT_EQ(l.events, openedTerminal);
+}
+
+TEST(PetRig, WithoutAStartupSequenceOnlyAnApplicationWithAnEntryIsALaunch) {
+    X11Rig rig({});
+    REQUIRE_RIG(rig);
+    if (!X11Rig::haveXterm())
+        GTEST_SKIP() << "xterm is not installed (scripts/setup installs it)";
+    TerminalEntry entry;
+    const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
+    ASSERT_TRUE(pet);
+    // A helper's window first (a class no entry names), then the terminal's.
+    X11WindowList list(rig.x);
+    QProcess &helper = rig.start(QStringLiteral("xterm"),
+                                 {QStringLiteral("-class"), QStringLiteral("SomeHelper"),
+                                  QStringLiteral("-geometry"), QStringLiteral("20x5+600+100"),
+                                  QStringLiteral("-e"), QStringLiteral("sleep"), QStringLiteral("600")});
+    ASSERT_TRUE(waitUntil([&] { return windowOf(list, helper.processId()).has_value(); }, 30000));
+    rig.xterm(QStringLiteral("40x10+100+100"));
+    const Launches l = shownOutcome(*pet);
+    EXPECT_EQ(l.outcome, QStringLiteral("opened"));
+    EXPECT_EQ(l.events, openedTerminal);
+}
+
+TEST(PetRig, AStartThatNeverShowsAWindowEndsAsAFailure) {
+    X11Rig rig({});
+    REQUIRE_RIG(rig);
+    TerminalEntry entry;
+    struct Case {
+        const char *name;
+        bool endsEarly;
+        const char *outcome;
+    } cases[] = {
+        {"no window in ten seconds", false, "failed-timedOut"},
+        {"the process ends first", true, "failed-crashed"},
+    };
+    int sequence = 0;
+    for (const Case &c : cases) {
+        const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
+        ASSERT_TRUE(pet) << c.name;
+        QProcess &process = rig.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        sendStartup(*rig.x,
+                    QStringLiteral("new: ID=rig-launch-%1 NAME=Term APPLICATION_ID=org.example.Term.desktop "
+                                   "PID=%2")
+                        .arg(++sequence)
+                        .arg(process.processId())
+                        .toLatin1());
+        Launches l;
+        ASSERT_TRUE(waitUntil([&] { return !(l = launchesOf(*pet)).events.isEmpty(); }, 30000)) << c.name;
+        EXPECT_EQ(l.events.first(), QStringLiteral("launching:org.example.Term:cheered")) << c.name;
+        if (c.endsEarly) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        EXPECT_EQ(shownOutcome(*pet).outcome, QString::fromLatin1(c.outcome)) << c.name;
+    }
 }

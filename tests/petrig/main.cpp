@@ -18,6 +18,11 @@
 //   appquit, reopen     the application's Quit (with a tray icon: it hides its main windows), and
 //                       reopening it from the tray
 //   frames              the number of frames the panel has drawn
+//   launches            one line: the outcome of the last launch the pet showed ("none",
+//                       "opened", "slowOpened", "failed-crashed", "failed-timedOut",
+//                       "failed-quitAtOnce"), then what the desktop told of launches, in order
+//                       ("launching:ID:cheered" or "launching:ID:quiet", "finished:ID", "ended:ID";
+//                       ID is the desktop entry's id, "-" for none)
 //   quit
 //
 // Options: --kind NAME (zezoz); --quiet (seldom a remark, no chases or visits); --steady (no draws of
@@ -36,6 +41,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QHash>
 #include <QImage>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -118,6 +124,28 @@ const char *laneName(Lane::Kind kind) {
         return "air";
     }
     return "?";
+}
+
+QString outcomeName(const std::optional<LaunchWatch::Outcome> &outcome) {
+    if (!outcome)
+        return QStringLiteral("none");
+    switch (outcome->kind) {
+    case LaunchWatch::Outcome::Kind::opened:
+        return QStringLiteral("opened");
+    case LaunchWatch::Outcome::Kind::slowOpened:
+        return QStringLiteral("slowOpened");
+    case LaunchWatch::Outcome::Kind::failed:
+        break;
+    }
+    switch (outcome->reason) {
+    case LaunchWatch::Reason::crashed:
+        return QStringLiteral("failed-crashed");
+    case LaunchWatch::Reason::timedOut:
+        return QStringLiteral("failed-timedOut");
+    case LaunchWatch::Reason::quitAtOnce:
+        return QStringLiteral("failed-quitAtOnce");
+    }
+    return QStringLiteral("?");
 }
 
 // The screen as shown (composited, when a compositor paints the root).
@@ -209,6 +237,24 @@ int main(int argc, char **argv) {
     dependencies.desktop = *desktop;
     dependencies.ticker = &clock;
     auto pet = std::make_unique<PetController>(std::move(*species), options, agenda, host, dependencies);
+
+    // What the desktop tells of launches, after the pet has heard it (its handlers come first).
+    QStringList launches;
+    QHash<qint64, QString> launched;
+    QObject::connect(desktop->apps.get(), &PetApps::launching, &app, [&](const PetApp &a) {
+        const QString id = a.id.isEmpty() ? QStringLiteral("-") : a.id;
+        launched.insert(a.pid, id);
+        const bool cheered = pet->state() == PetController::State::scene;
+        launches << QStringLiteral("launching:%1:%2").arg(id, cheered ? "cheered" : "quiet");
+    });
+    QObject::connect(desktop->apps.get(), &PetApps::finishedLaunching, &app, [&](qint64 pid) {
+        if (launched.contains(pid))
+            launches << QStringLiteral("finished:%1").arg(launched.value(pid));
+    });
+    QObject::connect(desktop->apps.get(), &PetApps::terminated, &app, [&](qint64 pid) {
+        if (launched.contains(pid))
+            launches << QStringLiteral("ended:%1").arg(launched.value(pid));
+    });
 
     // Pacing: whenever the pet stands, it sets off for the far end of its lane.
     QTimer pacer;
@@ -346,6 +392,9 @@ int main(int argc, char **argv) {
                 reply(QStringLiteral("ok"));
             } else if (command == QLatin1String("frames")) {
                 reply(QStringLiteral("frames %1").arg(pet->panel() ? pet->panel()->framesDrawn() : 0));
+            } else if (command == QLatin1String("launches")) {
+                reply(QStringLiteral("launches %1 %2")
+                          .arg(outcomeName(pet->lastShownLaunchOutcome()), launches.join(QLatin1Char(','))));
             } else if (command == QLatin1String("quit")) {
                 app.quit();
             } else {

@@ -9,6 +9,7 @@
 #include "Platform/X11WindowList.h"
 #include "TestSupport.h"
 #include "X11Rig.h"
+#include "X11RigWindows.h"
 
 #include <QProcess>
 #include <QRect>
@@ -38,8 +39,12 @@ struct PetRigStatus {
 // reveziz-petrig on the rig's display.
 class PetRigProcess {
 public:
-    PetRigProcess(const X11Rig &rig, const QString &program, const QStringList &arguments) {
+    // `environment`: more variables for the process, "NAME=value" each.
+    PetRigProcess(const X11Rig &rig, const QString &program, const QStringList &arguments,
+                  const QStringList &environment = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString &variable : environment)
+            env.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
         env.insert(QStringLiteral("DISPLAY"), rig.display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
@@ -280,20 +285,7 @@ public:
     }
 
 private:
-    static std::optional<X11Window> windowOf(const X11WindowList &list, qint64 pid) {
-        for (const X11Window &w : list.windows())
-            if (w.pid == pid)
-                return w;
-        return std::nullopt;
-    }
-
-    xcb_window_t activeWindow() {
-        m_rig.x->repliesRead();
-        xcb_window_t window = XCB_WINDOW_NONE;
-        xcb_ewmh_get_active_window_reply(m_rig.x->ewmh(), xcb_ewmh_get_active_window(m_rig.x->ewmh(), 0),
-                                         &window, nullptr);
-        return window;
-    }
+    xcb_window_t activeWindow() { return ::activeWindow(*m_rig.x); }
 
     X11Rig &m_rig;
     QString m_program;

@@ -153,6 +153,8 @@ public:
     // The layers a tap acts on (bubbles with an action, tappable props), oldest first.
     QList<quint64> tapTargets() const;
     PetPanel *panel() const { return m_panel.get(); }
+    // The outcome of the last launch the pet showed, once its scene has started.
+    std::optional<LaunchWatch::Outcome> lastShownLaunchOutcome() const { return m_lastShownOutcome; }
     bool closed() const { return m_closed; }
 
     // --- Lanes ------------------------------------------------------------------------------------
@@ -359,6 +361,7 @@ private:
     double m_launchHome = 0;
     PetDate m_cheerUntil{-1e18};
     std::optional<LaunchWatch::Outcome> m_shownOutcome;
+    std::optional<LaunchWatch::Outcome> m_lastShownOutcome;
     bool m_closed = false;
 
     class BeatTimer;

@@ -333,6 +333,7 @@ void PetController::showLaunchOutcome() {
         m_state == State::fall)
         return;
     const LaunchWatch::Outcome outcome = *std::exchange(m_shownOutcome, std::nullopt);
+    m_lastShownOutcome = outcome;
     switch (outcome.kind) {
     case LaunchWatch::Outcome::Kind::slowOpened:
         run(m_species.remark(PetVoice::launchSlow, m_species.happy));

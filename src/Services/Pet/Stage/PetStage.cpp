@@ -337,36 +337,28 @@ PET_STAGE_SETTER(Glow, glow, std::optional<QColor>)
 #undef PET_STAGE_SETTER
 
 QString PetStage::name(quint64 id) const {
-    const Layer *l = find(id);
-    return l ? l->name : QString();
+    return field(id, &Layer::name, QString());
 }
 QImage PetStage::image(quint64 id) const {
-    const Layer *l = find(id);
-    return l ? l->image : QImage();
+    return field(id, &Layer::image, QImage());
 }
 QSizeF PetStage::bounds(quint64 id) const {
-    const Layer *l = find(id);
-    return l ? l->bounds : QSizeF();
+    return field(id, &Layer::bounds, QSizeF());
 }
 QPointF PetStage::anchor(quint64 id) const {
-    const Layer *l = find(id);
-    return l ? l->anchor : QPointF();
+    return field(id, &Layer::anchor, QPointF());
 }
 QPointF PetStage::position(quint64 id) const {
-    const Layer *l = find(id);
-    return l ? l->position : QPointF();
+    return field(id, &Layer::position, QPointF());
 }
 double PetStage::opacity(quint64 id) const {
-    const Layer *l = find(id);
-    return l ? l->opacity : 0;
+    return field(id, &Layer::opacity, 0.0);
 }
 PetTransform PetStage::transform(quint64 id) const {
-    const Layer *l = find(id);
-    return l ? l->transform : PetTransform{};
+    return field(id, &Layer::transform, PetTransform{});
 }
 bool PetStage::hidden(quint64 id) const {
-    const Layer *l = find(id);
-    return l ? l->hidden : true;
+    return field(id, &Layer::hidden, true);
 }
 
 void PetStage::add(quint64 id, const QString &key, QList<PetAnimation> group) {
@@ -578,24 +570,6 @@ void PetStage::paintLayer(QPainter &painter, quint64 id, double at, double opaci
     const double alpha = opacity * std::clamp(s.opacity, 0.0, 1.0);
     if (alpha <= 0.002)
         return;
-    if (solid) {
-        // Shown whole or not at all.
-        painter.save();
-        painter.setTransform(local(*l, s), true);
-        if (!s.image.isNull() && l->bounds.width() > 0 && l->bounds.height() > 0) {
-            painter.save();
-            painter.translate(0, l->bounds.height());
-            painter.scale(1, -1);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform, l->smooth);
-            painter.setOpacity(1.0);
-            painter.drawImage(QRectF(QPointF(0, 0), l->bounds), s.image);
-            painter.restore();
-        }
-        for (quint64 child : l->children)
-            paintLayer(painter, child, at, alpha, true);
-        painter.restore();
-        return;
-    }
     painter.save();
     painter.setTransform(local(*l, s), true);
     if (!s.image.isNull() && l->bounds.width() > 0 && l->bounds.height() > 0) {
@@ -604,7 +578,8 @@ void PetStage::paintLayer(QPainter &painter, quint64 id, double at, double opaci
         painter.scale(1, -1);
         painter.setRenderHint(QPainter::SmoothPixmapTransform, l->smooth);
         const QRectF box(QPointF(0, 0), l->bounds);
-        if (l->glow) {
+        // Solid: shown whole or not at all, without a glow.
+        if (l->glow && !solid) {
             // A glow: the figure's outline in the colour, a point out on every side.
             QImage tint(s.image.size(), QImage::Format_ARGB32_Premultiplied);
             tint.fill(Qt::transparent);
@@ -617,11 +592,11 @@ void PetStage::paintLayer(QPainter &painter, quint64 id, double at, double opaci
             for (const QPointF d : {QPointF(-1, 0), QPointF(1, 0), QPointF(0, -1), QPointF(0, 1)})
                 painter.drawImage(box.translated(d), tint);
         }
-        painter.setOpacity(alpha);
+        painter.setOpacity(solid ? 1.0 : alpha);
         painter.drawImage(box, s.image);
         painter.restore();
     }
     for (quint64 child : l->children)
-        paintLayer(painter, child, at, alpha);
+        paintLayer(painter, child, at, alpha, solid);
     painter.restore();
 }

@@ -202,6 +202,12 @@ private:
     void changed();
     Layer *find(quint64 id);
     const Layer *find(quint64 id) const;
+    // A value of the layer, or the fallback when there is no such layer.
+    template <typename T>
+    T field(quint64 id, T Layer::*member, T fallback) const {
+        const Layer *l = find(id);
+        return l ? l->*member : fallback;
+    }
     QTransform local(const Layer &layer, const Shown &shown) const;
     void paintLayer(QPainter &painter, quint64 id, double at, double opacity, bool solid = false) const;
     void collect(quint64 id, const QTransform &parent, double at, QList<QRectF> &out) const;

@@ -1,0 +1,150 @@
+#pragma once
+
+// What the X11 tests read of windows on the rig's display, and the few things they put there as
+// a desktop would: a bottom panel, a launcher's startup message, a desktop entry. Every reader
+// asks on the test's connection; `repliesRead()` lets the events that came along with the
+// answer reach their listeners.
+
+#include "Platform/X11Connection.h"
+#include "Platform/X11WindowList.h"
+#include "TestSupport.h"
+#include "X11Rig.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QProcess>
+#include <QString>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+// The first listed window of the process.
+inline std::optional<X11Window> windowOf(const X11WindowList &list, qint64 pid) {
+    for (const X11Window &w : list.windows())
+        if (w.pid == pid)
+            return w;
+    return std::nullopt;
+}
+
+inline bool viewable(X11Connection &x, xcb_window_t window) {
+    x.repliesRead();
+    xcb_get_window_attributes_reply_t *reply =
+        xcb_get_window_attributes_reply(x.xcb(), xcb_get_window_attributes(x.xcb(), window), nullptr);
+    const bool result = reply && reply->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(reply);
+    return result;
+}
+
+// The window's _NET_WM_STATE.
+inline QList<xcb_atom_t> statesOf(X11Connection &x, xcb_window_t window) {
+    x.repliesRead();
+    QList<xcb_atom_t> states;
+    xcb_ewmh_get_atoms_reply_t reply;
+    if (xcb_ewmh_get_wm_state_reply(x.ewmh(), xcb_ewmh_get_wm_state(x.ewmh(), window), &reply, nullptr)) {
+        for (uint32_t i = 0; i < reply.atoms_len; ++i)
+            states.append(reply.atoms[i]);
+        xcb_ewmh_get_atoms_reply_wipe(&reply);
+    }
+    return states;
+}
+
+// The window's _NET_WM_DESKTOP; 0xFFFFFFFF is every desktop.
+inline std::optional<uint32_t> desktopOf(X11Connection &x, xcb_window_t window) {
+    x.repliesRead();
+    uint32_t desktop = 0;
+    if (!xcb_ewmh_get_wm_desktop_reply(x.ewmh(), xcb_ewmh_get_wm_desktop(x.ewmh(), window), &desktop,
+                                       nullptr))
+        return std::nullopt;
+    return desktop;
+}
+
+inline xcb_window_t activeWindow(X11Connection &x) {
+    x.repliesRead();
+    xcb_window_t window = XCB_WINDOW_NONE;
+    xcb_ewmh_get_active_window_reply(x.ewmh(), xcb_ewmh_get_active_window(x.ewmh(), 0), &window, nullptr);
+    return window;
+}
+
+// A panel along the bottom of the screen, as a desktop's task bar makes it: a dock window that
+// keeps `height` pixels free between `start` and `end`.
+inline xcb_window_t bottomPanel(X11Connection &x, int start, int end, int height) {
+    xcb_connection_t *c = x.xcb();
+    const int rootHeight = x.screen()->height_in_pixels;
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t values[] = {0x303030};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, x.root(), int16_t(start), int16_t(rootHeight - height),
+                      uint16_t(end - start + 1), uint16_t(height), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      x.screen()->root_visual, XCB_CW_BACK_PIXEL, values);
+    const xcb_atom_t dock = x.ewmh()->_NET_WM_WINDOW_TYPE_DOCK;
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x.ewmh()->_NET_WM_WINDOW_TYPE, XCB_ATOM_ATOM, 32, 1,
+                        &dock);
+    const uint32_t strut[12] = {0, 0, 0, uint32_t(height), 0, 0, 0, 0, 0, 0, uint32_t(start), uint32_t(end)};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x.ewmh()->_NET_WM_STRUT_PARTIAL, XCB_ATOM_CARDINAL, 32,
+                        12, strut);
+    xcb_map_window(c, w);
+    x.flush();
+    return w;
+}
+
+// Sends a startup-notification message to the root window as a launcher does: 20 bytes at a time.
+inline void sendStartup(X11Connection &x, const QByteArray &text) {
+    const xcb_window_t sender = xcb_generate_id(x.xcb());
+    xcb_create_window(x.xcb(), XCB_COPY_FROM_PARENT, sender, x.root(), -100, -100, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    QByteArray rest = text + '\0';
+    bool first = true;
+    while (!rest.isEmpty()) {
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 8;
+        message.window = sender;
+        message.type = x.atom(first ? "_NET_STARTUP_INFO_BEGIN" : "_NET_STARTUP_INFO");
+        const QByteArray piece = rest.left(20);
+        memcpy(message.data.data8, piece.constData(), size_t(piece.size()));
+        rest.remove(0, piece.size());
+        xcb_send_event(x.xcb(), 0, x.root(), XCB_EVENT_MASK_PROPERTY_CHANGE,
+                       reinterpret_cast<const char *>(&message));
+        first = false;
+    }
+    xcb_destroy_window(x.xcb(), sender);
+    x.flush();
+}
+
+// Writes a desktop entry (or any file) below the folder, making the folders on the way.
+inline void writeEntry(const QString &folder, const QString &file, const QString &body) {
+    const QString path = folder + QLatin1Char('/') + file;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(body.toUtf8());
+}
+
+// A small terminal and, in front of it, a full-screen one (a film), both listed.
+struct FilmOverTerminal {
+    X11Window terminal;
+    X11Window film;
+};
+inline std::optional<FilmOverTerminal> filmOverTerminal(X11Rig &rig, const X11WindowList &list) {
+    QProcess &small = rig.xterm(QStringLiteral("40x10+100+100"));
+    QProcess &film = rig.start(QStringLiteral("xterm"), {QStringLiteral("-fullscreen"), QStringLiteral("-e"),
+                                                         QStringLiteral("sleep"), QStringLiteral("600")});
+    std::optional<X11Window> terminal, shown;
+    if (!waitUntil(
+            [&] {
+                terminal = windowOf(list, small.processId());
+                shown = windowOf(list, film.processId());
+                return terminal && shown;
+            },
+            30000))
+        return std::nullopt;
+    return FilmOverTerminal{*terminal, *shown};
+}
