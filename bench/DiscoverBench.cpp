@@ -2,16 +2,18 @@
 // painted with the stand-in's catalogue and its images; then scrolling the page from top to
 // bottom, counting the frames that took longer than 16 ms.
 //
-//   reveziz_bench_discover [--runs N] [--width W] [--height H]
+//   reveziz_bench_discover [--runs N] [--width W] [--height H] [--offscreen]
 //
-// The benchmark starts the stand-in service once, then runs itself N times (default 10) as a
-// fresh process that starts the real application against it, and prints every run and the
-// medians. Each run has its own empty home, so nothing is cached across runs; the scroll pass of
-// a run comes after its images arrived, so it scrolls with images cached.
+// The application draws into a real window (xcb) on a private Xvfb with openbox, as on a
+// desktop; --offscreen draws offscreen instead. The benchmark starts the stand-in service once, then runs
+// itself N times (default 10) as a fresh process that starts the real application against it, and prints
+// every run and the medians. Each run has its own empty home, so nothing is cached across runs; the scroll
+// pass of a run comes after its images arrived, so it scrolls with images cached.
 
 #include "App/RevezizApp.h"
 #include "Networking/APIConfig.h"
 #include "StandInService.h"
+#include "X11Rig.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -185,7 +187,17 @@ int main(int argc, char **argv) {
                       QStringLiteral("1100")});
     parser.addOption({QStringLiteral("height"), QStringLiteral("Window height."), QStringLiteral("h"),
                       QStringLiteral("720")});
+    parser.addOption({QStringLiteral("offscreen"), QStringLiteral("Draw offscreen, not in a real window.")});
     parser.process(app);
+    std::unique_ptr<X11Rig> rig;
+    if (!parser.isSet(QStringLiteral("offscreen"))) {
+        rig = std::make_unique<X11Rig>(X11Rig::Options{});
+        if (!rig->ok()) {
+            std::fprintf(stderr, "discover bench: %s (--offscreen draws without a display)\n",
+                         qPrintable(rig->missing));
+            return 1;
+        }
+    }
     const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
 
     StandInService standIn;
@@ -203,8 +215,12 @@ int main(int argc, char **argv) {
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
         env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-        if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
+        if (rig) {
+            env.insert(QStringLiteral("DISPLAY"), rig->display);
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        } else {
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        }
         QProcess one;
         one.setProcessEnvironment(env);
         one.setProcessChannelMode(QProcess::ForwardedErrorChannel);

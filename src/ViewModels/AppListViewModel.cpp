@@ -172,9 +172,10 @@ QCoro::Task<void> AppListViewModel::loadAsync(bool reset, bool force) {
     if (result.ok()) {
         const Page &answer = *result.value;
         m_loadedCategoryId = category ? std::optional<qint64>(category->id) : std::nullopt;
-        QList<SoftwareItem> items = m_items;
-        items.append(answer.data);
-        setItems(std::move(items));
+        // A further page adds its items: the list before it is neither copied nor redrawn.
+        const bool appended = !m_items.isEmpty() && !reset;
+        m_items.append(answer.data);
+        emit itemsChanged();
         if (answer.meta && answer.meta->lastPage) {
             const qint64 current = answer.meta->currentPage.value_or(m_page);
             if (current >= *answer.meta->lastPage)
@@ -186,7 +187,13 @@ QCoro::Task<void> AppListViewModel::loadAsync(bool reset, bool force) {
         setError(QString());
         m_hasLoadedSuccessfully = true;
         setIsLoading(false);
-        refreshDisplayed();
+        const bool shownAsLoaded = m_sortOrder == SortOrder::Newest &&
+                                   !(m_selectedCategory && m_loadedCategoryId != m_selectedCategory->id) &&
+                                   m_displayedModel->count() == m_items.size() - answer.data.size();
+        if (appended && shownAsLoaded)
+            m_displayedModel->appendRows(RecordVariants::toMaps(answer.data));
+        else
+            refreshDisplayed();
     } else if (result.isCancelled()) {
         setIsLoading(false);
     } else {
@@ -212,8 +219,10 @@ void AppListViewModel::selectCategory(std::optional<Category> category) {
 }
 
 QCoro::Task<void> AppListViewModel::loadMoreIfNeededAsync(SoftwareItem current) {
-    const qsizetype index = m_items.indexOf(current);
-    if (index < 0 || index < m_items.size() - 6)
+    // Only the last six entries ask for more: looked for among them alone, so that a row coming
+    // into view costs the same however long the list has grown.
+    const auto tail = m_items.cend() - std::min<qsizetype>(6, m_items.size());
+    if (std::find(tail, m_items.cend(), current) == m_items.cend())
         co_return;
     if (m_isLoadingMore || !m_hasMore)
         co_return;

@@ -60,6 +60,36 @@ void RecordListModel::setRows(QList<QVariantMap> rows) {
         emit countChanged();
 }
 
+void RecordListModel::appendRows(QList<QVariantMap> rows) {
+    if (rows.isEmpty())
+        return;
+    const qsizetype old = m_rows.size();
+    beginInsertRows(QModelIndex(), int(old), int(old + rows.size() - 1));
+    m_rows.append(std::move(rows));
+    endInsertRows();
+    emit countChanged();
+}
+
+bool RecordListModel::updateRow(int row, const QVariantMap &fields) {
+    if (row < 0 || row >= m_rows.size())
+        return false;
+    QVariantMap &current = m_rows[row];
+    QList<int> roles;
+    for (auto it = fields.constBegin(); it != fields.constEnd(); ++it) {
+        const qsizetype f = m_keys.indexOf(it.key());
+        if (f < 0 || current.value(it.key()) == it.value())
+            continue;
+        current.insert(it.key(), it.value());
+        roles.append(firstRole + 1 + int(f));
+    }
+    if (roles.isEmpty())
+        return true;
+    roles << firstRole << Qt::DisplayRole;
+    const QModelIndex changed = index(row);
+    emit dataChanged(changed, changed, roles);
+    return true;
+}
+
 void RecordListModel::syncByKey(const QList<QVariantMap> &rows, const QString &key) {
     const qsizetype old = m_rows.size();
     const auto keyOf = [&key](const QVariantMap &row) { return row.value(key).toString(); };
@@ -73,13 +103,23 @@ void RecordListModel::syncByKey(const QList<QVariantMap> &rows, const QString &k
             endRemoveRows();
         }
 
+    // Keys held now: a new row is inserted without looking for it, so that adding rows to a long
+    // list costs the rows added, not the list.
+    QSet<QString> held;
+    held.reserve(m_rows.size());
+    for (const QVariantMap &row : std::as_const(m_rows))
+        held.insert(keyOf(row));
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const QVariantMap &row = rows.at(i);
         const QString k = keyOf(row);
         qsizetype at = -1;
-        for (qsizetype j = i; j < m_rows.size() && at < 0; ++j)
-            if (keyOf(m_rows.at(j)) == k)
-                at = j;
+        if (held.contains(k)) {
+            if (i < m_rows.size() && keyOf(m_rows.at(i)) == k)
+                at = i;
+            for (qsizetype j = i + 1; j < m_rows.size() && at < 0; ++j)
+                if (keyOf(m_rows.at(j)) == k)
+                    at = j;
+        }
         if (at < 0) {
             beginInsertRows(QModelIndex(), int(i), int(i));
             m_rows.insert(i, row);

@@ -31,10 +31,15 @@ public:
     // Replaces the rows. When the new rows only extend the old ones, the extra
     // rows are inserted (a view keeps its position); otherwise the model resets.
     void setRows(QList<QVariantMap> rows);
+    // Adds rows at the end: a further page costs the rows it brings, not the list.
+    void appendRows(QList<QVariantMap> rows);
     // Brings the rows to `rows`, keeping each row by its `key` field: rows gone are removed, new
     // ones inserted and moved ones moved, and a kept row reports only the fields that changed,
     // so a view keeps the delegates (and whatever is under the pointer) of rows that stay.
     void syncByKey(const QList<QVariantMap> &rows, const QString &key);
+    // Sets the fields of row `row` that `fields` holds, reporting only those that changed; false
+    // outside the list.
+    bool updateRow(int row, const QVariantMap &fields);
 
 signals:
     void countChanged();

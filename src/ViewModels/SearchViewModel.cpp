@@ -100,9 +100,15 @@ QCoro::Task<void> SearchViewModel::fetchPage(QString keyword, int page, bool app
     if (result.ok()) {
         SearchPage &answer = *result.value;
         const bool noItems = answer.items.isEmpty();
-        QList<SearchResult> results = append ? m_results : QList<SearchResult>{};
-        results.append(answer.items);
-        setResults(std::move(results));
+        if (append && m_resultsModel->count() == m_results.size()) {
+            // A further page adds its hits: the ones before it are neither copied nor redrawn.
+            m_results.append(answer.items);
+            m_resultsModel->appendRows(RecordVariants::toMaps(answer.items));
+        } else {
+            QList<SearchResult> results = append ? m_results : QList<SearchResult>{};
+            results.append(answer.items);
+            setResults(std::move(results));
+        }
         m_loadedKeyword = keyword;
         m_currentPage = page;
         if (noItems && !append)

@@ -3,12 +3,19 @@
 
 #include "App/RevezizApp.h"
 #include "AppsTestSupport.h"
+#include "Views/Apps/AppDetailPage.h"
 
+#include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <functional>
@@ -190,4 +197,85 @@ TEST_F(CatalogueDriven, CategoryTileOpensItsListFiltered) {
     QQuickItem *label = waitFor(QStringLiteral("categoryMenuLabel"));
     ASSERT_TRUE(label);
     EXPECT_EQ(label->property("text").toString(), selected->name);
+}
+
+// The versions list stays where the user scrolled it: expanding, collapsing and a version's
+// record arriving change that row alone, so the list neither goes back to its top nor makes
+// its rows anew.
+TEST_F(CatalogueDriven, TheVersionsListKeepsItsPlace) {
+    // The item's record with twelve versions, the first the item's own.
+    QNetworkAccessManager net;
+    std::unique_ptr<QNetworkReply> reply(
+        net.get(QNetworkRequest(QUrl(svc.baseUrlString() + "/software/lumina-photo"))));
+    ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
+    QJsonObject body = QJsonDocument::fromJson(reply->readAll()).object();
+    QJsonObject detail = body.value("data").toObject();
+    const QJsonObject own = detail.value("other_versions").toArray().at(0).toObject();
+    QJsonArray versions{own};
+    for (int i = 1; i < 12; ++i) {
+        QJsonObject other = own;
+        other.insert("id", 9000 + i);
+        other.insert("version", QStringLiteral("0.%1").arg(i));
+        other.insert("slug", QStringLiteral("lumina-photo-0-%1").arg(i));
+        other.insert("is_latest", false);
+        versions.append(other);
+    }
+    detail.insert("other_versions", versions);
+    body.insert("data", detail);
+    const Answer many = Answer::withStatus(200, QJsonDocument(body).toJson());
+    ASSERT_TRUE(svc.script("GET /software/lumina-photo", QList<Answer>{many, many, many}));
+
+    load("AppDetailView { anchors.fill: parent; slug: \"lumina-photo\" }");
+    QQuickItem *open = waitFor(QStringLiteral("otherVersionsButton"));
+    ASSERT_TRUE(open);
+    click(open);
+    ASSERT_TRUE(waitFor(QStringLiteral("versionsModal")));
+    QQuickItem *list = waitFor(QStringLiteral("versionsList"));
+    ASSERT_TRUE(list);
+
+    // Down the list with the wheel.
+    const QPoint over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
+    ASSERT_TRUE(waitUntil([&] {
+        QWheelEvent wheel(over, window->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window.get(), &wheel);
+        return QQmlProperty::read(list, "contentY").toDouble() > 300;
+    }));
+    ASSERT_TRUE(waitUntil([&] { return !QQmlProperty::read(list, "moving").toBool(); }));
+    const double scrolled = QQmlProperty::read(list, "contentY").toDouble();
+
+    // A row on screen: its expand button opens it and its record arrives.
+    QQuickItem *row = nullptr;
+    for (int i = 11; i > 0 && !row; --i) {
+        QQuickItem *candidate = item(QStringLiteral("versionRow_%1").arg(9000 + i));
+        if (shown(candidate)) {
+            const double y = candidate->mapToItem(list, QPointF(0, 0)).y();
+            if (y >= 0 && y + 80 <= list->height())
+                row = candidate;
+        }
+    }
+    ASSERT_TRUE(row);
+    QPointer<QQuickItem> kept = row;
+    const QString name = row->objectName();
+    click(findItem(row, QStringLiteral("expandButton")));
+    ASSERT_TRUE(waitUntil([&] { return kept && kept->property("expanded").toBool(); }));
+    auto *page = qvariant_cast<AppDetailPage *>(item(QStringLiteral("versionsModal"))->property("page"));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const QVariant &r : page->versionRows())
+                if (QStringLiteral("versionRow_") + r.toMap().value("id").toString() == name)
+                    return !r.toMap().value("loading").toBool();
+            return false;
+        },
+        10000));
+    spinFor(50);
+    EXPECT_GE(QQmlProperty::read(list, "contentY").toDouble(), scrolled - 1) << "the list went back up";
+    EXPECT_EQ(kept.data(), item(name)) << "the row was made anew";
+
+    // Collapsed again: still in place.
+    click(findItem(kept, QStringLiteral("expandButton")));
+    ASSERT_TRUE(waitUntil([&] { return kept && !kept->property("expanded").toBool(); }));
+    EXPECT_GE(QQmlProperty::read(list, "contentY").toDouble(), scrolled - 1) << "the list went back up";
+    EXPECT_EQ(kept.data(), item(name));
 }

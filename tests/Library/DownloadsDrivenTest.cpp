@@ -209,3 +209,60 @@ TEST_F(DownloadsDriven, TheFolderChooserHasAPersianTitle) {
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(chooser->property("title").toString(), QStringLiteral("انتخاب پوشه\u200cی دانلود"));
 }
+
+// While the pointer rests on the list, a download that ends leaves every row where it was (its
+// own row shows it ended), so a click aimed at its stop ring cannot land on another section's
+// "remove all"; once the pointer leaves, the finished download moves to its section.
+TEST_F(DownloadsDriven, ARowUnderThePointerStaysPutWhenADownloadEnds) {
+    ASSERT_TRUE(svc.script("GET /files/broken/*", Answer::withStatus(404)));
+    Answer pausing;
+    pausing.stallAfterBytes = 100000;
+    pausing.stallMs = 1500;
+    ASSERT_TRUE(svc.script("GET /files/ending/*", pausing));
+    const QUuid brokenId = start(QStringLiteral("broken"));
+    ASSERT_TRUE(waitUntil([&] { return kind(brokenId) == Kind::Failed; }, 10000));
+    const QUuid endingId = start(QStringLiteral("ending"));
+    QQuickItem *ring = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            ring = kind(endingId) == Kind::Downloading ? control(endingId, QStringLiteral("confirmCancel"))
+                                                       : nullptr;
+            return ring != nullptr;
+        },
+        10000));
+    QQuickItem *clearAll = shown(QStringLiteral("sectionAction_attention"));
+    ASSERT_TRUE(clearAll);
+    const QPoint aim = centre(ring);
+    const QPointF rowAt = row(endingId)->mapToScene(QPointF(0, 0));
+    const QPointF clearAllAt = clearAll->mapToScene(QPointF(0, 0));
+    QTest::mouseMove(window.get(), aim);
+
+    // The download ends while the pointer hovers there (the hand never quite still): its row
+    // says so, and nothing moves.
+    int jiggle = 0;
+    const auto aiming = [&] { QTest::mouseMove(window.get(), aim + QPoint(++jiggle % 2, 0)); };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            aiming();
+            return kind(endingId) == Kind::Completed;
+        },
+        10000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            aiming();
+            return findShown(row(endingId), QStringLiteral("rowControl_open")) != nullptr;
+        },
+        3000));
+    EXPECT_EQ(row(endingId)->mapToScene(QPointF(0, 0)), rowAt);
+    ASSERT_TRUE(shown(QStringLiteral("sectionAction_attention")));
+    EXPECT_EQ(shown(QStringLiteral("sectionAction_attention"))->mapToScene(QPointF(0, 0)), clearAllAt);
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, aim);
+    spinFor(50);
+    EXPECT_TRUE(downloads().item(brokenId)) << "the failed download was removed";
+
+    // The pointer leaves the list: the finished download goes to today's history.
+    QTest::mouseMove(window.get(), QPoint(window->width() / 2, window->height() - 5));
+    ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("downloadSection_active")); }, 3000));
+    ASSERT_TRUE(row(endingId));
+    EXPECT_NE(row(endingId)->mapToScene(QPointF(0, 0)), rowAt);
+}

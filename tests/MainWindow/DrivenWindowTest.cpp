@@ -3,8 +3,37 @@
 // back and forward through the opened pages.
 
 #include "DrivenApp.h"
+#include "Views/Search/SearchOverlay.h"
 #include "Views/Search/SpotlightLayout.h"
 #include "Views/UpdateSheetModel.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlProperty>
+
+namespace {
+
+// One page of search hits "hit 1"… as the service sends them, `perPage` a page.
+QByteArray searchPage(int page, int lastPage, int perPage) {
+    QJsonArray hits;
+    for (int i = (page - 1) * perPage + 1; i <= page * perPage; ++i)
+        hits.append(QJsonObject{{"title", QStringLiteral("Hit %1").arg(i)},
+                                {"slug", QStringLiteral("hit-%1").arg(i)},
+                                {"post_type", "apps"},
+                                {"version", "1.0"},
+                                {"content", "A hit"}});
+    const QJsonObject meta{{"total", lastPage * perPage},
+                           {"per_page", perPage},
+                           {"current_page", page},
+                           {"last_page", lastPage},
+                           {"from", (page - 1) * perPage + 1},
+                           {"to", page * perPage},
+                           {"path", "/search"}};
+    return QJsonDocument(QJsonObject{{"data", hits}, {"meta", meta}, {"links", QJsonObject{}}}).toJson();
+}
+
+} // namespace
 
 using Driven = DrivenApp;
 
@@ -131,4 +160,50 @@ TEST_F(Driven, ANewFontSizeRebuildsTheFrame) {
     EXPECT_EQ(item("frameLoader")->property("identity").toString(), appearance.fontFamily() + "#2");
     ASSERT_NE(item("searchView"), nullptr);
     EXPECT_EQ(item("queryField")->property("text").toString(), QStringLiteral("ویرا"));
+}
+
+// The results list stays where the user scrolled it: the second page is asked for only when
+// the last row comes into view, and its arrival neither takes the list back to the top nor
+// makes the rows already shown anew.
+TEST_F(Driven, SearchResultsStayPutWhenTheNextPageArrives) {
+    Answer first = Answer::withStatus(200, searchPage(1, 3, 15));
+    Answer second = Answer::withStatus(200, searchPage(2, 3, 15));
+    second.delayMs = 200;
+    ASSERT_TRUE(svc.script("GET /search", QList<Answer>{first, second}));
+    key(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitForItem("searchView"));
+    type(QStringLiteral("hit"));
+    ASSERT_TRUE(waitForItem("result_0"));
+    auto *overlay = qvariant_cast<SearchOverlay *>(item("searchView")->property("overlay"));
+    ASSERT_NE(overlay, nullptr);
+    SearchViewModel *vm = overlay->vm();
+    QQuickItem *list = item("resultList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return vm->results().size() == 15 && list->height() > 0; }));
+    spinFor(50);
+    // Shown, not scrolled: nothing more is asked for.
+    EXPECT_FALSE(vm->isLoadingMore());
+    EXPECT_EQ(vm->results().size(), 15);
+    EXPECT_EQ(svc.requests("GET", "/search").size(), 1);
+
+    // The arrow keys take the selection, and the list with it, down until the last row shows and
+    // the next page comes.
+    ASSERT_TRUE(settleUntil(
+        [&] {
+            key(Qt::Key_Down);
+            return vm->isLoadingMore() || vm->results().size() > 15;
+        },
+        10000))
+        << "contentY " << QQmlProperty::read(list, "contentY").toDouble() << " of "
+        << QQmlProperty::read(list, "contentHeight").toDouble() << ", height " << list->height();
+    const double scrolled = QQmlProperty::read(list, "contentY").toDouble();
+    EXPECT_GT(scrolled, 0);
+    const QString selectedRow = QStringLiteral("result_%1").arg(overlay->selectedIndex());
+    QPointer<QQuickItem> lastRow = item(selectedRow);
+    ASSERT_TRUE(lastRow) << selectedRow.toStdString();
+    ASSERT_TRUE(settleUntil([&] { return vm->results().size() == 30 && !vm->isLoadingMore(); }));
+    spinFor(50);
+    EXPECT_GE(QQmlProperty::read(list, "contentY").toDouble(), scrolled) << "the list went back up";
+    EXPECT_EQ(item(selectedRow), lastRow.data()) << "the rows already shown were made anew";
+    EXPECT_EQ(svc.requests("GET", "/search").size(), 2);
 }

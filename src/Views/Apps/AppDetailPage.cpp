@@ -31,7 +31,18 @@ QVariantMap specsMap(const Compatibility &compatibility, const std::optional<QSt
 } // namespace
 
 AppDetailPage::AppDetailPage(QObject *parent)
-    : QObject(parent) {
+    : QObject(parent)
+    , m_versionList(new RecordListModel(
+          {QStringLiteral("id"), QStringLiteral("version"), QStringLiteral("versionLine"),
+           QStringLiteral("slug"), QStringLiteral("current"), QStringLiteral("latest"),
+           QStringLiteral("expanded"), QStringLiteral("loading"), QStringLiteral("panel")},
+          this)) {
+    connect(this, &AppDetailPage::versionRowsChanged, this, [this] {
+        QList<QVariantMap> rows;
+        for (const QVariant &row : versionRows())
+            rows.append(row.toMap());
+        m_versionList->syncByKey(rows, QStringLiteral("id"));
+    });
     // The viewer's neighbours are fetched ahead, so stepping to them shows them at once.
     connect(this, &AppDetailPage::prefetchRequested, this, &RemoteImagePrefetcher::prefetch);
 }

@@ -9,6 +9,7 @@
 #include "Services/AppState.h"
 #include "Utilities/CompatibilityChecker.h"
 #include "ViewModels/AppDetailViewModel.h"
+#include "ViewModels/RecordListModel.h"
 
 #include <QObject>
 #include <QPointer>
@@ -49,6 +50,9 @@ class AppDetailPage : public QObject {
     Q_PROPERTY(bool versionsModalVisible READ versionsModalVisible NOTIFY versionsModalVisibleChanged)
     // [{id, version, versionLine, slug, current, latest, expanded, loading, panel}]
     Q_PROPERTY(QVariantList versionRows READ versionRows NOTIFY versionRowsChanged)
+    // The same rows kept by id for the modal's list: an expand, a collapse or a record that
+    // arrives changes only its own row, so the list keeps its place and its rows.
+    Q_PROPERTY(RecordListModel *versionList READ versionList CONSTANT)
 
     // -1 while the viewer is closed.
     Q_PROPERTY(int selectedScreenshotIndex READ selectedScreenshotIndex NOTIFY selectedScreenshotIndexChanged)
@@ -81,6 +85,7 @@ public:
     void setShowVersionsModal(bool show);
     bool versionsModalVisible() const;
     QVariantList versionRows() const;
+    RecordListModel *versionList() const { return m_versionList; }
     int selectedScreenshotIndex() const { return m_selectedScreenshot.value_or(-1); }
     QStringList screenshotsForViewer() const { return m_screenshotsForViewer; }
     bool viewerOpen() const;
@@ -148,6 +153,7 @@ private:
     QVariantMap versionPanel(const SoftwareVersion &version) const;
 
     QPointer<AppDetailViewModel> m_vm;
+    RecordListModel *m_versionList;
     QPointer<AppState> m_appState;
     QPointer<QObject> m_keyWindow;
     QPointer<QObject> m_monitoredWindow;

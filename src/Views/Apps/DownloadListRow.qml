@@ -9,16 +9,26 @@ import Reveziz
 // primary control, the controls shown while hovered, and the context menu.
 Rectangle {
     id: rowView
-    objectName: "downloadRow_" + row.id
+    objectName: "downloadRow_" + itemId
 
-    required property var row
-    // The row's controls, apart from `row` so that a progress tick leaves them in place.
+    // The row's fields, each on its own, so that a progress tick touches only the status line
+    // and the ring and leaves the rest of the row (and the controls under the pointer) alone.
+    property string itemId
+    property string title
+    property string version
+    property string logo
+    property string attemptsText
+    property string spokenName
+    property var nextRetryAt
+    property int retryCount
+    property var status: ({})
+    property string ringPhase
+    property real ringProgress
     property var primary: []
     property var secondary: []
     property var menu: []
     property DownloadsPage page
 
-    readonly property var status: row.status
     readonly property bool dimmed: status.dimmed
     // The controls shown while hovered also show while the keyboard is on one of the row's
     // controls, so that Tab and Backtab reach them.
@@ -30,12 +40,14 @@ Rectangle {
         return false
     }
     readonly property bool hovering: hover.hovered || focusInside
+    // Drawn at all: on screen in a window that is shown; what moves or counts stops otherwise.
+    readonly property bool onScreen: OnScreen.shown
 
     implicitHeight: 58
     color: hover.hovered ? Theme.hover : "transparent"
     // One item for a screen reader, named for what it is; its controls are its children.
     Accessible.role: Accessible.ListItem
-    Accessible.name: row.spokenName ?? row.title
+    Accessible.name: rowView.spokenName || rowView.title
 
     HoverHandler {
         id: hover
@@ -60,7 +72,7 @@ Rectangle {
             objectName: "rowIcon"
             Layout.preferredWidth: 36
             Layout.preferredHeight: 36
-            url: rowView.row.logo
+            url: rowView.logo
             placeholderColor: Theme.surfaceElevated
             radius: 8
             opacity: rowView.dimmed ? 0.5 : 1
@@ -76,7 +88,7 @@ Rectangle {
                 Text {
                     objectName: "rowTitle"
                     Layout.maximumWidth: 260
-                    text: rowView.row.title
+                    text: rowView.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -85,14 +97,14 @@ Rectangle {
                 }
                 Text {
                     visible: text.length > 0
-                    text: rowView.row.version
+                    text: rowView.version
                     textFormat: Text.PlainText
                     font: AppFont.regular(11)
                     color: Theme.mutedForeground
                 }
                 Text {
                     visible: text.length > 0
-                    text: rowView.row.attemptsText
+                    text: rowView.attemptsText
                     textFormat: Text.PlainText
                     font: AppFont.regular(11)
                     color: Theme.mutedForeground
@@ -113,14 +125,15 @@ Rectangle {
                     // Counted up once a second while the countdown shows, to read the time again.
                     property int tick: 0
                     text: statusLabel.tick >= 0 && rowView.status.countdown
-                          ? rowView.page.retryCountdownText(rowView.row.nextRetryAt, rowView.row.retryCount)
+                          ? rowView.page.retryCountdownText(rowView.nextRetryAt, rowView.retryCount)
                           : rowView.status.text
 
                     Timer {
-                        running: rowView.status.countdown
+                        running: rowView.status.countdown && rowView.onScreen
                         repeat: true
                         interval: 1000
                         onTriggered: ++statusLabel.tick
+                        onRunningChanged: if (running) ++statusLabel.tick
                     }
                 }
             }
@@ -166,7 +179,7 @@ Rectangle {
                     color: Theme.primary
                     x: track.width - width - phase * 0.75 * track.width
                     SequentialAnimation {
-                        running: segment.visible && !AppearanceManager.reduceMotion
+                        running: segment.visible && rowView.onScreen && !AppearanceManager.reduceMotion
                         loops: Animation.Infinite
                         onStopped: segment.phase = 0
                         NumberAnimation {
@@ -195,7 +208,7 @@ Rectangle {
             delegate: DownloadRowButton {
                 required property var modelData
                 control: modelData
-                onActivated: rowView.page.perform(rowView.row.id, modelData.action)
+                onActivated: rowView.page.perform(rowView.itemId, modelData.action)
             }
         }
         Repeater {
@@ -203,9 +216,9 @@ Rectangle {
             delegate: DownloadRowButton {
                 required property var modelData
                 control: modelData
-                ringPhase: rowView.row.ringPhase || "connecting"
-                ringProgress: rowView.row.ringProgress || 0
-                onActivated: rowView.page.perform(rowView.row.id, modelData.action)
+                ringPhase: rowView.ringPhase || "connecting"
+                ringProgress: rowView.ringProgress || 0
+                onActivated: rowView.page.perform(rowView.itemId, modelData.action)
             }
         }
     }
@@ -222,7 +235,7 @@ Rectangle {
                 font: AppFont.regular(13)
                 visible: modelData.type !== "divider"
                 height: visible ? implicitHeight : 0
-                onTriggered: rowView.page.perform(rowView.row.id, modelData.action)
+                onTriggered: rowView.page.perform(rowView.itemId, modelData.action)
             }
         }
     }

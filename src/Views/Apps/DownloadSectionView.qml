@@ -65,7 +65,18 @@ ColumnLayout {
                 model: sectionView.rowsModel
                 delegate: Column {
                     id: rowBox
-                    required property var record
+                    // The row's fields one by one: a tick changes only those that moved.
+                    required property var model // the id: a property cannot be named so
+                    required property string title
+                    required property string version
+                    required property string logo
+                    required property string attemptsText
+                    required property string spokenName
+                    required property var nextRetryAt
+                    required property int retryCount
+                    required property var status
+                    required property string ringPhase
+                    required property real ringProgress
                     required property var primary
                     required property var secondary
                     required property var menu
@@ -81,7 +92,17 @@ ColumnLayout {
                     }
                     DownloadListRow {
                         width: parent.width
-                        row: rowBox.record
+                        itemId: rowBox.model.id
+                        title: rowBox.title
+                        version: rowBox.version
+                        logo: rowBox.logo
+                        attemptsText: rowBox.attemptsText
+                        spokenName: rowBox.spokenName
+                        nextRetryAt: rowBox.nextRetryAt
+                        retryCount: rowBox.retryCount
+                        status: rowBox.status
+                        ringPhase: rowBox.ringPhase
+                        ringProgress: rowBox.ringProgress
                         primary: rowBox.primary
                         secondary: rowBox.secondary
                         menu: rowBox.menu

@@ -11,9 +11,14 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QScopedValueRollback>
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -40,7 +45,14 @@ DownloadsPage::DownloadsPage(QObject *parent)
     , m_sections(new RecordListModel({QStringLiteral("id"), QStringLiteral("title"), QStringLiteral("kind"),
                                       QStringLiteral("isFirstHistory"), QStringLiteral("actionLabel"),
                                       QStringLiteral("action"), QStringLiteral("rows")},
-                                     this)) {}
+                                     this)) {
+    m_aiming.setSingleShot(true);
+    m_aiming.setInterval(aimingMs);
+    connect(&m_aiming, &QTimer::timeout, this, [this] { setHoldLayout(false); });
+    m_tickTimer.setSingleShot(true);
+    m_tickTimer.setInterval(tickIntervalMs);
+    connect(&m_tickTimer, &QTimer::timeout, this, &DownloadsPage::flushTicks);
+}
 
 RecordListModel *DownloadsPage::rowsModel(const QString &sectionId) {
     RecordListModel *&model = m_rowModels[sectionId];
@@ -56,8 +68,8 @@ void DownloadsPage::setDownloads(DownloadService *downloads) {
         disconnect(m_downloads, nullptr, this, nullptr);
     m_downloads = downloads;
     if (m_downloads) {
-        connect(m_downloads, &DownloadService::tasksChanged, this, &DownloadsPage::rebuild);
-        connect(m_downloads, &DownloadService::itemChanged, this, &DownloadsPage::rebuild);
+        connect(m_downloads, &DownloadService::itemChanged, this, &DownloadsPage::itemChanged);
+        connect(m_downloads, &DownloadService::tasksChanged, this, &DownloadsPage::tasksChanged);
         connect(m_downloads, &DownloadService::downloadsFolderChanged, this, &DownloadsPage::changed);
     }
     emit downloadsChanged();
@@ -87,44 +99,50 @@ QString DownloadsPage::tabLabel(DownloadsPageModel::Filter filter, int count) {
     return title + u' ' + PersianFormatter::toPersian(QString::number(count));
 }
 
+QVariantMap DownloadsPage::rowVariant(const DownloadItem &item, int attempts, int position) {
+    const DownloadRowStatus status = DownloadRowStatus::of(item, position);
+    QVariantMap r{
+        {QStringLiteral("id"), item.id.toString(QUuid::WithoutBraces)},
+        {QStringLiteral("title"), item.title},
+        {QStringLiteral("slug"), item.slug},
+        {QStringLiteral("postType"), item.postType.value_or(QString())},
+        {QStringLiteral("version"), PersianFormatter::toPersian(item.version.value_or(QString()))},
+        {QStringLiteral("logo"), item.logo.value_or(QString())},
+        {QStringLiteral("state"), stateName(item.state)},
+        {QStringLiteral("attempts"), attempts},
+        {QStringLiteral("attemptsText"), DownloadRowStatus::attemptsText(attempts)},
+        {QStringLiteral("queuePosition"), position},
+        {QStringLiteral("retryCount"), item.retryCount},
+        {QStringLiteral("nextRetryAt"), item.nextRetryAt.value_or(QDateTime())},
+        {QStringLiteral("fileMissing"), item.fileMissing},
+        {QStringLiteral("localURL"), item.localURL.value_or(QUrl())},
+        {QStringLiteral("status"), status.toVariant()},
+        {QStringLiteral("spokenName"), DownloadRowStatus::spokenName(item)},
+    };
+    // The cancel ring of a running download shows the item's own phase.
+    const DownloadControlPhase phase = DownloadControlPhase::resolve(item, false);
+    r.insert(QStringLiteral("ringPhase"), phase.name());
+    r.insert(QStringLiteral("ringProgress"), phase.progress);
+    const DownloadRowActions actions = DownloadRowActions::of(item);
+    r.insert(QStringLiteral("primary"), DownloadRowActions::toVariant(actions.primary));
+    r.insert(QStringLiteral("secondary"), DownloadRowActions::toVariant(actions.secondary));
+    r.insert(QStringLiteral("menu"), DownloadRowActions::toVariant(actions.menu));
+    return r;
+}
+
 QVariantMap DownloadsPage::sectionVariant(const DownloadsPageModel::Section &section, bool isFirstHistory) {
     using Kind = DownloadsPageModel::Kind;
     QString actionLabel;
     QString action;
     bool anyDownloading = false;
     QList<QVariantMap> rows;
+    rows.reserve(section.rows.size());
     int position = 0;
     for (const DownloadsPageModel::Row &row : section.rows) {
         const DownloadItem &item = row.item;
         anyDownloading = anyDownloading || item.state.isDownloading();
-        const DownloadRowStatus status = DownloadRowStatus::of(item, ++position);
-        QVariantMap r{
-            {QStringLiteral("id"), item.id.toString(QUuid::WithoutBraces)},
-            {QStringLiteral("title"), item.title},
-            {QStringLiteral("slug"), item.slug},
-            {QStringLiteral("postType"), item.postType.value_or(QString())},
-            {QStringLiteral("version"), PersianFormatter::toPersian(item.version.value_or(QString()))},
-            {QStringLiteral("logo"), item.logo.value_or(QString())},
-            {QStringLiteral("state"), stateName(item.state)},
-            {QStringLiteral("attempts"), row.attempts},
-            {QStringLiteral("attemptsText"), DownloadRowStatus::attemptsText(row.attempts)},
-            {QStringLiteral("queuePosition"), position},
-            {QStringLiteral("retryCount"), item.retryCount},
-            {QStringLiteral("nextRetryAt"), item.nextRetryAt.value_or(QDateTime())},
-            {QStringLiteral("fileMissing"), item.fileMissing},
-            {QStringLiteral("localURL"), item.localURL.value_or(QUrl())},
-            {QStringLiteral("status"), status.toVariant()},
-            {QStringLiteral("spokenName"), DownloadRowStatus::spokenName(item)},
-        };
-        // The cancel ring of a running download shows the item's own phase.
-        const DownloadControlPhase phase = DownloadControlPhase::resolve(item, false);
-        r.insert(QStringLiteral("ringPhase"), phase.name());
-        r.insert(QStringLiteral("ringProgress"), phase.progress);
-        const DownloadRowActions actions = DownloadRowActions::of(item);
-        r.insert(QStringLiteral("primary"), DownloadRowActions::toVariant(actions.primary));
-        r.insert(QStringLiteral("secondary"), DownloadRowActions::toVariant(actions.secondary));
-        r.insert(QStringLiteral("menu"), DownloadRowActions::toVariant(actions.menu));
-        rows.append(r);
+        m_rows.insert(item.id, Placement{section.id, position, row.attempts});
+        rows.append(rowVariant(item, row.attempts, ++position));
     }
     rowsModel(section.id)->syncByKey(rows, QStringLiteral("id"));
     switch (section.kind) {
@@ -156,8 +174,140 @@ QVariantMap DownloadsPage::sectionVariant(const DownloadsPageModel::Section &sec
             {QStringLiteral("rows"), QVariant::fromValue<QObject *>(rowsModel(section.id))}};
 }
 
+QString DownloadsPage::placementOf(const DownloadItem &item) {
+    return stateName(item.state) + u'|' + item.slug + u'|' + item.version.value_or(QString()) + u'|' +
+           QString::number(item.finishedAt.value_or(item.createdAt).toMSecsSinceEpoch());
+}
+
+const DownloadItem *DownloadsPage::itemAt(const QUuid &id) const {
+    if (!m_downloads)
+        return nullptr;
+    const QList<DownloadItem> &tasks = m_downloads->tasks();
+    const qsizetype at = m_index.value(id, -1);
+    return at >= 0 && at < tasks.size() && tasks.at(at).id == id ? &tasks.at(at) : nullptr;
+}
+
+void DownloadsPage::itemChanged(const QUuid &id) {
+    // The list's own change signal follows at once; it rebuilds when this change moved the item.
+    m_itemReported = true;
+    const DownloadItem *item = itemAt(id);
+    if (item && m_holdLayout && !m_acting && placementOf(*item) != m_placement.value(id)) {
+        // Held in place, the row still shows what its item is now; it moves on release, and the
+        // header counts it at once.
+        m_rebuildOwed = true;
+    } else if (!item || placementOf(*item) != m_placement.value(id)) {
+        m_rebuildOwed = true;
+        return;
+    }
+    if (!m_rows.contains(id) && !item->state.isDownloading())
+        return; // no row of its own, and not counted in the summary
+    m_ticked.insert(id);
+    if (!m_tickTimer.isActive())
+        m_tickTimer.start();
+}
+
+void DownloadsPage::tasksChanged() {
+    const bool itemOnly = m_itemReported && !m_rebuildOwed;
+    m_itemReported = false;
+    if (!itemOnly)
+        rebuildUnlessHeld();
+}
+
+void DownloadsPage::rebuildUnlessHeld() {
+    if (m_holdLayout && !m_acting) {
+        // The rows held in place still find their items, and the header counts what there is.
+        m_heldRebuild = true;
+        m_rebuildOwed = false;
+        const QList<DownloadItem> tasks = m_downloads ? m_downloads->tasks() : QList<DownloadItem>();
+        scan(tasks);
+        refreshHeader(tasks, DownloadsPageModel(tasks, m_filter, QDateTime::currentDateTime()));
+        return;
+    }
+    rebuild();
+}
+
+void DownloadsPage::watchPointer(QQuickItem *list) {
+    if (m_watchedWindow)
+        m_watchedWindow->removeEventFilter(this);
+    if (list != m_list && list)
+        connect(list, &QQuickItem::windowChanged, this, [this, list] {
+            if (list == m_list)
+                watchPointer(list);
+        });
+    m_list = list;
+    m_watchedWindow = list ? list->window() : nullptr;
+    if (m_watchedWindow)
+        m_watchedWindow->installEventFilter(this);
+}
+
+bool DownloadsPage::eventFilter(QObject *watched, QEvent *event) {
+    // Only looks: every event goes on to the window as it came.
+    if (watched != m_watchedWindow || !m_list)
+        return false;
+    if (event->type() == QEvent::MouseMove) {
+        const QPointF at = static_cast<QMouseEvent *>(event)->scenePosition();
+        const bool over = m_list->isVisible() && m_list->contains(m_list->mapFromScene(at));
+        if (over) {
+            setHoldLayout(true);
+            m_aiming.start();
+        } else {
+            m_aiming.stop();
+            setHoldLayout(false);
+        }
+    } else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {
+        m_aiming.stop();
+        setHoldLayout(false);
+    }
+    return false;
+}
+
+void DownloadsPage::setHoldLayout(bool hold) {
+    if (hold == m_holdLayout)
+        return;
+    m_holdLayout = hold;
+    emit holdLayoutChanged();
+    if (!hold && std::exchange(m_heldRebuild, false))
+        rebuild();
+}
+
+void DownloadsPage::flushTicks() {
+    const QSet<QUuid> ticked = std::exchange(m_ticked, {});
+    for (const QUuid &id : ticked) {
+        const DownloadItem *item = itemAt(id);
+        const auto placed = m_rows.constFind(id);
+        if (!item || placed == m_rows.constEnd())
+            continue;
+        RecordListModel *rows = m_rowModels.value(placed->section);
+        if (rows)
+            rows->updateRow(placed->row, rowVariant(*item, placed->attempts, placed->row + 1));
+    }
+    setSummary(liveSummary());
+}
+
+QString DownloadsPage::liveSummary() const {
+    QList<const DownloadItem *> downloading;
+    downloading.reserve(m_downloading.size());
+    for (const QUuid &id : m_downloading)
+        if (const DownloadItem *item = itemAt(id); item && item->state.isDownloading())
+            downloading.append(item);
+    return DownloadsPageModel::summary(downloading, m_queued);
+}
+
+void DownloadsPage::setSummary(const QString &summary) {
+    if (summary == m_summary)
+        return;
+    m_summary = summary;
+    emit summaryChanged();
+}
+
 void DownloadsPage::rebuild() {
+    m_tickTimer.stop();
+    m_ticked.clear();
+    m_rebuildOwed = false;
+    m_heldRebuild = false;
     const QList<DownloadItem> tasks = m_downloads ? m_downloads->tasks() : QList<DownloadItem>();
+    scan(tasks);
+    m_rows.clear();
     const DownloadsPageModel model(tasks, m_filter, QDateTime::currentDateTime());
     const std::optional<QString> firstHistory = model.firstHistoryID();
     m_sectionRows.clear();
@@ -177,12 +327,31 @@ void DownloadsPage::rebuild() {
         it.value()->deleteLater();
         it = m_rowModels.erase(it);
     }
+    refreshHeader(tasks, model);
+}
+
+void DownloadsPage::scan(const QList<DownloadItem> &tasks) {
+    m_index.clear();
+    m_placement.clear();
+    m_downloading.clear();
+    m_queued = 0;
+    for (qsizetype i = 0; i < tasks.size(); ++i) {
+        const DownloadItem &item = tasks.at(i);
+        m_index.insert(item.id, i);
+        m_placement.insert(item.id, placementOf(item));
+        if (item.state.isDownloading())
+            m_downloading.append(item.id);
+        m_queued += item.state.isQueued();
+    }
+}
+
+void DownloadsPage::refreshHeader(const QList<DownloadItem> &tasks, const DownloadsPageModel &model) {
     m_tabs.clear();
     for (auto f : DownloadsPageModel::allFilters)
         m_tabs.append(QVariantMap{{QStringLiteral("value"), DownloadsPageModel::rawValue(f)},
                                   {QStringLiteral("label"), tabLabel(f, model.count(f))},
                                   {QStringLiteral("count"), model.count(f)}});
-    m_summary = DownloadsPageModel::summary(tasks);
+    setSummary(liveSummary());
 
     int completed = 0;
     for (const DownloadItem &item : tasks)
@@ -246,6 +415,7 @@ std::optional<qint64> DownloadsPage::availableSpace(const QUrl &folder) {
 }
 
 void DownloadsPage::appeared() {
+    const QScopedValueRollback<bool> acting(m_acting, true);
     if (m_downloads)
         m_downloads->refreshFileExistence();
     measureFreeSpace();
@@ -265,6 +435,7 @@ void DownloadsPage::openDownloadsFolder() {
 }
 
 void DownloadsPage::chooseDownloadsFolder(const QUrl &folder) {
+    const QScopedValueRollback<bool> acting(m_acting, true);
     if (!m_downloads || !folder.isLocalFile())
         return;
     m_downloads->setDownloadsFolder(folder);
@@ -273,11 +444,13 @@ void DownloadsPage::chooseDownloadsFolder(const QUrl &folder) {
 }
 
 void DownloadsPage::clearStates(const QStringList &states) {
+    const QScopedValueRollback<bool> acting(m_acting, true);
     if (m_downloads)
         m_downloads->clear(QSet<QString>(states.begin(), states.end()));
 }
 
 void DownloadsPage::runSectionAction(const QString &sectionId) {
+    const QScopedValueRollback<bool> acting(m_acting, true);
     if (!m_downloads)
         return;
     for (const QVariantMap &s : std::as_const(m_sectionRows)) {
@@ -299,6 +472,7 @@ QString DownloadsPage::retryCountdownText(const QDateTime &next, int attempt) co
 }
 
 void DownloadsPage::perform(const QString &itemId, const QString &action) {
+    const QScopedValueRollback<bool> acting(m_acting, true);
     if (!m_downloads)
         return;
     const QUuid id(itemId);

@@ -2,21 +2,30 @@
 
 // The downloads page's state for its view: the chosen filter, the sections with their rows as
 // the view draws them, the filter tabs with their counts, the summary line, the downloads
-// folder and the free space on its volume. Rebuilt from the download list at each change; the
-// sections and each section's rows are list models kept by id, so a progress tick updates a
-// row's fields in place and the row's controls stay under the pointer.
+// folder and the free space on its volume. Rebuilt from the download list once per change that
+// moves an item between sections (or adds or removes one); the sections and each section's rows
+// are list models kept by id. A progress tick moves no item: the ticks that arrive within one
+// frame are gathered and then only the rows of the items that changed are brought up to date,
+// each reporting only the fields that moved, so the cost of a tick does not grow with the list
+// and the row's controls stay under the pointer.
 
 #include "Services/AppState.h"
 #include "Services/Downloads/DownloadService.h"
 #include "ViewModels/RecordListModel.h"
 #include "Views/Components/DownloadsPageModel.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QTimer>
+#include <QUuid>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
+
+class QQuickItem;
 
 class DownloadsPage : public QObject {
     Q_OBJECT
@@ -26,12 +35,17 @@ class DownloadsPage : public QObject {
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
     Q_PROPERTY(RecordListModel *sections READ sections CONSTANT)
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
-    Q_PROPERTY(QString summary READ summary NOTIFY changed)
+    Q_PROPERTY(QString summary READ summary NOTIFY summaryChanged)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY filterChanged)
     Q_PROPERTY(QString folderPath READ folderPath NOTIFY changed)
     Q_PROPERTY(QString freeSpaceText READ freeSpaceText NOTIFY freeSpaceChanged)
     Q_PROPERTY(QVariantList concurrencyChoices READ concurrencyChoices CONSTANT)
+    // True while the user aims at something in the list: rows and sections keep their places
+    // (a row's fields still follow its item) until it is false again, so that what the pointer
+    // is over stays under it when a download ends, starts or goes elsewhere. What the user does
+    // on the page itself takes effect at once.
+    Q_PROPERTY(bool holdLayout READ holdLayout WRITE setHoldLayout NOTIFY holdLayoutChanged)
 
 public:
     explicit DownloadsPage(QObject *parent = nullptr);
@@ -54,6 +68,14 @@ public:
     QString folderPath() const;
     QString freeSpaceText() const;
     static QVariantList concurrencyChoices();
+    // The gap between two updates of the rows while downloads tick: one frame.
+    static constexpr int tickIntervalMs = 16;
+    bool holdLayout() const { return m_holdLayout; }
+    void setHoldLayout(bool hold);
+    // Watches the pointer over `list` in its window: moving over it holds the layout, which is
+    // let go once the pointer leaves the list or has rested for `aimingMs`.
+    Q_INVOKABLE void watchPointer(QQuickItem *list);
+    static constexpr int aimingMs = 2000;
 
     // Free bytes on the volume of `folder`, measured on its nearest existing ancestor.
     static std::optional<qint64> availableSpace(const QUrl &folder);
@@ -78,15 +100,42 @@ public:
     // The retry countdown line of a row, at the current time.
     Q_INVOKABLE QString retryCountdownText(const QDateTime &next, int attempt) const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     void downloadsChanged();
     void appStateChanged();
     void filterChanged();
     void changed();
+    void summaryChanged();
     void freeSpaceChanged();
+    void holdLayoutChanged();
 
 private:
+    // Where a shown item's row stands since the last rebuild.
+    struct Placement {
+        QString section;
+        int row = 0;
+        int attempts = 1;
+    };
+
     void rebuild();
+    // A rebuild for a change that did not come from this page: put off while the layout is held.
+    void rebuildUnlessHeld();
+    // The items' places in the list, what placed them, and the summary's counts.
+    void scan(const QList<DownloadItem> &tasks);
+    // The tabs, the summary and the free space after a change of the list.
+    void refreshHeader(const QList<DownloadItem> &tasks, const DownloadsPageModel &model);
+    void itemChanged(const QUuid &id);
+    void tasksChanged();
+    void flushTicks();
+    const DownloadItem *itemAt(const QUuid &id) const;
+    void setSummary(const QString &summary);
+    QString liveSummary() const;
+    // What decides an item's section and row: a change of it needs a rebuild.
+    static QString placementOf(const DownloadItem &item);
+    static QVariantMap rowVariant(const DownloadItem &item, int attempts, int position);
     QVariantMap sectionVariant(const DownloadsPageModel::Section &section, bool isFirstHistory);
     RecordListModel *rowsModel(const QString &sectionId);
 
@@ -100,4 +149,25 @@ private:
     QString m_summary;
     std::optional<qint64> m_freeSpace;
     int m_completedCount = -1;
+
+    // Since the last rebuild: each item's place in the download list, what placed it, and the
+    // row of each shown item; the downloading items and the queued count for the summary.
+    QHash<QUuid, qsizetype> m_index;
+    QHash<QUuid, QString> m_placement;
+    QHash<QUuid, Placement> m_rows;
+    QList<QUuid> m_downloading;
+    int m_queued = 0;
+    // Items whose rows wait for the next frame; a rebuild owed by the change being reported.
+    QSet<QUuid> m_ticked;
+    bool m_itemReported = false;
+    bool m_rebuildOwed = false;
+    bool m_holdLayout = false;
+    // A rebuild put off while the layout is held; actions of the page itself run with
+    // `m_acting` set and rebuild at once.
+    bool m_heldRebuild = false;
+    bool m_acting = false;
+    QPointer<QQuickItem> m_list;
+    QPointer<QObject> m_watchedWindow;
+    QTimer m_aiming;
+    QTimer m_tickTimer;
 };

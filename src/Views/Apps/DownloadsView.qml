@@ -23,7 +23,12 @@ Rectangle {
         appState: AppState
     }
 
-    Component.onCompleted: downloadsPage.appeared()
+    Component.onCompleted: {
+        downloadsPage.appeared()
+        // While the pointer moves over the list (aiming at something), what it is over keeps its
+        // place; rows move once it leaves the list or has rested for a moment.
+        downloadsPage.watchPointer(scroller)
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -38,6 +43,7 @@ Rectangle {
             contentHeight: content.implicitHeight + 44
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar {}
+
 
             ColumnLayout {
                 id: content

@@ -102,14 +102,15 @@ Item {
                 bottomMargin: 24
                 spacing: 12
                 clip: true
-                model: root.page.versionRows
+                // Kept by id: an expand, a collapse or a record arriving leaves the list where it is.
+                model: root.page.versionList
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
                 delegate: VersionRow {
-                    required property var modelData
+                    required property var record
                     x: 24
                     width: list.width - 48
-                    row: modelData
+                    row: record
                     page: root.page
                 }
             }

@@ -7,6 +7,7 @@ Item {
     id: card
 
     property real phase
+    readonly property bool onScreen: OnScreen.shown
 
     implicitHeight: 80
     height: 80
@@ -17,7 +18,7 @@ Item {
         to: 1.5
         duration: 1400
         loops: Animation.Infinite
-        running: card.visible
+        running: card.onScreen
     }
 
     RowLayout {

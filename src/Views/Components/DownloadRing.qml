@@ -17,6 +17,8 @@ Item {
     property bool showsGlyph: true
 
     readonly property bool spinning: phase === "queued" || phase === "connecting"
+    // Drawn at all: on screen in a window that is shown, so nothing turns unseen.
+    readonly property bool onScreen: OnScreen.shown
     readonly property bool showsProgress: phase === "downloading" || phase === "paused"
     readonly property real fraction: Math.max(0.02, Math.min(1, progress))
     readonly property real radius: (size - lineWidth) / 2
@@ -92,7 +94,7 @@ Item {
             to: 360
             duration: 1000
             loops: Animation.Infinite
-            running: ring.spinning && !AppearanceManager.reduceMotion
+            running: ring.spinning && ring.onScreen && !AppearanceManager.reduceMotion
         }
     }
     SymbolIcon {

@@ -206,18 +206,24 @@ std::optional<QString> DownloadsPageModel::firstHistoryID() const {
 }
 
 QString DownloadsPageModel::summary(const QList<DownloadItem> &tasks) {
-    int downloading = 0;
     int queued = 0;
-    double speed = 0;
-    std::optional<qint64> longest;
+    QList<const DownloadItem *> downloading;
     for (const DownloadItem &item : tasks) {
         if (item.state.isQueued())
             ++queued;
-        if (!item.state.isDownloading())
-            continue;
-        ++downloading;
-        speed += item.bytesPerSecond;
-        if (const auto eta = item.etaSeconds())
+        if (item.state.isDownloading())
+            downloading.append(&item);
+    }
+    return summary(downloading, queued);
+}
+
+QString DownloadsPageModel::summary(const QList<const DownloadItem *> &items, int queued) {
+    const auto downloading = items.size();
+    double speed = 0;
+    std::optional<qint64> longest;
+    for (const DownloadItem *item : items) {
+        speed += item->bytesPerSecond;
+        if (const auto eta = item->etaSeconds())
             longest = std::max(longest.value_or(*eta), *eta);
     }
     if (downloading == 0) {
@@ -225,7 +231,7 @@ QString DownloadsPageModel::summary(const QList<DownloadItem> &tasks) {
             return QStringLiteral("دانلود فعالی ندارید");
         return PersianFormatter::toPersian(QString::number(queued)) + QStringLiteral(" در صف");
     }
-    QStringList parts{PersianFormatter::toPersian(QString::number(downloading)) +
+    QStringList parts{PersianFormatter::toPersian(QString::number(qsizetype(downloading))) +
                       QStringLiteral(" در حال دانلود")};
     if (speed > 0)
         parts << PersianFormatter::bytes(qint64(speed)) + QStringLiteral("/ث");

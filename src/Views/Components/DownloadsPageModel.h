@@ -60,6 +60,8 @@ public:
     // "امروز", "دیروز" or the Persian-calendar day and month ("۲۱ آذر").
     static QString dayTitle(const QDateTime &date, const QDateTime &now, const QTimeZone &zone);
     static QString summary(const QList<DownloadItem> &tasks);
+    // The same line from the downloading items alone and the number of queued ones.
+    static QString summary(const QList<const DownloadItem *> &downloading, int queued);
 
 private:
     QList<Section> m_sections;

@@ -22,6 +22,8 @@ Item {
     property real floatY
 
     readonly property bool reduceMotion: AppearanceManager.reduceMotion
+    // Drawn at all: on screen in a window that is shown, so nothing moves unseen.
+    readonly property bool onScreen: OnScreen.shown
     readonly property color sparkleColor: tone === "warning" ? Theme.warning
                                         : tone === "info" ? Theme.primary
                                         : tone === "empty" ? Theme.mutedForeground : Theme.danger
@@ -51,23 +53,23 @@ Item {
         to: 2 * Math.PI
         duration: 7000
         loops: Animation.Infinite
-        running: !view.reduceMotion && view.visible
+        running: !view.reduceMotion && view.onScreen
     }
     SequentialAnimation on wrenchTilt {
         loops: Animation.Infinite
-        running: !view.reduceMotion && view.visible
+        running: !view.reduceMotion && view.onScreen
         NumberAnimation { from: 0; to: 35; duration: 1400; easing.type: Easing.InOutQuad }
         NumberAnimation { from: 35; to: 0; duration: 1400; easing.type: Easing.InOutQuad }
     }
     SequentialAnimation on bolt {
         loops: Animation.Infinite
-        running: !view.reduceMotion && view.visible
+        running: !view.reduceMotion && view.onScreen
         NumberAnimation { from: 0; to: 1; duration: 900; easing.type: Easing.InOutQuad }
         NumberAnimation { from: 1; to: 0; duration: 900; easing.type: Easing.InOutQuad }
     }
     SequentialAnimation on floatY {
         loops: Animation.Infinite
-        running: !view.reduceMotion && view.visible
+        running: !view.reduceMotion && view.onScreen
         NumberAnimation { from: 0; to: -4; duration: 2400; easing.type: Easing.InOutQuad }
         NumberAnimation { from: -4; to: 0; duration: 2400; easing.type: Easing.InOutQuad }
     }

@@ -1,4 +1,5 @@
 import QtQuick
+import Reveziz
 
 // One grey rounded placeholder block with the sweeping band, while data loads.
 Shimmer {
@@ -6,6 +7,7 @@ Shimmer {
 
     property real blockHeight: 80
     property real cornerRadius: 10
+    readonly property bool onScreen: OnScreen.shown
 
     implicitHeight: blockHeight
     height: blockHeight
@@ -16,6 +18,6 @@ Shimmer {
         to: 1.5
         duration: 1400
         loops: Animation.Infinite
-        running: block.visible
+        running: block.onScreen
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Reveziz
 import QtQuick.Shapes
 
 // A small turning arc: the circular progress indicator of buttons and images.
@@ -8,6 +9,8 @@ Item {
     property color color: "white"
     property real size: 16
     property real lineWidth: Math.max(1.5, size / 8)
+    // Drawn at all: on screen in a window that is shown, so nothing turns unseen.
+    readonly property bool onScreen: OnScreen.shown
 
     implicitWidth: size
     implicitHeight: size
@@ -34,7 +37,7 @@ Item {
             to: 360
             duration: 900
             loops: Animation.Infinite
-            running: spinner.visible
+            running: spinner.onScreen
         }
     }
 }

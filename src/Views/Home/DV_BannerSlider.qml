@@ -21,7 +21,7 @@ Column {
         id: rotator
         style: SlideRotation.Banner
         count: slider.slideCount
-        active: slider.visible
+        active: slider.OnScreen.shown
         reduceMotion: slider.reduceMotion
         hovered: frameHover.hovered
     }

@@ -20,7 +20,7 @@ Column {
         id: rotator
         style: SlideRotation.Hero
         count: hero.slideCount
-        active: hero.visible
+        active: hero.OnScreen.shown
     }
 
     Rectangle {

@@ -20,6 +20,11 @@ SearchOverlay::SearchOverlay(AppState &state, SearchServicing &service, UserDefa
     , m_workspace(workspace)
     , m_vm(new SearchViewModel(service, this))
     , m_recents(RecentSearches::load(defaults)) {
+    m_rowList = new RecordListModel(
+        {QStringLiteral("key"), QStringLiteral("index"), QStringLiteral("id"), QStringLiteral("isTopHit"),
+         QStringLiteral("title"), QStringLiteral("logo"), QStringLiteral("detail"),
+         QStringLiteral("isContent"), QStringLiteral("header"), QStringLiteral("firstSection")},
+        this);
     m_keys = new KeyMonitor(
         [this](const QKeyEvent &event) { return handleKey(event.key(), event.modifiers()); }, this);
     RecordListModel *rows = m_vm->resultsModel();
@@ -95,6 +100,17 @@ void SearchOverlay::resultsChanged() {
 
 void SearchOverlay::relayout() {
     m_layout = SpotlightLayout(m_vm->results(), m_filter, m_vm->query());
+    QList<QVariantMap> rows;
+    const QVariantList all = this->rows();
+    rows.reserve(all.size());
+    for (const QVariant &row : all) {
+        QVariantMap map = row.toMap();
+        map.insert(QStringLiteral("key"),
+                   map.value(QStringLiteral("id")).toString() +
+                       (map.value(QStringLiteral("isTopHit")).toBool() ? QStringLiteral("#top") : QString()));
+        rows.append(std::move(map));
+    }
+    m_rowList->syncByKey(rows, QStringLiteral("key"));
 }
 
 QVariantList SearchOverlay::rows() const {

@@ -8,6 +8,7 @@
 
 #include "Platform/Workspace.h"
 #include "Services/AppState.h"
+#include "ViewModels/RecordListModel.h"
 #include "ViewModels/SearchViewModel.h"
 #include "Views/Search/SpotlightLayout.h"
 
@@ -33,6 +34,10 @@ class SearchOverlay : public QObject {
     // header on its first entry: [{index, id, isTopHit, title, logo, detail, isContent, header,
     // firstSection}] (header empty except on a section's first entry).
     Q_PROPERTY(QVariantList rows READ rows NOTIFY layoutChanged)
+    // The same rows for the results list, kept by result (field "key"): a further page inserts
+    // its rows and changes the fields of those whose place or header moved, so the list stays
+    // where the user scrolled it.
+    Q_PROPERTY(RecordListModel *rowList READ rowList CONSTANT)
     Q_PROPERTY(int resultCount READ resultCount NOTIFY layoutChanged)
     // [{id, title, icon}] in order.
     Q_PROPERTY(QVariantList filters READ filters CONSTANT)
@@ -66,6 +71,7 @@ public:
     // The grouping of the current results, kept up to date as results, filter and query change.
     const SpotlightLayout &layout() const { return m_layout; }
     QVariantList rows() const;
+    RecordListModel *rowList() const { return m_rowList; }
     int resultCount() const;
     QVariantList filters() const;
     QString placeholder() const;
@@ -135,4 +141,5 @@ private:
     QStringList m_recents;
     QString m_firstResultId;
     SpotlightLayout m_layout{{}, Spotlight::Filter::all, {}};
+    RecordListModel *m_rowList = nullptr;
 };

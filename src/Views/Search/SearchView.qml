@@ -392,14 +392,17 @@ Item {
                     rightMargin: 8
                     clip: true
                     spacing: 2
-                    cacheBuffer: 200
-                    model: search.rows
+                    // Rows are made only as they come into view: the last one asks for the
+                    // next page, which must wait until the user scrolls to it.
+                    cacheBuffer: 0
+                    model: search.rowList
                     boundsBehavior: Flickable.StopAtBounds
 
                     delegate: Column {
                         id: entry
-                        required property var modelData
+                        required property var record
                         required property int index
+                        readonly property var modelData: record
                         readonly property bool selected: modelData.index === search.selectedIndex
                         readonly property bool topHit: modelData.isTopHit
                         width: ListView.view.width - 16

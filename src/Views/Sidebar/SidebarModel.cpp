@@ -119,7 +119,9 @@ bool SidebarModel::ringVisible() const {
 }
 
 bool SidebarModel::ringIndeterminate() const {
-    return !aggregateProgress(activeItems()).has_value();
+    // With nothing queued or running there is no ring, and nothing to turn.
+    const QList<DownloadItem> items = activeItems();
+    return !items.isEmpty() && !aggregateProgress(items).has_value();
 }
 
 double SidebarModel::ringProgress() const {

@@ -1,0 +1,169 @@
+// What an idle window costs: the processor time of the whole application, as a share of one
+// core, with its main window open and left alone on each main screen, then closed to the tray;
+// once with the pet off and once with the pet asleep. The application runs in a process of its
+// own on a private Xvfb with openbox (the real window, xcb), against the stand-in service, with
+// a fresh home; each screen is given time to settle before it is measured.
+//   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
+//   cmake --build build/release --target reveziz_bench_idle -j2 &&
+//   build/release/bench/reveziz_bench_idle [--settle S] [--seconds S]
+// Goals: open and idle on every main screen ≤ 1 % with the pet off and ≤ 3 % with the pet
+// asleep; in the tray with the pet off ≤ 0.2 %.
+
+#include "App/RevezizApp.h"
+#include "Networking/APIConfig.h"
+#include "Platform/PetX11Desktop.h"
+#include "Platform/UserDefaults.h"
+#include "Services/Pet/DesktopPet.h"
+#include "Services/Pet/PetController.h"
+#include "StandInService.h"
+#include "X11Rig.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+double cpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void run(double seconds) {
+    QElapsedTimer wall;
+    wall.start();
+    while (wall.elapsed() < seconds * 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 100);
+}
+
+// Processor share of this process over `seconds` of its event loop.
+double share(double seconds) {
+    const double cpu0 = cpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    run(seconds);
+    return 100.0 * (cpuSeconds() - cpu0) / (double(wall.elapsed()) / 1000.0);
+}
+
+// A desktop with a status area, so that closing the window keeps the application in the tray
+// (the rig has no tray host).
+class TrayShell final : public AppShell {
+public:
+    bool hasStatusArea() const override { return true; }
+};
+
+// The user has been away for a day: the pet goes to sleep.
+class AwayIdle final : public PetIdle {
+public:
+    double idleSeconds() const override { return 86400; }
+};
+
+int runChild(const QString &base, bool petAsleep, double settle, double seconds) {
+    APIConfig::setBaseURL(QUrl(base));
+    UserDefaults::standard().setValue(QString::fromLatin1(PetDefaults::kind),
+                                      petAsleep ? QStringLiteral("zezoz") : QStringLiteral("none"));
+    RevezizApp::Options options;
+    options.shell = std::make_unique<TrayShell>();
+    options.showStatusItem = false;
+    options.state.startInstalledChecks = false;
+    PetDesktop desktop = PetX11Desktop::session().value_or(PetDesktop{});
+    if (petAsleep)
+        desktop.idle = std::make_shared<AwayIdle>();
+    options.petBuilder = PetController::builder(desktop);
+    RevezizApp app(std::move(options));
+    if (!app.start())
+        return 2;
+    app.appDelegate().applicationDidFinishLaunching();
+    QQuickWindow *window = app.mainWindow();
+    if (!window)
+        return 2;
+    run(settle * 2); // the first screen, its pictures and the update sheet
+    // The update sheet the launch opened goes, as a user would close it.
+    app.appState().setShowAppUpdateSheet(false);
+    for (const QString &section :
+         {QStringLiteral("discover"), QStringLiteral("apps"), QStringLiteral("games"),
+          QStringLiteral("categories"), QStringLiteral("downloads"), QStringLiteral("installed"),
+          QStringLiteral("settings")}) {
+        app.appState().select(section);
+        run(settle);
+        std::printf("RESULT %s %.2f\n", qPrintable(section), share(seconds));
+        std::fflush(stdout);
+    }
+    app.appState().select(QStringLiteral("discover"));
+    run(settle);
+    window->close();
+    run(settle);
+    std::printf("RESULT tray %.2f\n", share(seconds));
+    std::fflush(stdout);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    const QString childFlag = QStringLiteral("--child");
+    if (argc > 1 && QString::fromLocal8Bit(argv[1]) == childFlag) {
+        QApplication app(argc, argv);
+        RevezizApp::configureApplication(app);
+        const QStringList args = app.arguments();
+        return runChild(args.value(2), args.value(3) == QLatin1String("asleep"), args.value(4).toDouble(),
+                        args.value(5).toDouble());
+    }
+
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("settle"), QStringLiteral("Seconds before each measurement."),
+                      QStringLiteral("s"), QStringLiteral("5")});
+    parser.addOption({QStringLiteral("seconds"), QStringLiteral("Seconds measured on each screen."),
+                      QStringLiteral("s"), QStringLiteral("10")});
+    parser.process(app);
+
+    X11Rig rig({});
+    if (!rig.ok()) {
+        std::fprintf(stderr, "idle bench: %s\n", qPrintable(rig.missing));
+        return 1;
+    }
+    StandInService standIn;
+    if (!standIn.start()) {
+        std::fprintf(stderr, "idle bench: the stand-in service did not start\n");
+        return 1;
+    }
+    for (const QString &pet : {QStringLiteral("off"), QStringLiteral("asleep")}) {
+        QTemporaryDir home(QDir::tempPath() + QStringLiteral("/reveziz-idle-XXXXXX"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), rig.display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("HOME"), home.path());
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+            const QString path = home.path() + QLatin1Char('/') + QString::fromLatin1(name);
+            QDir().mkpath(path);
+            env.insert(QString::fromLatin1(name), path);
+        }
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {childFlag, standIn.baseUrlString(), pet, parser.value(QStringLiteral("settle")),
+                     parser.value(QStringLiteral("seconds"))});
+        child.waitForFinished(-1);
+        const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'));
+        for (const QString &line : lines)
+            if (line.startsWith(QLatin1String("RESULT ")))
+                std::printf("pet %-6s %-10s %6s %% of one core\n", qPrintable(pet),
+                            qPrintable(line.section(QLatin1Char(' '), 1, 1)),
+                            qPrintable(line.section(QLatin1Char(' '), 2, 2)));
+        if (child.exitCode() != 0)
+            std::printf("pet %s: the application exited with %d\n", qPrintable(pet), child.exitCode());
+    }
+    return 0;
+}

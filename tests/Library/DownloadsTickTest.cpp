@@ -1,0 +1,230 @@
+// The downloads page with a long list while downloads tick: 500 finished items restored from
+// the stored list and two slow downloads from the stand-in service, in the real view in a
+// window offscreen. A progress tick rebuilds nothing: it changes only the rows of the items
+// that moved, only in the fields that moved, gathered to one update per frame; the rows' items
+// (and so the control under the pointer) stay the same objects. A change of state rebuilds
+// the page once.
+
+#include "App/RevezizApp.h"
+#include "AppStateHarness.h"
+#include "Platform/UserDefaults.h"
+#include "QuickItems.h"
+#include "Services/Downloads/DownloadPersistence.h"
+#include "StandInService.h"
+#include "Views/Apps/DownloadsPage.h"
+
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using Kind = DownloadState::Kind;
+
+constexpr int finishedCount = 500;
+
+// Every change a list model reports, by kind; for data changes the rows and role names.
+struct ModelLog {
+    struct Change {
+        QString model;
+        int row = -1;
+        QStringList roles;
+    };
+    QList<Change> data;
+    int structural = 0;
+
+    void watch(QAbstractItemModel *model, const QString &name, QObject *context) {
+        const auto structuralChange = [this] { ++structural; };
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, context, structuralChange);
+        QObject::connect(model, &QAbstractItemModel::rowsRemoved, context, structuralChange);
+        QObject::connect(model, &QAbstractItemModel::rowsMoved, context, structuralChange);
+        QObject::connect(model, &QAbstractItemModel::modelReset, context, structuralChange);
+        QObject::connect(
+            model, &QAbstractItemModel::dataChanged, context,
+            [this, model, name](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                const QHash<int, QByteArray> names = model->roleNames();
+                for (int row = from.row(); row <= to.row(); ++row) {
+                    Change change{name, row, {}};
+                    for (int role : roles)
+                        if (names.contains(role))
+                            change.roles << QString::fromUtf8(names.value(role));
+                    data.append(change);
+                }
+            });
+    }
+    void clear() {
+        data.clear();
+        structural = 0;
+    }
+};
+
+class DownloadsTick : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A long history: 500 finished downloads of the last days, stored as the manager
+        // stores them.
+        QList<DownloadItem> finished;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < finishedCount; ++i) {
+            DownloadItem item;
+            item.id = QUuid::createUuid();
+            item.slug = QStringLiteral("done-%1").arg(i);
+            item.title = QStringLiteral("Done %1").arg(i);
+            item.version = QStringLiteral("1.%1").arg(i);
+            item.state = DownloadState::completed();
+            item.totalBytes = item.receivedBytes = 1000 + i;
+            item.progress = 1;
+            item.createdAt = now.addSecs(-600 * i - 60);
+            item.finishedAt = now.addSecs(-600 * i);
+            item.localURL = QUrl::fromLocalFile(testHome() + QStringLiteral("/Downloads/done-%1.dmg").arg(i));
+            finished.append(item);
+        }
+        UserDefaults::standard().setValue(QStringLiteral("reveziz.downloads.v2"),
+                                          QString::fromUtf8(DownloadPersistence::encode(finished)));
+
+        ASSERT_TRUE(svc.start());
+        objects = std::make_unique<ViewHarness>(svc.baseUrl());
+        ASSERT_EQ(downloads().tasks().size(), finishedCount);
+        RevezizApp::configureApplication(*qGuiApp);
+        engine = std::make_unique<QQmlEngine>();
+        registerRevezizQmlModule(*engine);
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport Reveziz\n"
+                          "Window {\n width: 1100; height: 720; visible: true\n"
+                          " LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true\n"
+                          " DownloadsView { anchors.fill: parent }\n}",
+                          QUrl(QStringLiteral("qrc:/downloadsTick.qml")));
+        window.reset(qobject_cast<QQuickWindow *>(component.create()));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        page = window->findChild<DownloadsPage *>(QStringLiteral("downloadsPage"));
+        ASSERT_TRUE(page);
+    }
+
+    void TearDown() override {
+        window.reset();
+        engine.reset();
+        objects.reset();
+        spinFor(20);
+    }
+
+    DownloadService &downloads() { return *objects->state->downloads(); }
+
+    QUuid start(const QString &slug) {
+        SoftwareItem item;
+        item.slug = slug;
+        item.title = slug.toUpper();
+        item.version = QStringLiteral("1.0");
+        const QUrl file(svc.baseUrlString() + QStringLiteral("/files/%1/1/%1.dmg").arg(slug));
+        EXPECT_EQ(downloads().startDirect(item, file, 1), DownloadStartResult::started());
+        return downloads().tasks().front().id;
+    }
+
+    QQuickItem *row(const QUuid &id) {
+        return findShown(window->contentItem(), "downloadRow_" + id.toString(QUuid::WithoutBraces));
+    }
+    QString status(const QUuid &id) {
+        QQuickItem *label = findShown(row(id), QStringLiteral("rowStatus"));
+        return label ? label->property("text").toString() : QString();
+    }
+
+    // Watches the sections and the rows of every section shown now.
+    void watchModels(ModelLog &log) {
+        log.watch(page->sections(), QStringLiteral("sections"), window.get());
+        for (const QVariantMap &section : page->sections()->rows()) {
+            auto *rows =
+                qobject_cast<QAbstractItemModel *>(section.value(QStringLiteral("rows")).value<QObject *>());
+            ASSERT_TRUE(rows);
+            log.watch(rows, section.value(QStringLiteral("id")).toString(), window.get());
+        }
+    }
+
+    // The id of the item in row `row` of the section `section`.
+    QString itemIn(const QString &section, int row) {
+        for (const QVariantMap &s : page->sections()->rows())
+            if (s.value(QStringLiteral("id")).toString() == section)
+                if (auto *rows =
+                        qobject_cast<RecordListModel *>(s.value(QStringLiteral("rows")).value<QObject *>()))
+                    return rows->get(row).value(QStringLiteral("id")).toString();
+        return {};
+    }
+
+    StandInService svc;
+    std::unique_ptr<ViewHarness> objects;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+    DownloadsPage *page = nullptr;
+};
+
+} // namespace
+
+TEST_F(DownloadsTick, AProgressTickChangesOnlyTheRowsAndFieldsThatMoved) {
+    Answer slow;
+    slow.options = {{"bytesPerSecond", 20000}};
+    ASSERT_TRUE(svc.script("GET /files/slow-a/*", slow));
+    ASSERT_TRUE(svc.script("GET /files/slow-b/*", slow));
+    const QUuid a = start(QStringLiteral("slow-a"));
+    const QUuid b = start(QStringLiteral("slow-b"));
+    const QSet<QString> ticking{a.toString(QUuid::WithoutBraces), b.toString(QUuid::WithoutBraces)};
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return downloads().item(a)->receivedBytes > 0 && downloads().item(b)->receivedBytes > 0 &&
+                   status(a).contains(QStringLiteral(" از ")) && status(b).contains(QStringLiteral(" از "));
+        },
+        10000));
+    ASSERT_EQ(downloads().tasks().size(), finishedCount + 2);
+
+    // The rows stay the same objects while the downloads tick.
+    QPointer<QQuickItem> rowA = row(a);
+    ASSERT_TRUE(rowA);
+    ModelLog log;
+    watchModels(log);
+    QSignalSpy rebuilds(page, &DownloadsPage::changed);
+    int ticks = 0;
+    QObject::connect(&downloads(), &DownloadService::itemChanged, window.get(), [&] { ++ticks; });
+    const QString before = status(a);
+    ASSERT_TRUE(waitUntil([&] { return status(a) != before && ticks >= 4; }, 10000));
+
+    EXPECT_EQ(rebuilds.count(), 0) << "a progress tick rebuilt the page";
+    EXPECT_EQ(log.structural, 0) << "rows were inserted, removed, moved or reset";
+    ASSERT_FALSE(log.data.isEmpty());
+    const QSet<QString> moving{QStringLiteral("status"), QStringLiteral("ringProgress"),
+                               QStringLiteral("ringPhase"), QStringLiteral("record"),
+                               QStringLiteral("display")};
+    for (const ModelLog::Change &change : std::as_const(log.data)) {
+        EXPECT_NE(change.model, QStringLiteral("sections")) << "a section changed on a tick";
+        EXPECT_TRUE(ticking.contains(itemIn(change.model, change.row)))
+            << "row " << change.row << " of " << change.model.toStdString() << " changed on a tick";
+        for (const QString &role : change.roles)
+            EXPECT_TRUE(moving.contains(role)) << role.toStdString() << " changed on a tick";
+    }
+    EXPECT_EQ(rowA.data(), row(a));
+
+    // Ticks that arrive together are one update in the next frame: reporting the same items
+    // fifty times over does no work at once.
+    log.clear();
+    for (int i = 0; i < 50; ++i) {
+        emit downloads().itemChanged(a);
+        emit downloads().tasksChanged();
+        emit downloads().itemChanged(b);
+        emit downloads().tasksChanged();
+    }
+    EXPECT_TRUE(log.data.isEmpty());
+    EXPECT_EQ(rebuilds.count(), 0);
+
+    // A change of state moves a row to another section: the page is rebuilt once.
+    downloads().pause(a);
+    ASSERT_TRUE(waitUntil([&] { return downloads().item(a)->state.kind() == Kind::Paused; }, 3000));
+    EXPECT_EQ(rebuilds.count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return status(a).startsWith(QStringLiteral("متوقف در ")); }, 3000))
+        << status(a).toStdString();
+    EXPECT_EQ(page->sections()->rows().size(), page->sections()->count());
+}
