@@ -4,9 +4,8 @@
 // shown and not minimized. Attached to any object (`OnScreen.shown`); an object that is not an
 // item answers for the item it belongs to. What moves or counts by itself (spinners, shimmers,
 // rotations, countdowns) runs only while it is shown, so a hidden item or a window closed to
-// the tray draws no frames. It follows the visibility of each item up the chain itself rather
-// than the item's own visible notification, which does not always arrive when an ancestor is
-// hidden while the item is being made.
+// the tray draws no frames. It follows the visibility of each item up the chain and the window
+// itself, so an item taken out of its window (a frame let go of, not yet deleted) stops too.
 
 #include <QList>
 #include <QMetaObject>
