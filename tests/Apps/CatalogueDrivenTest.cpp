@@ -5,6 +5,7 @@
 #include "AppsTestSupport.h"
 #include "Views/Apps/AppDetailPage.h"
 
+#include <QJSValue>
 #include <QJsonArray>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -14,6 +15,7 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -233,14 +235,19 @@ TEST_F(CatalogueDriven, TheVersionsListKeepsItsPlace) {
     QQuickItem *list = waitFor(QStringLiteral("versionsList"));
     ASSERT_TRUE(list);
 
-    // Down the list with the wheel.
+    // Down the list with two fingers on the touchpad.
     const QPoint over = list->mapToScene(QPointF(list->width() / 2, list->height() / 2)).toPoint();
-    ASSERT_TRUE(waitUntil([&] {
-        QWheelEvent wheel(over, window->mapToGlobal(over), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+    const auto scroll = [&](Qt::ScrollPhase phase, int dy) {
+        QWheelEvent wheel(over, window->mapToGlobal(over), QPoint(0, dy), QPoint(0, dy * 2), Qt::NoButton,
+                          Qt::NoModifier, phase, false);
         QCoreApplication::sendEvent(window.get(), &wheel);
+    };
+    scroll(Qt::ScrollBegin, 0);
+    ASSERT_TRUE(waitUntil([&] {
+        scroll(Qt::ScrollUpdate, -40);
         return QQmlProperty::read(list, "contentY").toDouble() > 300;
-    }));
+    })) << QQmlProperty::read(list, "contentY").toDouble();
+    scroll(Qt::ScrollEnd, 0);
     ASSERT_TRUE(waitUntil([&] { return !QQmlProperty::read(list, "moving").toBool(); }));
     const double scrolled = QQmlProperty::read(list, "contentY").toDouble();
 
@@ -269,7 +276,21 @@ TEST_F(CatalogueDriven, TheVersionsListKeepsItsPlace) {
             return false;
         },
         10000));
-    spinFor(50);
+    // The row shows the record, and the window has drawn the list since.
+    const auto rowRecord = [&] {
+        QVariant record = kept ? kept->property("row") : QVariant();
+        if (record.metaType() == QMetaType::fromType<QJSValue>())
+            record = record.value<QJSValue>().toVariant();
+        return record.toMap();
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        const QVariantMap record = rowRecord();
+        return record.value(QStringLiteral("expanded")).toBool() &&
+               !record.value(QStringLiteral("loading")).toBool();
+    }));
+    QSignalSpy drawn(window.get(), &QQuickWindow::frameSwapped);
+    window->update();
+    ASSERT_TRUE(drawn.wait(5000));
     EXPECT_GE(QQmlProperty::read(list, "contentY").toDouble(), scrolled - 1) << "the list went back up";
     EXPECT_EQ(kept.data(), item(name)) << "the row was made anew";
 

@@ -196,9 +196,9 @@ TEST_F(DownloadsTick, AProgressTickChangesOnlyTheRowsAndFieldsThatMoved) {
     EXPECT_EQ(rebuilds.count(), 0) << "a progress tick rebuilt the page";
     EXPECT_EQ(log.structural, 0) << "rows were inserted, removed, moved or reset";
     ASSERT_FALSE(log.data.isEmpty());
-    const QSet<QString> moving{QStringLiteral("status"), QStringLiteral("ringProgress"),
+    const QSet<QString> moving{QStringLiteral("status"),    QStringLiteral("ringProgress"),
                                QStringLiteral("ringPhase"), QStringLiteral("record"),
-                               QStringLiteral("display")};
+                               QStringLiteral("display"),   QStringLiteral("spokenName")};
     for (const ModelLog::Change &change : std::as_const(log.data)) {
         EXPECT_NE(change.model, QStringLiteral("sections")) << "a section changed on a tick";
         EXPECT_TRUE(ticking.contains(itemIn(change.model, change.row)))

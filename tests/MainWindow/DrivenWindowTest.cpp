@@ -12,6 +12,9 @@
 #include <QJsonObject>
 #include <QQmlProperty>
 
+#include <QPointer>
+#include <QSignalSpy>
+
 namespace {
 
 // One page of search hits "hit 1"… as the service sends them, `perPage` a page.
@@ -120,7 +123,8 @@ TEST_F(Driven, SearchWithTheKeyboardLandsOnTheItemThenBackAndForward) {
     const QString slug = state.history().stack.first().slug;
     ASSERT_TRUE(waitForItem("appDetailView"));
     EXPECT_EQ(item("appDetailView")->property("slug").toString(), slug);
-    EXPECT_EQ(item("sectionRoot")->opacity() < 1, true);
+    // The section's own page fades out under it.
+    EXPECT_TRUE(settleUntil([&] { return item("sectionRoot")->opacity() < 1; }));
     EXPECT_EQ(RecentSearches::load(UserDefaults::standard()), QStringList{QStringLiteral("ویرایشگر")});
 
     key(Qt::Key_BracketLeft, Qt::ControlModifier);
@@ -179,8 +183,14 @@ TEST_F(Driven, SearchResultsStayPutWhenTheNextPageArrives) {
     SearchViewModel *vm = overlay->vm();
     QQuickItem *list = item("resultList");
     ASSERT_NE(list, nullptr);
+    // A frame drawn since: the list has laid out and made the rows it shows.
+    const auto drawn = [&] {
+        QSignalSpy swapped(window, &QQuickWindow::frameSwapped);
+        window->update();
+        return swapped.wait(5000);
+    };
     ASSERT_TRUE(settleUntil([&] { return vm->results().size() == 15 && list->height() > 0; }));
-    spinFor(50);
+    ASSERT_TRUE(drawn());
     // Shown, not scrolled: nothing more is asked for.
     EXPECT_FALSE(vm->isLoadingMore());
     EXPECT_EQ(vm->results().size(), 15);
@@ -202,7 +212,7 @@ TEST_F(Driven, SearchResultsStayPutWhenTheNextPageArrives) {
     QPointer<QQuickItem> lastRow = item(selectedRow);
     ASSERT_TRUE(lastRow) << selectedRow.toStdString();
     ASSERT_TRUE(settleUntil([&] { return vm->results().size() == 30 && !vm->isLoadingMore(); }));
-    spinFor(50);
+    ASSERT_TRUE(drawn());
     EXPECT_GE(QQmlProperty::read(list, "contentY").toDouble(), scrolled) << "the list went back up";
     EXPECT_EQ(item(selectedRow), lastRow.data()) << "the rows already shown were made anew";
     EXPECT_EQ(svc.requests("GET", "/search").size(), 2);
