@@ -2,6 +2,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 constexpr int firstRole = Qt::UserRole + 1;
 } // namespace
@@ -66,6 +68,16 @@ void RecordListModel::appendRows(QList<QVariantMap> rows) {
     const qsizetype old = m_rows.size();
     beginInsertRows(QModelIndex(), int(old), int(old + rows.size() - 1));
     m_rows.append(std::move(rows));
+    endInsertRows();
+    emit countChanged();
+}
+
+void RecordListModel::insertRows(int at, QList<QVariantMap> rows) {
+    if (rows.isEmpty() || at < 0 || at > m_rows.size())
+        return;
+    beginInsertRows(QModelIndex(), at, int(at + rows.size() - 1));
+    m_rows.insert(at, rows.size(), QVariantMap());
+    std::move(rows.begin(), rows.end(), m_rows.begin() + at);
     endInsertRows();
     emit countChanged();
 }

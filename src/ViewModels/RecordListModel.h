@@ -33,6 +33,9 @@ public:
     void setRows(QList<QVariantMap> rows);
     // Adds rows at the end: a further page costs the rows it brings, not the list.
     void appendRows(QList<QVariantMap> rows);
+    // Inserts rows before row `at` (at the end for the row count): the rows around them stay as
+    // they are.
+    void insertRows(int at, QList<QVariantMap> rows);
     // Brings the rows to `rows`, keeping each row by its `key` field: rows gone are removed, new
     // ones inserted and moved ones moved, and a kept row reports only the fields that changed,
     // so a view keeps the delegates (and whatever is under the pointer) of rows that stay.

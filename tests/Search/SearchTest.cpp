@@ -80,6 +80,89 @@ TEST(SpotlightLayout, FiltersGiveOneSectionAndNoTopHit) {
     EXPECT_EQ(single.sections[0].id, "top");
 }
 
+namespace {
+
+// What a layout shows, to compare two: per section its id and each entry as title@index.
+QStringList shape(const SpotlightLayout &layout) {
+    QStringList out;
+    for (const auto &section : layout.sections) {
+        QStringList entries;
+        for (const auto &e : section.entries)
+            entries << QStringLiteral("%1@%2%3").arg(e.result.title).arg(e.index).arg(e.isTopHit ? "*" : "");
+        out << section.id + ": " + entries.join(", ");
+    }
+    out << titles(layout.flat).join(", ");
+    return out;
+}
+
+} // namespace
+
+// A further page laid out on its own gives what laying out the whole list gives, and says where
+// its entries went; a page with a better result for the top is left to a whole new layout.
+TEST(SpotlightLayout, AFurtherPageLaysOutAsTheWholeList) {
+    struct Case {
+        const char *name;
+        QList<SearchResult> first, more;
+        Filter filter;
+        QString query;
+        std::optional<QList<int>> at; // the old places of the new blocks; nothing: not appended
+    };
+    const QList<Case> cases{
+        {"each section grows and games appear",
+         {hit("Photo Lab", "apps"), hit("Editor", "apps"), hit("Tips", "articles")},
+         {hit("Racer", "games"), hit("Paint", "apps"), hit("News", "news"), hit("Draw", "apps")},
+         Filter::all,
+         "photo",
+         QList<int>{2, 2, 3}},
+        {"only content",
+         {hit("Photo Lab", "apps"), hit("Racer", "games")},
+         {hit("N", "news")},
+         Filter::all,
+         "photo",
+         QList<int>{2}},
+        {"one filter",
+         {hit("A", "games"), hit("B", "apps")},
+         {hit("C", "apps"), hit("D", "games")},
+         Filter::games,
+         "",
+         QList<int>{1}},
+        {"nothing that matches", {hit("A", "games")}, {hit("C", "apps")}, Filter::games, "", QList<int>{}},
+        {"a better top",
+         {hit("Tips", "news"), hit("Editor", "apps")},
+         {hit("Photo Lab", "apps")},
+         Filter::all,
+         "photo",
+         std::nullopt},
+        {"an equal top stays",
+         {hit("Photo Lab", "apps")},
+         {hit("Photo Kit", "apps")},
+         Filter::all,
+         "photo",
+         QList<int>{1}},
+        {"nothing laid out yet", {}, {hit("A", "apps")}, Filter::all, "", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SpotlightLayout layout(c.first, c.filter, c.query);
+        const QStringList before = shape(layout);
+        const auto insertions = layout.append(c.more, c.filter, c.query);
+        ASSERT_EQ(insertions.has_value(), c.at.has_value());
+        if (!insertions) {
+            EXPECT_EQ(shape(layout), before);
+            continue;
+        }
+        QList<int> at;
+        int count = 0;
+        for (const auto &block : *insertions) {
+            at << block.at;
+            count += block.count;
+        }
+        EXPECT_EQ(at, *c.at);
+        EXPECT_EQ(shape(layout), shape(SpotlightLayout(c.first + c.more, c.filter, c.query)));
+        EXPECT_EQ(layout.flat.size(), SpotlightLayout(c.first, c.filter, c.query).flat.size() + count);
+    }
+}
+
 TEST(SpotlightText, DetailLines) {
     SearchResult app = hit("Editor", std::nullopt);
     app.lastVersion = "1.2.3";
@@ -281,4 +364,82 @@ TEST_F(Overlay, AHandedOverTextBecomesTheQueryAndTheFilterMessageNamesIt) {
     EXPECT_EQ(overlay.panel(), "emptyFilter");
     EXPECT_EQ(overlay.emptyFilterTitle(), QStringLiteral("در بازی‌ها نتیجه‌ای نیست"));
     EXPECT_EQ(overlay.emptyFilterIcon(), "gamecontroller");
+}
+
+namespace {
+
+// Answers in pages, each a page of `pages`.
+struct PagedSearch : SearchServicing {
+    QList<QList<SearchResult>> pages;
+    QCoro::Task<SearchPage> search(QString keyword, int page) override {
+        SearchPage p;
+        p.keyword = keyword;
+        p.page = page;
+        p.items = pages.value(page - 1);
+        p.hasMore = page < pages.size();
+        co_return p;
+    }
+    void invalidate() override {}
+};
+
+} // namespace
+
+// A further page inserts its rows at the ends of their sections and touches no row shown before
+// (nothing reset, moved, removed or changed), ending as a whole new layout would; the selection
+// stays on its result.
+TEST(OverlayPaging, AFurtherPageInsertsItsRowsAndLeavesTheOthers) {
+    StateHarness harness;
+    PagedSearch service;
+    service.pages = {
+        {hit("Photo Lab", "apps"), hit("Editor", "apps"), hit("Racer", "games"), hit("Tips", "news")},
+        {hit("Paint", "apps"), hit("Kart", "games"), hit("Draw", "apps")},
+        {hit("Photo News", "news")}};
+    UserDefaults defaults{freshSettingsFile()};
+    RecordingWorkspace workspace;
+    SearchOverlay overlay{*harness.state, service, defaults, workspace};
+    SearchViewModel &vm = *overlay.vm();
+    vm.setQuery(QStringLiteral("photo"));
+    ASSERT_TRUE(waitUntil([&] { return vm.phase() == SearchViewModel::Phase::Loaded; }));
+    RecordListModel &rows = *overlay.rowList();
+    ASSERT_EQ(rows.count(), 4);
+    overlay.setSelectedIndex(2); // Racer
+
+    int untouchable = 0;
+    QStringList inserted;
+    const auto touched = [&] { ++untouchable; };
+    QObject::connect(&rows, &QAbstractItemModel::modelReset, &overlay, touched);
+    QObject::connect(&rows, &QAbstractItemModel::rowsMoved, &overlay, touched);
+    QObject::connect(&rows, &QAbstractItemModel::rowsRemoved, &overlay, touched);
+    QObject::connect(&rows, &QAbstractItemModel::dataChanged, &overlay, touched);
+    QObject::connect(&rows, &QAbstractItemModel::rowsInserted, &overlay,
+                     [&](const QModelIndex &, int first, int last) {
+                         inserted << QStringLiteral("%1-%2").arg(first).arg(last);
+                     });
+
+    for (int page = 2; page <= 3; ++page) {
+        const qsizetype had = vm.results().size();
+        runTask(vm.loadMoreIfNeededAsync(vm.results().last()));
+        ASSERT_EQ(vm.results().size(), had + service.pages.at(page - 1).size());
+    }
+    EXPECT_EQ(untouchable, 0) << "a row shown before was reset, moved, removed or changed";
+    // Paint and Draw after Editor, Kart after Racer; then the news after Tips.
+    EXPECT_EQ(inserted, (QStringList{"2-3", "5-5", "7-7"}));
+
+    // The rows are those of the whole list laid out at once.
+    QList<SearchResult> all;
+    for (const auto &page : service.pages)
+        all += page;
+    const SpotlightLayout expected(all, Filter::all, QStringLiteral("photo"));
+    QStringList shown, headers;
+    for (const QVariantMap &row : rows.rows()) {
+        shown << row.value("title").toString();
+        headers << row.value("header").toString();
+    }
+    EXPECT_EQ(shown, titles(expected.flat));
+    EXPECT_EQ(headers,
+              (QStringList{QStringLiteral("برترین نتیجه"), QStringLiteral("برنامه‌ها"), "", "",
+                           QStringLiteral("بازی‌ها"), "", QStringLiteral("مقالات و اخبار"), ""}));
+    EXPECT_EQ(overlay.resultCount(), all.size());
+    ASSERT_TRUE(overlay.selectedResult());
+    EXPECT_EQ(overlay.selectedResult()->title, QStringLiteral("Racer"));
 }

@@ -20,16 +20,17 @@ SearchOverlay::SearchOverlay(AppState &state, SearchServicing &service, UserDefa
     , m_workspace(workspace)
     , m_vm(new SearchViewModel(service, this))
     , m_recents(RecentSearches::load(defaults)) {
-    m_rowList = new RecordListModel(
-        {QStringLiteral("key"), QStringLiteral("index"), QStringLiteral("id"), QStringLiteral("isTopHit"),
-         QStringLiteral("title"), QStringLiteral("logo"), QStringLiteral("detail"),
-         QStringLiteral("isContent"), QStringLiteral("header"), QStringLiteral("firstSection")},
-        this);
+    m_rowList = new RecordListModel({QStringLiteral("key"), QStringLiteral("id"), QStringLiteral("isTopHit"),
+                                     QStringLiteral("title"), QStringLiteral("logo"),
+                                     QStringLiteral("detail"), QStringLiteral("isContent"),
+                                     QStringLiteral("header"), QStringLiteral("firstSection")},
+                                    this);
     m_keys = new KeyMonitor(
         [this](const QKeyEvent &event) { return handleKey(event.key(), event.modifiers()); }, this);
     RecordListModel *rows = m_vm->resultsModel();
     connect(rows, &QAbstractItemModel::modelReset, this, &SearchOverlay::resultsChanged);
-    connect(rows, &QAbstractItemModel::rowsInserted, this, &SearchOverlay::resultsChanged);
+    connect(rows, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int) { resultsAppended(first); });
     connect(rows, &QAbstractItemModel::rowsRemoved, this, &SearchOverlay::resultsChanged);
     connect(m_vm, &SearchViewModel::queryChanged, this, [this] {
         relayout();
@@ -98,17 +99,81 @@ void SearchOverlay::resultsChanged() {
     emit hintsChanged();
 }
 
+namespace {
+
+// The row of the results list for an entry (with its section's title on the section's first).
+QVariantMap rowOf(const SpotlightLayout::Entry &e, const QString &header, bool firstSection) {
+    return QVariantMap{
+        {QStringLiteral("key"), e.id() + (e.isTopHit ? QStringLiteral("#top") : QString())},
+        {QStringLiteral("id"), e.id()},
+        {QStringLiteral("isTopHit"), e.isTopHit},
+        {QStringLiteral("title"), e.result.title},
+        {QStringLiteral("logo"), e.result.logo.value_or(QString())},
+        {QStringLiteral("detail"), Spotlight::detailLine(e.result)},
+        {QStringLiteral("isContent"), Spotlight::kindOf(e.result) == Filter::content},
+        {QStringLiteral("header"), header},
+        {QStringLiteral("firstSection"), firstSection},
+    };
+}
+
+} // namespace
+
+void SearchOverlay::resultsAppended(int first) {
+    const QList<SearchResult> &results = m_vm->results();
+    if (first != m_laidOut || first == 0 || first >= results.size()) {
+        resultsChanged();
+        return;
+    }
+    const std::optional<QList<SpotlightLayout::Insertion>> insertions =
+        m_layout.append(results.mid(first), m_filter, m_vm->query());
+    if (!insertions) {
+        resultsChanged();
+        return;
+    }
+    m_laidOut = results.size();
+    // Each block of new entries ends its section: its rows go in before the next section's.
+    int shift = 0;
+    int selected = m_selectedIndex;
+    for (const SpotlightLayout::Insertion &block : *insertions) {
+        const int at = block.at + shift;
+        const SpotlightLayout::Section *section = nullptr;
+        for (const SpotlightLayout::Section &s : m_layout.sections)
+            if (!s.entries.isEmpty() && s.entries.last().index >= at) {
+                section = &s;
+                break;
+            }
+        if (!section)
+            break;
+        const qsizetype firstNew = section->entries.size() - block.count;
+        QList<QVariantMap> rows;
+        rows.reserve(block.count);
+        for (qsizetype i = firstNew; i < section->entries.size(); ++i)
+            rows.append(rowOf(section->entries.at(i), i == 0 ? section->title : QString(),
+                              section == &m_layout.sections.first()));
+        m_rowList->insertRows(at, std::move(rows));
+        // The selection stays on its result.
+        if (block.at <= m_selectedIndex)
+            selected += block.count;
+        shift += block.count;
+    }
+    emit layoutChanged();
+    emit panelChanged();
+    if (selected != m_selectedIndex)
+        setSelectedIndex(selected);
+    else
+        emit hintsChanged();
+}
+
 void SearchOverlay::relayout() {
     m_layout = SpotlightLayout(m_vm->results(), m_filter, m_vm->query());
+    m_laidOut = m_vm->results().size();
     QList<QVariantMap> rows;
-    const QVariantList all = this->rows();
-    rows.reserve(all.size());
-    for (const QVariant &row : all) {
-        QVariantMap map = row.toMap();
-        map.insert(QStringLiteral("key"),
-                   map.value(QStringLiteral("id")).toString() +
-                       (map.value(QStringLiteral("isTopHit")).toBool() ? QStringLiteral("#top") : QString()));
-        rows.append(std::move(map));
+    rows.reserve(m_layout.flat.size());
+    bool firstSection = true;
+    for (const SpotlightLayout::Section &section : std::as_const(m_layout.sections)) {
+        for (qsizetype i = 0; i < section.entries.size(); ++i)
+            rows.append(rowOf(section.entries.at(i), i == 0 ? section.title : QString(), firstSection));
+        firstSection = false;
     }
     m_rowList->syncByKey(rows, QStringLiteral("key"));
 }
@@ -117,20 +182,12 @@ QVariantList SearchOverlay::rows() const {
     QVariantList out;
     bool firstSection = true;
     for (const SpotlightLayout::Section &section : m_layout.sections) {
-        bool first = true;
-        for (const SpotlightLayout::Entry &e : section.entries) {
-            out.append(QVariantMap{
-                {QStringLiteral("index"), e.index},
-                {QStringLiteral("id"), e.id()},
-                {QStringLiteral("isTopHit"), e.isTopHit},
-                {QStringLiteral("title"), e.result.title},
-                {QStringLiteral("logo"), e.result.logo.value_or(QString())},
-                {QStringLiteral("detail"), Spotlight::detailLine(e.result)},
-                {QStringLiteral("isContent"), Spotlight::kindOf(e.result) == Filter::content},
-                {QStringLiteral("header"), first ? section.title : QString()},
-                {QStringLiteral("firstSection"), firstSection},
-            });
-            first = false;
+        for (qsizetype i = 0; i < section.entries.size(); ++i) {
+            const SpotlightLayout::Entry &e = section.entries.at(i);
+            QVariantMap row = rowOf(e, i == 0 ? section.title : QString(), firstSection);
+            row.remove(QStringLiteral("key"));
+            row.insert(QStringLiteral("index"), e.index);
+            out.append(row);
         }
         firstSection = false;
     }

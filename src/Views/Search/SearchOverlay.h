@@ -34,9 +34,9 @@ class SearchOverlay : public QObject {
     // header on its first entry: [{index, id, isTopHit, title, logo, detail, isContent, header,
     // firstSection}] (header empty except on a section's first entry).
     Q_PROPERTY(QVariantList rows READ rows NOTIFY layoutChanged)
-    // The same rows for the results list, kept by result (field "key"): a further page inserts
-    // its rows and changes the fields of those whose place or header moved, so the list stays
-    // where the user scrolled it.
+    // The same rows for the results list, kept by result (field "key"), without "index" (a row's
+    // place in the list is its index): a further page inserts its rows and leaves the others as
+    // they are, so the list stays where the user scrolled it.
     Q_PROPERTY(RecordListModel *rowList READ rowList CONSTANT)
     Q_PROPERTY(int resultCount READ resultCount NOTIFY layoutChanged)
     // [{id, title, icon}] in order.
@@ -126,6 +126,8 @@ private:
     void open(const SearchResult &result);
     void download(const SearchResult &result);
     void resultsChanged();
+    // Results `first` to the end were added after those laid out: a further page.
+    void resultsAppended(int first);
     // Groups the results again, after a change of the results, the filter or the query.
     void relayout();
     void setRecents(const QStringList &list);
@@ -141,5 +143,7 @@ private:
     QStringList m_recents;
     QString m_firstResultId;
     SpotlightLayout m_layout{{}, Spotlight::Filter::all, {}};
+    // How many of the view model's results the layout holds.
+    qsizetype m_laidOut = 0;
     RecordListModel *m_rowList = nullptr;
 };

@@ -403,7 +403,7 @@ Item {
                         required property var record
                         required property int index
                         readonly property var modelData: record
-                        readonly property bool selected: modelData.index === search.selectedIndex
+                        readonly property bool selected: entry.index === search.selectedIndex
                         readonly property bool topHit: modelData.isTopHit
                         width: ListView.view.width - 16
                         spacing: 0
@@ -421,13 +421,13 @@ Item {
                         }
                         AbstractButton {
                             id: rowButton
-                            objectName: "result_" + entry.modelData.index
+                            objectName: "result_" + entry.index
                             Accessible.name: entry.modelData.title
                             width: parent.width
                             height: entry.topHit ? 76 : 44
                             hoverEnabled: true
-                            onHoveredChanged: if (rowButton.hovered) search.hover(entry.modelData.index)
-                            onClicked: search.open(entry.modelData.index)
+                            onHoveredChanged: if (rowButton.hovered) search.hover(entry.index)
+                            onClicked: search.open(entry.index)
                             background: Rectangle {
                                 radius: entry.topHit ? 14 : 10
                                 color: entry.selected ? Theme.primary : "transparent"
@@ -502,7 +502,7 @@ Item {
                                     leftPadding: 12
                                     rightPadding: 12
                                     scale: pressed ? 0.96 : 1
-                                    onClicked: search.download(entry.modelData.index)
+                                    onClicked: search.download(entry.index)
                                     background: Rectangle {
                                         radius: height / 2
                                         color: entry.selected ? "white" : Theme.primary

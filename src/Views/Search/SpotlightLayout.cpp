@@ -122,6 +122,20 @@ QString detailLine(const SearchResult &result) {
 
 using Spotlight::Filter;
 
+namespace {
+
+// How well a result answers the query (`needle`, folded): a title match counts 2, an app or game 1.
+int topHitScore(const SearchResult &r, const QString &needle) {
+    int score = 0;
+    if (!needle.isEmpty() && Spotlight::folded(r.title).contains(needle))
+        score += 2;
+    if (Spotlight::kindOf(r) != Filter::content)
+        score += 1;
+    return score;
+}
+
+} // namespace
+
 std::optional<int> SpotlightLayout::topHitIndex(const QList<SearchResult> &results, const QString &query) {
     if (results.isEmpty())
         return std::nullopt;
@@ -129,12 +143,7 @@ std::optional<int> SpotlightLayout::topHitIndex(const QList<SearchResult> &resul
     int best = 0;
     int bestScore = -1;
     for (int i = 0; i < int(results.size()); ++i) {
-        const SearchResult &r = results.at(i);
-        int score = 0;
-        if (!needle.isEmpty() && Spotlight::folded(r.title).contains(needle))
-            score += 2;
-        if (Spotlight::kindOf(r) != Filter::content)
-            score += 1;
+        const int score = topHitScore(results.at(i), needle);
         if (score > bestScore) {
             best = i;
             bestScore = score;
@@ -179,6 +188,69 @@ SpotlightLayout::SpotlightLayout(const QList<SearchResult> &results, Filter filt
         if (!section.entries.isEmpty())
             sections.append(section);
     }
+}
+
+std::optional<QList<SpotlightLayout::Insertion>>
+SpotlightLayout::append(const QList<SearchResult> &more, Filter filter, const QString &query) {
+    if (sections.isEmpty())
+        return std::nullopt;
+    const bool all = filter == Filter::all;
+    if (all) {
+        // The first of the best stays on top unless a later result is strictly better.
+        const QString needle = Spotlight::folded(query.trimmed());
+        const int top = topHitScore(sections.first().entries.first().result, needle);
+        for (const SearchResult &r : more)
+            if (topHitScore(r, needle) > top)
+                return std::nullopt;
+    }
+
+    // The new results of each kind, in order.
+    const QList<Filter> kinds =
+        all ? QList<Filter>{Filter::apps, Filter::games, Filter::content} : QList<Filter>{filter};
+    QList<QList<SearchResult>> added(kinds.size());
+    bool any = false;
+    for (const SearchResult &r : more) {
+        if (!Spotlight::matches(filter, r))
+            continue;
+        added[kinds.indexOf(all ? Spotlight::kindOf(r) : filter)].append(r);
+        any = true;
+    }
+    QList<Insertion> insertions;
+    if (!any)
+        return insertions;
+
+    // Sections in order, the top first; a kind without one yet gets its own after those before it.
+    qsizetype at = all ? 1 : 0;
+    int before = 0; // entries in `flat` before the section, as it was
+    int shift = 0;  // new entries placed before the section
+    if (all) {
+        before = int(sections.first().entries.size());
+    }
+    for (qsizetype k = 0; k < kinds.size(); ++k) {
+        const QString id = Spotlight::rawValue(kinds.at(k));
+        const bool held = at < sections.size() && sections.at(at).id == id;
+        if (!held && added.at(k).isEmpty())
+            continue;
+        if (!held)
+            sections.insert(at, Section{id, Spotlight::title(kinds.at(k)), {}});
+        Section &section = sections[at];
+        for (Entry &e : section.entries)
+            e.index += shift;
+        const int end = before + int(section.entries.size());
+        const QList<SearchResult> &mine = added.at(k);
+        if (!mine.isEmpty()) {
+            const int place = end + shift;
+            for (qsizetype i = 0; i < mine.size(); ++i)
+                section.entries.append(Entry{mine.at(i), place + int(i), false});
+            flat.insert(place, mine.size(), SearchResult());
+            std::copy(mine.cbegin(), mine.cend(), flat.begin() + place);
+            insertions.append(Insertion{end, int(mine.size())});
+            shift += int(mine.size());
+        }
+        before = end;
+        ++at;
+    }
+    return insertions;
 }
 
 namespace RecentSearches {

@@ -54,7 +54,20 @@ struct SpotlightLayout {
         QList<Entry> entries;
     };
 
+    // New entries in `flat`: `count` of them at `at`, a place counted in `flat` as it was before.
+    struct Insertion {
+        int at = 0;
+        int count = 0;
+    };
+
     SpotlightLayout(const QList<SearchResult> &results, Spotlight::Filter filter, const QString &query);
+
+    // Lays out `more`, the results that follow those laid out, as the whole list would be laid
+    // out, in the time `more` takes: each goes to the end of its section. Returns the blocks of
+    // new entries in order, or nothing (and changes nothing) when `more` would change what is
+    // laid out already: a better result for the top, or no section yet.
+    std::optional<QList<Insertion>> append(const QList<SearchResult> &more, Spotlight::Filter filter,
+                                           const QString &query);
 
     // The position of the best result for the query: a title match counts 2, an app or game 1;
     // the first of the highest score wins. None for an empty list.
