@@ -13,6 +13,8 @@
 #include "StandInService.h"
 #include "Views/Apps/DownloadsPage.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -22,6 +24,7 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <memory>
 
@@ -128,6 +131,15 @@ protected:
         return downloads().tasks().front().id;
     }
 
+    // Gives the stand-in's file of `slug` (version 1) this size.
+    bool describeFile(const QString &slug, qint64 size) {
+        const QJsonObject file{{"slug", slug}, {"versionId", 1}, {"size", size}};
+        httplib::Client client("127.0.0.1", svc.port());
+        const auto answer =
+            client.Post("/__control/files", QJsonDocument(file).toJson().toStdString(), "application/json");
+        return answer && answer->status == 200;
+    }
+
     QQuickItem *row(const QUuid &id) {
         return findShown(window->contentItem(), "downloadRow_" + id.toString(QUuid::WithoutBraces));
     }
@@ -167,10 +179,14 @@ protected:
 } // namespace
 
 TEST_F(DownloadsTick, AProgressTickChangesOnlyTheRowsAndFieldsThatMoved) {
+    // Files far larger than the test lasts at this pace, so that no download ends (and moves
+    // its row) while the ticks are watched, however slowly the machine runs.
     Answer slow;
     slow.options = {{"bytesPerSecond", 20000}};
-    ASSERT_TRUE(svc.script("GET /files/slow-a/*", slow));
-    ASSERT_TRUE(svc.script("GET /files/slow-b/*", slow));
+    for (const char *slug : {"slow-a", "slow-b"}) {
+        ASSERT_TRUE(describeFile(QString::fromLatin1(slug), 64 * 1024 * 1024));
+        ASSERT_TRUE(svc.script(QStringLiteral("GET /files/%1/*").arg(QString::fromLatin1(slug)), slow));
+    }
     const QUuid a = start(QStringLiteral("slow-a"));
     const QUuid b = start(QStringLiteral("slow-b"));
     const QSet<QString> ticking{a.toString(QUuid::WithoutBraces), b.toString(QUuid::WithoutBraces)};
