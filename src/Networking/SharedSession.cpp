@@ -8,6 +8,20 @@
 
 namespace {
 SharedSession *s_session = nullptr;
+
+// Stops a reply from the event loop: abort() finishes the reply at once, and the waiting call
+// must not resume inside the signal that asked for the stop. A reply that has failed meanwhile
+// (Qt sets an error answer's error before it finishes) ends by itself; aborting it as well would
+// report a second error, which Qt refuses with a warning.
+void stopLater(QNetworkReply *reply) {
+    QMetaObject::invokeMethod(
+        reply,
+        [reply] {
+            if (!reply->isFinished() && reply->error() == QNetworkReply::NoError)
+                reply->abort();
+        },
+        Qt::QueuedConnection);
+}
 } // namespace
 
 // The session goes before the application does: its manager's connection thread must not
@@ -41,18 +55,14 @@ QCoro::Task<SharedSession::Outcome> SharedSession::finish(QNetworkReply *reply, 
     QObject::connect(&timer, &QTimer::timeout, reply, [reply, outcome] {
         if (*outcome == Outcome::Finished)
             *outcome = Outcome::TimedOut;
-        // Queued, like a cancel: abort() finishes the reply at once, and the
-        // waiting call must not resume inside this timer's signal.
-        QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+        stopLater(reply);
     });
     timer.start(timeoutMs);
     if (CancelSignal *signal = cancel.signal()) {
         QObject::connect(signal, &CancelSignal::cancelled, reply, [reply, outcome] {
             if (*outcome == Outcome::Finished)
                 *outcome = Outcome::Cancelled;
-            // Abort from the event loop: abort() finishes the reply at once,
-            // which would resume the waiting call inside the caller's cancel().
-            QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+            stopLater(reply);
         });
     }
 
@@ -84,7 +94,7 @@ QCoro::Task<SharedSession::Result> SharedSession::get(QNetworkRequest request, i
             if (collected->size() > maxBodyBytes) {
                 *overLimit = true;
                 collected->truncate(maxBodyBytes);
-                QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection);
+                stopLater(reply);
             }
         });
     }

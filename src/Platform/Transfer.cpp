@@ -51,6 +51,9 @@ QString describe(int code) {
         return QStringLiteral("تعداد تغییر مسیرها بیش از حد بود.");
     case TransferError::ResourceUnavailable:
         return QStringLiteral("منبع در دسترس نیست.");
+    case TransferError::SecureConnectionRequired:
+        return QStringLiteral(
+            "سرور دانلود را به یک نشانی ناامن (بدون رمزگذاری) فرستاد؛ برای امنیت، دریافت انجام نشد.");
     case TransferError::NotConnectedToInternet:
         return QStringLiteral("به نظر می‌رسد اتصال اینترنت برقرار نیست.");
     case TransferError::BadServerResponse:
@@ -181,8 +184,9 @@ TransferError TransferError::fromNetworkError(int networkError) {
     case QNetworkReply::BackgroundRequestNotAllowedError:
         return make(DataNotAllowed);
     case QNetworkReply::TooManyRedirectsError:
-    case QNetworkReply::InsecureRedirectError:
         return make(HTTPTooManyRedirects);
+    case QNetworkReply::InsecureRedirectError:
+        return make(SecureConnectionRequired);
     case QNetworkReply::ProxyAuthenticationRequiredError:
         return make(UserAuthenticationRequired);
     case QNetworkReply::ProtocolUnknownError:
@@ -348,7 +352,11 @@ void TransferWorker::followRedirect(int id) {
     }
     const bool lessSafe = live.url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
                           scheme == QLatin1String("http");
-    if (lessSafe || live.redirects + 1 > kMaxRedirects) {
+    if (lessSafe) {
+        complete(id, TransferError::make(TransferError::SecureConnectionRequired));
+        return;
+    }
+    if (live.redirects + 1 > kMaxRedirects) {
         complete(id, TransferError::make(TransferError::HTTPTooManyRedirects));
         return;
     }
@@ -543,7 +551,7 @@ void TransferWorker::shutdown() {
     m_shuttingDown = true;
     for (auto &live : m_live) {
         live.reply->disconnect(this);
-        live.reply->abort();
+        stopReply(live.reply);
         delete live.reply;
     }
     m_live.clear();

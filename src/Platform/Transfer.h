@@ -9,7 +9,8 @@
 // resumes it; cancel() stops a task, and its completion then reports a cancellation.
 //
 // Redirects (301, 302, 303, 307, 308 with a Location) are followed by the session itself, at most
-// 50 of them and never from https to http, each hop a GET with the headers meant for its host.
+// 50 of them, each hop a GET with the headers meant for its host. A redirect from https to plain
+// http is never followed: the task ends with SecureConnectionRequired.
 
 #include <QByteArray>
 #include <QHash>
@@ -80,6 +81,8 @@ struct TransferError {
         CallIsActive = -1019,
         DataNotAllowed = -1020,
         RequestBodyStreamExhausted = -1021,
+        // A redirect from https to plain http: refused, the rest would travel unprotected.
+        SecureConnectionRequired = -1022,
         SecureConnectionFailed = -1200,
         ServerCertificateUntrusted = -1202,
     };

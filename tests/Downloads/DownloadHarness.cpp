@@ -4,9 +4,13 @@
 
 #include <QDir>
 #include <QJsonDocument>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+
+#include <cstdio>
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
@@ -39,6 +43,45 @@ QCoro::Task<QString> cannedLink(QString text, int delayMs) {
     if (delayMs > 0)
         co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
     co_return text;
+}
+
+namespace {
+QMutex s_watchLock;
+QtMessageWatch *s_watch = nullptr;
+} // namespace
+
+QtMessageWatch::QtMessageWatch(QString text)
+    : m_text(std::move(text)) {
+    QMutexLocker lock(&s_watchLock);
+    s_watch = this;
+    m_previous = qInstallMessageHandler(&QtMessageWatch::handle);
+}
+
+QtMessageWatch::~QtMessageWatch() {
+    QMutexLocker lock(&s_watchLock);
+    qInstallMessageHandler(m_previous);
+    s_watch = nullptr;
+}
+
+QStringList QtMessageWatch::seen() const {
+    QMutexLocker lock(&s_watchLock);
+    return m_seen;
+}
+
+void QtMessageWatch::handle(QtMsgType type, const QMessageLogContext &context, const QString &message) {
+    QtMessageHandler previous = nullptr;
+    {
+        QMutexLocker lock(&s_watchLock);
+        if (!s_watch)
+            return;
+        if (message.contains(s_watch->m_text))
+            s_watch->m_seen.append(message);
+        previous = s_watch->m_previous;
+    }
+    if (previous)
+        previous(type, context, message);
+    else
+        fprintf(stderr, "%s\n", qPrintable(message));
 }
 
 QByteArray sha256(const QByteArray &bytes) {

@@ -16,7 +16,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <QtGlobal>
 
 #include <memory>
 
@@ -57,6 +59,26 @@ QCoro::Task<QString> cannedLink(QString text, int delayMs);
 // The SHA-256 of a file's bytes, or of bytes.
 QByteArray sha256OfFile(const QString &path);
 QByteArray sha256(const QByteArray &bytes);
+
+// Collects, while it lives, the messages Qt logs (on any thread) that contain a text; every
+// message still reaches the handler installed before it.
+class QtMessageWatch {
+public:
+    explicit QtMessageWatch(QString text);
+    ~QtMessageWatch();
+    QtMessageWatch(const QtMessageWatch &) = delete;
+    QtMessageWatch &operator=(const QtMessageWatch &) = delete;
+    QStringList seen() const;
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message);
+    QString m_text;
+    QStringList m_seen;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// Qt's complaint about a reply told of a second error: one that had failed was aborted as well.
+inline constexpr char kReplyFailedTwice[] = "this method must only be called once";
 
 class DownloadHarness {
 public:

@@ -125,7 +125,8 @@ TEST(DownloadParsers, NetworkErrorsMapToTheirRetryClass) {
                    QNetworkReply::UnknownNetworkError, QNetworkReply::ProxyConnectionRefusedError})
         EXPECT_TRUE(DownloadService::isRecoverable(TransferError::fromNetworkError(e))) << e;
     for (auto e : {QNetworkReply::ProtocolUnknownError, QNetworkReply::TooManyRedirectsError,
-                   QNetworkReply::ContentNotFoundError, QNetworkReply::ProxyAuthenticationRequiredError})
+                   QNetworkReply::InsecureRedirectError, QNetworkReply::ContentNotFoundError,
+                   QNetworkReply::ProxyAuthenticationRequiredError})
         EXPECT_FALSE(DownloadService::isRecoverable(TransferError::fromNetworkError(e))) << e;
     EXPECT_EQ(TransferError::fromNetworkError(QNetworkReply::OperationCanceledError).code,
               TransferError::Cancelled);

@@ -267,6 +267,7 @@ bool ranged(const RecordedRequest &r) {
 // file or answers the resume badly. Whatever happens, a completed item holds exactly the bytes
 // the server serves now; otherwise it is not completed.
 TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
+    QtMessageWatch replyWarnings(kReplyFailedTwice);
     struct Row {
         const char *name;
         // The answer's head arrives while the main thread is busy, and the process dies before
@@ -277,6 +278,9 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
         bool completes;
         // Pause once more after the resume has received something, then resume again.
         bool pauseAgain;
+        // The resume is answered with the whole (changed) file while the main thread is busy, and
+        // the process dies again; then the file on the server becomes the first one once more.
+        bool dieWhileTheWholeFileComes;
     };
     const Answer throttled = fileAnswer({{"bytesPerSecond", 2000000}});
     const Row rows[] = {
@@ -290,7 +294,14 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
          true,
          false},
         {"206 body longer than its range", false, {}, {fileAnswer({{"extraBytes", 1000}})}, true, false},
-        {"server stops sending an ETag", false, {{"noEtag", true}}, {throttled}, true, true},
+        {"server stops sending an ETag", false, {{"noEtag", true}}, {throttled, throttled}, true, true},
+        {"killed while the whole changed file replaces the partial, then changed back",
+         false,
+         {{"revision", 2}},
+         {throttled},
+         true,
+         false,
+         true},
         {"403 to the ranged resume",
          false,
          {},
@@ -358,20 +369,49 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
         }
 
         restarted.resume(id);
+        DownloadService *running = &restarted;
+        QByteArray expected = current;
+        if (row.dieWhileTheWholeFileComes) {
+            // The main thread is held from the resume on, until the new body is in the partial file
+            // or the transfer has turned it away (the server sees its connection closed).
+            const qint64 cutBefore = h.svc.counter("file-cut:app/1");
+            QElapsedTimer held;
+            held.start();
+            auto partialHead = [&] {
+                QFile f(partial);
+                return f.open(QIODevice::ReadOnly) ? f.read(200000) : QByteArray();
+            };
+            while (partialHead() != current.left(200000) && h.svc.counter("file-cut:app/1") == cutBefore &&
+                   held.elapsed() < 15000)
+                QThread::msleep(5);
+            h.kill(id);
+            // Whatever is on the disk now, the stored validators must be those it was written
+            // under: the old ETag only over the old bytes.
+            const QByteArray onDiskNow = partialHead();
+            h.make();
+            if (h.itemAt(id).etag == firstTag)
+                EXPECT_EQ(onDiskNow, first.left(onDiskNow.size()));
+            // Back to the first revision: a resume under the old ETag is answered with its rest.
+            ASSERT_TRUE(h.describeFile("app", 1, {{"revision", 0}}));
+            expected = h.fetchFile("app", 1);
+            ASSERT_EQ(expected, first);
+            running = &h.service();
+            running->resume(id);
+        }
         if (row.pauseAgain) {
             // Under way again from the first byte, with the validators of that answer.
             ASSERT_TRUE(
                 h.waitFor(id, [](const DownloadItem &i) { return !i.etag && i.receivedBytes > 100000; }));
-            restarted.pause(id);
+            running->pause(id);
             ASSERT_TRUE(h.waitForState(id, Kind::Paused));
-            restarted.resume(id);
+            running->resume(id);
         }
         ASSERT_TRUE(
             h.waitFor(id, [](const DownloadItem &i) { return i.state.isCompleted() || i.state.isFailed(); }));
         const DownloadItem done = h.itemAt(id);
         ASSERT_EQ(done.state.isCompleted(), row.completes) << qPrintable(done.state.message());
         if (done.state.isCompleted())
-            EXPECT_EQ(sha256OfFile(done.localURL->toLocalFile()), sha256(current));
+            EXPECT_EQ(sha256OfFile(done.localURL->toLocalFile()), sha256(expected));
 
         const auto requests = h.fileRequests("app", 1).mid(requestsBefore);
         ASSERT_FALSE(requests.isEmpty());
@@ -394,5 +434,7 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
             EXPECT_EQ(done.state.message(), "خطای سرور (404)");
             EXPECT_EQ(QFileInfo(partial).size(), onDisk); // kept for another try
         }
+        h.destroyService();
+        EXPECT_EQ(replyWarnings.seen(), QStringList()); // no failed reply was aborted as well
     }
 }

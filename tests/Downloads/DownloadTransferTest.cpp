@@ -15,6 +15,11 @@
 #include <QJsonDocument>
 #include <QNetworkCookie>
 #include <QSemaphore>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QThread>
 #include <QTimer>
 
@@ -35,9 +40,85 @@ Answer statusAnswer(int status, const QList<QPair<QString, QString>> &headers = 
     return a;
 }
 
+// A certificate for 127.0.0.1 (valid 2000 to 2199) and its key, for a server of the test's own.
+constexpr char kLoopbackCertificate[] = R"(-----BEGIN CERTIFICATE-----
+MIIBXDCCAQKgAwIBAgIBATAKBggqhkjOPQQDAjAUMRIwEAYDVQQDDAkxMjcuMC4w
+LjEwIBcNMDAwMTAxMDAwMDAwWhgPMjE5OTEyMzEwMDAwMDBaMBQxEjAQBgNVBAMM
+CTEyNy4wLjAuMTBZMBMGByqGSM49AgEGCCqGSM49AwEHA0IABGvdP+n/lYT9Akdq
+7sY/9QozsDU5xP2F6QjxJT5iy3K9WUAyN0BzJaJ2wmw75Ki51YDqh207LlBwe6Gr
+Ylt0IQWjQzBBMA8GA1UdEQQIMAaHBH8AAAEwDwYDVR0TAQH/BAUwAwEB/zAdBgNV
+HQ4EFgQUL9wmLij8JshS/p7JoV8ANSlWQxwwCgYIKoZIzj0EAwIDSAAwRQIhAJws
+5AI30fRERMKt2Xw5jLLyU0aCgbKY/voStGUOe25sAiB6EezfW88USey5Su3StGLe
+geceNERlJ3/CHEwnSe6l0w==
+-----END CERTIFICATE-----
+)";
+constexpr char kLoopbackKey[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgYUvUDRe/Jr+9oGOt
+I88sca3cMEdp2URF/GOkYJhf5iihRANCAARr3T/p/5WE/QJHau7GP/UKM7A1OcT9
+hekI8SU+YstyvVlAMjdAcyWidsJsO+SoudWA6odtOy5QcHuhq2JbdCEF
+-----END PRIVATE KEY-----
+)";
+
+// An https server on loopback that answers every request with a redirect to `target`. The
+// process trusts its certificate while it lives.
+class SecureRedirector {
+public:
+    explicit SecureRedirector(const QUrl &target)
+        : m_target(target)
+        , m_savedDefault(QSslConfiguration::defaultConfiguration()) {
+        const QSslCertificate certificate{QByteArray(kLoopbackCertificate)};
+        QSslConfiguration trusting = m_savedDefault;
+        trusting.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+
+        QSslConfiguration own = QSslConfiguration::defaultConfiguration();
+        own.setLocalCertificate(certificate);
+        own.setPrivateKey(QSslKey(QByteArray(kLoopbackKey), QSsl::Ec));
+        own.setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_server.setSslConfiguration(own);
+        QObject::connect(&m_server, &QTcpServer::pendingConnectionAvailable, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                serve(socket);
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+    ~SecureRedirector() { QSslConfiguration::setDefaultConfiguration(m_savedDefault); }
+
+    bool isListening() const { return m_server.isListening(); }
+    QUrl url(const QString &path) const {
+        return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    }
+    int requests = 0;
+
+private:
+    void serve(QTcpSocket *socket) {
+        auto head = std::make_shared<QByteArray>();
+        QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, head] {
+            head->append(socket->readAll());
+            if (!head->contains("\r\n\r\n"))
+                return;
+            head->clear();
+            ++requests;
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + m_target.toEncoded() +
+                          "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+        });
+        QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    QUrl m_target;
+    QSslConfiguration m_savedDefault;
+    QSslServer m_server;
+};
+
 class DownloadTransfer : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(h.start()); }
+    // No reply was aborted after it had failed, up to the session's end.
+    void TearDown() override {
+        h.destroyService();
+        EXPECT_EQ(replyWarnings.seen(), QStringList());
+    }
 
     // Starts slug/1 with a known link and returns its id.
     QUuid begin(const QString &slug, std::optional<qint64> versionId = 1) {
@@ -57,6 +138,7 @@ protected:
 
     QString failure(const QUuid &id) { return h.itemAt(id).state.message(); }
 
+    QtMessageWatch replyWarnings{kReplyFailedTwice};
     DownloadHarness h;
 };
 } // namespace
@@ -456,6 +538,21 @@ TEST_F(DownloadTransfer, TheSessionCookieStaysWithItsHostAlongARedirect) {
         EXPECT_EQ(h.itemAt(id).suggestedFilename, row.slug + "-1.dmg"); // named after the link
         EXPECT_EQ(QFileInfo(h.itemAt(id).localURL->toLocalFile()).size(), 262144);
     }
+}
+
+TEST_F(DownloadTransfer, ARedirectFromHttpsToPlainHttpIsRefusedAndSaysSo) {
+    SecureRedirector secure(h.fileUrl("app", 1));
+    ASSERT_TRUE(secure.isListening());
+    h.make();
+    const auto result = h.service().startDirect(DownloadHarness::software("app", "1.0"),
+                                                secure.url("/files/app/1/app-1.dmg"), 1);
+    ASSERT_EQ(result.kind(), DownloadStartResult::Kind::Started);
+    const QUuid id = h.service().tasks().front().id;
+    ASSERT_TRUE(h.waitForState(id, Kind::Failed));
+    EXPECT_EQ(failure(id),
+              "سرور دانلود را به یک نشانی ناامن (بدون رمزگذاری) فرستاد؛ برای امنیت، دریافت انجام نشد.");
+    EXPECT_EQ(secure.requests, 1);                   // refused for good, not retried
+    EXPECT_TRUE(h.fileRequests("app", 1).isEmpty()); // the plain address was never asked
 }
 
 TEST_F(DownloadTransfer, AnUnreachableServerFailsWithTheTransportText) {

@@ -195,7 +195,6 @@ private:
                           const std::optional<QString> &suggestedFilename, qint64 totalBytes, bool wholeFile);
     void handleProgress(const QUuid &id, qint64 received, qint64 total);
     void handleWaitingForNetwork(const QUuid &id);
-    void handleResetToZero(const QUuid &id);
     void restartFromZero(const QUuid &id);
     void refreshURLAndContinue(const QUuid &id);
     void post(std::function<void(DownloadService *)> operation);

@@ -53,28 +53,11 @@ QString serverErrorText(int status) {
 
 // --- Context and store -------------------------------------------------------------------------
 
-bool DownloadTaskContext::truncateToZero() {
-    if (!file || !file->resize(0))
-        return false;
-    if (!file->seek(0))
-        return false;
-    receivedBytes = 0;
-    truncatedToZero = true;
-    return true;
-}
-
 DownloadTaskContext::FileChange DownloadTaskContext::appendUnlessStopped(const QByteArray &chunk) {
     QMutexLocker lock(&m_stopLock);
     if (m_stopReason != Stop::None)
         return FileChange::Stopped;
     return file->write(chunk) == chunk.size() ? FileChange::Done : FileChange::Failed;
-}
-
-DownloadTaskContext::FileChange DownloadTaskContext::truncateUnlessStopped() {
-    QMutexLocker lock(&m_stopLock);
-    if (m_stopReason != Stop::None)
-        return FileChange::Stopped;
-    return truncateToZero() ? FileChange::Done : FileChange::Failed;
 }
 
 void DownloadIOStore::insert(int taskId, Context context) {
@@ -360,25 +343,22 @@ void DownloadService::handleWaitingForNetwork(const QUuid &id) {
     changed(id);
 }
 
-void DownloadService::handleResetToZero(const QUuid &id) {
-    Item *item = find(id);
-    if (!item)
-        return;
-    item->receivedBytes = 0;
-    item->progress = 0;
-    m_lastProgressTick.remove(id);
-    changed(id);
-}
-
+// The partial file goes, then the next transfer starts from the first byte; it forgets the stored
+// validators and stores that before it sends anything.
 void DownloadService::restartFromZero(const QUuid &id) {
+    m_taskByItem.remove(id);
     if (Item *item = find(id); item && item->partialURL) {
-        QFile::remove(item->partialURL->toLocalFile());
+        const QString path = item->partialURL->toLocalFile();
+        // A file that stays would be resumed, and the server would answer as before, over and over.
+        if (!QFile::remove(path) && QFileInfo::exists(path) && !QFile::resize(path, 0)) {
+            markFailed(id, QStringLiteral("فایل موقت دانلود قابل ایجاد نیست."), false);
+            return;
+        }
         item->partialURL.reset();
         item->receivedBytes = 0;
         item->progress = 0;
         changed(id);
     }
-    m_taskByItem.remove(id);
     startDataTask(id);
 }
 
@@ -471,24 +451,18 @@ ResponseDisposition DownloadService::transferDidReceiveResponse(int taskId,
     }
 
     if (status == 200) {
+        if (ctx->rangeRequested) {
+            // The whole file in place of the rest of it: the range was ignored, or the file
+            // changed since (its If-Range no longer matched). Its body is not taken here. The
+            // main thread starts the partial file over instead, and forgets and stores the old
+            // validators before it asks again, so that no byte of another revision is ever on the
+            // disk while the stored validators still name the old one.
+            ctx->headerError = TaskContext::HeaderError::wholeFile();
+            return ResponseDisposition::Cancel;
+        }
         ctx->status = status;
         ctx->totalBytes = response.expectedContentLength > 0 ? response.expectedContentLength : 0;
         const qint64 total = ctx->totalBytes;
-        if (ctx->rangeRequested) {
-            // The server ignored the range and sends the whole file: start the partial file over.
-            // Were it left as it is, the new body would land after the old bytes.
-            switch (ctx->truncateUnlessStopped()) {
-            case TaskContext::FileChange::Done:
-                break;
-            case TaskContext::FileChange::Failed:
-                ctx->headerError = TaskContext::HeaderError::writeFailed(ctx->file->errorString());
-                return ResponseDisposition::Cancel;
-            case TaskContext::FileChange::Stopped:
-                return ResponseDisposition::Cancel;
-            }
-            QMetaObject::invokeMethod(
-                this, [this, id] { handleResetToZero(id); }, Qt::QueuedConnection);
-        }
         QMetaObject::invokeMethod(
             this,
             [this, id, etag, lastModified, suggested, total] {
@@ -641,6 +615,7 @@ void DownloadService::transferDidComplete(int taskId, const std::optional<Transf
                 retryLater(serverErrorText(206));
             return;
         case Kind::ValidatorChanged:
+        case Kind::WholeFile:
             toMain([this, id] { restartFromZero(id); });
             return;
         case Kind::TooLong:

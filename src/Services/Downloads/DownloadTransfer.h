@@ -34,6 +34,7 @@ public:
             RangeMismatch,      // a 206 that does not continue at the requested byte
             ValidatorChanged,   // a 206 for another revision of the file than the partial's
             TooLong,            // more body than the file's total
+            WholeFile,          // a 200 to a ranged request: the partial file starts over
         };
         Kind kind;
         std::optional<qint64> total;
@@ -52,6 +53,7 @@ public:
         static HeaderError rangeMismatch() { return {Kind::RangeMismatch, std::nullopt, 0, {}}; }
         static HeaderError validatorChanged() { return {Kind::ValidatorChanged, std::nullopt, 0, {}}; }
         static HeaderError tooLong(int status) { return {Kind::TooLong, std::nullopt, status, {}}; }
+        static HeaderError wholeFile() { return {Kind::WholeFile, std::nullopt, 200, {}}; }
     };
 
     QUuid itemID;
@@ -78,7 +80,6 @@ public:
     static constexpr qint64 kProgressPaceMs = 16;
     std::optional<HeaderError> headerError;
     std::optional<QString> suggestedFilename;
-    bool truncatedToZero = false;
 
     Stop stopReason() const {
         QMutexLocker lock(&m_stopLock);
@@ -89,16 +90,11 @@ public:
         m_stopReason = reason;
     }
 
-    // Cuts the partial file to nothing; later chunks are written from its start. False (and
-    // nothing changed) when the file could not be cut.
-    bool truncateToZero();
-
     enum class FileChange { Done, Failed, Stopped };
-    // Appends a chunk, or cuts the file to nothing, unless the user stopped the transfer. The
-    // stop lock is held meanwhile, so once markStopped() has returned, the partial file no
-    // longer changes under a transfer that starts next.
+    // Appends a chunk unless the user stopped the transfer. The stop lock is held meanwhile, so
+    // once markStopped() has returned, the partial file no longer changes under a transfer that
+    // starts next.
     FileChange appendUnlessStopped(const QByteArray &chunk);
-    FileChange truncateUnlessStopped();
 
 private:
     mutable QMutex m_stopLock;

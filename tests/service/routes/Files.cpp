@@ -6,7 +6,9 @@
 //   GET /files/<slug>/<versionId>/<name>   the file: deterministic bytes made on the fly (never
 //       held whole), with Content-Length, ETag, Last-Modified, Accept-Ranges; honours
 //       "Range: bytes=N-" (206, or 416 with "bytes */T" past the end) and If-Range (a validator
-//       that no longer matches gives the whole file with 200). Counter "file:<slug>/<versionId>".
+//       that no longer matches gives the whole file with 200). Counter "file:<slug>/<versionId>";
+//       counter "file-cut:<slug>/<versionId>" counts bodies the client stopped taking (it closed
+//       the connection) before their end.
 //   POST /__control/files   {"slug", "versionId", "size", "revision", "contentDisposition",
 //       "contentType", "noEtag"}: describes a file; a new revision changes its bytes and its ETag;
 //       noEtag: true answers without an ETag (an If-Range naming one then never matches).
@@ -198,8 +200,8 @@ void serveFile(StandIn &s, const httplib::Request &req, httplib::Response &res) 
 
     const auto pattern = files().pattern(key, shape.revision);
     const long long length = size - first + (res.status == 206 ? std::max(0LL, m.extraBytes) : 0);
-    auto provide = [pattern, first, length, m, stalled = false](size_t offset,
-                                                                httplib::DataSink &sink) mutable {
+    auto provide = [&s, key, pattern, first, length, m, stalled = false](size_t offset,
+                                                                         httplib::DataSink &sink) mutable {
         const long long at = (long long)offset;
         if (m.closeAfterBytes >= 0 && at >= m.closeAfterBytes)
             return false; // drop the connection
@@ -220,8 +222,10 @@ void serveFile(StandIn &s, const httplib::Request &req, httplib::Response &res) 
             n = std::min<long long>(n, std::max<long long>(1, m.bytesPerSecond / 20));
         const size_t pos = size_t((first + at) % (long long)kPatternSize);
         n = std::min<long long>(n, (long long)(kPatternSize - pos));
-        if (n > 0 && !sink.write(pattern->data() + pos, size_t(n)))
+        if (n > 0 && !sink.write(pattern->data() + pos, size_t(n))) {
+            s.bump("file-cut:" + key);
             return false;
+        }
         if (m.bytesPerSecond > 0)
             std::this_thread::sleep_for(std::chrono::microseconds(n * 1000000LL / m.bytesPerSecond));
         return true;
