@@ -11,14 +11,19 @@ SharedSession *s_session = nullptr;
 
 // Stops a reply from the event loop: abort() finishes the reply at once, and the waiting call
 // must not resume inside the signal that asked for the stop. A reply that has failed meanwhile
-// (Qt sets an error answer's error before it finishes) ends by itself; aborting it as well would
-// report a second error, which Qt refuses with a warning.
-void stopLater(QNetworkReply *reply) {
+// ends by itself, and so does an answer with an error status unless `evenAnErrorAnswer`: Qt
+// reports that answer's error once its body is in, from its own thread, and a reply aborted before
+// then reports a second error, which Qt refuses with a warning.
+void stopLater(QNetworkReply *reply, bool evenAnErrorAnswer) {
     QMetaObject::invokeMethod(
         reply,
-        [reply] {
-            if (!reply->isFinished() && reply->error() == QNetworkReply::NoError)
-                reply->abort();
+        [reply, evenAnErrorAnswer] {
+            if (reply->isFinished() || reply->error() != QNetworkReply::NoError)
+                return;
+            if (!evenAnErrorAnswer &&
+                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400)
+                return;
+            reply->abort();
         },
         Qt::QueuedConnection);
 }
@@ -55,14 +60,14 @@ QCoro::Task<SharedSession::Outcome> SharedSession::finish(QNetworkReply *reply, 
     QObject::connect(&timer, &QTimer::timeout, reply, [reply, outcome] {
         if (*outcome == Outcome::Finished)
             *outcome = Outcome::TimedOut;
-        stopLater(reply);
+        stopLater(reply, true);
     });
     timer.start(timeoutMs);
     if (CancelSignal *signal = cancel.signal()) {
         QObject::connect(signal, &CancelSignal::cancelled, reply, [reply, outcome] {
             if (*outcome == Outcome::Finished)
                 *outcome = Outcome::Cancelled;
-            stopLater(reply);
+            stopLater(reply, false);
         });
     }
 
@@ -94,7 +99,7 @@ QCoro::Task<SharedSession::Result> SharedSession::get(QNetworkRequest request, i
             if (collected->size() > maxBodyBytes) {
                 *overLimit = true;
                 collected->truncate(maxBodyBytes);
-                stopLater(reply);
+                stopLater(reply, true);
             }
         });
     }

@@ -17,12 +17,25 @@ constexpr qint64 kReadBufferSize = 256 * 1024;
 // Redirects one transfer may follow (as many as Qt allows by default).
 constexpr int kMaxRedirects = 50;
 
-// Ends a reply early. One that has already failed (Qt sets a 4xx or 5xx answer's error as soon
-// as its body is in) finishes by itself: aborting it too would report a second error, which Qt
-// refuses with a warning.
-void stopReply(QNetworkReply *reply) {
-    if (reply && !reply->isFinished() && reply->error() == QNetworkReply::NoError)
-        reply->abort();
+// The body of a refused error answer that is skipped before the reply is ended anyway.
+constexpr qint64 kMaxSkippedErrorBody = 64 * 1024;
+
+// Whether the answer's status is an error (400 and up). Qt reports such an answer's error once its
+// body is in, from its own thread; a reply aborted before that event arrives reports two errors,
+// the cancellation and then the answer's, and Qt refuses the second with a warning.
+bool isErrorAnswer(const QNetworkReply *reply) {
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400;
+}
+
+// Ends a reply early. One that has already failed finishes by itself, and so does an error answer
+// (its body is skipped meanwhile), unless `evenAnErrorAnswer`: a time-out, or a body that goes on
+// and on, ends it all the same.
+void stopReply(QNetworkReply *reply, bool evenAnErrorAnswer = false) {
+    if (!reply || reply->isFinished() || reply->error() != QNetworkReply::NoError)
+        return;
+    if (!evenAnErrorAnswer && isErrorAnswer(reply))
+        return;
+    reply->abort();
 }
 
 bool isRedirect(int status) {
@@ -228,6 +241,7 @@ private:
         // The Content-Length of the accepted answer (-1: none) and the body bytes handed on.
         qint64 expectedLength = -1;
         qint64 bodyBytes = 0;
+        qint64 skippedBytes = 0; // of a refused answer
         bool judged = false;
         bool refused = false;
         bool timedOut = false;
@@ -373,7 +387,7 @@ void TransferWorker::onIdleCheck(int id) {
         return;
     }
     it->timedOut = true;
-    stopReply(it->reply); // finished follows at once, or already comes
+    stopReply(it->reply, true); // finished follows at once, or already comes
 }
 
 void TransferWorker::onTotalTimeout(int id) {
@@ -381,7 +395,7 @@ void TransferWorker::onTotalTimeout(int id) {
     if (it == m_live.end())
         return;
     it->timedOut = true;
-    stopReply(it->reply); // finished follows at once, or already comes
+    stopReply(it->reply, true); // finished follows at once, or already comes
 }
 
 void TransferWorker::judge(int id, Live &live) {
@@ -444,7 +458,9 @@ void TransferWorker::onReadyRead(int id) {
     }
     QNetworkReply *reply = it->reply;
     if (it->refused) {
-        reply->skip(reply->bytesAvailable());
+        it->skippedBytes += reply->skip(reply->bytesAvailable());
+        if (it->skippedBytes > kMaxSkippedErrorBody)
+            stopReply(reply, true);
         return;
     }
     deliver(id);
@@ -527,7 +543,7 @@ void TransferWorker::abortTask(int id) {
     }
     auto it = m_live.find(id);
     if (it != m_live.end()) {
-        stopReply(it->reply); // finished runs synchronously (or already comes) and completes the task
+        stopReply(it->reply); // finished runs at once (or comes by itself) and completes the task
         return;
     }
     // Never resumed: nothing will start it, so it completes here. A resumed task whose start
@@ -549,9 +565,9 @@ void TransferWorker::setOnline(bool online) {
 
 void TransferWorker::shutdown() {
     m_shuttingDown = true;
+    // Deleting a reply stops its request without reporting anything.
     for (auto &live : m_live) {
         live.reply->disconnect(this);
-        stopReply(live.reply);
         delete live.reply;
     }
     m_live.clear();

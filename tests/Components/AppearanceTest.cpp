@@ -85,7 +85,7 @@ TEST(Appearance, ModeIsStoredAndAppliedEvenWhenUnchanged) {
 
     // In dark mode the desktop's preference changes nothing.
     desktop.setColorScheme(DesktopSettings::ColorScheme::preferLight);
-    spinFor(20);
+    QCoreApplication::sendPostedEvents(); // the desktop's changes are taken on a later turn
     EXPECT_TRUE(manager.isDark());
     manager.setMode(AppearanceManager::Mode::light);
     EXPECT_EQ(defaults().string(AppearanceManager::appearanceKey), QStringLiteral("light"));

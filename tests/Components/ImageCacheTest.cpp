@@ -110,14 +110,15 @@ TEST(ImageCache, TwoPrefetchesMakeOneRequest) {
     ASSERT_TRUE(waitUntil([&] { return f.cache->memoryContains(url); }, 10000));
     f.cache->flush();
     f.cache->prefetch(url);
-    spinFor(200);
+    // Loads through the network after the prefetch: had it asked, its request would be in first.
+    ASSERT_FALSE(f.load(f.media(QStringLiteral("logos/sound-loom.png"))).isNull());
     EXPECT_EQ(f.requestsFor(url), 1);
     EXPECT_TRUE(QFile::exists(f.cache->filePath(url)));
 
     // A file already on disk is neither fetched nor read.
     f.cache->clearMemory();
     f.cache->prefetch(url);
-    spinFor(200);
+    ASSERT_FALSE(f.load(f.media(QStringLiteral("logos/frame-cut.png"))).isNull());
     f.cache->flush();
     EXPECT_FALSE(f.cache->memoryContains(url));
     EXPECT_EQ(f.requestsFor(url), 1);

@@ -179,7 +179,7 @@ TEST_F(DownloadQueue, PauseWaitsForTheTransferAndResumeContinuesIt) {
     EXPECT_EQ(paused.totalBytes, 400000);
     ASSERT_TRUE(paused.partialURL);
     EXPECT_EQ(QFileInfo(paused.partialURL->toLocalFile()).size(), paused.receivedBytes);
-    spinFor(200);
+    QCoreApplication::sendPostedEvents(); // whatever the transfer handed over before its end
     EXPECT_EQ(h.itemAt(id).receivedBytes, paused.receivedBytes); // nothing written after the pause
     EXPECT_EQ(QFileInfo(paused.partialURL->toLocalFile()).size(), paused.receivedBytes);
 
@@ -209,7 +209,10 @@ TEST_F(DownloadQueue, CancelStopsForGoodAndFreesTheSlot) {
     EXPECT_FALSE(canceled.partialURL);
     EXPECT_FALSE(QFileInfo::exists(partial));
     EXPECT_EQ(kindOf(waiting), Kind::Downloading);
-    spinFor(300); // the cancelled transfer's end changes nothing
+    // The cancelled transfer has ended once the server sees its connection closed; whatever that
+    // end handed to the main thread has been queued by then, and changes nothing.
+    ASSERT_TRUE(waitUntil([&] { return h.svc.counter("file-cut:running/1") == 1; }));
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(h.itemAt(running), canceled);
     EXPECT_FALSE(QFileInfo::exists(partial));
     EXPECT_TRUE(waitUntil(
@@ -331,10 +334,20 @@ TEST_F(DownloadQueue, RetryStartsOverAndRetryOrResumeKeepsThePartialFile) {
     EXPECT_EQ(fresh.sourceURL, h.fileUrl("app", 1));
 }
 
+namespace {
+// A canned link that counts the answers it has given.
+QCoro::Task<QString> countedLink(QString text, int delayMs, int *given) {
+    const QString link = co_await cannedLink(text, delayMs);
+    ++*given;
+    co_return link;
+}
+} // namespace
+
 TEST_F(DownloadQueue, APauseDuringTheLinkLookupWins) {
     auto deps = h.deps();
-    deps.linkProvider = [base = h.svc.baseUrl()](QString slug, int) {
-        return cannedLink(base.toString() + "/files/" + slug + "/1/x.dmg", 400);
+    int linksGiven = 0;
+    deps.linkProvider = [base = h.svc.baseUrl(), &linksGiven](QString slug, int) {
+        return countedLink(base.toString() + "/files/" + slug + "/1/x.dmg", 400, &linksGiven);
     };
     QJsonObject record = h.pausedRecord("slow", {});
     record.remove("sourceURLString");
@@ -346,7 +359,8 @@ TEST_F(DownloadQueue, APauseDuringTheLinkLookupWins) {
     EXPECT_EQ(kindOf(id), Kind::Downloading); // fetching its link
     service.pause(id);
     EXPECT_EQ(kindOf(id), Kind::Paused);
-    spinFor(700);
+    ASSERT_TRUE(waitUntil([&] { return linksGiven == 1; })); // the service has had its link
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(kindOf(id), Kind::Paused);
     EXPECT_FALSE(h.itemAt(id).sourceURL);
 
@@ -409,12 +423,11 @@ TEST_F(DownloadQueue, WithoutANetworkATransferWaitsForIt) {
     ASSERT_TRUE(h.waitFor(id, [](const DownloadItem &i) { return i.waitingForNetwork; }));
     EXPECT_EQ(kindOf(id), Kind::Downloading);
     EXPECT_EQ(h.itemAt(id).bytesPerSecond, 0);
-    spinFor(200);
-    EXPECT_TRUE(h.fileRequests("app", 1).isEmpty());
 
     service.setNetworkAvailable(true);
     ASSERT_TRUE(h.waitForState(id, Kind::Completed));
     EXPECT_FALSE(h.itemAt(id).waitingForNetwork);
+    EXPECT_EQ(h.fileRequests("app", 1).size(), 1); // none while the network was gone
 
     // A waiting transfer can still be paused, and then nothing starts when the network returns.
     service.setNetworkAvailable(false);
@@ -424,7 +437,11 @@ TEST_F(DownloadQueue, WithoutANetworkATransferWaitsForIt) {
     ASSERT_TRUE(h.waitForState(other, Kind::Paused));
     EXPECT_FALSE(h.itemAt(other).waitingForNetwork);
     service.setNetworkAvailable(true);
-    spinFor(200);
+    // A download started after the network's return: had the paused one started then, its request
+    // would have gone out first.
+    const QUuid third = begin("third");
+    ASSERT_TRUE(h.waitForState(third, Kind::Completed));
+    EXPECT_EQ(kindOf(other), Kind::Paused);
     EXPECT_TRUE(h.fileRequests("other", 1).isEmpty());
 }
 

@@ -204,7 +204,7 @@ TEST_F(DownloadTransfer, NeverSplicesABodyThatDoesNotContinueThePartialFile) {
         int requests;
     };
     const Case cases[] = {
-        {"range ignored (200)", withOptions({{"ignoreRange", true}}), 1},
+        {"range ignored (200)", withOptions({{"ignoreRange", true}}), 2},
         {"206 at a later offset", withOptions({{"rangeShift", 1000}}), 2},
         {"206 at an earlier offset", withOptions({{"rangeShift", -1000}}), 2},
     };
@@ -218,8 +218,7 @@ TEST_F(DownloadTransfer, NeverSplicesABodyThatDoesNotContinueThePartialFile) {
         EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
         const auto requests = h.fileRequests("app", 1);
         ASSERT_EQ(requests.size(), c.requests);
-        EXPECT_EQ(requests.last().headerCount("Range"),
-                  c.requests == 1 ? 1 : 0); // a fresh start asks for all
+        EXPECT_EQ(requests.last().headerCount("Range"), 0); // a fresh start asks for all
         QFile::remove(h.itemAt(id).localURL->toLocalFile());
     }
 }
@@ -256,7 +255,9 @@ TEST_F(DownloadTransfer, RangeNotSatisfiableFinishesOnlyAnExactPartial) {
 }
 
 TEST_F(DownloadTransfer, FinalAnswersFailWithTheirPersianText) {
-    h.make();
+    auto deps = h.deps();
+    deps.requestTimeoutMs = 60000; // no answer here ends by a time-out
+    h.make(deps);
     struct Case {
         const char *what;
         Answer answer;
@@ -264,8 +265,13 @@ TEST_F(DownloadTransfer, FinalAnswersFailWithTheirPersianText) {
     };
     Answer html = Answer::withStatus(200, "<html><body>login</body></html>");
     html.contentType = "Text/HTML; charset=utf-8";
+    // An error page whose body stops coming: the refused answer is not waited for.
+    Answer endless = Answer::withStatus(404, QByteArray(300000, 'x'));
+    endless.stallAfterBytes = 200000;
+    endless.stallMs = 60000;
     const Case cases[] = {
         {"not found", Answer::withStatus(404), "خطای سرور (404)"},
+        {"not found, with a body that stops coming", endless, "خطای سرور (404)"},
         {"web page", html, "سرور به‌جای فایل یک صفحهٔ وب برگرداند."},
         {"empty body", Answer::withStatus(200, ""), "فایل دریافتی خالی بود."},
         {"no content", Answer::withStatus(204), "خطای سرور (204)"},

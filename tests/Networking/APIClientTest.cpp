@@ -239,7 +239,7 @@ TEST_F(ClientTest, UnauthorizedReachesTheObserverOnlyWhenAllowed) {
     APIRequest quiet = get(QStringLiteral("panel/profile"));
     quiet.allowAuthInterceptor = false;
     EXPECT_EQ(failure(APIClient::shared().sendRaw(quiet)).kind(), APIError::Kind::Unauthenticated);
-    spinFor(50);
+    QCoreApplication::sendPostedEvents(); // a hook is queued when the call fails
     EXPECT_EQ(observer.unauthorized, 0);
 
     EXPECT_EQ(failure(APIClient::shared().sendRaw(get(QStringLiteral("panel/profile")))).kind(),
@@ -269,7 +269,7 @@ TEST_F(ClientTest, ReleasedObserverIsNotCalled) {
     EXPECT_EQ(failure(APIClient::shared().sendRaw(get(QStringLiteral("a")))).kind(),
               APIError::Kind::Unauthenticated);
     observer.reset(); // gone before the hook runs
-    spinFor(50);
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(APIClient::shared().authObserver(), nullptr);
 }
 

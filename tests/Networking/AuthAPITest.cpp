@@ -115,8 +115,8 @@ TEST_F(ClientTest, AccountCallsNeverReachTheUnauthorizedHook) {
     AuthAPI api;
     EXPECT_EQ(failure(api.currentUser()).kind(), APIError::Kind::Unauthenticated);
     EXPECT_EQ(failure(api.logout()).kind(), APIError::Kind::Unauthenticated);
-    runTask(api.logout()); // the answer body is never read
-    spinFor(50);
+    runTask(api.logout());                // the answer body is never read
+    QCoreApplication::sendPostedEvents(); // a hook is queued when the call fails
     EXPECT_EQ(observer.unauthorized, 0);
 }
 

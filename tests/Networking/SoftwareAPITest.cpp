@@ -95,7 +95,7 @@ TEST_F(ClientTest, OnlyCatalogueCallsReachTheUnauthorizedHook) {
     svc.script(QStringLiteral("GET /download/x/1"), Answer::withStatus(401));
     SoftwareAPI api;
     EXPECT_EQ(failure(api.application()).kind(), APIError::Kind::Unauthenticated);
-    spinFor(50);
+    QCoreApplication::sendPostedEvents(); // a hook is queued when the call fails
     EXPECT_EQ(observer.unauthorized, 0);
     EXPECT_EQ(failure(api.downloadLink(QStringLiteral("x"), 1)).kind(), APIError::Kind::Unauthenticated);
     EXPECT_TRUE(waitUntil([&] { return observer.unauthorized == 1; }));

@@ -92,16 +92,21 @@ TEST(DesktopSettings, ReadsThePortalAndFollowsItsChanges) {
                   QVariant::fromValue(0u));
     ASSERT_TRUE(waitUntil([&] { return !settings.reduceMotion(); }));
     portal.change(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"), false);
-    spinFor(200);
+    portal.change(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                  QVariant::fromValue(1u)); // arrives after the change before it
+    ASSERT_TRUE(waitUntil([&] { return scheme.count() == 2; }));
     EXPECT_FALSE(settings.reduceMotion());
 
     // Other keys and values of the wrong type change nothing.
     portal.change(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("accent-color"),
                   QVariant::fromValue(1u));
     portal.change(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
-                  QStringLiteral("dark"));
-    spinFor(200);
-    EXPECT_EQ(settings.colorScheme(), DesktopSettings::ColorScheme::preferLight);
+                  QStringLiteral("light"));
+    portal.change(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("reduced-motion"),
+                  QVariant::fromValue(1u));
+    ASSERT_TRUE(waitUntil([&] { return settings.reduceMotion(); }));
+    EXPECT_EQ(settings.colorScheme(), DesktopSettings::ColorScheme::preferDark);
+    EXPECT_EQ(scheme.count(), 2);
 
     // Another peer on the bus sending the same signal is not the portal.
     {
@@ -112,8 +117,15 @@ TEST(DesktopSettings, ReadsThePortalAndFollowsItsChanges) {
         signal << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme")
                << QVariant::fromValue(QDBusVariant(QVariant::fromValue(1u)));
         impostor.send(signal);
-        spinFor(300);
-        EXPECT_EQ(settings.colorScheme(), DesktopSettings::ColorScheme::preferLight);
+        // Its signal has reached the bus once a call after it is answered; the portal's change
+        // then comes after it.
+        impostor.call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("GetId")));
+        portal.change(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("reduced-motion"),
+                      QVariant::fromValue(0u));
+        ASSERT_TRUE(waitUntil([&] { return !settings.reduceMotion(); }));
+        EXPECT_EQ(settings.colorScheme(), DesktopSettings::ColorScheme::preferDark);
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("impostor"));
     QDBusConnection::disconnectFromBus(QStringLiteral("client"));
