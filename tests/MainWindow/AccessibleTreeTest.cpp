@@ -2,7 +2,6 @@
 // top, holds no shown control that can take the focus or be pressed without a name, and none
 // whose role is not a control's. A failure names the screen and the item's path.
 
-#include "../InstalledApps/InstalledTestSupport.h"
 #include "DrivenApp.h"
 #include "Platform/StatusItem.h"
 
@@ -167,21 +166,12 @@ TEST_F(AccessibleTree, EveryMainScreenNamesItsControls) {
         {"installed apps",
          [&](AccessibleTree &) {
              app->appState().clearNavigation();
-             const QString root = testHome() + QStringLiteral("/Apps");
-             installedtest::makeBundle(root, QStringLiteral("Local Tool.app"),
-                                       installedtest::app(QStringLiteral("Local Tool"),
-                                                          QStringLiteral("com.example.localtool"),
-                                                          QStringLiteral("1.0")));
-             InstalledAppsService &installed = *app->appState().installed();
-             installed.setFolders([root] { return QStringList{root}; });
-             installed.startScan();
+             const QString id = scanOneInstalledApp();
              select("installed");
-             if (!wait("installedTab_installed") ||
-                 !settleUntil([&] { return !installed.isScanning() && installed.installed().size() == 1; },
-                              20000))
+             if (id.isEmpty() || !wait("installedTab_installed"))
                  return false;
              click("installedTab_installed");
-             return waitForItem(QStringLiteral("installedCard_") + installed.installed().first().id);
+             return waitForItem(QStringLiteral("installedCard_") + id);
          }},
         {"settings",
          [&](AccessibleTree &) {

@@ -3,7 +3,6 @@
 // control is scrolled into view before it acts, and back and forward answer Alt+arrows and
 // the mouse's own buttons.
 
-#include "../InstalledApps/InstalledTestSupport.h"
 #include "DrivenApp.h"
 #include "Platform/StatusItem.h"
 
@@ -308,21 +307,13 @@ TEST_F(Keyboard, TheBreadcrumbAndTheMetaStripLinksArePressedByTheKeyboard) {
 // An installed application's card is one stop for the keyboard: Return opens its menu, as a
 // secondary click on its body does, and so do the menu key and Shift+F10.
 TEST_F(Keyboard, TheInstalledCardOpensItsMenuByTheKeyboard) {
-    const QString root = testHome() + QStringLiteral("/Apps");
-    installedtest::makeBundle(root, QStringLiteral("Local Tool.app"),
-                              installedtest::app(QStringLiteral("Local Tool"),
-                                                 QStringLiteral("com.example.localtool"),
-                                                 QStringLiteral("1.0")));
-    InstalledAppsService &installed = *app->appState().installed();
-    installed.setFolders([root] { return QStringList{root}; });
-    installed.startScan();
-    ASSERT_TRUE(
-        settleUntil([&] { return !installed.isScanning() && installed.installed().size() == 1; }, 20000));
+    const QString id = scanOneInstalledApp();
+    ASSERT_FALSE(id.isEmpty());
     app->appState().select(QStringLiteral("installed"));
     ASSERT_TRUE(waitForItem("installedTab_installed"));
     ASSERT_NE(tabTo("installedTab_installed"), nullptr);
     key(Qt::Key_Return);
-    ASSERT_TRUE(waitForItem(QStringLiteral("installedCard_") + installed.installed().first().id));
+    ASSERT_TRUE(waitForItem(QStringLiteral("installedCard_") + id));
     QQuickItem *card = tabTo("installedCard_");
     ASSERT_NE(card, nullptr);
     EXPECT_NE(item("focusRing"), nullptr);

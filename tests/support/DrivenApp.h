@@ -3,6 +3,7 @@
 // The real application's main window, offscreen, against the stand-in service, driven by real
 // key and mouse events: the fixture for tests that use the window as a person would.
 
+#include "../InstalledApps/InstalledTestSupport.h"
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
 #include "Networking/APIConfig.h"
@@ -25,11 +26,19 @@ protected:
     // Whether the update feed offers a newer client, so that its sheet opens after the start.
     virtual bool offersClientUpdate() const { return false; }
 
+    // Whether the stand-in is down when the application starts (it keeps its port, `port`, to
+    // come back on).
+    virtual bool serviceDownAtStart() const { return false; }
+
     void SetUp() override {
         ASSERT_TRUE(svc.start());
-        if (!offersClientUpdate())
+        port = svc.port();
+        const QUrl base = svc.baseUrl();
+        if (serviceDownAtStart())
+            svc.stop();
+        else if (!offersClientUpdate())
             ASSERT_TRUE(svc.script("GET /appcast.xml", Answer::withStatus(404, "")));
-        APIConfig::setBaseURL(svc.baseUrl());
+        APIConfig::setBaseURL(base);
         RevezizApp::configureApplication(*qGuiApp);
         RevezizApp::Options options;
         DownloadService::Dependencies downloads;
@@ -39,7 +48,7 @@ protected:
         downloads.workspace = &workspace;
         options.state.downloads = std::move(downloads);
         options.state.network.pathMonitor = std::make_unique<ManualPathMonitor>();
-        options.state.network.baseURL = svc.baseUrl();
+        options.state.network.baseURL = base;
         options.state.notifier = &notifier;
         options.state.startInstalledChecks = false;
         options.showStatusItem = false;
@@ -110,6 +119,21 @@ protected:
         }
         return nullptr;
     }
+    // One application on disk with no update in the catalogue, scanned: its id, or empty when
+    // the scan did not find it.
+    QString scanOneInstalledApp() {
+        const QString root = testHome() + QStringLiteral("/Apps");
+        installedtest::makeBundle(root, QStringLiteral("Local Tool.app"),
+                                  installedtest::app(QStringLiteral("Local Tool"),
+                                                     QStringLiteral("com.example.localtool"),
+                                                     QStringLiteral("1.0")));
+        InstalledAppsService &installed = *app->appState().installed();
+        installed.setFolders([root] { return QStringList{root}; });
+        installed.startScan();
+        if (!settleUntil([&] { return !installed.isScanning() && installed.installed().size() == 1; }, 20000))
+            return {};
+        return installed.installed().first().id;
+    }
     // Types any text, Persian letters and digits included, one key press per character.
     void type(const QString &text) {
         for (QChar c : text) {
@@ -120,6 +144,7 @@ protected:
     }
 
     StandInService svc;
+    int port = 0;
     RecordingWorkspace workspace;
     RecordingNotifier notifier;
     std::unique_ptr<RevezizApp> app;
