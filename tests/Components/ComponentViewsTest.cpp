@@ -2,6 +2,7 @@
 
 #include "ComponentScene.h"
 
+#include <QAccessible>
 #include <QWheelEvent>
 
 TEST(ComponentViews, SearchBarTypingAndClearing) {
@@ -113,4 +114,44 @@ TEST(ComponentViews, TheShimmerBandStaysInsideTheRoundedCorners) {
     const QColor right = at(210, 50);
     EXPECT_NE(at(22, 50), right);
     EXPECT_NE(right, QColor(Qt::red));
+}
+
+// The links of a service text are stops for the keyboard over their own words: Tab reaches
+// each in turn, named by its words, and Return opens it as a click does.
+TEST(ComponentViews, LinksInAServiceTextAreReachedAndOpenedByTheKeyboard) {
+    ComponentScene scene(
+        "Column { width: 400\n"
+        " Button { objectName: \"before\"; text: \"پیش\"; focus: true }\n"
+        " HTMLText { objectName: \"text\"; width: 400; html: \"<p>ببینید <a "
+        "href='https://reveziz.ir/apps/frame-cut'>"
+        "FrameCut</a> و <a href='https://reveziz.ir/games/sky-raiders'>آسمان</a> را.</p>\" } }",
+        500, 300);
+    ASSERT_TRUE(scene.window);
+    auto *view = scene.item("text")->findChild<QQuickItem *>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return view->property("links").toList().size() == 2; }));
+    const struct {
+        const char *name;
+        const char *words;
+        const char *slug;
+    } links[] = {{"htmlLink_0", "FrameCut", "frame-cut"}, {"htmlLink_1", "آسمان", "sky-raiders"}};
+    for (const auto &expected : links) {
+        QTest::keyClick(scene.window, Qt::Key_Tab);
+        QQuickItem *link = scene.window->activeFocusItem();
+        ASSERT_NE(link, nullptr);
+        ASSERT_EQ(link->objectName(), QLatin1String(expected.name));
+        // The stop lies over the link's own words.
+        const QPointF centre = link->mapToItem(view, QPointF(link->width() / 2, link->height() / 2));
+        QString under;
+        QMetaObject::invokeMethod(view, "linkAt", Q_RETURN_ARG(QString, under), Q_ARG(double, centre.x()),
+                                  Q_ARG(double, centre.y()));
+        EXPECT_FALSE(under.isEmpty()) << expected.name;
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(link);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->role(), QAccessible::Link);
+        EXPECT_EQ(node->text(QAccessible::Name), QString::fromUtf8(expected.words));
+        QTest::keyClick(scene.window, Qt::Key_Return);
+        ASSERT_FALSE(scene.objects.state->history().stack.isEmpty());
+        EXPECT_EQ(scene.objects.state->history().stack.last().slug, QLatin1String(expected.slug));
+    }
 }

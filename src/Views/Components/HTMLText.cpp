@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -177,7 +178,63 @@ void HTMLTextView::relayout() {
     setImplicitHeight(std::ceil(m_document->size().height()));
     if (width() <= 0)
         setImplicitWidth(std::ceil(m_document->idealWidth()));
+    findLinks();
     update();
+}
+
+void HTMLTextView::findLinks() {
+    QVariantList links;
+    QString href;
+    QString text;
+    QRectF box;
+    const auto close = [&] {
+        if (!href.isEmpty() && box.isValid())
+            links.append(QVariantMap{{QStringLiteral("href"), href},
+                                     {QStringLiteral("text"), text.simplified()},
+                                     {QStringLiteral("x"), box.x()},
+                                     {QStringLiteral("y"), box.y()},
+                                     {QStringLiteral("width"), box.width()},
+                                     {QStringLiteral("height"), box.height()}});
+        href.clear();
+        text.clear();
+        box = QRectF();
+    };
+    QAbstractTextDocumentLayout *layout = m_document ? m_document->documentLayout() : nullptr;
+    for (QTextBlock block = m_document ? m_document->begin() : QTextBlock(); block.isValid();
+         block = block.next()) {
+        const QTextLayout *lines = block.layout();
+        const QPointF origin = layout->blockBoundingRect(block).topLeft();
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            const QString target = format.anchorHref();
+            if (target != href)
+                close();
+            if (target.isEmpty())
+                continue;
+            href = target;
+            text += fragment.text();
+            // The fragment's piece on each line it takes.
+            const int from = fragment.position() - block.position();
+            const int to = from + fragment.length();
+            for (int i = 0; i < lines->lineCount(); ++i) {
+                const QTextLine line = lines->lineAt(i);
+                const int start = std::max(from, line.textStart());
+                const int end = std::min(to, line.textStart() + line.textLength());
+                if (start >= end)
+                    continue;
+                const qreal a = line.cursorToX(start);
+                const qreal b = line.cursorToX(end);
+                box |= QRectF(origin.x() + std::min(a, b), origin.y() + line.y(), std::abs(b - a),
+                              line.height());
+            }
+        }
+        close();
+    }
+    if (links != m_links) {
+        m_links = links;
+        emit linksChanged();
+    }
 }
 
 void HTMLTextView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {

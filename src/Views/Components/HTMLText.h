@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QQuickPaintedItem>
 #include <QTextDocument>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -65,6 +66,9 @@ class HTMLTextView : public QQuickPaintedItem {
     Q_PROPERTY(QString fontFamily READ fontFamily WRITE setFontFamily NOTIFY fontFamilyChanged)
     Q_PROPERTY(double lineSpacing READ lineSpacing WRITE setLineSpacing NOTIFY lineSpacingChanged)
     Q_PROPERTY(QString plainText READ plainText NOTIFY documentChanged)
+    // The links as laid out, in reading order: [{href, text, x, y, width, height}], each box the
+    // union of the link's pieces on every line it takes.
+    Q_PROPERTY(QVariantList links READ links NOTIFY linksChanged)
 
 public:
     explicit HTMLTextView(QQuickItem *parent = nullptr);
@@ -83,6 +87,7 @@ public:
     QTextDocument *document() const { return m_document.get(); }
     // The link under a point of the view, or an empty text.
     Q_INVOKABLE QString linkAt(double x, double y) const;
+    QVariantList links() const { return m_links; }
 
     void paint(QPainter *painter) override;
 
@@ -93,6 +98,7 @@ signals:
     void fontFamilyChanged();
     void lineSpacingChanged();
     void documentChanged();
+    void linksChanged();
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
@@ -101,6 +107,7 @@ protected:
 private:
     void rebuild();
     void relayout();
+    void findLinks();
 
     QString m_html;
     double m_fontSize = 14;
@@ -108,4 +115,5 @@ private:
     QString m_family;
     double m_lineSpacing = 6;
     std::unique_ptr<QTextDocument> m_document;
+    QVariantList m_links;
 };

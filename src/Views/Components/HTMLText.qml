@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Reveziz
 
@@ -22,6 +23,28 @@ Item {
         fontFamily: AppearanceManager.fontFamily === "__system__" ? "" : AppearanceManager.fontFamily
         color: htmlText.color
         lineSpacing: 6
+    }
+    // Each link is a stop for the keyboard over its own words, named by them: Return or Space
+    // opens it as a click does.
+    Repeater {
+        model: view.links
+        delegate: Item {
+            id: link
+            required property var modelData
+            required property int index
+            objectName: "htmlLink_" + index
+            x: modelData.x
+            y: modelData.y
+            width: modelData.width
+            height: modelData.height
+            activeFocusOnTab: true
+            Accessible.role: Accessible.Link
+            Accessible.name: modelData.text.length > 0 ? modelData.text : modelData.href
+            Accessible.onPressAction: LinkRouter.open(link.modelData.href)
+            Keys.onSpacePressed: LinkRouter.open(link.modelData.href)
+            Keys.onReturnPressed: LinkRouter.open(link.modelData.href)
+            Keys.onEnterPressed: LinkRouter.open(link.modelData.href)
+        }
     }
     TapHandler {
         onTapped: eventPoint => {
