@@ -155,3 +155,19 @@ TEST(ComponentViews, LinksInAServiceTextAreReachedAndOpenedByTheKeyboard) {
         EXPECT_EQ(scene.objects.state->history().stack.last().slug, QLatin1String(expected.slug));
     }
 }
+
+// A list's bullets are drawn in the text's colour, as its words are (dark mode's light text on
+// a dark card had black bullets).
+TEST(ComponentViews, AListsBulletsTakeTheTextsColour) {
+    ComponentScene scene("color: \"#000000\"\n"
+                         "HTMLText { width: 300; color: \"#ff0000\"; html: \"<ul><li>&nbsp;</li></ul>\" }");
+    ASSERT_TRUE(scene.window);
+    spinFor(20);
+    const QImage shot = scene.window->grabWindow().convertToFormat(QImage::Format_RGB32);
+    int red = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (qRed(shot.pixel(x, y)) > 128 && qGreen(shot.pixel(x, y)) < 64)
+                ++red;
+    EXPECT_GT(red, 4);
+}

@@ -252,5 +252,13 @@ QString HTMLTextView::linkAt(double x, double y) const {
 void HTMLTextView::paint(QPainter *painter) {
     if (!m_document)
         return;
-    m_document->drawContents(painter, QRectF(0, 0, width(), height()));
+    // The text's own colour is in its formats; the palette's is what the layout draws a list's
+    // bullets and numbers in.
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, m_color);
+    context.clip = QRectF(0, 0, width(), height());
+    painter->save();
+    painter->setClipRect(context.clip);
+    m_document->documentLayout()->draw(painter, context);
+    painter->restore();
 }
