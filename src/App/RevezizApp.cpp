@@ -1,6 +1,7 @@
 #include "App/RevezizApp.h"
 
 #include "Networking/APIClient.h"
+#include "Platform/SceneBackend.h"
 #include "Platform/SingleInstance.h"
 #include "Services/ViewEnvironment.h"
 #include "Utilities/AppIdentity.h"
@@ -116,6 +117,7 @@ void RevezizApp::configureApplication(QGuiApplication &app) {
     // Closing the last window never ends the process: the tray icon stays.
     app.setQuitOnLastWindowClosed(false);
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    SceneBackend::chooseForThisMachine();
     FontLoader::registerBundledFonts();
     QFont font(FontLoader::familyName());
     font.setPointSizeF(app.font().pointSizeF());
