@@ -76,16 +76,27 @@ QQuickItem *findItem(QQuickItem *root, const char *name) {
     return nullptr;
 }
 
+// Where a run's time went before its first frame, as monotonic times.
+struct Steps {
+    qint64 main = 0;       // the process reached main()
+    qint64 gui = 0;        // the application object made (platform plugin, display connection)
+    qint64 configured = 0; // fonts and translations
+    qint64 made = 0;       // the application's objects
+    qint64 loaded = 0;     // the main window's QML loaded and shown, its start-up sequence run
+};
+
 // One run, in a fresh process: prints "RESULT first=<ms> content=<ms> frames=<n> slow=<n>
-// worst=<ms>".
-int runChild(const QString &base, qint64 startedNs, QSize size) {
+// worst=<ms> main=<ms> gui=<ms> configured=<ms> made=<ms> loaded=<ms>".
+int runChild(const QString &base, qint64 startedNs, QSize size, Steps steps) {
     APIConfig::setBaseURL(QUrl(base));
     RevezizApp::Options options;
     options.showStatusItem = false;
     options.state.startInstalledChecks = false;
     RevezizApp app(std::move(options));
+    steps.made = monotonicNs();
     if (!app.start())
         return 2;
+    steps.loaded = monotonicNs();
     QQuickWindow *window = app.mainWindow();
     if (!window)
         return 2;
@@ -159,8 +170,12 @@ int runChild(const QString &base, qint64 startedNs, QSize size) {
 
     const long slow = std::count_if(frameMs.begin(), frameMs.end(), [](double ms) { return ms > 16; });
     const double worst = frameMs.empty() ? 0 : *std::max_element(frameMs.begin(), frameMs.end());
-    std::printf("RESULT first=%.1f content=%.1f frames=%zu slow=%ld worst=%.1f\n", firstFrameMs, contentMs,
-                frameMs.size(), slow, worst);
+    const auto at = [startedNs](qint64 ns) { return double(ns - startedNs) / 1e6; };
+    std::printf(
+        "RESULT first=%.1f content=%.1f frames=%zu slow=%ld worst=%.1f main=%.1f gui=%.1f configured=%.1f "
+        "made=%.1f loaded=%.1f\n",
+        firstFrameMs, contentMs, frameMs.size(), slow, worst, at(steps.main), at(steps.gui),
+        at(steps.configured), at(steps.made), at(steps.loaded));
     std::fflush(stdout);
     ownPage.reset();
     return contentMs < 0 ? 1 : 0;
@@ -172,11 +187,15 @@ int main(int argc, char **argv) {
     const QString childFlag = QStringLiteral("--child");
     const bool child = argc > 1 && QString::fromLocal8Bit(argv[1]) == childFlag;
     if (child) {
+        Steps steps;
+        steps.main = monotonicNs();
         QGuiApplication app(argc, argv);
+        steps.gui = monotonicNs();
         RevezizApp::configureApplication(app);
+        steps.configured = monotonicNs();
         const QStringList args = app.arguments();
         return runChild(args.value(2), args.value(3).toLongLong(),
-                        QSize(args.value(4).toInt(), args.value(5).toInt()));
+                        QSize(args.value(4).toInt(), args.value(5).toInt()), steps);
     }
 
     QCoreApplication app(argc, argv);
@@ -208,6 +227,9 @@ int main(int argc, char **argv) {
     const QString base = standIn.baseUrlString();
 
     std::vector<double> first, content, slow, frames, worst;
+    const QStringList stepNames{QStringLiteral("main"), QStringLiteral("gui"), QStringLiteral("configured"),
+                                QStringLiteral("made"), QStringLiteral("loaded")};
+    QHash<QString, std::vector<double>> stepTimes;
     for (int run = 1; run <= runs; ++run) {
         QTemporaryDir home(QDir::tempPath() + QStringLiteral("/reveziz-bench-XXXXXX"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -245,10 +267,18 @@ int main(int argc, char **argv) {
         frames.push_back(values.value(QStringLiteral("frames")));
         slow.push_back(values.value(QStringLiteral("slow")));
         worst.push_back(values.value(QStringLiteral("worst")));
+        for (const QString &name : stepNames)
+            stepTimes[name].push_back(values.value(name));
     }
     std::printf("median of %zu runs: first frame %.0f ms, discover page with content and images %.0f ms; "
                 "scrolling: %.0f frames, %.0f over 16 ms, worst %.1f ms\n",
                 first.size(), median(first), median(content), median(frames), median(slow), median(worst));
+    std::printf(
+        "  medians from exec: main() %.0f ms, application object %.0f ms, fonts and translations %.0f ms, "
+        "application's objects %.0f ms, window loaded %.0f ms\n",
+        median(stepTimes.value(QStringLiteral("main"))), median(stepTimes.value(QStringLiteral("gui"))),
+        median(stepTimes.value(QStringLiteral("configured"))),
+        median(stepTimes.value(QStringLiteral("made"))), median(stepTimes.value(QStringLiteral("loaded"))));
     standIn.stop();
     return first.empty() ? 1 : 0;
 }

@@ -14,7 +14,7 @@
 #include "Platform/PetX11Desktop.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Pet/DesktopPet.h"
-#include "Services/Pet/PetController.h"
+#include "Services/Pet/Controller/PetController.h"
 #include "StandInService.h"
 #include "X11Rig.h"
 
