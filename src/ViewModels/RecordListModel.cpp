@@ -72,7 +72,7 @@ void RecordListModel::appendRows(QList<QVariantMap> rows) {
     emit countChanged();
 }
 
-void RecordListModel::insertRows(int at, QList<QVariantMap> rows) {
+void RecordListModel::insertRowsAt(int at, QList<QVariantMap> rows) {
     if (rows.isEmpty() || at < 0 || at > m_rows.size())
         return;
     beginInsertRows(QModelIndex(), at, int(at + rows.size() - 1));

@@ -35,7 +35,7 @@ public:
     void appendRows(QList<QVariantMap> rows);
     // Inserts rows before row `at` (at the end for the row count): the rows around them stay as
     // they are.
-    void insertRows(int at, QList<QVariantMap> rows);
+    void insertRowsAt(int at, QList<QVariantMap> rows);
     // Brings the rows to `rows`, keeping each row by its `key` field: rows gone are removed, new
     // ones inserted and moved ones moved, and a kept row reports only the fields that changed,
     // so a view keeps the delegates (and whatever is under the pointer) of rows that stay.

@@ -150,7 +150,7 @@ void SearchOverlay::resultsAppended(int first) {
         for (qsizetype i = firstNew; i < section->entries.size(); ++i)
             rows.append(rowOf(section->entries.at(i), i == 0 ? section->title : QString(),
                               section == &m_layout.sections.first()));
-        m_rowList->insertRows(at, std::move(rows));
+        m_rowList->insertRowsAt(at, std::move(rows));
         // The selection stays on its result.
         if (block.at <= m_selectedIndex)
             selected += block.count;
