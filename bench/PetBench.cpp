@@ -1,8 +1,9 @@
 // The desktop pet's cost: processor time of the pet's process over 60 s as a share of one
 // core, with the pet walking to and fro and with the pet asleep, and the frames it draws per
-// second while walking. The pet runs on a private Xvfb with openbox and xcompmgr, in its own
-// process (reveziz-petrig, the application's pet controller and X11 desktop layer); then the
-// whole application (reveziz, against the stand-in service) with its main window and the pet.
+// second, on a desktop with a compositor and on one without. The pet runs on a private Xvfb with
+// openbox (and xcompmgr, or none), in its own process (reveziz-petrig, the application's pet
+// controller and X11 desktop layer); then the whole application (reveziz, against the stand-in
+// service) with its main window and the pet, with the compositor.
 //   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build/release --target reveziz_bench_pet -j2 &&
 //   build/release/bench/reveziz_bench_pet [seconds]
@@ -106,18 +107,12 @@ Sample measure(QProcess &pet, double seconds) {
     return {100.0 * (cpu1 - cpu0) / elapsed, (frames1 - frames0) / elapsed};
 }
 
-} // namespace
+// The pet walking and asleep on a rig with or without a compositor.
+struct Pair {
+    Sample walk, asleep;
+};
 
-int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication app(argc, argv);
-    const double seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toDouble() : 60.0;
-
-    X11Rig rig({.compositor = true});
-    if (!rig.ok()) {
-        std::fprintf(stderr, "pet bench: %s\n", qPrintable(rig.missing));
-        return 1;
-    }
+Pair petOn(const X11Rig &rig, double seconds) {
     auto run = [&](const QStringList &arguments) {
         auto pet = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -136,8 +131,9 @@ int main(int argc, char **argv) {
             pet.kill(), pet.waitForFinished(5000);
     };
 
+    Pair pair;
     auto walking = run({QStringLiteral("--quiet"), QStringLiteral("--steady"), QStringLiteral("--pace")});
-    const Sample walk = measure(*walking, seconds);
+    pair.walk = measure(*walking, seconds);
     stop(*walking);
 
     auto sleeping = run({QStringLiteral("--quiet")});
@@ -149,20 +145,41 @@ int main(int argc, char **argv) {
            settle.elapsed() < 30000)
         usleep(200 * 1000);
     usleep(2 * 1000 * 1000); // the falling-asleep animation is over
-    const Sample asleep = measure(*sleeping, seconds);
+    pair.asleep = measure(*sleeping, seconds);
     stop(*sleeping);
+    return pair;
+}
 
-    const double whole = wholeApplication(rig, seconds);
+} // namespace
 
-    std::printf("pet walking: %.2f %% of one core, %.1f frames per second (%g s)\n", walk.cpuShare, walk.fps,
-                seconds);
-    std::printf("pet asleep:  %.2f %% of one core, %.1f frames per second (%g s)\n", asleep.cpuShare,
-                asleep.fps, seconds);
-    if (whole >= 0)
-        std::printf(
-            "application with its main window and the pet living freely: %.2f %% of one core (%g s)\n", whole,
-            seconds);
-    else
-        std::printf("application: did not start\n");
+int main(int argc, char **argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QCoreApplication app(argc, argv);
+    const double seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toDouble() : 60.0;
+
+    for (const bool compositor : {true, false}) {
+        X11Rig rig({.compositor = compositor});
+        if (!rig.ok()) {
+            std::fprintf(stderr, "pet bench: %s\n", qPrintable(rig.missing));
+            return 1;
+        }
+        const Pair pair = petOn(rig, seconds);
+        const char *desktop = compositor ? "with a compositor" : "without a compositor";
+        std::printf("pet walking %s: %.2f %% of one core, %.1f frames per second (%g s)\n", desktop,
+                    pair.walk.cpuShare, pair.walk.fps, seconds);
+        std::printf("pet asleep %s:  %.2f %% of one core, %.1f frames per second (%g s)\n", desktop,
+                    pair.asleep.cpuShare, pair.asleep.fps, seconds);
+        std::fflush(stdout);
+        if (!compositor)
+            continue;
+        const double whole = wholeApplication(rig, seconds);
+        if (whole >= 0)
+            std::printf(
+                "application with its main window and the pet living freely: %.2f %% of one core (%g s)\n",
+                whole, seconds);
+        else
+            std::printf("application: did not start\n");
+        std::fflush(stdout);
+    }
     return 0;
 }

@@ -19,7 +19,7 @@ PetPanel::PetPanel(PetStage &stage, PetPanelShell &shell, Input input, std::func
     setTitle(QStringLiteral("Reveziz pet"));
     m_driver.setSingleShot(true);
     m_driver.setTimerType(Qt::PreciseTimer);
-    connect(&m_driver, &QTimer::timeout, this, [this] { update(); });
+    connect(&m_driver, &QTimer::timeout, this, [this] { frame(); });
     create();
     m_shell.prepare(this);
     m_prepared = true;
@@ -50,31 +50,70 @@ void PetPanel::exposeEvent(QExposeEvent *event) {
     refresh();
 }
 
-void PetPanel::paintEvent(QPaintEvent *) {
+void PetPanel::frame() {
+    const double t = m_stage.now();
+    const bool composited = m_shell.composited(this);
+    m_frameAt = t;
+    if (m_paintedComposited != composited || m_paintedSize != size()) {
+        update(); // drawn another way, or another size: all of it
+        return;
+    }
+    const QRegion area = changedArea(m_drawnBoxes, m_stage.drawnBoxes(t), height());
+    if (area.isEmpty()) {
+        scheduleNext(composited); // nothing drawn before or now
+        return;
+    }
+    update(area);
+}
+
+QRegion PetPanel::changedArea(const QList<QRectF> &before, const QList<QRectF> &now, double height) {
+    QRegion area;
+    for (const QList<QRectF> *boxes : {&before, &now})
+        for (const QRectF &box : *boxes)
+            area += QRectF(box.x(), height - box.y() - box.height(), box.width(), box.height())
+                        .toAlignedRect()
+                        .adjusted(-1, -1, 1, 1);
+    return area;
+}
+
+void PetPanel::paintEvent(QPaintEvent *event) {
     ++m_frames;
     const bool composited = m_shell.composited(this);
+    const double at = m_frameAt.value_or(m_stage.now());
+    m_frameAt.reset();
+    const QRegion area = event->region();
+    const double h = height();
     if (composited) {
         QPainter painter(this);
+        painter.setClipRegion(area);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(QRect(QPoint(0, 0), size()), Qt::transparent);
+        for (const QRect &r : area)
+            painter.fillRect(r, Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        m_stage.paint(painter, height());
+        m_stage.paint(painter, h, at);
         m_painted = QRegion();
     } else {
-        // Drawn whole into a picture of its own first, whose pixels then give the window's shape.
+        // Drawn whole into a picture of its own first, whose pixels then give the window's shape;
+        // the picture keeps what lies outside the area.
         const double ratio = devicePixelRatio();
         const QSize pixels = size() * ratio;
-        if (m_picture.size() != pixels)
+        QRegion redraw = area;
+        if (m_picture.size() != pixels || m_paintedComposited != false) {
             m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+            redraw = QRect(QPoint(0, 0), size());
+        }
         m_picture.setDevicePixelRatio(ratio);
-        m_picture.fill(Qt::transparent);
         {
             QPainter painter(&m_picture);
-            m_stage.paintSolid(painter, height());
+            painter.setClipRegion(redraw);
+            painter.setCompositionMode(QPainter::CompositionMode_Source);
+            for (const QRect &r : redraw)
+                painter.fillRect(r, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            m_stage.paintSolid(painter, h, at);
         }
         QRegion painted;
-        const double h = height();
-        for (const QRectF &box : m_stage.drawnBoxes()) {
+        for (const QRectF &box : m_stage.drawnBoxes(at)) {
             const QRectF flipped(box.x() * ratio, (h - box.y() - box.height()) * ratio, box.width() * ratio,
                                  box.height() * ratio);
             painted += PetPixels::solidify(
@@ -82,16 +121,25 @@ void PetPanel::paintEvent(QPaintEvent *) {
         }
         m_painted = painted;
         QPainter painter(this);
+        painter.setClipRegion(area);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QPointF(0, 0), m_picture);
     }
+    m_drawnBoxes = m_stage.drawnBoxes(at);
+    m_paintedComposited = composited;
+    m_paintedSize = size();
     updateInputRegion(composited);
-    const double next = m_stage.settle();
+    scheduleNext(composited);
+}
+
+void PetPanel::scheduleNext(bool composited) {
+    const double next = m_stage.settle(!composited);
     if (next == 0) {
         const double hz = screen() ? std::max(30.0, screen()->refreshRate()) : 60.0;
         constexpr double ahead = 0.05;
         const double t = m_stage.now();
-        const double pace = framePace(m_stage.drawnBoxes(t), m_stage.drawnBoxes(t + ahead), ahead, hz);
+        const double pace = framePace(m_stage.drawnBoxes(t), m_stage.drawnBoxes(t + ahead), ahead, hz,
+                                      composited ? floorRate : solidFloorRate);
         m_driver.start(std::max(1, int(std::lround(pace * 1000))));
     } else if (std::isfinite(next)) {
         m_driver.start(std::max(1, int(std::ceil(next * 1000))));
@@ -101,7 +149,7 @@ void PetPanel::paintEvent(QPaintEvent *) {
 }
 
 double PetPanel::framePace(const QList<QRectF> &now, const QList<QRectF> &later, double ahead,
-                           double displayRate) {
+                           double displayRate, double floor) {
     const double fastest = 1.0 / displayRate;
     if (now.size() != later.size() || ahead <= 0)
         return fastest;
@@ -112,7 +160,7 @@ double PetPanel::framePace(const QList<QRectF> &now, const QList<QRectF> &later,
         moved = std::max({moved, std::abs(a.left() - b.left()), std::abs(a.right() - b.right()),
                           std::abs(a.top() - b.top()), std::abs(a.bottom() - b.bottom())});
     }
-    const double slowest = 1.0 / floorRate;
+    const double slowest = 1.0 / floor;
     if (moved <= 0)
         return slowest;
     return std::clamp(ahead / moved, fastest, slowest);
@@ -121,7 +169,7 @@ double PetPanel::framePace(const QList<QRectF> &now, const QList<QRectF> &later,
 void PetPanel::updateInputRegion(bool composited) {
     QRegion region;
     const double h = height();
-    for (const QRectF &box : m_stage.drawnBoxes()) {
+    for (const QRectF &box : std::as_const(m_drawnBoxes)) {
         const QRectF flipped(box.x(), h - box.y() - box.height(), box.width(), box.height());
         region += flipped.toAlignedRect();
     }
@@ -129,15 +177,22 @@ void PetPanel::updateInputRegion(bool composited) {
         m_inputRegion = region;
         m_shell.setInputRegion(this, region);
     }
-    if (!composited) {
-        // In the shell's pixels: undo the device pixel ratio it applies itself.
-        const double ratio = devicePixelRatio();
-        QRegion points;
-        for (const QRect &r : std::as_const(m_painted))
-            points +=
-                QRectF(r.x() / ratio, r.y() / ratio, r.width() / ratio, r.height() / ratio).toAlignedRect();
-        m_shell.setDrawnRegion(this, qFuzzyCompare(ratio, 1.0) ? m_painted : points);
+    if (composited) {
+        m_shaped.reset();
+        return;
     }
+    // In the shell's pixels: undo the device pixel ratio it applies itself.
+    const double ratio = devicePixelRatio();
+    QRegion points;
+    for (const QRect &r : std::as_const(m_painted))
+        points += QRectF(r.x() / ratio, r.y() / ratio, r.width() / ratio, r.height() / ratio).toAlignedRect();
+    const QRegion shape = qFuzzyCompare(ratio, 1.0) ? m_painted : points;
+    // Cut again only when the painted pixels changed: every cut makes the server expose what lies
+    // below.
+    if (m_shaped == shape)
+        return;
+    m_shaped = shape;
+    m_shell.setDrawnRegion(this, shape);
 }
 
 QPointF PetPanel::toPanel(QPointF p) const {
@@ -187,6 +242,10 @@ void PetPanel::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 bool PetPanel::event(QEvent *event) {
+    // A compositor came or went (the shell asks for a picture): all of it, drawn the new way.
+    if (event->type() == QEvent::UpdateRequest && m_paintedComposited &&
+        *m_paintedComposited != m_shell.composited(this))
+        update();
     if (event->type() == QEvent::Leave) {
         m_haveLast = false;
         if (m_input.exited)

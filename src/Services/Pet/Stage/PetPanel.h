@@ -4,10 +4,13 @@
 // pointer to its controller. One timer drives the drawing: while something moves it runs at one
 // frame for each pixel of motion of the fastest layer (the pixel art shows nothing in between),
 // between the display's pace and a floor for fades, wakes once for the next frame change of a
-// frame loop, and stops when nothing is due. After each drawing the window's input region follows the drawn
-// layers, so clicks elsewhere reach the windows below. Where no compositor blends the window with
-// what lies below, every picture is drawn whole (no dimming, see PetStage::paintSolid) and the
-// window is cut to its painted pixels, so nothing dark shows around the pet.
+// frame loop, and stops when nothing is due. Each frame draws again only where layers were or
+// are (the rest of the window keeps its pixels). After each drawing the window's input region
+// follows the drawn layers, so clicks elsewhere reach the windows below. Where no compositor
+// blends the window with what lies below, every picture is drawn whole (no dimming, see
+// PetStage::paintSolid) and the window is cut to its painted pixels, so nothing dark shows around
+// the pet; a fade then shows nothing, so it sets no pace, and the window is cut again only when
+// its painted pixels change.
 
 #include "Platform/PetDesktop.h"
 
@@ -16,6 +19,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 class PetStage;
 
@@ -49,11 +53,17 @@ public:
     // The slowest pace of drawing while something moves, frames per second: fades and turns that
     // move no box still step this often.
     static constexpr double floorRate = 15;
+    // The same without a compositor, where fades show nothing: only what moves no box at all.
+    static constexpr double solidFloorRate = 2;
     // Seconds to the next frame while something moves: the time the fastest drawn box (`now`, and
     // the same boxes `ahead` seconds later) takes to move a pixel, between one frame of `displayRate`
-    // and one of `floorRate`; boxes that come or go draw at the display's pace.
+    // and one of `floor` (when no box moves: one of `floor`); boxes that come or go draw at the
+    // display's pace.
     static double framePace(const QList<QRectF> &now, const QList<QRectF> &later, double ahead,
-                            double displayRate);
+                            double displayRate, double floor = floorRate);
+    // What a frame draws again: the boxes drawn before and now (y up, `height` high), in window
+    // coordinates (y down), a pixel wider on every side for glows and smoothing.
+    static QRegion changedArea(const QList<QRectF> &before, const QList<QRectF> &now, double height);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -65,6 +75,10 @@ protected:
     void exposeEvent(QExposeEvent *event) override;
 
 private:
+    // The timer's frame: asks for the changed area to be drawn at the stage's time now.
+    void frame();
+    // Sets the timer for the next frame after a picture (none when nothing is due).
+    void scheduleNext(bool composited);
     QPointF toPanel(QPointF windowPoint) const;
     QPointF toPet(QPointF globalPoint) const;
     void updateInputRegion(bool composited);
@@ -76,7 +90,12 @@ private:
     QTimer m_driver;
     QRegion m_inputRegion;
     QRegion m_painted;
-    QImage m_picture; // the picture of a window no compositor blends, drawn before it is shown
+    QImage m_picture;                // the picture of a window no compositor blends, drawn before it is shown
+    std::optional<QRegion> m_shaped; // what the window was last cut to (none: not cut since drawn blended)
+    QList<QRectF> m_drawnBoxes;      // the boxes of the last picture (stage coordinates)
+    std::optional<bool> m_paintedComposited; // how the last picture was drawn
+    QSize m_paintedSize;                     // the window's size then
+    std::optional<double> m_frameAt;         // the stage time the asked-for frame shows
     bool m_prepared = false;
     QPointF m_lastGlobal;
     bool m_haveLast = false;

@@ -485,7 +485,7 @@ void PetStage::collect(quint64 id, const QTransform &parent, double at, QList<QR
     if (!l || l->hidden)
         return;
     const Shown s = shown(id, at);
-    if (s.opacity <= 0.01)
+    if (s.opacity <= hiddenOpacity)
         return;
     const QTransform m = id == root() ? parent : local(*l, s) * parent;
     if (id != root() && !s.image.isNull())
@@ -500,7 +500,7 @@ QList<QRectF> PetStage::drawnBoxes(std::optional<double> at) const {
     return out;
 }
 
-double PetStage::settle() {
+double PetStage::settle(bool solid) {
     const double t = now();
     double next = endless;
     for (auto it = m_layers.begin(); it != m_layers.end(); ++it) {
@@ -517,6 +517,14 @@ double PetStage::settle() {
                 }
                 if (t >= end)
                     continue; // filling forwards: still
+                if (solid && a.property == QLatin1String("opacity")) {
+                    // Drawn whole while it shows at all: the fade matters only where it hides the
+                    // layer, at its end, or where the layer is hidden now and may show any moment.
+                    if (shown(it.key(), t).opacity <= hiddenOpacity)
+                        return 0;
+                    next = std::min(next, end - t);
+                    continue;
+                }
                 if (a.property == QLatin1String("contents") || a.discrete) {
                     // The next key time within the pass (no timing curve on discrete steps).
                     const int n =
@@ -568,7 +576,7 @@ void PetStage::paintLayer(QPainter &painter, quint64 id, double at, double opaci
         return;
     const Shown s = shown(id, at);
     const double alpha = opacity * std::clamp(s.opacity, 0.0, 1.0);
-    if (alpha <= 0.002)
+    if (alpha <= hiddenOpacity)
         return;
     painter.save();
     painter.setTransform(local(*l, s), true);

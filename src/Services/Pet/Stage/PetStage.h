@@ -160,8 +160,9 @@ public:
 
     // Drops the finished animations; returns the seconds until the picture next changes: 0 while
     // something moves continuously, the time to the next discrete change, or infinity when
-    // nothing is due.
-    double settle();
+    // nothing is due. `solid`: the picture as paintSolid draws it, where a fade shows nothing
+    // until its layer is gone (a layer waiting to fade in counts as moving, so it shows at once).
+    double settle(bool solid = false);
     // Draws the tree for the media time onto a painter whose device is `height` points high,
     // y down.
     void paint(QPainter &painter, double height, std::optional<double> at = std::nullopt) const;
@@ -174,6 +175,8 @@ public:
     std::function<void()> onChange;
 
     static constexpr double endless = std::numeric_limits<double>::infinity();
+    // A layer at this opacity or below (its own, or with its parents') is not drawn.
+    static constexpr double hiddenOpacity = 0.01;
 
     // The media time the stage is shown at.
     double now() const;

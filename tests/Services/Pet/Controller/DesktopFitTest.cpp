@@ -177,6 +177,16 @@ TEST(PetDrawing, WithoutACompositorTheWindowIsCutToItsPixelsAndAFadeEndsWhole) {
     EXPECT_LT(area, qint64(box.width()) * box.height());
     EXPECT_EQ(pet.panel()->paintedRegion(), drawn);
 
+    // Drawn again with the same pixels: the window is not cut again; moved, it is.
+    const int cuts = f.desk.shell->drawnUpdates;
+    const quint64 frames = pet.panel()->framesDrawn();
+    pet.panel()->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pet.panel()->framesDrawn() > frames; }, 3000));
+    EXPECT_EQ(f.desk.shell->drawnUpdates, cuts);
+    pet.stage().setPosition(pet.rigLayer(), pet.stage().position(pet.rigLayer()) + QPointF(5, 0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.desk.shell->drawnUpdates > cuts; }, 3000));
+    EXPECT_NEAR(f.desk.shell->drawn.boundingRect().left(), drawn.boundingRect().left() + 5, 1);
+
     // A bubble halfway through its fade is still drawn whole, its middle in the shape.
     pet.say(QStringLiteral("سلام!"), BubbleStyle::comic, 2);
     f.ticker.advance(0.3);

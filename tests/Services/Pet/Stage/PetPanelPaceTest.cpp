@@ -28,4 +28,11 @@ TEST(PetPanelPace, OneFrameForEachPixelOfMotion) {
     };
     for (const Case &c : cases)
         EXPECT_NEAR(PetPanel::framePace(c.now, c.later, 0.05, 60), c.expected, 1e-9) << c.what;
+
+    // Without a compositor a fade shows nothing: the floor is far lower, and slow zees set their
+    // own pace.
+    const double solidFloor = PetPanel::solidFloorRate;
+    EXPECT_NEAR(PetPanel::framePace({pet}, {pet}, 0.05, 60, solidFloor), 1.0 / solidFloor, 1e-9);
+    EXPECT_NEAR(PetPanel::framePace({QRectF(150, 40, 8, 8)}, {QRectF(150, 40.6, 8, 8)}, 0.05, 60, solidFloor),
+                0.05 / 0.6, 1e-9);
 }

@@ -94,6 +94,29 @@ TEST(PetStage, DiscreteFramesWakeTheDriverOnlyAtTheirKeyTimes) {
     EXPECT_TRUE(std::isinf(s.stage.settle()));
 }
 
+TEST(PetStage, DrawnWholeAFadeWakesTheDriverOnlyWhereItHidesOrShowsTheLayer) {
+    struct Case {
+        const char *name;
+        double from, to;
+        double after; // seconds into the 2-second fade
+        double blended, solid;
+    } cases[] = {
+        {"fading out", 1, 0, 0.5, 0, 1.5},          // shown whole until it ends
+        {"fading in, still hidden", 0, 1, 0, 0, 0}, // may show any moment
+        {"fading in, shown", 0, 1, 1.0, 0, 1.0},
+    };
+    for (const Case &c : cases) {
+        Stage s;
+        const quint64 layer = s.stage.create(s.stage.root());
+        s.stage.setImage(layer, solid(4, 4, Qt::red));
+        s.stage.setBounds(layer, {4, 4});
+        s.stage.add(layer, "fade", PetAnimation::basic("opacity", c.from, c.to, 2.0));
+        s.ticker.advance(c.after);
+        EXPECT_NEAR(s.stage.settle(), c.blended, 1e-9) << c.name;
+        EXPECT_NEAR(s.stage.settle(true), c.solid, 1e-9) << c.name;
+    }
+}
+
 TEST(PetStage, PaintsPixelArtUnsmoothedWithYUpAndTheAnchorAsPivot) {
     Stage s;
     s.stage.setRootSize({40, 20});
