@@ -15,6 +15,10 @@ namespace {
     if (!(rig).ok())                                                                                         \
         GTEST_SKIP() << (rig).missing.toStdString();
 
+#define REQUIRE_XTERM()                                                                                      \
+    if (!X11Rig::haveXterm())                                                                                \
+        GTEST_SKIP() << "xterm is not installed (scripts/setup installs it)";
+
 // Whether the window manager keeps the window as the pet's window should be: above the others,
 // out of task bars and pagers, on every desktop.
 bool keptAsAPanel(X11Connection &x, xcb_window_t window) {
@@ -92,8 +96,7 @@ TEST(PetRig, TheApplicationsQuitLeavesThePetAndReopeningBringsTheWindowBack) {
 TEST(PetRig, AFullScreenWindowPausesThePetUntilItIsNoLongerActive) {
     X11Rig rig({});
     REQUIRE_RIG(rig);
-    if (!X11Rig::haveXterm())
-        GTEST_SKIP() << "xterm is not installed (scripts/setup installs it)";
+    REQUIRE_XTERM();
     X11WindowList list(rig.x);
     PetRigProcess pet = stillPet(rig);
     ASSERT_TRUE(settled(pet));
@@ -135,8 +138,7 @@ TEST(PetRig, ThePetWalksAlongTheBottomPanelWhereItIs) {
 TEST(PetRig, WithoutACompositorOnlyThePetsOwnPixelsShow) {
     X11Rig rig({});
     REQUIRE_RIG(rig);
-    if (!X11Rig::haveXterm())
-        GTEST_SKIP() << "xterm is not installed (scripts/setup installs it)";
+    REQUIRE_XTERM();
     // A terminal behind the pet's strip, so the desktop behind it is not one colour.
     X11WindowList list(rig.x);
     QProcess &behind = rig.xterm(QStringLiteral("200x12+0+560"));
@@ -230,8 +232,7 @@ std::unique_ptr<PetRigProcess> launchWatcher(X11Rig &rig, const TerminalEntry &e
 TEST(PetRig, ALaunchersStartupSequenceIsCheeredAndEndsWithTheApplicationsWindow) {
     X11Rig rig({});
     REQUIRE_RIG(rig);
-    if (!X11Rig::haveXterm())
-        GTEST_SKIP() << "xterm is not installed (scripts/setup installs it)";
+    REQUIRE_XTERM();
     TerminalEntry entry;
     const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
     ASSERT_TRUE(pet);
@@ -251,8 +252,7 @@ TEST(PetRig, ALaunchersStartupSequenceIsCheeredAndEndsWithTheApplicationsWindow)
 TEST(PetRig, WithoutAStartupSequenceOnlyAnApplicationWithAnEntryIsALaunch) {
     X11Rig rig({});
     REQUIRE_RIG(rig);
-    if (!X11Rig::haveXterm())
-        GTEST_SKIP() << "xterm is not installed (scripts/setup installs it)";
+    REQUIRE_XTERM();
     TerminalEntry entry;
     const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
     ASSERT_TRUE(pet);

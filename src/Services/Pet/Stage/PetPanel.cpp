@@ -46,8 +46,20 @@ void PetPanel::refresh() {
 }
 
 void PetPanel::exposeEvent(QExposeEvent *event) {
-    QRasterWindow::exposeEvent(event);
-    refresh();
+    // Only what came back into sight is drawn again (without a compositor every cut that grows the
+    // window exposes its new pixels); the first picture, or another size, is drawn whole.
+    if (!isExposed())
+        return;
+    // A cut that grew the window while drawing exposes pixels that the same picture, flushed
+    // after the cut, has already put there.
+    if (!event->region().isEmpty() && (event->region() - m_cutArea).isEmpty()) {
+        m_cutArea -= event->region();
+        return;
+    }
+    if (m_paintedSize != size() || event->region().isEmpty())
+        update();
+    else
+        update(event->region());
 }
 
 void PetPanel::frame() {
@@ -81,16 +93,24 @@ void PetPanel::paintEvent(QPaintEvent *event) {
     const bool composited = m_shell.composited(this);
     const double at = m_frameAt.value_or(m_stage.now());
     m_frameAt.reset();
+    m_cutArea = QRegion(); // an expose from here on is news
     const QRegion area = event->region();
     const double h = height();
-    if (composited) {
-        QPainter painter(this);
-        painter.setClipRegion(area);
+    // The region cleared, then the stage drawn over it.
+    const auto paintOver = [&](QPaintDevice *device, const QRegion &region, bool solid) {
+        QPainter painter(device);
+        painter.setClipRegion(region);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect &r : area)
+        for (const QRect &r : region)
             painter.fillRect(r, Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        m_stage.paint(painter, h, at);
+        if (solid)
+            m_stage.paintSolid(painter, h, at);
+        else
+            m_stage.paint(painter, h, at);
+    };
+    if (composited) {
+        paintOver(this, area, false);
         m_painted = QRegion();
     } else {
         // Drawn whole into a picture of its own first, whose pixels then give the window's shape;
@@ -103,15 +123,7 @@ void PetPanel::paintEvent(QPaintEvent *event) {
             redraw = QRect(QPoint(0, 0), size());
         }
         m_picture.setDevicePixelRatio(ratio);
-        {
-            QPainter painter(&m_picture);
-            painter.setClipRegion(redraw);
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            for (const QRect &r : redraw)
-                painter.fillRect(r, Qt::transparent);
-            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-            m_stage.paintSolid(painter, h, at);
-        }
+        paintOver(&m_picture, redraw, true);
         QRegion painted;
         for (const QRectF &box : m_stage.drawnBoxes(at)) {
             const QRectF flipped(box.x() * ratio, (h - box.y() - box.height()) * ratio, box.width() * ratio,
@@ -128,7 +140,7 @@ void PetPanel::paintEvent(QPaintEvent *event) {
     m_drawnBoxes = m_stage.drawnBoxes(at);
     m_paintedComposited = composited;
     m_paintedSize = size();
-    updateInputRegion(composited);
+    updateInputRegion(composited, area);
     scheduleNext(composited);
 }
 
@@ -166,7 +178,7 @@ double PetPanel::framePace(const QList<QRectF> &now, const QList<QRectF> &later,
     return std::clamp(ahead / moved, fastest, slowest);
 }
 
-void PetPanel::updateInputRegion(bool composited) {
+void PetPanel::updateInputRegion(bool composited, const QRegion &drawnArea) {
     QRegion region;
     const double h = height();
     for (const QRectF &box : std::as_const(m_drawnBoxes)) {
@@ -179,6 +191,7 @@ void PetPanel::updateInputRegion(bool composited) {
     }
     if (composited) {
         m_shaped.reset();
+        m_cutArea = QRegion();
         return;
     }
     // In the shell's pixels: undo the device pixel ratio it applies itself.
@@ -191,8 +204,10 @@ void PetPanel::updateInputRegion(bool composited) {
     // below.
     if (m_shaped == shape)
         return;
+    const QRegion grown = m_shaped ? shape - *m_shaped : QRegion();
     m_shaped = shape;
     m_shell.setDrawnRegion(this, shape);
+    m_cutArea = grown.intersected(drawnArea);
 }
 
 QPointF PetPanel::toPanel(QPointF p) const {

@@ -81,7 +81,9 @@ private:
     void scheduleNext(bool composited);
     QPointF toPanel(QPointF windowPoint) const;
     QPointF toPet(QPointF globalPoint) const;
-    void updateInputRegion(bool composited);
+    // After a picture: the input region, and without a compositor the cut; `drawnArea` is what the
+    // picture drew again.
+    void updateInputRegion(bool composited, const QRegion &drawnArea);
 
     PetStage &m_stage;
     PetPanelShell &m_shell;
@@ -92,7 +94,8 @@ private:
     QRegion m_painted;
     QImage m_picture;                // the picture of a window no compositor blends, drawn before it is shown
     std::optional<QRegion> m_shaped; // what the window was last cut to (none: not cut since drawn blended)
-    QList<QRectF> m_drawnBoxes;      // the boxes of the last picture (stage coordinates)
+    QRegion m_cutArea;          // what the last cut showed anew and its picture drew: exposed, nothing to do
+    QList<QRectF> m_drawnBoxes; // the boxes of the last picture (stage coordinates)
     std::optional<bool> m_paintedComposited; // how the last picture was drawn
     QSize m_paintedSize;                     // the window's size then
     std::optional<double> m_frameAt;         // the stage time the asked-for frame shows

@@ -191,8 +191,7 @@ TEST(PetDecisions, TheChaseTheBeeAndTheTrashVisitComeOnlyThroughTheirGates) {
             played << "trash";
             return Scene{[](PetControl &) { return 30.0; }};
         };
-        PetOptions options;
-        options.talk = 0;
+        PetOptions options = PetFixture::quiet();
         options.perching = false;
         options.chase = c.chase;
         options.trash = c.trash;
@@ -222,9 +221,7 @@ TEST(PetDecisions, TheChaseTheBeeAndTheTrashVisitComeOnlyThroughTheirGates) {
 
 TEST(PetDecisions, ATrashVisitStaysOnTheLaneAndIsStoredForTheNext) {
     PetFixture f;
-    PetOptions options;
-    options.talk = 0;
-    options.chase = 0;
+    PetOptions options = PetFixture::quiet();
     options.trash = 2;
     PetController &pet = f.make(PetFixture::species(), options, never);
     const Lane lane = pet.lane();

@@ -13,11 +13,7 @@ const QList<double> never{0.999};
 
 TEST(PetPausing, APauseFreezesThePetWhereItIsShownUntilItsLastReasonGoes) {
     PetFixture f;
-    PetOptions quiet;
-    quiet.talk = 0;
-    quiet.chase = 0;
-    quiet.trash = 0;
-    PetController &pet = f.make(PetFixture::species(), quiet, never);
+    PetController &pet = f.make(PetFixture::species(), PetFixture::quiet(), never);
     const double target = pet.x() < 700 ? pet.lane().maxX : pet.lane().minX;
     pet.walk(target);
     f.ticker.advance(1.0);

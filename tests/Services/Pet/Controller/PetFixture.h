@@ -49,6 +49,16 @@ struct PetFixture {
         return s;
     }
 
+    // Options with no remarks, chases or trash visits: nothing the pet does on its own but roam,
+    // perch and play its quirks.
+    static PetOptions quiet() {
+        PetOptions options;
+        options.talk = 0;
+        options.chase = 0;
+        options.trash = 0;
+        return options;
+    }
+
     // Builds the pet; the draws in `draws` (each in [0, 1]) replace the random source from then on.
     PetController &make(Species s = species(), PetOptions options = {}, QList<double> draws = {0.5}) {
         random = std::make_unique<PetRandom::ScopedSource>(std::move(draws));
