@@ -132,7 +132,9 @@ TEST_F(DownloadsDriven, PauseResumeRetryTrashAndCancelFromThePage) {
     ASSERT_TRUE(row(brokenId));
     EXPECT_FALSE(shown(QStringLiteral("downloadsEmptyState")));
     EXPECT_EQ(tabLabels(), (QStringList{"همه ۲", "فعال ۱", "تکمیل‌شده", "ناموفق ۱"}));
-    EXPECT_TRUE(status(slowId).contains(" از ")) << status(slowId).toStdString();
+    // The row's text follows the list at the display's pace, not at once.
+    EXPECT_TRUE(waitUntil([&] { return status(slowId).contains(" از "); }, 3000))
+        << status(slowId).toStdString();
 
     // Pause: pressed, held while progress ticks redraw the row, released. The button under the
     // pointer is the one pressed.

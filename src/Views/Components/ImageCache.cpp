@@ -195,8 +195,12 @@ public:
         }
         QPointer<QNetworkReply> reply = found->reply;
         m_loads.erase(found);
-        if (reply)
-            reply->abort();
+        // Deleted, not aborted: an abort can race Qt's own report of an error answer, and Qt
+        // then reports the error a second time. Deleting ends the request without a report.
+        if (reply) {
+            QObject::disconnect(reply, nullptr, this, nullptr);
+            reply->deleteLater();
+        }
     }
 
     void prefetch(const QUrl &url) {
