@@ -2,8 +2,7 @@
 // offscreen, downloads from the stand-in service (one throttled, one failing), and mouse clicks
 // and keys on the rows' controls while the transfers tick.
 
-#include "App/RevezizApp.h"
-#include "AppStateHarness.h"
+#include "DownloadsPageWindow.h"
 #include "QuickItems.h"
 #include "StandInService.h"
 #include "Views/Apps/DownloadsPage.h"
@@ -22,45 +21,19 @@ namespace {
 
 using Kind = DownloadState::Kind;
 
-class DownloadsDriven : public ::testing::Test {
+class DownloadsDriven : public ::testing::Test, public DownloadsPageWindow {
 protected:
     void SetUp() override {
         ASSERT_TRUE(svc.start());
-        objects = std::make_unique<ViewHarness>(svc.baseUrl());
-        RevezizApp::configureApplication(*qGuiApp);
-        engine = std::make_unique<QQmlEngine>();
-        registerRevezizQmlModule(*engine);
-        QQmlComponent component(engine.get());
-        component.setData("import QtQuick\nimport Reveziz\n"
-                          "Window {\n width: 1100; height: 720; visible: true\n"
-                          " LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true\n"
-                          " DownloadsView { anchors.fill: parent }\n CancelDownloadSheet {}\n}",
-                          QUrl(QStringLiteral("qrc:/downloadsDriven.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(component.create()));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        page = window->findChild<DownloadsPage *>(QStringLiteral("downloadsPage"));
-        ASSERT_TRUE(page);
+        open(svc, QStringLiteral("CancelDownloadSheet {}"));
     }
 
     void TearDown() override {
-        window.reset();
-        engine.reset();
-        objects.reset();
+        close();
         spinFor(20);
     }
 
-    DownloadService &downloads() { return *objects->state->downloads(); }
-
-    QUuid start(const QString &slug) {
-        SoftwareItem item;
-        item.slug = slug;
-        item.title = slug.toUpper();
-        item.version = QStringLiteral("1.0");
-        const QUrl file(svc.baseUrlString() + QStringLiteral("/files/%1/1/%1.dmg").arg(slug));
-        EXPECT_EQ(downloads().startDirect(item, file, 1), DownloadStartResult::started());
-        return downloads().tasks().front().id;
-    }
+    QUuid start(const QString &slug) { return DownloadsPageWindow::start(svc, slug); }
 
     Kind kind(const QUuid &id) { return downloads().item(id)->state.kind(); }
 
@@ -101,10 +74,6 @@ protected:
     }
 
     StandInService svc;
-    std::unique_ptr<ViewHarness> objects;
-    std::unique_ptr<QQmlEngine> engine;
-    std::unique_ptr<QQuickWindow> window;
-    DownloadsPage *page = nullptr;
 };
 
 } // namespace

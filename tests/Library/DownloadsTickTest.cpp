@@ -5,8 +5,7 @@
 // (and so the control under the pointer) stay the same objects. A change of state rebuilds
 // the page once.
 
-#include "App/RevezizApp.h"
-#include "AppStateHarness.h"
+#include "DownloadsPageWindow.h"
 #include "Platform/UserDefaults.h"
 #include "QuickItems.h"
 #include "Services/Downloads/DownloadPersistence.h"
@@ -69,7 +68,7 @@ struct ModelLog {
     }
 };
 
-class DownloadsTick : public ::testing::Test {
+class DownloadsTick : public ::testing::Test, public DownloadsPageWindow {
 protected:
     void SetUp() override {
         // A long history: 500 finished downloads of the last days, stored as the manager
@@ -94,42 +93,18 @@ protected:
                                           QString::fromUtf8(DownloadPersistence::encode(finished)));
 
         ASSERT_TRUE(svc.start());
-        objects = std::make_unique<ViewHarness>(svc.baseUrl());
+        open(svc);
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(downloads().tasks().size(), finishedCount);
-        RevezizApp::configureApplication(*qGuiApp);
-        engine = std::make_unique<QQmlEngine>();
-        registerRevezizQmlModule(*engine);
-        QQmlComponent component(engine.get());
-        component.setData("import QtQuick\nimport Reveziz\n"
-                          "Window {\n width: 1100; height: 720; visible: true\n"
-                          " LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true\n"
-                          " DownloadsView { anchors.fill: parent }\n}",
-                          QUrl(QStringLiteral("qrc:/downloadsTick.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(component.create()));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        page = window->findChild<DownloadsPage *>(QStringLiteral("downloadsPage"));
-        ASSERT_TRUE(page);
     }
 
     void TearDown() override {
-        window.reset();
-        engine.reset();
-        objects.reset();
+        close();
         spinFor(20);
     }
 
-    DownloadService &downloads() { return *objects->state->downloads(); }
-
-    QUuid start(const QString &slug) {
-        SoftwareItem item;
-        item.slug = slug;
-        item.title = slug.toUpper();
-        item.version = QStringLiteral("1.0");
-        const QUrl file(svc.baseUrlString() + QStringLiteral("/files/%1/1/%1.dmg").arg(slug));
-        EXPECT_EQ(downloads().startDirect(item, file, 1), DownloadStartResult::started());
-        return downloads().tasks().front().id;
-    }
+    QUuid start(const QString &slug) { return DownloadsPageWindow::start(svc, slug); }
 
     // Gives the stand-in's file of `slug` (version 1) this size.
     bool describeFile(const QString &slug, qint64 size) {
@@ -170,10 +145,6 @@ protected:
     }
 
     StandInService svc;
-    std::unique_ptr<ViewHarness> objects;
-    std::unique_ptr<QQmlEngine> engine;
-    std::unique_ptr<QQuickWindow> window;
-    DownloadsPage *page = nullptr;
 };
 
 } // namespace
