@@ -13,8 +13,8 @@
 #include "Networking/APIConfig.h"
 #include "Platform/PetX11Desktop.h"
 #include "Platform/UserDefaults.h"
-#include "Services/Pet/DesktopPet.h"
 #include "Services/Pet/Controller/PetController.h"
+#include "Services/Pet/DesktopPet.h"
 #include "StandInService.h"
 #include "X11Rig.h"
 
