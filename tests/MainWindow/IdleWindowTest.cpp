@@ -5,6 +5,7 @@
 
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
+#include "DrivenApp.h"
 #include "Networking/APIConfig.h"
 #include "QuickItems.h"
 #include "RunningMotion.h"
@@ -48,20 +49,7 @@ struct IdleWindow : ::testing::Test {
         ASSERT_TRUE(svc.start());
         APIConfig::setBaseURL(svc.baseUrl());
         RevezizApp::configureApplication(*qGuiApp);
-        RevezizApp::Options options;
-        DownloadService::Dependencies downloads;
-        downloads.partialsRoot = testHome() + QStringLiteral("/partials");
-        downloads.downloadsFolder = testHome() + QStringLiteral("/Downloads");
-        downloads.sweepOrphanPartials = false;
-        downloads.workspace = &workspace;
-        options.state.downloads = std::move(downloads);
-        options.state.network.pathMonitor = std::make_unique<ManualPathMonitor>();
-        options.state.network.baseURL = svc.baseUrl();
-        options.state.notifier = &notifier;
-        options.state.startInstalledChecks = false;
-        options.showStatusItem = false;
-        options.shell = std::make_unique<RecordingShell>();
-        app = std::make_unique<RevezizApp>(std::move(options));
+        app = std::make_unique<RevezizApp>(DrivenApp::testOptions(svc.baseUrl(), workspace, notifier));
         ASSERT_TRUE(app->start());
         window = app->mainWindow();
         ASSERT_NE(window, nullptr);

@@ -22,6 +22,28 @@
 #include <memory>
 
 class DrivenApp : public ::testing::Test {
+public:
+    // The application's options for a test: the given service, downloads under the test's home
+    // with no sweep, a manual network path, recording workspace, notifier and shell, no
+    // installed-apps checks and no tray icon.
+    static RevezizApp::Options testOptions(const QUrl &base, RecordingWorkspace &workspace,
+                                           RecordingNotifier &notifier) {
+        RevezizApp::Options options;
+        DownloadService::Dependencies downloads;
+        downloads.partialsRoot = testHome() + QStringLiteral("/partials");
+        downloads.downloadsFolder = testHome() + QStringLiteral("/Downloads");
+        downloads.sweepOrphanPartials = false;
+        downloads.workspace = &workspace;
+        options.state.downloads = std::move(downloads);
+        options.state.network.pathMonitor = std::make_unique<ManualPathMonitor>();
+        options.state.network.baseURL = base;
+        options.state.notifier = &notifier;
+        options.state.startInstalledChecks = false;
+        options.showStatusItem = false;
+        options.shell = std::make_unique<RecordingShell>();
+        return options;
+    }
+
 protected:
     // Whether the update feed offers a newer client, so that its sheet opens after the start.
     virtual bool offersClientUpdate() const { return false; }
@@ -40,20 +62,7 @@ protected:
             ASSERT_TRUE(svc.script("GET /appcast.xml", Answer::withStatus(404, "")));
         APIConfig::setBaseURL(base);
         RevezizApp::configureApplication(*qGuiApp);
-        RevezizApp::Options options;
-        DownloadService::Dependencies downloads;
-        downloads.partialsRoot = testHome() + QStringLiteral("/partials");
-        downloads.downloadsFolder = testHome() + QStringLiteral("/Downloads");
-        downloads.sweepOrphanPartials = false;
-        downloads.workspace = &workspace;
-        options.state.downloads = std::move(downloads);
-        options.state.network.pathMonitor = std::make_unique<ManualPathMonitor>();
-        options.state.network.baseURL = base;
-        options.state.notifier = &notifier;
-        options.state.startInstalledChecks = false;
-        options.showStatusItem = false;
-        options.shell = std::make_unique<RecordingShell>();
-        app = std::make_unique<RevezizApp>(std::move(options));
+        app = std::make_unique<RevezizApp>(testOptions(base, workspace, notifier));
         ASSERT_TRUE(app->start());
         window = app->mainWindow();
         ASSERT_NE(window, nullptr);
