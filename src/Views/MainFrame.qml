@@ -16,6 +16,32 @@ RowLayout {
     property MainWindowController controller
     readonly property int layerCount: controller ? controller.layers.count : 0
 
+    // The page on top: the last detail page opened, or the section's root page.
+    function topPage(): Item {
+        if (frame.layerCount > 0) {
+            const layer = layers.itemAt(layers.count - 1)
+            if (layer)
+                return layer
+        }
+        return sectionRoot.item
+    }
+
+    // Puts the keyboard's focus on the first control of the page on top (on the page itself
+    // while it has none yet).
+    function focusTopPage() {
+        const page = frame.topPage()
+        if (!page)
+            return
+        const first = page.nextItemInFocusChain(true)
+        let inside = false
+        for (let p = first ? first.parent : null; p && !inside; p = p.parent)
+            inside = p === page
+        if (inside)
+            first.forceActiveFocus(Qt.OtherFocusReason)
+        else
+            page.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     SidebarView {
         Layout.preferredWidth: 220
         Layout.fillHeight: true
@@ -36,6 +62,7 @@ RowLayout {
             Layout.fillWidth: true
             controller: frame.controller
             onSearchRequested: if (frame.controller) frame.controller.searchPresented = true
+            onCrumbFocusGone: frame.focusTopPage()
         }
 
         // The connection banner, only while offline or the service does not answer.
@@ -106,6 +133,7 @@ RowLayout {
             }
 
             Repeater {
+                id: layers
                 model: frame.controller ? frame.controller.layers : null
 
                 delegate: Rectangle {

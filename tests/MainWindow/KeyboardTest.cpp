@@ -304,6 +304,38 @@ TEST_F(Keyboard, TheBreadcrumbAndTheMetaStripLinksArePressedByTheKeyboard) {
     EXPECT_EQ(state.history().stack.last().kind, NavPath::NavKind::creator);
 }
 
+// The breadcrumb is made anew whenever the pages change. The keyboard's focus on the section's
+// crumb stays there while that crumb is still a button, and goes to the first control of the
+// page shown once it is plain text; it never falls out to the window.
+TEST_F(Keyboard, TheFocusStaysOnTheBreadcrumbWhenItIsMadeAnew) {
+    AppState &state = app->appState();
+    ASSERT_TRUE(waitForItem("discoverPage"));
+    state.navigateToSoftware(QStringLiteral("lumina-photo"));
+    state.navigateToSoftware(QStringLiteral("frame-cut"));
+    ASSERT_TRUE(settleUntil([&] { return state.history().stack.size() == 2; }));
+    ASSERT_TRUE(waitForItem("appDetailView"));
+    QQuickItem *crumb = tabTo("crumb0");
+    ASSERT_NE(crumb, nullptr);
+
+    // Back one page: the crumbs are made again and the section's crumb is still a button.
+    key(Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(settleUntil([&] { return state.history().stack.size() == 1; }));
+    ASSERT_TRUE(settleUntil([&] { return focused() && focused()->objectName() == QLatin1String("crumb0"); }))
+        << "focus on " << nameOf(focused()).toStdString();
+    EXPECT_NE(focused(), crumb) << "the breadcrumb was not made anew";
+    EXPECT_NE(item("focusRing"), nullptr);
+
+    // Return on it leads to the section's root, where it is plain text: the page takes the focus.
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return state.history().stack.isEmpty(); }));
+    QQuickItem *page = item("sectionRoot");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return focusInside(page); }))
+        << "focus on " << nameOf(focused()).toStdString();
+    EXPECT_TRUE(focused()->activeFocusOnTab()) << nameOf(focused()).toStdString();
+    EXPECT_NE(item("focusRing"), nullptr);
+}
+
 // An installed application's card is one stop for the keyboard: Return opens its menu, as a
 // secondary click on its body does, and so do the menu key and Shift+F10.
 TEST_F(Keyboard, TheInstalledCardOpensItsMenuByTheKeyboard) {

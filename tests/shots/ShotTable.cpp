@@ -489,6 +489,19 @@ const std::vector<Shot> &shotTable() {
                     10000);
             },
             "crumb0"),
+        // Return on that crumb: back at the section's root, where the crumb is plain text, the
+        // ring is on the page's first control.
+        focusRing("breadcrumb-to-section",
+                  [](ShotContext &c) {
+                      c.appState.select(QStringLiteral("apps"));
+                      c.appState.navigateToSoftware(QStringLiteral("lumina-photo"));
+                      waitFor(
+                          [&] {
+                              return !c.appState.history().stack.last().title.value_or(QString()).isEmpty();
+                          },
+                          10000);
+                  },
+                  "crumb0", {Qt::Key_Return}),
         focusRing("category-menu", [](ShotContext &c) { c.appState.select(QStringLiteral("apps")); },
                   "categoryMenuButton", {Qt::Key_Return, Qt::Key_Down}),
         focusRing(

@@ -13,6 +13,38 @@ Rectangle {
 
     property MainWindowController controller
     signal searchRequested()
+    // The breadcrumb was built anew while one of its crumbs had the keyboard's focus, and no
+    // button stands in that crumb's place any more: the page should take the focus.
+    signal crumbFocusGone()
+
+    // The place of the crumb that had the keyboard's focus when the crumbs were made again, or -1.
+    property int focusedCrumbPlace: -1
+
+    // The text of the crumb in that place, or null.
+    function crumbLabelAt(place: int): Item {
+        const crumb = crumbs.itemAt(place)
+        if (!crumb)
+            return null
+        for (let i = 0; i < crumb.children.length; ++i) {
+            if (crumb.children[i].objectName === "crumb" + place)
+                return crumb.children[i]
+        }
+        return null
+    }
+
+    // Gives the focus back to the crumb that now stands where the focused one stood, or hands
+    // it to the page where that crumb is gone or is no button any more.
+    function restoreCrumbFocus() {
+        const place = bar.focusedCrumbPlace
+        bar.focusedCrumbPlace = -1
+        if (place < 0)
+            return
+        const label = bar.crumbLabelAt(place)
+        if (label && label.activeFocusOnTab && label.visible)
+            label.forceActiveFocus(Qt.OtherFocusReason)
+        else
+            bar.crumbFocusGone()
+    }
 
     implicitHeight: Theme.toolbarHeight
 
@@ -98,7 +130,19 @@ Rectangle {
             Accessible.name: bar.controller ? bar.crumbText(bar.controller.breadcrumbItems) : ""
 
             Repeater {
+                id: crumbs
                 model: bar.controller ? bar.controller.breadcrumbItems : []
+
+                // Every change makes the crumbs again; the one with the focus goes with them.
+                onItemRemoved: (index, item) => {
+                    let focused = false
+                    for (let p = bar.Window.activeFocusItem; p && !focused; p = p.parent)
+                        focused = p === item
+                    if (focused) {
+                        bar.focusedCrumbPlace = index
+                        Qt.callLater(bar.restoreCrumbFocus)
+                    }
+                }
 
                 delegate: Row {
                     id: crumb
