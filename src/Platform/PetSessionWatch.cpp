@@ -59,8 +59,10 @@ void PetSessionWatch::findSession() {
         connect(second, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *w2) {
             w2->deleteLater();
             QDBusPendingReply<QDBusObjectPath> r = *w2;
-            if (!r.isError())
+            if (!r.isError() && !r.value().path().isEmpty())
                 followSession(r.value().path());
+            else
+                emit sessionNotFound();
         });
     });
 }

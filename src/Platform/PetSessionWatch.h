@@ -41,6 +41,8 @@ signals:
     void activeChanged(bool active);
     // The logind session was found and is followed.
     void sessionFound();
+    // logind named no session for this process, or is not there: no session is followed.
+    void sessionNotFound();
     void powerSavingChanged(bool saving);
 
 private slots:

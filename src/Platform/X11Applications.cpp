@@ -267,7 +267,7 @@ X11AppWatch::X11AppWatch(std::shared_ptr<X11Connection> connection, QStringList 
     : QObject(parent)
     , m_connection(std::move(connection))
     , m_entries(std::move(applicationFolders)) {
-    connect(m_connection.get(), &X11Connection::event, this, &X11AppWatch::onEvent);
+    connect(m_connection.get(), &X11Connection::received, this, &X11AppWatch::onEvent);
     m_connection->listenOnRoot(XCB_EVENT_MASK_PROPERTY_CHANGE);
     // What runs already is no launch.
     clientsChanged(false);

@@ -101,7 +101,7 @@ void X11Connection::listenOnRoot(uint32_t mask) {
 
 void X11Connection::readEvents() {
     while (xcb_generic_event_t *e = xcb_poll_for_event(m_xcb)) {
-        emit event(e);
+        emit received(e);
         free(e);
     }
     if (!m_lost && xcb_connection_has_error(m_xcb)) {
@@ -125,7 +125,7 @@ void X11Connection::dispatchPending() {
     if (m_lost)
         return;
     while (xcb_generic_event_t *e = xcb_poll_for_queued_event(m_xcb)) {
-        emit event(e);
+        emit received(e);
         free(e);
     }
 }

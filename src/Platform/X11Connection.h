@@ -57,8 +57,9 @@ public:
     void listenOnRoot(uint32_t mask);
 
 signals:
-    // Every event as it arrives, response type and all.
-    void event(const xcb_generic_event_t *event);
+    // Every event as it arrives, response type and all. (Not named `event`: that would hide
+    // QObject::event.)
+    void received(const xcb_generic_event_t *event);
     // The server closed the connection.
     void lost();
 

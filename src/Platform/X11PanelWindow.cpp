@@ -36,7 +36,7 @@ X11PanelWindow::X11PanelWindow(xcb_connection_t *connection, int screenNumber, x
         const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         xcb_change_window_attributes(m_events->xcb(), m_window, XCB_CW_EVENT_MASK, &mask);
         m_events->flush();
-        connect(m_events.get(), &X11Connection::event, this, &X11PanelWindow::onEvent);
+        connect(m_events.get(), &X11Connection::received, this, &X11PanelWindow::onEvent);
     }
 }
 
@@ -190,7 +190,7 @@ X11CompositorWatch::X11CompositorWatch(std::shared_ptr<X11Connection> connection
                                               XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                               XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
         m_connection->flush();
-        connect(m_connection.get(), &X11Connection::event, this, &X11CompositorWatch::onEvent);
+        connect(m_connection.get(), &X11Connection::received, this, &X11CompositorWatch::onEvent);
     } else {
         auto *timer = new QTimer(this);
         connect(timer, &QTimer::timeout, this, &X11CompositorWatch::check);

@@ -53,7 +53,7 @@ QList<xcb_atom_t> atoms(const xcb_get_property_reply_t *reply) {
 X11WindowList::X11WindowList(std::shared_ptr<X11Connection> connection, QObject *parent)
     : QObject(parent)
     , m_connection(std::move(connection)) {
-    connect(m_connection.get(), &X11Connection::event, this, &X11WindowList::onEvent);
+    connect(m_connection.get(), &X11Connection::received, this, &X11WindowList::onEvent);
     // Restacking and the list itself come as root properties; moves, sizes and mapping of the
     // top-level windows (the window manager's frames) as the root's substructure events.
     m_connection->listenOnRoot(XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
@@ -263,7 +263,7 @@ X11FullScreenWatch::X11FullScreenWatch(std::shared_ptr<X11Connection> connection
     : QObject(parent)
     , m_connection(std::move(connection))
     , m_list(m_connection) {
-    connect(m_connection.get(), &X11Connection::event, this, &X11FullScreenWatch::onEvent);
+    connect(m_connection.get(), &X11Connection::received, this, &X11FullScreenWatch::onEvent);
     m_connection->listenOnRoot(XCB_EVENT_MASK_PROPERTY_CHANGE);
     update();
 }

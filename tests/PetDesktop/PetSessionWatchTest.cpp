@@ -66,6 +66,19 @@ struct Desktop {
     }
     QDBusConnection client() { return QDBusConnection::connectToBus(bus.address, QStringLiteral("watcher")); }
 
+    // Returns once the watch has heard everything `from` sent before: the bus passes on one
+    // sender's messages in order, so the watch's connection answers a call from the same sender
+    // only after it took in those signals, whose delivery to the watch is then waiting in this
+    // thread's queue.
+    void heardEverythingFrom(QDBusConnection &from) {
+        const QDBusMessage ping = QDBusMessage::createMethodCall(client().baseService(), QStringLiteral("/"),
+                                                                 QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                                 QStringLiteral("Ping"));
+        const QDBusMessage answer = from.call(ping, QDBus::Block, 10000);
+        ASSERT_NE(answer.type(), QDBusMessage::InvalidMessage);
+        QCoreApplication::sendPostedEvents();
+    }
+
     static void send(QDBusConnection &from, const QString &path, const QString &interface,
                      const QString &name, const QVariantList &arguments) {
         QDBusMessage signal = QDBusMessage::createSignal(path, interface, name);
@@ -111,33 +124,34 @@ TEST(PetSessionWatch, FollowsSleepLockAndTheSessionsActivity) {
     qputenv("XDG_SESSION_ID", "31");
     PetSessionWatch watch(desktop.client(), desktop.client());
     qunsetenv("XDG_SESSION_ID");
-    ASSERT_TRUE(waitUntil([&] { return !watch.sessionPath().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !watch.sessionPath().isEmpty(); }, 10000));
     EXPECT_EQ(desktop.manager.asked, QStringList{QStringLiteral("31")});
     QSignalSpy sleep(&watch, &PetSessionWatch::sleepChanged);
     QSignalSpy lock(&watch, &PetSessionWatch::lockChanged);
     QSignalSpy active(&watch, &PetSessionWatch::activeChanged);
 
     desktop.sleep(true);
-    ASSERT_TRUE(waitUntil([&] { return watch.isAsleep(); }));
+    ASSERT_TRUE(waitUntil([&] { return watch.isAsleep(); }, 10000));
     desktop.sleep(false);
-    ASSERT_TRUE(waitUntil([&] { return !watch.isAsleep(); }));
+    ASSERT_TRUE(waitUntil([&] { return !watch.isAsleep(); }, 10000));
     EXPECT_EQ(sleep.count(), 2);
 
     desktop.session(QStringLiteral("Lock"));
-    ASSERT_TRUE(waitUntil([&] { return watch.isLocked(); }));
+    ASSERT_TRUE(waitUntil([&] { return watch.isLocked(); }, 10000));
     // The screensaver going on while locked changes nothing; unlocking ends both.
     desktop.saver(*desktop.screensaver, true);
-    spinFor(100);
+    desktop.heardEverythingFrom(*desktop.screensaver);
+    EXPECT_EQ(lock.count(), 1);
     desktop.session(QStringLiteral("Unlock"));
-    ASSERT_TRUE(waitUntil([&] { return !watch.isLocked(); }));
+    ASSERT_TRUE(waitUntil([&] { return !watch.isLocked(); }, 10000));
     EXPECT_EQ(lock.count(), 2);
 
     desktop.properties({{QStringLiteral("Active"), false}});
-    ASSERT_TRUE(waitUntil([&] { return !watch.isActive(); }));
+    ASSERT_TRUE(waitUntil([&] { return !watch.isActive(); }, 10000));
     desktop.properties({{QStringLiteral("LockedHint"), true}});
-    ASSERT_TRUE(waitUntil([&] { return watch.isLocked(); }));
+    ASSERT_TRUE(waitUntil([&] { return watch.isLocked(); }, 10000));
     desktop.properties({{QStringLiteral("Active"), true}, {QStringLiteral("LockedHint"), false}});
-    ASSERT_TRUE(waitUntil([&] { return watch.isActive() && !watch.isLocked(); }));
+    ASSERT_TRUE(waitUntil([&] { return watch.isActive() && !watch.isLocked(); }, 10000));
     EXPECT_EQ(active.count(), 2);
 }
 
@@ -147,11 +161,11 @@ TEST(PetSessionWatch, ThePowerSaverProfileIsLowPower) {
         GTEST_SKIP() << "no dbus-daemon";
     PetSessionWatch watch(desktop.client(), desktop.client());
     // Read at the start, then followed.
-    ASSERT_TRUE(waitUntil([&] { return watch.isPowerSaving(); }));
+    ASSERT_TRUE(waitUntil([&] { return watch.isPowerSaving(); }, 10000));
     desktop.profile(QStringLiteral("balanced"));
-    ASSERT_TRUE(waitUntil([&] { return !watch.isPowerSaving(); }));
+    ASSERT_TRUE(waitUntil([&] { return !watch.isPowerSaving(); }, 10000));
     desktop.profile(QStringLiteral("power-saver"));
-    ASSERT_TRUE(waitUntil([&] { return watch.isPowerSaving(); }));
+    ASSERT_TRUE(waitUntil([&] { return watch.isPowerSaving(); }, 10000));
 }
 
 TEST(PetSessionWatch, TheScreensaverLocksAndOnlyItsOwnSignalsCount) {
@@ -161,15 +175,17 @@ TEST(PetSessionWatch, TheScreensaverLocksAndOnlyItsOwnSignalsCount) {
     PetSessionWatch watch(desktop.client(), desktop.client());
     QSignalSpy lock(&watch, &PetSessionWatch::lockChanged);
 
+    // The screensaver's own signals are heard (which also shows the watch is listening).
+    desktop.saver(*desktop.screensaver, true);
+    ASSERT_TRUE(waitUntil([&] { return watch.isLocked(); }, 10000));
+    desktop.saver(*desktop.screensaver, false);
+    ASSERT_TRUE(waitUntil([&] { return !watch.isLocked(); }, 10000));
+    EXPECT_EQ(lock.count(), 2);
+
     // Another program claiming the screen is locked is not heard.
     desktop.saver(*desktop.stranger, true);
-    spinFor(200);
+    desktop.heardEverythingFrom(*desktop.stranger);
     EXPECT_FALSE(watch.isLocked());
-
-    desktop.saver(*desktop.screensaver, true);
-    ASSERT_TRUE(waitUntil([&] { return watch.isLocked(); }));
-    desktop.saver(*desktop.screensaver, false);
-    ASSERT_TRUE(waitUntil([&] { return !watch.isLocked(); }));
     EXPECT_EQ(lock.count(), 2);
 }
 
@@ -180,7 +196,8 @@ TEST(PetSessionWatch, WithoutLogindNothingIsFollowed) {
     {
         PetSessionWatch watch(QDBusConnection::connectToBus(bus.address, QStringLiteral("lonely")),
                               QDBusConnection::connectToBus(bus.address, QStringLiteral("lonely")));
-        spinFor(300);
+        QSignalSpy notFound(&watch, &PetSessionWatch::sessionNotFound);
+        ASSERT_TRUE(waitUntil([&] { return notFound.count() > 0; }, 10000));
         EXPECT_TRUE(watch.sessionPath().isEmpty());
         EXPECT_TRUE(watch.isActive());
         EXPECT_FALSE(watch.isLocked());

@@ -177,7 +177,7 @@ TEST(X11AppWatch, ALaunchIsToldByTheLaunchersStartupSequence) {
     ASSERT_TRUE(waitUntil([&] { return ended.count() == 1; }, 30000));
     EXPECT_EQ(ended.first().first().toString(), QStringLiteral("launcher-1"));
     ASSERT_TRUE(waitUntil([&] { return windowOf(list, term.processId()).has_value(); }, 30000));
-    spinFor(200);
+    roundTrip(*rig.x);
     EXPECT_TRUE(launched.isEmpty()) << "the sequence's window is no second launch";
 
     // A sequence the launcher ends itself, and a second "remove:" that changes nothing.
@@ -187,7 +187,7 @@ TEST(X11AppWatch, ALaunchIsToldByTheLaunchersStartupSequence) {
     sendStartup(*rig.x, "remove: ID=launcher-2");
     sendStartup(*rig.x, "remove: ID=launcher-2");
     ASSERT_TRUE(waitUntil([&] { return ended.count() == 2; }, 30000));
-    spinFor(200);
+    roundTrip(*rig.x);
     EXPECT_EQ(ended.count(), 2);
 
     // A helper window of a process with no desktop entry is no launch.
@@ -196,6 +196,6 @@ TEST(X11AppWatch, ALaunchIsToldByTheLaunchersStartupSequence) {
                                   QStringLiteral("-geometry"), QStringLiteral("20x5+600+100"),
                                   QStringLiteral("-e"), QStringLiteral("sleep"), QStringLiteral("600")});
     ASSERT_TRUE(waitUntil([&] { return windowOf(list, helper.processId()).has_value(); }, 30000));
-    spinFor(200);
+    roundTrip(*rig.x);
     EXPECT_TRUE(launched.isEmpty());
 }

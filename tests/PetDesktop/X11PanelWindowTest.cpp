@@ -56,7 +56,7 @@ public:
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NORMAL_HINTS,
                             XCB_ATOM_WM_SIZE_HINTS, 32, 18, hints);
         m_picture = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        QObject::connect(&x, &X11Connection::event, &m_context, [this](const xcb_generic_event_t *e) {
+        QObject::connect(&x, &X11Connection::received, &m_context, [this](const xcb_generic_event_t *e) {
             const uint8_t type = e->response_type & 0x7f;
             if (type == XCB_EXPOSE && reinterpret_cast<const xcb_expose_event_t *>(e)->window == m_window)
                 draw();
@@ -214,7 +214,9 @@ TEST(X11PanelWindow, AClickBesideThePetReachesTheWindowBelow) {
     ASSERT_TRUE(click(rig, geometry.topLeft() + QPoint(50, 70)));
     ASSERT_TRUE(waitUntil([&] { return !window.presses.isEmpty(); }, 30000));
     EXPECT_EQ(window.presses.first(), QPoint(50, 70));
-    spinFor(300);
+    // A window manager that acts on a click takes it before the window does: once it has
+    // answered a later question, any focus it gave for the click shows.
+    ASSERT_TRUE(rig.windowManagerRoundTrip());
     EXPECT_EQ(activeWindow(*rig.x), elsewhere->id);
 }
 

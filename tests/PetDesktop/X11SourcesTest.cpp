@@ -147,7 +147,7 @@ TEST(X11AppWatch, NamesTheActiveApplicationAndFollowsLaunchesAndExits) {
     second.terminate();
     ASSERT_TRUE(waitUntil([&] { return terminated.count() > 0; }, 30000));
     EXPECT_EQ(terminated.first().first().toLongLong(), pid);
-    spinFor(100);
+    roundTrip(*rig.x);
     EXPECT_EQ(terminated.count(), 1);
     EXPECT_EQ(launched.count(), 1);
 }

@@ -83,7 +83,8 @@ TEST(PetRig, TheApplicationsQuitLeavesThePetAndReopeningBringsTheWindowBack) {
     ASSERT_TRUE(quit.startsWith(QLatin1String("ok "))) << quit.toStdString();
     const xcb_window_t mainWindow = quit.section(QLatin1Char(' '), 1).toUInt();
     ASSERT_TRUE(waitUntil([&] { return !viewable(*rig.x, mainWindow); }, 30000));
-    spinFor(300);
+    // Whatever the Quit set going in the pet's process has run, and the server has its requests.
+    ASSERT_EQ(pet.ask(QStringLiteral("sync")), QStringLiteral("ok"));
     EXPECT_TRUE(viewable(*rig.x, petWindow));
     EXPECT_EQ(pet.status()->paused, QStringLiteral("-"));
 

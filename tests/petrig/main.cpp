@@ -18,6 +18,8 @@
 //   appquit, reopen     the application's Quit (with a tray icon: it hides its main windows), and
 //                       reopening it from the tray
 //   frames              the number of frames the panel has drawn
+//   sync                "ok" once what was due by now has run and the X server has taken every
+//                       request and told every event of the process's connections
 //   launches            one line: the outcome of the last launch the pet showed ("none",
 //                       "opened", "slowOpened", "failed-crashed", "failed-timedOut",
 //                       "failed-quitAtOnce"), then what the desktop told of launches, in order
@@ -30,6 +32,7 @@
 // one end of its lane to the other, again and again: the benchmark's walking pet).
 
 #include "Platform/PetX11Desktop.h"
+#include "Platform/X11Connection.h"
 #include "Services/Pet/Controller/PetController.h"
 #include "Services/Pet/PetRandom.h"
 #include "Services/Pet/Stage/PetPanel.h"
@@ -181,6 +184,17 @@ void syncDrawing() {
         xcb_connection_t *c = x11->connection();
         free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
+}
+
+// The same, and the desktop's own connection too: after a round trip its events sent so far
+// are handed out, and what they set going runs.
+void syncAll() {
+    syncDrawing();
+    if (std::shared_ptr<X11Connection> x = X11Connection::session()) {
+        free(xcb_get_input_focus_reply(x->xcb(), xcb_get_input_focus(x->xcb()), nullptr));
+        x->dispatchPending();
+    }
+    QCoreApplication::processEvents();
 }
 
 } // namespace
@@ -392,6 +406,9 @@ int main(int argc, char **argv) {
                 reply(QStringLiteral("ok"));
             } else if (command == QLatin1String("frames")) {
                 reply(QStringLiteral("frames %1").arg(pet->panel() ? pet->panel()->framesDrawn() : 0));
+            } else if (command == QLatin1String("sync")) {
+                syncAll();
+                reply(QStringLiteral("ok"));
             } else if (command == QLatin1String("launches")) {
                 reply(QStringLiteral("launches %1 %2")
                           .arg(outcomeName(pet->lastShownLaunchOutcome()), launches.join(QLatin1Char(','))));

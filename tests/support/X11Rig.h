@@ -133,6 +133,39 @@ public:
         x->flush();
     }
 
+    // Returns once the window manager has handled every event the server sent it before now:
+    // asked for the frame extents of a window of the test's own, it sets them only after the
+    // events that came before the question. False when it gave no answer in time.
+    bool windowManagerRoundTrip(int timeoutMs = 10000) {
+        xcb_connection_t *c = x->xcb();
+        const xcb_window_t probe = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, probe, x->root(), -100, -100, 10, 10, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, x->screen()->root_visual, 0, nullptr);
+        xcb_client_message_event_t message{};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = probe;
+        message.type = x->atom("_NET_REQUEST_FRAME_EXTENTS");
+        xcb_send_event(c, 0, x->root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char *>(&message));
+        x->flush();
+        const xcb_atom_t extents = x->atom("_NET_FRAME_EXTENTS");
+        const bool answered = waitUntil(
+            [&] {
+                x->repliesRead();
+                xcb_get_property_reply_t *reply = xcb_get_property_reply(
+                    c, xcb_get_property(c, 0, probe, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+                const bool set = reply && reply->type != XCB_ATOM_NONE;
+                free(reply);
+                return set;
+            },
+            timeoutMs);
+        xcb_destroy_window(c, probe);
+        x->flush();
+        return answered;
+    }
+
     // Moves a managed window's client area, through the window manager.
     void move(xcb_window_t window, int left, int top) {
         const uint32_t values[] = {uint32_t(left), uint32_t(top)};

@@ -11,6 +11,7 @@
 #include "X11Rig.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -26,6 +27,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+
+// A round trip to the server on the connection: every event the server sent it before the
+// answer is then handed to the listeners, and what they put off to the loop's next pass (a
+// list read once a burst of changes is over, a process end already readable) has run. What the
+// server had to tell by now has been heard, so a check that nothing happened may follow.
+inline void roundTrip(X11Connection &x) {
+    free(xcb_get_input_focus_reply(x.xcb(), xcb_get_input_focus(x.xcb()), nullptr));
+    x.dispatchPending();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
 
 // The first listed window of the process.
 inline std::optional<X11Window> windowOf(const X11WindowList &list, qint64 pid) {

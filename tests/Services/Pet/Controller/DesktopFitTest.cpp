@@ -166,7 +166,7 @@ TEST(PetDrawing, WithoutACompositorTheWindowIsCutToItsPixelsAndAFadeEndsWhole) {
     PetController pet(PetFixture::species(), {}, *f.agenda, host, d);
     ASSERT_TRUE(pet.panel());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return f.desk.shell->drawnUpdates > 0 && !f.desk.shell->drawn.isEmpty(); }, 3000));
+        [&] { return f.desk.shell->drawnUpdates > 0 && !f.desk.shell->drawn.isEmpty(); }, 10000));
     // The pet's own pixels: inside its box, and fewer than the box holds (its corners are clear).
     const QRegion drawn = f.desk.shell->drawn;
     const QRect box = f.desk.shell->input.boundingRect();
@@ -181,10 +181,10 @@ TEST(PetDrawing, WithoutACompositorTheWindowIsCutToItsPixelsAndAFadeEndsWhole) {
     const int cuts = f.desk.shell->drawnUpdates;
     const quint64 frames = pet.panel()->framesDrawn();
     pet.panel()->refresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pet.panel()->framesDrawn() > frames; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pet.panel()->framesDrawn() > frames; }, 10000));
     EXPECT_EQ(f.desk.shell->drawnUpdates, cuts);
     pet.stage().setPosition(pet.rigLayer(), pet.stage().position(pet.rigLayer()) + QPointF(5, 0));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.desk.shell->drawnUpdates > cuts; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.desk.shell->drawnUpdates > cuts; }, 10000));
     EXPECT_NEAR(f.desk.shell->drawn.boundingRect().left(), drawn.boundingRect().left() + 5, 1);
 
     // A bubble halfway through its fade is still drawn whole, its middle in the shape.
@@ -196,6 +196,6 @@ TEST(PetDrawing, WithoutACompositorTheWindowIsCutToItsPixelsAndAFadeEndsWhole) {
     const QRectF frame = pet.stage().shownFrame(bubble);
     const QPoint middle(int(frame.center().x()), int(pet.panelFrame().height() - frame.center().y()));
     pet.panel()->refresh();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.desk.shell->drawn.contains(middle); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.desk.shell->drawn.contains(middle); }, 10000));
     pet.close();
 }
