@@ -257,6 +257,11 @@ void PetPanel::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 bool PetPanel::event(QEvent *event) {
+    // Qt follows every expose with a paint event of its own, which a raster window answers by
+    // drawing the whole window at once: a second frame for each cut that grows the window.
+    // exposeEvent has already asked for what the expose shows anew.
+    if (event->type() == QEvent::Paint)
+        return true;
     // A compositor came or went (the shell asks for a picture): all of it, drawn the new way.
     if (event->type() == QEvent::UpdateRequest && m_paintedComposited &&
         *m_paintedComposited != m_shell.composited(this))

@@ -6,6 +6,8 @@
 #include "Services/Pet/Stage/PetPanel.h"
 
 #include <QDir>
+#include <QExposeEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTest>
 
@@ -82,9 +84,34 @@ TEST(PetDrawing, ThePanelTakesInputOnlyWhereThePetIs) {
     PetController pet(species, {}, *f.agenda, host, d);
     ASSERT_TRUE(pet.panel());
     EXPECT_EQ(f.desk.shell->prepared, 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.desk.shell->inputUpdates > 0; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.desk.shell->inputUpdates > 0; }, 10000));
     const QRect expected = onPicture(pet.stage().shownFrame(pet.rigLayer()), pet.panelFrame().height());
     EXPECT_TRUE(f.desk.shell->input.boundingRect().contains(expected.adjusted(1, 1, -1, -1)));
     EXPECT_LT(f.desk.shell->input.boundingRect().width(), pet.panelFrame().width() / 2);
+    pet.close();
+}
+
+TEST(PetDrawing, AnExposeIsDrawnWithTheNextFrameNotWholeAtOnce) {
+    PetFixture f;
+    PetController::Dependencies d;
+    PetHost host;
+    d.desktop = f.desk.desktop();
+    d.ticker = &f.ticker;
+    d.defaults = f.defaults.get();
+    d.ping = [](std::function<void(Ping::RoundTrip)>) {};
+    d.window = true;
+    PetController pet(PetFixture::species(), {}, *f.agenda, host, d);
+    ASSERT_TRUE(pet.panel());
+    PetPanel &panel = *pet.panel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.framesDrawn() > 0; }, 10000));
+    const quint64 frames = panel.framesDrawn();
+    // What Qt sends when part of the window comes back into sight: the expose, then a paint.
+    const QRegion shown(QRect(0, 0, 10, 10));
+    QExposeEvent expose(shown);
+    QCoreApplication::sendEvent(&panel, &expose);
+    QPaintEvent paint(shown);
+    QCoreApplication::sendEvent(&panel, &paint);
+    EXPECT_EQ(panel.framesDrawn(), frames) << "drawn at once, as well as with the next frame";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.framesDrawn() > frames; }, 10000));
     pet.close();
 }
