@@ -15,14 +15,9 @@
 // fetches from another server (nginx, say) instead of the stand-in service, whose file must then
 // be --size-mib large.
 //
-//   reveziz_bench_download --fetch URL FOLDER
-//
-// is the DownloadService side: one download of URL into FOLDER, then "bytes N changes C" on
-// standard output and exit status 0 when it completed.
+// The DownloadService side is a program of its own (DownloadFetch.cpp), built on the download
+// manager's library alone, so that its memory is the download manager's and not Qt Quick's.
 
-#include "Models/Software.h"
-#include "Platform/UserDefaults.h"
-#include "Services/Downloads/DownloadService.h"
 #include "StandInService.h"
 
 #include <QCoreApplication>
@@ -64,44 +59,6 @@ bool post(const QUrl &url, const QJsonObject &body) {
     loop.exec();
     reply->deleteLater();
     return reply->error() == QNetworkReply::NoError;
-}
-
-// --- The DownloadService side, in a process of its own ----------------------------------------
-
-int fetch(const QUrl &url, const QString &folder) {
-    UserDefaults defaults(folder + "/bench.ini");
-    DownloadService::Dependencies deps;
-    deps.defaults = &defaults;
-    deps.partialsRoot = folder + "/partials";
-    deps.downloadsFolder = folder + "/downloads";
-    deps.sweepOrphanPartials = false;
-    DownloadService service(deps);
-
-    SoftwareItem software;
-    software.slug = QStringLiteral("bench");
-    software.title = QStringLiteral("Bench");
-    software.version = QString::number(QDateTime::currentMSecsSinceEpoch());
-    software.postType = QStringLiteral("apps");
-
-    QEventLoop loop;
-    qint64 changes = 0;
-    QObject::connect(&service, &DownloadService::itemChanged, &loop, [&] { ++changes; });
-    QObject::connect(&service, &DownloadService::tasksChanged, &loop, [&] {
-        const auto &items = service.tasks();
-        if (!items.isEmpty() && !items.front().state.isDownloading() && !items.front().state.isQueued())
-            loop.quit();
-    });
-    service.startDirect(software, url, 1);
-    loop.exec();
-    const DownloadItem item = service.tasks().front();
-    if (!item.state.isCompleted()) {
-        std::fprintf(stderr, "download failed: %s\n", qPrintable(item.state.message()));
-        return 1;
-    }
-    const QString path = item.localURL->toLocalFile();
-    std::printf("bytes %lld changes %lld\n", QFile(path).size(), changes);
-    QFile::remove(path);
-    return 0;
 }
 
 // --- The driver ----------------------------------------------------------------------------------
@@ -204,8 +161,6 @@ struct Side {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() == 4 && args[1] == "--fetch")
-        return fetch(QUrl(args[2]), args[3]);
 
     qint64 sizeMiB = 1024;
     int rounds = 3;
@@ -239,7 +194,7 @@ int main(int argc, char **argv) {
     }
 
     QTemporaryDir dir(QDir::currentPath() + "/bench-download-XXXXXX");
-    const QString self = QCoreApplication::applicationFilePath();
+    const QString fetcher = QStringLiteral(REVEZIZ_BENCH_FETCH_PROGRAM);
     auto runCurl = [&] {
         const QString target = dir.filePath("curl.bin");
         Run r = runProcess("curl", {"-s", "-f", "-o", target, url.toString()}, dir.filePath("curl.out"));
@@ -252,7 +207,7 @@ int main(int argc, char **argv) {
         return r;
     };
     auto runOurs = [&] {
-        Run r = runProcess(self, {"--fetch", url.toString(), dir.path()}, dir.filePath("ours.out"));
+        Run r = runProcess(fetcher, {url.toString(), dir.path()}, dir.filePath("ours.out"));
         r.ok = r.ok && r.output.startsWith("bytes " + QByteArray::number(size) + " ");
         return r;
     };

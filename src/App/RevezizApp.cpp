@@ -2,7 +2,9 @@
 
 #include "Networking/APIClient.h"
 #include "Platform/SceneBackend.h"
+#include "Platform/SecretStore.h"
 #include "Platform/SingleInstance.h"
+#include "Platform/Workspace.h"
 #include "Services/ViewEnvironment.h"
 #include "Utilities/AppIdentity.h"
 #include "Utilities/FontLoader.h"
@@ -113,6 +115,10 @@ void RevezizApp::configureApplication(QGuiApplication &app) {
     if (done)
         return;
     done = true;
+    // The desktop's file actions and secret store (the download manager's library has neither).
+    static SystemWorkspace workspace;
+    Workspace::setSystem(&workspace);
+    SecretStore::setSystemStore([] { return std::make_shared<KeychainSecretStore>(); });
     app.setLayoutDirection(Qt::RightToLeft);
     // Closing the last window never ends the process: the tray icon stays.
     app.setQuitOnLastWindowClosed(false);

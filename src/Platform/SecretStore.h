@@ -46,14 +46,21 @@ public:
     static int answerTimeoutMs();
     static void setAnswerTimeoutMs(int ms);
 
-    // The store in use: the desktop's Secret Service unless replaced.
+    // The store in use: the one given to setShared(), else the system store (see
+    // setSystemStore), else, in a process that has none, a store where every call fails.
     static SecretStore &shared();
     // Replaces the store in use (tests install a MemorySecretStore). Passing
-    // nullptr restores the real store.
+    // nullptr restores the system store.
     static void setShared(std::shared_ptr<SecretStore> store);
+
+    // Makes the system store when the store in use is first asked for. The application installs
+    // the desktop's Secret Service (KeychainSecretStore) at start; this library does not link it.
+    using Factory = std::function<std::shared_ptr<SecretStore>()>;
+    static void setSystemStore(Factory make);
 };
 
-// The desktop's Secret Service, through QtKeychain.
+// The desktop's Secret Service, through QtKeychain (built with the application, not with the
+// download manager's library).
 class KeychainSecretStore final : public SecretStore {
 public:
     ReadResult read(const QString &key) override;

@@ -1,41 +1,34 @@
 #include "Platform/Workspace.h"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QUuid>
+
+namespace {
+
+// The workspace of a process that has no desktop: it trashes files itself, but has nothing to
+// open a URL or show a file with.
+class HeadlessWorkspace final : public Workspace {
+public:
+    bool openUrl(const QUrl &) override { return false; }
+    bool revealFile(const QString &) override { return false; }
+    bool moveToTrash(const QString &path) override { return trashItem(path); }
+};
+
+Workspace *s_system = nullptr;
+
+} // namespace
 
 Workspace &Workspace::system() {
-    static SystemWorkspace instance;
-    return instance;
+    if (s_system)
+        return *s_system;
+    static HeadlessWorkspace headless;
+    return headless;
 }
 
-bool SystemWorkspace::openUrl(const QUrl &url) {
-    return QDesktopServices::openUrl(url);
-}
-
-bool SystemWorkspace::revealFile(const QString &path) {
-    const QFileInfo info(path);
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call << QStringList{QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded)}
-             << QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const QDBusMessage answer = bus.call(call, QDBus::Block, 3000);
-        if (answer.type() == QDBusMessage::ReplyMessage)
-            return true;
-    }
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absolutePath()));
-}
-
-bool SystemWorkspace::moveToTrash(const QString &path) {
-    return trashItem(path);
+void Workspace::setSystem(Workspace *workspace) {
+    s_system = workspace;
 }
 
 bool Workspace::trashItem(const QString &path, QString *error) {

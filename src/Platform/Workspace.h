@@ -19,8 +19,12 @@ public:
     // Moves the file or folder to the Trash. False when it could not be moved.
     virtual bool moveToTrash(const QString &path) = 0;
 
-    // The desktop of this session.
+    // The desktop of this session: the one installed with setSystem() (the application installs
+    // SystemWorkspace at start), else, in a process without one, a workspace that moves files to
+    // the Trash but opens and shows nothing.
     static Workspace &system();
+    // Installs the desktop of this session; it must outlive every use.
+    static void setSystem(Workspace *workspace);
 
     // Moves a file or folder to this user's Trash (or its volume's), making the user's data
     // folder first: without it, Qt 6.4 reports success yet moves the item into "files/" of the
@@ -29,7 +33,8 @@ public:
     static bool trashItem(const QString &path, QString *error = nullptr);
 };
 
-// The real desktop: QDesktopServices, the freedesktop file manager interface and trash.
+// The real desktop: QDesktopServices, the freedesktop file manager interface and trash (built
+// with the application, not with the download manager's library).
 class SystemWorkspace final : public Workspace {
 public:
     bool openUrl(const QUrl &url) override;
