@@ -81,6 +81,10 @@ public:
     void post(const NotificationRequest &request) override;
     void remove(const QString &identifier) override;
 
+    // Whether the server has answered the notification of that identifier with its id and not
+    // closed it since: a next post then replaces it.
+    bool isShown(const QString &identifier) const { return m_serverIds.contains(identifier); }
+
 private slots:
     void onActionInvoked(uint id, const QString &actionKey);
     void onNotificationClosed(uint id, uint reason);

@@ -434,10 +434,12 @@ QCoro::Task<void> AuthService::refreshSignedIn() {
     QPointer<AuthService> self(this);
     const std::optional<QString> tokenBefore = AuthTokenStore::token();
     std::exception_ptr error;
+    ++m_refreshesRunning;
     QCoro::Task<std::optional<User>> fetch = fetchUser(&error);
     const std::optional<User> user = co_await std::move(fetch);
     if (!self)
         co_return;
+    --m_refreshesRunning;
     const bool stillSignedIn = m_stage.kind == Stage::Kind::authenticated;
     if (user) {
         // A user who signed out meanwhile leaves no account record behind.

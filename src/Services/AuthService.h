@@ -90,6 +90,9 @@ public:
     void setLoginPresented(bool presented);
     std::optional<QDateTime> profileFetchedAt() const { return m_profileFetchedAt; }
     bool isRestoring() const { return m_restoring; }
+    // Whether a fetch of the signed-in account (the one after a restore, or refreshProfile)
+    // has not come back yet.
+    bool isRefreshingProfile() const { return m_refreshesRunning > 0; }
 
     // Awaited when a sign-in completes (code accepted, or profile completed).
     std::function<QCoro::Task<void>()> onDidAuthenticate;
@@ -170,6 +173,7 @@ private:
     bool m_isLoginPresented = false;
     std::optional<QDateTime> m_profileFetchedAt;
     bool m_restoring = true;
+    int m_refreshesRunning = 0;
     // A verified code whose sign-in the secret store did not take (locked, or not answering):
     // the next verification of the same number keeps it instead of asking again.
     struct Unkept {

@@ -58,6 +58,8 @@ public:
     State state() const { return m_state; }
     bool hasInternet() const { return m_hasInternet; }
     QString stateName() const;
+    // Checks started and not yet ended (a cancelled one ends as soon as its request stops).
+    int checksRunning() const { return m_checksRunning; }
 
     // Cancels the check the previous recheck() started (it then records nothing) and starts
     // a new one; returns at once.

@@ -2,7 +2,7 @@
 
 // Building blocks shared by the screen models: the outcome of one endpoint call
 // (never thrown), the bookkeeping that supersedes and aborts running requests,
-// and a pause that a cancellation cuts short.
+// a pause that a cancellation cuts short, and a tally of what is still under way.
 
 #include "Networking/APIError.h"
 #include "Networking/CancelToken.h"
@@ -22,6 +22,38 @@ namespace ViewModelSupport {
 
 // What a screen says when the catalogue could not be reached.
 inline const QString connectionFailedText = QStringLiteral("اتصال به سرور برقرار نشد.");
+
+// What the screen models of this process have under way: calls that have not come back
+// (aborted calls included, until their failure is handled) and pauses that have not ended.
+// Both are zero once everything a model started has been answered and dealt with, which is
+// what tests wait for before they look at what a late or dropped answer did. Main thread only.
+struct Underway {
+    int calls = 0;
+    int pauses = 0;
+    bool idle() const { return calls == 0 && pauses == 0; }
+};
+
+inline Underway &underway() {
+    static Underway tally;
+    return tally;
+}
+
+namespace detail {
+// Counts one call or pause for as long as the frame that holds it lives.
+class Counted {
+public:
+    explicit Counted(int Underway::*what)
+        : m_what(what) {
+        ++(underway().*m_what);
+    }
+    ~Counted() { --(underway().*m_what); }
+    Counted(const Counted &) = delete;
+    Counted &operator=(const Counted &) = delete;
+
+private:
+    int Underway::*m_what;
+};
+} // namespace detail
 
 // What one call brought: a value, an APIError, or another failure.
 template <class T>
@@ -47,6 +79,7 @@ struct Outcome {
 // Awaits a task and turns its result or exception into an Outcome.
 template <class T>
 QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task) {
+    const detail::Counted counted(&Underway::calls);
     Outcome<T> out;
     try {
         T value = co_await task;
@@ -106,6 +139,7 @@ private:
 inline QCoro::Task<void> pause(int ms, CancelToken token) {
     if (token.isCancelled())
         co_return;
+    const detail::Counted counted(&Underway::pauses);
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);

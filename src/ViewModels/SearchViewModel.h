@@ -52,6 +52,13 @@ public:
     bool isLoadingMore() const { return m_isLoadingMore; }
     QString loadedKeyword() const { return m_loadedKeyword; }
 
+    // Whether a typed value waits for the pause in typing before it is passed on (or dropped
+    // as too short).
+    bool isTypingPending() const { return m_debounce.isActive(); }
+    // The pause in typing that passes a value on (debounceMillis unless changed). A value
+    // already waiting waits the new pause from now.
+    void setDebounceInterval(int ms) { m_debounce.setInterval(ms); }
+
     QCoro::Task<void> loadMoreIfNeededAsync(SearchResult current);
 
     // With the id of a result row that has just appeared.

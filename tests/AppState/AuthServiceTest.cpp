@@ -261,7 +261,8 @@ TEST_F(AuthSession, LogoutWithoutAConnectionStillClearsTheLocalSession) {
 TEST_F(AuthRestore, NothingStoredMakesNoRequest) {
     auto auth = restoredSession();
     EXPECT_EQ(auth->stage().kind, Kind::anonymous);
-    spinFor(100);
+    // The restore has decided, and left nothing running that could still ask.
+    EXPECT_FALSE(auth->isRefreshingProfile());
     EXPECT_TRUE(svc.requests().isEmpty());
     // Refreshing while signed out asks nothing either.
     runTask(auth->refreshProfile());
@@ -274,7 +275,7 @@ TEST_F(AuthRestore, CachedUserSignsInAtOnceAndSurvivesAnUnreachableService) {
     svc.stop();
     auto auth = restoredSession();
     EXPECT_TRUE(auth->isAuthenticated());
-    spinFor(300); // the background refresh fails
+    ASSERT_TRUE(waitUntil([&] { return !auth->isRefreshingProfile(); }, 10000)); // it fails
     EXPECT_TRUE(auth->isAuthenticated());
     EXPECT_FALSE(auth->profileFetchedAt().has_value());
     EXPECT_EQ(AuthTokenStore::token(), QStringLiteral("tok-1"));

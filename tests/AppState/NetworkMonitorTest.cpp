@@ -63,15 +63,16 @@ TEST(NetworkMonitor, SilentServiceIsUnreachableAfterSixSeconds) {
     StandInService svc;
     ASSERT_TRUE(svc.start());
     Answer silent = Answer::withStatus(200);
-    silent.delayMs = 9000;
+    silent.delayMs = 60000;
     ASSERT_TRUE(svc.script("HEAD /home", silent));
     QElapsedTimer timer;
     timer.start();
     Harness h = makeMonitor(svc.baseUrl());
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; }, 8500));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; }, 30000));
     EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
+    // Not before its time-out, and long before the answer (a loaded machine may lag a little).
     EXPECT_GE(timer.elapsed(), 5500);
-    EXPECT_LT(timer.elapsed(), 8000);
+    EXPECT_LT(timer.elapsed(), 20000);
 }
 
 TEST(NetworkMonitor, StoppedServiceIsUnreachable) {
@@ -174,8 +175,9 @@ TEST(NetworkMonitor, ARecheckCancelsThePreviousOneWhichRecordsNothing) {
     h.monitor->recheck();
     ASSERT_TRUE(waitUntil([&] { return homeChecks(svc) == 2; }));
     h.monitor->recheck();
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
-    spinFor(900);
+    // Both checks have ended: the cancelled one's answer can no longer arrive.
+    ASSERT_TRUE(waitUntil(
+        [&] { return h.monitor->state() == State::online && h.monitor->checksRunning() == 0; }, 10000));
     EXPECT_EQ(h.monitor->state(), State::online);
     // checking, checking, online: the cancelled check wrote nothing.
     EXPECT_EQ(states.count(), 3);

@@ -67,8 +67,8 @@ TEST(DBusNotifier, ReplacesByIdentifierAndReportsActions) {
     request.title = QStringLiteral("one");
     request.categoryIdentifier = QStringLiteral("updates");
     notifier.post(request);
-    ASSERT_TRUE(waitUntil([&] { return fake.calls.size() == 1; }));
-    spinFor(100); // the id comes back
+    ASSERT_TRUE(waitUntil([&] { return notifier.isShown(request.identifier); }, 10000));
+    EXPECT_EQ(fake.calls.size(), 1);
     request.title = QStringLiteral("two");
     // The body is plain text: a name with markup characters shows as written.
     request.body = QStringLiteral("<b>Tom & Jerry</b> \"x\"");
@@ -92,14 +92,22 @@ TEST(DBusNotifier, ReplacesByIdentifierAndReportsActions) {
     EXPECT_EQ(invoked[0][0].toString(), QStringLiteral("summary"));
     EXPECT_EQ(invoked[0][1].toString(), QStringLiteral("update-all"));
 
-    // Another application's notification is not ours.
+    // Another application's notification is not ours. A click on ours sent after it arrives
+    // after it, so once that one is reported the other has been dealt with.
     QDBusMessage other = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
                                                     QStringLiteral("org.freedesktop.Notifications"),
                                                     QStringLiteral("ActionInvoked"));
     other << 7u << QStringLiteral("default");
     server.send(other);
-    spinFor(200);
-    EXPECT_EQ(invoked.count(), 1);
+    QDBusMessage ours = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                                                   QStringLiteral("org.freedesktop.Notifications"),
+                                                   QStringLiteral("ActionInvoked"));
+    ours << 42u << QStringLiteral("default");
+    server.send(ours);
+    ASSERT_TRUE(waitUntil([&] { return invoked.count() >= 2; }, 10000));
+    EXPECT_EQ(invoked.count(), 2);
+    EXPECT_EQ(invoked[1][0].toString(), QStringLiteral("summary"));
+    EXPECT_EQ(invoked[1][1].toString(), QStringLiteral("default"));
     QDBusConnection::disconnectFromBus(QStringLiteral("server"));
     QDBusConnection::disconnectFromBus(QStringLiteral("client"));
 }

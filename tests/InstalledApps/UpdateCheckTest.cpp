@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QPushButton>
+#include <QThreadPool>
 
 using namespace installedtest;
 
@@ -125,18 +126,16 @@ TEST_F(ServiceTest, AtMostFourLookupsInFlight) {
     catalogue->searches.clear();
     catalogue->hold = true;
 
+    // A lookup counts as in flight from the moment it is asked for, so a fifth one started at
+    // any time while four wait shows in maxInFlight at the end.
     auto check = service->checkUpdates(true);
     EXPECT_EQ(catalogue->searches.size(), 4);
     EXPECT_TRUE(service->isCheckingUpdates());
     // A second check while one runs returns at once.
-    runTask(service->checkUpdates(true), 1000);
-    EXPECT_EQ(catalogue->searches.size(), 4);
-    spinFor(50);
+    runTask(service->checkUpdates(true));
     EXPECT_EQ(catalogue->searches.size(), 4);
     catalogue->releaseOne();
     ASSERT_TRUE(waitUntil([&] { return catalogue->searches.size() == 5; }));
-    spinFor(50);
-    EXPECT_EQ(catalogue->searches.size(), 5);
     catalogue->releaseAll();
     ASSERT_TRUE(waitUntil([&] {
         catalogue->releaseAll();
@@ -438,9 +437,11 @@ TEST_F(ServiceTest, PeriodicRescanAndWake) {
     QObject::connect(service.get(), &InstalledAppsService::installedChanged, [&] { ++scans; });
     service->startPeriodicChecks(0.05);
     service->startPeriodicChecks(3600); // a second start changes nothing
-    ASSERT_TRUE(waitUntil([&] { return scans >= 2; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return scans >= 2; }, 10000));
     service.reset(); // the loop ends with the service
-    spinFor(150);
+    // A scan it left under way finishes its walk and resumes, finding the service gone.
+    QThreadPool::globalInstance()->waitForDone(10000);
+    QCoreApplication::sendPostedEvents();
 
     create();
     service->setWakeSource(&events);

@@ -12,6 +12,9 @@
 
 #include <QImage>
 #include <QJsonArray>
+#include <QSignalSpy>
+
+#include <functional>
 
 using namespace installedtest;
 
@@ -41,11 +44,25 @@ protected:
         installed->setFolders([this] { return QStringList{dir.path()}; });
     }
 
+    // Starts the service and waits until it has looked at the list the installed apps hold.
     void start() {
         const int asked = notifier.authorizationRequests;
         service = std::make_unique<UpdateNotificationService>(installed.get(), &state, nullptr, &notifier);
+        QSignalSpy looked(service.get(), &UpdateNotificationService::updatesHandled);
         ASSERT_TRUE(waitUntil([&] { return notifier.authorizationRequests == asked + 1; }));
-        spinFor(20);
+        ASSERT_TRUE(waitUntil([&] { return looked.count() == 1; }, 10000));
+    }
+
+    // Runs the step, then waits until the service has looked at every list it published.
+    void handled(const std::function<void()> &step) {
+        QSignalSpy published(installed.get(), &InstalledAppsService::updatesChanged);
+        QSignalSpy looked(service.get(), &UpdateNotificationService::updatesHandled);
+        step();
+        ASSERT_TRUE(waitUntil([&] { return looked.count() >= published.count(); }, 10000));
+    }
+
+    void scan() {
+        handled([&] { runTask(installed->scan()); });
     }
 
     // Installs the apps and makes the catalogue offer the given versions; a scan publishes them.
@@ -57,8 +74,7 @@ protected:
     }
 
     void publish() {
-        runTask(installed->checkUpdates(true));
-        spinFor(20);
+        handled([&] { runTask(installed->checkUpdates(true)); });
     }
 
     QTemporaryDir dir;
@@ -98,8 +114,7 @@ TEST_F(NotificationTest, AnnouncesOnlyNewUpdatesAndRemembersThem) {
     EXPECT_EQ(notifier.categories.value("reveziz.update"),
               (QList<NotificationAction>{{"reveziz.update.all", "به‌روزرسانی همه"},
                                          {"reveziz.update.later", "بعداً"}}));
-    runTask(installed->scan());
-    spinFor(20);
+    scan();
     ASSERT_EQ(notifier.posted.size(), 1);
     EXPECT_EQ(notifier.posted[0].title, "✨ ۲ به‌روزرسانی جدید");
 
@@ -109,9 +124,10 @@ TEST_F(NotificationTest, AnnouncesOnlyNewUpdatesAndRemembersThem) {
 
     // One more update in a list of three: a single notification for it.
     offerUpdates({{"Gamma", "5.0"}});
-    runTask(installed->scan());
-    runTask(installed->checkUpdates(true));
-    spinFor(20);
+    handled([&] {
+        runTask(installed->scan());
+        runTask(installed->checkUpdates(true));
+    });
     ASSERT_EQ(notifier.posted.size(), 2);
     EXPECT_EQ(notifier.posted[1].body, "Gamma\nنسخه ۵.۰ آماده‌ی نصب است.");
     const QStringList stored = UserDefaults::standard().stringList(UpdateNotificationService::notifiedIdsKey);
@@ -129,8 +145,7 @@ TEST_F(NotificationTest, AnnouncesOnlyNewUpdatesAndRemembersThem) {
 TEST_F(NotificationTest, EmptyListWithdrawsTheNotification) {
     offerUpdates({{"Alpha", "2.0"}});
     start();
-    runTask(installed->scan());
-    spinFor(20);
+    scan();
     ASSERT_EQ(notifier.posted.size(), 1);
     notifier.removed.clear();
     catalogue->results["alpha"] = {result("Alpha", "alpha", "1.0")};
@@ -148,8 +163,7 @@ TEST_F(NotificationTest, WithoutPermissionNothingIsPostedOrStored) {
     notifier.authorized = false;
     offerUpdates({{"Alpha", "2.0"}});
     start();
-    runTask(installed->scan());
-    spinFor(20);
+    scan();
     EXPECT_TRUE(notifier.posted.isEmpty());
     EXPECT_FALSE(UserDefaults::standard().contains(UpdateNotificationService::notifiedIdsKey));
 }
@@ -165,8 +179,7 @@ TEST_F(NotificationTest, SingleUpdateCarriesItsIcon) {
     ASSERT_TRUE(icon.save(bundle + "/Contents/Resources/Alpha.png"));
     catalogue->results["alpha"] = {result("Alpha", "alpha", "2.0")};
     start();
-    runTask(installed->scan());
-    spinFor(20);
+    scan();
     ASSERT_EQ(notifier.posted.size(), 1);
     EXPECT_TRUE(notifier.posted[0].iconPath.contains("/RevezizNotificationIcons/"));
     EXPECT_FALSE(QImage(notifier.posted[0].iconPath).isNull());
@@ -175,17 +188,14 @@ TEST_F(NotificationTest, SingleUpdateCarriesItsIcon) {
 TEST_F(NotificationTest, ButtonsAndClicks) {
     offerUpdates({{"Alpha", "2.0"}});
     start();
-    runTask(installed->scan());
-    spinFor(20);
+    scan();
     state.select(Sidebar::discover);
 
     notifier.invoke("reveziz.updates.summary", "reveziz.update.later");
-    spinFor(20);
     EXPECT_EQ(state.section(), Sidebar::discover);
 
     // A click on any notification of the application opens the installed-apps section.
     notifier.invoke("download-finished", Notifier::defaultActionIdentifier);
-    spinFor(20);
     EXPECT_EQ(state.section(), Sidebar::installed);
 
     // Update all: the section, then a download request for every listed update (signed

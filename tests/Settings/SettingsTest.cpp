@@ -14,6 +14,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -56,12 +57,11 @@ struct SettingsScreen : ::testing::Test {
     void click(const QString &name) const {
         QQuickItem *target = item(name);
         ASSERT_NE(target, nullptr) << name.toStdString();
-        // Where it stands once the card has settled (a section that just appeared still moves).
-        QPointF at;
-        do {
-            at = target->mapToScene({0, 0});
-            spinFor(60);
-        } while (target->mapToScene({0, 0}) != at);
+        // Where it stands once the scene is laid out: a section that has just appeared is placed
+        // by the layouts' polish, which runs before the next frame.
+        QSignalSpy frames(window, &QQuickWindow::frameSwapped);
+        window->update();
+        ASSERT_TRUE(waitUntil([&] { return frames.count() > 0; }, 10000));
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }

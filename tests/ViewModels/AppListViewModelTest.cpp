@@ -179,7 +179,7 @@ TEST_F(AppListViewModelTest, CategoryChangeReloadsAndDropsTheAnswerItOvertook) {
     EXPECT_TRUE(vm.isLoading());
 
     ASSERT_TRUE(waitUntil([&] { return !vm.isLoading() && !vm.isLoadingMore(); }));
-    spinFor(500); // past the time the overtaken page would have answered
+    ASSERT_TRUE(settled()); // the overtaken page has come back or been aborted
     EXPECT_EQ(titles(vm.items()), (QStringList{"App 100", "App 101", "App 102"}));
     EXPECT_EQ(vm.page(), 2);
     EXPECT_FALSE(vm.hasMore());
@@ -220,12 +220,13 @@ TEST_F(AppListViewModelTest, ReloadStartsOverAndKeepsTheErrorUntilAPageArrives) 
 
 TEST_F(AppListViewModelTest, CancelledRequestOnlyEndsLoading) {
     svc.script("GET /categories", ok(categoriesBody()));
-    svc.script("GET " + appsPath, {ok(page(items(1, 3), 1, 2), 2000), ok(page(items(1, 3), 1, 2))});
+    // The first answer comes long after the wait below gives up: only the cancel can end loading.
+    svc.script("GET " + appsPath, {ok(page(items(1, 3), 1, 2), 60000), ok(page(items(1, 3), 1, 2))});
     AppListViewModel vm(ContentType::apps, client());
     vm.load();
     ASSERT_TRUE(waitUntil([&] { return count(appsPath) == 1; }));
     vm.cancel();
-    ASSERT_TRUE(waitUntil([&] { return !vm.isLoading(); }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.isLoading(); }, 10000));
     EXPECT_TRUE(vm.error().isEmpty());
     EXPECT_TRUE(vm.items().isEmpty());
     EXPECT_EQ(vm.page(), 1);

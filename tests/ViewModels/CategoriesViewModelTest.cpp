@@ -80,7 +80,8 @@ TEST_F(CategoriesViewModelTest, ForcedLoadWhileOneRunsIsDropped) {
     CategoriesViewModel vm(client());
     vm.load(false);
     EXPECT_TRUE(vm.isLoading());
-    runTask(vm.loadAsync(true), 100);
+    runTask(vm.loadAsync(true));
+    EXPECT_TRUE(vm.isLoading()); // it returned without waiting for the running load
     ASSERT_TRUE(waitUntil([&] { return !vm.isLoading(); }));
     EXPECT_EQ(count("/categories"), 2);
 }

@@ -64,12 +64,13 @@ TEST_F(CollectionDetailViewModelTest, LoadsOnceAndAFailedReloadKeepsWhatIsShown)
 }
 
 TEST_F(CollectionDetailViewModelTest, CancelledFirstLoadLeavesItUnloaded) {
-    svc.script("GET " + collectionPath, {ok(collectionBody("x"), 2000), ok(collectionBody("y"))});
+    // The first answer comes long after the wait below gives up: only the cancel can end loading.
+    svc.script("GET " + collectionPath, {ok(collectionBody("x"), 60000), ok(collectionBody("y"))});
     CollectionDetailViewModel vm("best-tools", client());
     vm.load(false);
     ASSERT_TRUE(waitUntil([&] { return count(collectionPath) == 1; }));
     vm.cancel();
-    ASSERT_TRUE(waitUntil([&] { return !vm.isLoading(); }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.isLoading(); }, 10000));
     EXPECT_TRUE(vm.error().isEmpty());
     EXPECT_FALSE(vm.detail());
 
@@ -134,15 +135,15 @@ TEST_F(CreatorDetailViewModelTest, OnlyTheLastRowAsksAndOnlyOnceAtATime) {
 
 TEST_F(CreatorDetailViewModelTest, FailedFurtherPageEndsPagingCancelledOneDoesNot) {
     svc.script("GET " + creatorPath,
-               {ok(creatorBody(items(1, 3), 30, 4)), ok(creatorBody(items(4, 3), 30, 4), 2000),
+               {ok(creatorBody(items(1, 3), 30, 4)), ok(creatorBody(items(4, 3), 30, 4), 60000),
                 ok(creatorBody(items(4, 3), 30, 4)), failure(500)});
     CreatorDetailViewModel vm("acme", client());
     runTask(vm.loadAsync(false));
 
     vm.loadMoreIfNeeded(3);
     ASSERT_TRUE(waitUntil([&] { return count(creatorPath) == 2; }));
-    vm.cancel();
-    ASSERT_TRUE(waitUntil([&] { return !vm.isLoadingMore(); }, 1000));
+    vm.cancel(); // the page would come long after the wait gives up
+    ASSERT_TRUE(waitUntil([&] { return !vm.isLoadingMore(); }, 10000));
     EXPECT_EQ(vm.items().size(), 3);
 
     // Cancelled: the same row asks again.
@@ -176,7 +177,7 @@ TEST_F(CreatorDetailViewModelTest, FurtherPageOvertakenByAReloadIsDropped) {
 
     runTask(vm.loadAsync(true));
     EXPECT_FALSE(vm.isLoadingMore());
-    spinFor(700);
+    ASSERT_TRUE(settled()); // the overtaken page has come back or been aborted
     EXPECT_EQ(vm.items().size(), 3);
 
     // Paging goes on from page 2 of the new list.

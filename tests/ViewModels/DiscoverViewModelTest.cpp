@@ -205,8 +205,8 @@ TEST_F(DiscoverViewModelTest, CallWhileFetchingReturnsAtOnceEvenWhenForced) {
     scriptAll({ok(discoverBody(), 300)}, {ok(sliderBody())}, {ok(page({}))});
     DiscoverViewModel vm(client());
     vm.load(false);
-    runTask(vm.loadAsync(true), 100);
-    EXPECT_TRUE(vm.isLoading());
+    runTask(vm.loadAsync(true));
+    EXPECT_TRUE(vm.isLoading()); // it returned without waiting for the running load
     ASSERT_TRUE(waitUntil([&] { return !vm.isLoading(); }));
     EXPECT_EQ(count("/discover"), 1);
     EXPECT_EQ(vm.apps().size(), 3);
@@ -239,11 +239,10 @@ TEST_F(DiscoverViewModelTest, CancelledFirstLoadChangesNothingAndLoadsAgainLater
     scriptAll({failure(), ok(discoverBody())}, {failure(), ok(sliderBody())}, {failure(), ok(page({}))});
     DiscoverViewModel vm(client());
     vm.load(false);
-    // Cancelled during the pause after the first attempt.
-    ASSERT_TRUE(waitUntil([&] { return count("/collections") == 1; }));
-    spinFor(100);
+    // Cancelled during the pause after the first attempt (its three calls have come back).
+    ASSERT_TRUE(waitUntil([] { return ViewModelSupport::underway().pauses == 1; }));
     vm.cancel();
-    spinFor(50);
+    ASSERT_TRUE(settled()); // the load has ended
     EXPECT_TRUE(vm.isLoading());
     EXPECT_TRUE(vm.error().isEmpty());
     EXPECT_EQ(count("/discover"), 1);

@@ -91,12 +91,13 @@ TEST_F(HomeViewModelTest, SideListsFailAlone) {
 
 TEST_F(HomeViewModelTest, CancelledRequestLeavesNoError) {
     svc.script("GET /slider", failure(500));
-    svc.script("GET /home", ok(homeBody(1, 1), 2000));
+    // The answer comes long after the wait below gives up: only the cancel can end loading.
+    svc.script("GET /home", ok(homeBody(1, 1), 60000));
     HomeViewModel vm(client());
     vm.load();
     ASSERT_TRUE(waitUntil([&] { return count("/home") == 1; }));
     vm.cancel();
-    ASSERT_TRUE(waitUntil([&] { return !vm.isLoading(); }, 1000));
+    ASSERT_TRUE(waitUntil([&] { return !vm.isLoading(); }, 10000));
     EXPECT_TRUE(vm.error().isEmpty());
     EXPECT_TRUE(vm.apps().isEmpty());
 }
@@ -110,7 +111,7 @@ TEST_F(HomeViewModelTest, OnlyTheNewestOfOverlappingLoadsIsApplied) {
     ASSERT_TRUE(waitUntil([&] { return count("/slider") == 1; }));
     runTask(vm.loadAsync());
     EXPECT_FALSE(vm.isLoading());
-    spinFor(700);
+    ASSERT_TRUE(settled()); // the first load's slider has come back or been aborted
     ASSERT_EQ(vm.slides().size(), 1);
     EXPECT_EQ(vm.slides().first().title, "new");
     EXPECT_EQ(count("/home"), 1);

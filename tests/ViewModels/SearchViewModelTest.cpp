@@ -63,7 +63,8 @@ TEST_F(SearchViewModelTest, ShortQueriesStayIdleAndSendNothing) {
         vm.setQuery(text);
         EXPECT_EQ(vm.phase(), SearchViewModel::Phase::Idle);
     }
-    spinFor(2 * SearchViewModel::debounceMillis);
+    ASSERT_TRUE(waitUntil([&] { return !vm.isTypingPending(); }));
+    ASSERT_TRUE(settled());
     EXPECT_EQ(count("/search"), 0);
     EXPECT_TRUE(vm.results().isEmpty());
 }
@@ -76,7 +77,7 @@ TEST_F(SearchViewModelTest, OneTrimmedSearchPerBurstOfTyping) {
     EXPECT_EQ(vm.phase(), SearchViewModel::Phase::Loading);
     vm.setQuery("fig");
     vm.setQuery("  fig  ");
-    spinFor(SearchViewModel::debounceMillis - 80);
+    EXPECT_TRUE(vm.isTypingPending());
     EXPECT_EQ(count("/search"), 0);
     ASSERT_TRUE(waitUntil([&] { return vm.phase() == SearchViewModel::Phase::Loaded; }));
     EXPECT_EQ(keywords(), (QStringList{"fig#1"}));
@@ -86,7 +87,8 @@ TEST_F(SearchViewModelTest, OneTrimmedSearchPerBurstOfTyping) {
     // Spaces around the same keyword pass nothing on.
     vm.setQuery("fig \n");
     EXPECT_EQ(vm.phase(), SearchViewModel::Phase::Loaded);
-    spinFor(2 * SearchViewModel::debounceMillis);
+    EXPECT_FALSE(vm.isTypingPending());
+    ASSERT_TRUE(settled());
     EXPECT_EQ(count("/search"), 1);
 }
 
@@ -121,7 +123,7 @@ TEST_F(SearchViewModelTest, AnswersAndFailuresForAnOlderQueryAreDropped) {
     ASSERT_TRUE(waitUntil([&] { return count("/search") == 2; }));
     vm.setQuery("newer");
     ASSERT_TRUE(waitUntil([&] { return vm.phase() == SearchViewModel::Phase::Loaded; }));
-    spinFor(500);
+    ASSERT_TRUE(settled()); // the older answer and failure have come back
     EXPECT_EQ(vm.phase(), SearchViewModel::Phase::Loaded);
     ASSERT_EQ(vm.results().size(), 1);
     EXPECT_EQ(vm.results().first().title, "new1");
@@ -132,31 +134,40 @@ TEST_F(SearchViewModelTest, AnswersAndFailuresForAnOlderQueryAreDropped) {
     ASSERT_TRUE(waitUntil([&] { return count("/search") == 4; }));
     vm.setQuery("l");
     EXPECT_EQ(vm.phase(), SearchViewModel::Phase::Idle);
-    spinFor(400);
+    ASSERT_TRUE(waitUntil([&] { return !vm.isTypingPending(); }));
+    ASSERT_TRUE(settled()); // the late answer has come back
     EXPECT_EQ(vm.phase(), SearchViewModel::Phase::Idle);
     EXPECT_TRUE(vm.results().isEmpty());
 }
 
 TEST_F(SearchViewModelTest, FailureForAKeywordNoLongerTypedChangesNothing) {
-    // Each failure arrives while the newer keyword still waits for its pause to end.
+    // Each failure arrives while the newer keyword still waits for its pause to end: the pause
+    // is held open until the failure has been handled, then let go.
+    constexpr int heldOpen = 60000;
     svc.script("GET /search",
-               {failure(500, 100), ok(hits("abc", 2, 1, 3)), failure(500, 100), ok(hits("x", 1))});
+               {failure(500, 200), ok(hits("abc", 2, 1, 3)), failure(500, 200), ok(hits("x", 1))});
     SearchViewModel vm(*service);
     vm.setQuery("ab");
     ASSERT_TRUE(waitUntil([&] { return count("/search") == 1; }));
+    vm.setDebounceInterval(heldOpen);
     vm.setQuery("abc");
-    spinFor(150);
+    ASSERT_TRUE(settled()); // the failure for "ab" has come back
     EXPECT_EQ(count("/search"), 1);
     EXPECT_EQ(vm.phase(), SearchViewModel::Phase::Loading);
+    EXPECT_TRUE(vm.isTypingPending());
+    vm.setDebounceInterval(SearchViewModel::debounceMillis);
     ASSERT_TRUE(waitUntil([&] { return vm.phase() == SearchViewModel::Phase::Loaded; }));
     ASSERT_TRUE(vm.hasMore());
 
     // A next page of "abc" fails after the user moved on to "xy".
     vm.loadMoreIfNeeded(vm.results().last().id());
     ASSERT_TRUE(waitUntil([&] { return count("/search") == 3; }));
+    vm.setDebounceInterval(heldOpen);
     vm.setQuery("xy");
     ASSERT_TRUE(waitUntil([&] { return !vm.isLoadingMore(); }));
     EXPECT_EQ(vm.phase(), SearchViewModel::Phase::Loading);
+    EXPECT_TRUE(vm.isTypingPending());
+    vm.setDebounceInterval(SearchViewModel::debounceMillis);
     ASSERT_TRUE(waitUntil([&] { return vm.phase() == SearchViewModel::Phase::Loaded; }));
     EXPECT_EQ(vm.results().size(), 1);
 }
@@ -215,7 +226,8 @@ TEST_F(SearchViewModelTest, FailedFirstPageShowsTheErrorAndRetrySearchesAgain) {
 
     vm.setQuery("a");
     vm.retry();
-    spinFor(50);
+    ASSERT_TRUE(waitUntil([&] { return !vm.isTypingPending(); }));
+    ASSERT_TRUE(settled());
     EXPECT_EQ(count("/search"), 3);
 }
 

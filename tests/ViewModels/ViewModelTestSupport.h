@@ -8,6 +8,7 @@
 #include "Networking/CookieStore.h"
 #include "Platform/SecretStore.h"
 #include "Utilities/KeychainStore.h"
+#include "ViewModels/AsyncSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -94,8 +95,16 @@ protected:
     }
 
     void TearDown() override {
-        // Let aborted replies and finished coroutines wind down before the next test.
-        spinFor(20);
+        // Aborted and dropped calls wind down here, while the service still answers, so that
+        // nothing of this test reaches the next one.
+        EXPECT_TRUE(settled());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Waits until every call the models started has come back and been handled and every
+    // pause of theirs has ended: an answer that was to be dropped has been dropped by then.
+    static bool settled() {
+        return waitUntil([] { return ViewModelSupport::underway().idle(); }, 10000);
     }
 
     qsizetype count(const QString &path) const { return svc.requests(QStringLiteral("GET"), path).size(); }

@@ -67,6 +67,11 @@ void UpdateNotificationService::observeUpdates() {
 }
 
 void UpdateNotificationService::handleUpdatesChanged(const QList<UpdateAvailable> &updates) {
+    announce(updates);
+    emit updatesHandled();
+}
+
+void UpdateNotificationService::announce(const QList<UpdateAvailable> &updates) {
     if (!m_authorized || !m_notifier)
         return;
     QList<UpdateAvailable> fresh;

@@ -49,12 +49,16 @@ public:
 signals:
     // The permission step has ended (tests wait for it).
     void authorizationResolved(bool authorized);
+    // A list of updates the installed apps published has been looked at: announced, withdrawn
+    // or left alone (tests wait for it).
+    void updatesHandled();
 
 private:
     void registerCategories();
     QCoro::Task<void> requestAuthorization();
     void observeUpdates();
     void handleUpdatesChanged(const QList<UpdateAvailable> &updates);
+    void announce(const QList<UpdateAvailable> &updates);
     void postNotification(const QList<UpdateAvailable> &newUpdates);
     std::optional<QString> iconAttachment(const UpdateAvailable &update);
     void onActionInvoked(const QString &identifier, const QString &action);
