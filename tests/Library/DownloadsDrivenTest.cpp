@@ -97,10 +97,12 @@ TEST_F(DownloadsDriven, PauseResumeRetryTrashAndCancelFromThePage) {
     ASSERT_TRUE(waitUntil([&] { return kind(brokenId) == Kind::Failed; }, 10000));
     ASSERT_TRUE(waitUntil([&] { return downloads().item(slowId)->receivedBytes > 0 && row(slowId); }, 10000));
 
-    // Both rows show and the tabs count them.
-    ASSERT_TRUE(row(brokenId));
+    // Both rows show and the tabs count them (changes from elsewhere reach the page in the next
+    // frame).
+    const QStringList bothCounted{"همه ۲", "فعال ۱", "تکمیل‌شده", "ناموفق ۱"};
+    EXPECT_TRUE(waitUntil([&] { return row(brokenId) && tabLabels() == bothCounted; }, 3000))
+        << tabLabels().join(QStringLiteral(", ")).toStdString();
     EXPECT_FALSE(shown(QStringLiteral("downloadsEmptyState")));
-    EXPECT_EQ(tabLabels(), (QStringList{"همه ۲", "فعال ۱", "تکمیل‌شده", "ناموفق ۱"}));
     // The row's text follows the list at the display's pace, not at once.
     EXPECT_TRUE(waitUntil([&] { return status(slowId).contains(" از "); }, 3000))
         << status(slowId).toStdString();
@@ -165,7 +167,14 @@ TEST_F(DownloadsDriven, PauseResumeRetryTrashAndCancelFromThePage) {
     EXPECT_EQ(tabLabels(), (QStringList{"همه ۱", "فعال", "تکمیل‌شده", "ناموفق ۱"}));
     EXPECT_EQ(page->summary(), "دانلود فعالی ندارید");
 
-    // The filter tabs narrow the page: nothing is active any more.
+    // The filter tabs narrow the page: nothing is active any more. (The tabs' buttons were made
+    // anew for the new counts: they are pressed once laid out.)
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            QQuickItem *segment = shown(QStringLiteral("segment_active"));
+            return segment && segment->width() > 0;
+        },
+        3000));
     click(shown(QStringLiteral("segment_active")));
     EXPECT_EQ(page->filter(), "active");
     EXPECT_FALSE(row(slowId));

@@ -3,7 +3,7 @@
 // window offscreen. A progress tick rebuilds nothing: it changes only the rows of the items
 // that moved, only in the fields that moved, gathered to one update per frame; the rows' items
 // (and so the control under the pointer) stay the same objects. A change of state rebuilds
-// the page once.
+// the page once, and so does a burst of changes of the list.
 
 #include "DownloadsPageWindow.h"
 #include "Platform/UserDefaults.h"
@@ -207,11 +207,20 @@ TEST_F(DownloadsTick, AProgressTickChangesOnlyTheRowsAndFieldsThatMoved) {
     EXPECT_TRUE(log.data.isEmpty());
     EXPECT_EQ(rebuilds.count(), 0);
 
+    // Changes of the list from elsewhere come in bursts too (a queue starting many downloads):
+    // nothing at once, then one rebuild in the next frame.
+    for (int i = 0; i < 50; ++i)
+        emit downloads().tasksChanged();
+    EXPECT_EQ(rebuilds.count(), 0);
+    ASSERT_TRUE(waitUntil([&] { return rebuilds.count() > 0; }, 3000));
+    EXPECT_EQ(rebuilds.count(), 1);
+    rebuilds.clear();
+
     // A change of state moves a row to another section: the page is rebuilt once.
     downloads().pause(a);
     ASSERT_TRUE(waitUntil([&] { return downloads().item(a)->state.kind() == Kind::Paused; }, 3000));
-    EXPECT_EQ(rebuilds.count(), 1);
     ASSERT_TRUE(waitUntil([&] { return status(a).startsWith(QStringLiteral("متوقف در ")); }, 3000))
         << status(a).toStdString();
+    EXPECT_EQ(rebuilds.count(), 1);
     EXPECT_EQ(page->sections()->rows().size(), page->sections()->count());
 }

@@ -6,7 +6,11 @@
 #include "TestSupport.h"
 #include "Views/Sidebar/SidebarModel.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
+
+#include <httplib.h>
 
 namespace {
 
@@ -107,15 +111,50 @@ TEST_F(Downloads, ACompletionElsewhereHopsAndLeavesADotUntilDownloadsIsOpened) {
                      [&] { sawRing |= sidebar->ringVisible(); });
     downloadAndWait("editor");
     EXPECT_TRUE(sawRing);
-    EXPECT_EQ(hops.count(), 1);
+    ASSERT_TRUE(waitUntil([&] { return hops.count() == 1; }));
     EXPECT_TRUE(sidebar->dotVisible());
     EXPECT_FALSE(sidebar->ringVisible());
     harness->state->select(Sidebar::downloads);
     EXPECT_FALSE(sidebar->dotVisible());
     downloadAndWait("player"); // on the downloads page: a hop, no dot
-    EXPECT_EQ(hops.count(), 2);
+    ASSERT_TRUE(waitUntil([&] { return hops.count() == 2; }));
     EXPECT_FALSE(sidebar->dotVisible());
     // Removing a finished item lowers the count: nothing happens.
     harness->state->downloads()->remove(harness->state->downloads()->tasks().first().id);
     EXPECT_EQ(hops.count(), 2);
+}
+
+TEST_F(Downloads, TheRingFollowsProgressOncePerFrameAndAListChangeAtOnce) {
+    // A file far larger than the test lasts at this pace: the download only ticks.
+    Answer slow;
+    slow.options = {{"bytesPerSecond", 20000}};
+    const QJsonObject file{{"slug", "slow"}, {"versionId", 1}, {"size", 64 * 1024 * 1024}};
+    httplib::Client control("127.0.0.1", svc.port());
+    const auto described =
+        control.Post("/__control/files", QJsonDocument(file).toJson().toStdString(), "application/json");
+    ASSERT_TRUE(described && described->status == 200);
+    ASSERT_TRUE(svc.script(QStringLiteral("GET /files/slow/*"), slow));
+    DownloadService &downloads = *harness->state->downloads();
+    downloads.startDirect(software("slow"), fileUrl("slow"), 1);
+    // Added to the list: the ring shows at once.
+    EXPECT_TRUE(sidebar->ringVisible());
+    ASSERT_TRUE(waitUntil([&] { return sidebar->ringProgress() > 0; }, 10000));
+    const double before = sidebar->ringProgress();
+    ASSERT_TRUE(waitUntil([&] { return sidebar->ringProgress() > before; }, 10000));
+    EXPECT_FALSE(sidebar->ringIndeterminate());
+    EXPECT_EQ(sidebar->downloadsCountText(), QStringLiteral("۱"));
+
+    // Reports of the item's changes are gathered: a burst of them does nothing at once.
+    QSignalSpy changes(sidebar.get(), &SidebarModel::downloadsChanged);
+    const QUuid id = downloads.tasks().first().id;
+    for (int i = 0; i < 50; ++i) {
+        emit downloads.itemChanged(id);
+        emit downloads.tasksChanged();
+    }
+    EXPECT_EQ(changes.count(), 0);
+
+    // Leaving the list is seen at once.
+    downloads.remove(id);
+    EXPECT_FALSE(sidebar->ringVisible());
+    EXPECT_TRUE(sidebar->downloadsCountText().isEmpty());
 }

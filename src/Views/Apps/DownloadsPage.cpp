@@ -100,6 +100,9 @@ QString DownloadsPage::tabLabel(DownloadsPageModel::Filter filter, int count) {
 }
 
 QVariantMap DownloadsPage::rowVariant(const DownloadItem &item, int attempts, int position) {
+    // Only a queued row shows its place: the others' rows stay the same when one is added above
+    // them, so that a new row costs one row of the view, not every row below it.
+    position = item.state.isQueued() ? position : 0;
     const DownloadRowStatus status = DownloadRowStatus::of(item, position);
     QVariantMap r{
         {QStringLiteral("id"), item.id.toString(QUuid::WithoutBraces)},
@@ -209,8 +212,18 @@ void DownloadsPage::itemChanged(const QUuid &id) {
 void DownloadsPage::tasksChanged() {
     const bool itemOnly = m_itemReported && !m_rebuildOwed;
     m_itemReported = false;
-    if (!itemOnly)
-        rebuildUnlessHeld();
+    if (itemOnly)
+        return;
+    m_rebuildOwed = false;
+    if (m_acting) {
+        rebuild(); // what the user did on the page shows at once
+        return;
+    }
+    // Changes from elsewhere come in bursts (a queue starting, every download losing the
+    // network): they are gathered like ticks, and the page is rebuilt once in the next frame.
+    m_rebuildPending = true;
+    if (!m_tickTimer.isActive())
+        m_tickTimer.start();
 }
 
 void DownloadsPage::rebuildUnlessHeld() {
@@ -271,6 +284,11 @@ void DownloadsPage::setHoldLayout(bool hold) {
 }
 
 void DownloadsPage::flushTicks() {
+    if (std::exchange(m_rebuildPending, false)) {
+        rebuildUnlessHeld(); // a rebuild brings every row up to date; a held layout only its header
+        if (m_ticked.isEmpty())
+            return;
+    }
     const QSet<QUuid> ticked = std::exchange(m_ticked, {});
     for (const QUuid &id : ticked) {
         const DownloadItem *item = itemAt(id);
@@ -304,6 +322,7 @@ void DownloadsPage::rebuild() {
     m_tickTimer.stop();
     m_ticked.clear();
     m_rebuildOwed = false;
+    m_rebuildPending = false;
     m_heldRebuild = false;
     const QList<DownloadItem> tasks = m_downloads ? m_downloads->tasks() : QList<DownloadItem>();
     scan(tasks);
@@ -346,11 +365,15 @@ void DownloadsPage::scan(const QList<DownloadItem> &tasks) {
 }
 
 void DownloadsPage::refreshHeader(const QList<DownloadItem> &tasks, const DownloadsPageModel &model) {
-    m_tabs.clear();
+    QVariantList tabs;
     for (auto f : DownloadsPageModel::allFilters)
-        m_tabs.append(QVariantMap{{QStringLiteral("value"), DownloadsPageModel::rawValue(f)},
-                                  {QStringLiteral("label"), tabLabel(f, model.count(f))},
-                                  {QStringLiteral("count"), model.count(f)}});
+        tabs.append(QVariantMap{{QStringLiteral("value"), DownloadsPageModel::rawValue(f)},
+                                {QStringLiteral("label"), tabLabel(f, model.count(f))},
+                                {QStringLiteral("count"), model.count(f)}});
+    if (tabs != m_tabs) {
+        m_tabs = tabs;
+        emit tabsChanged();
+    }
     setSummary(liveSummary());
 
     int completed = 0;

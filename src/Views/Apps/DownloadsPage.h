@@ -3,11 +3,12 @@
 // The downloads page's state for its view: the chosen filter, the sections with their rows as
 // the view draws them, the filter tabs with their counts, the summary line, the downloads
 // folder and the free space on its volume. Rebuilt from the download list once per change that
-// moves an item between sections (or adds or removes one); the sections and each section's rows
-// are list models kept by id. A progress tick moves no item: the ticks that arrive within one
-// frame are gathered and then only the rows of the items that changed are brought up to date,
-// each reporting only the fields that moved, so the cost of a tick does not grow with the list
-// and the row's controls stay under the pointer.
+// moves an item between sections (or adds or removes one), at most once a frame for changes from
+// elsewhere (a queue starting many downloads at once rebuilds the page once, not once per item);
+// the sections and each section's rows are list models kept by id. A progress tick moves no
+// item: the ticks that arrive within one frame are gathered and then only the rows of the items
+// that changed are brought up to date, each reporting only the fields that moved, so the cost of
+// a tick does not grow with the list and the row's controls stay under the pointer.
 
 #include "Services/AppState.h"
 #include "Services/Downloads/DownloadService.h"
@@ -34,7 +35,8 @@ class DownloadsPage : public QObject {
     Q_PROPERTY(AppState *appState READ appState WRITE setAppState NOTIFY appStateChanged)
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
     Q_PROPERTY(RecordListModel *sections READ sections CONSTANT)
-    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
+    // Told only when a label or count changed: the tabs' buttons are made anew on each change.
+    Q_PROPERTY(QVariantList tabs READ tabs NOTIFY tabsChanged)
     Q_PROPERTY(QString summary READ summary NOTIFY summaryChanged)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY filterChanged)
@@ -108,6 +110,7 @@ signals:
     void appStateChanged();
     void filterChanged();
     void changed();
+    void tabsChanged();
     void summaryChanged();
     void freeSpaceChanged();
     void holdLayoutChanged();
@@ -161,6 +164,8 @@ private:
     QSet<QUuid> m_ticked;
     bool m_itemReported = false;
     bool m_rebuildOwed = false;
+    // A change of the list (or of an item's place) from elsewhere, to be rebuilt in the next frame.
+    bool m_rebuildPending = false;
     bool m_holdLayout = false;
     // A rebuild put off while the layout is held; actions of the page itself run with
     // `m_acting` set and rebuild at once.

@@ -3,12 +3,29 @@
 #include "Services/ViewEnvironment.h"
 #include "Utilities/PersianFormatter.h"
 
+#include <utility>
+
 namespace {
 
-int completedCount(const QList<DownloadItem> &items) {
-    return int(std::count_if(items.begin(), items.end(),
-                             [](const DownloadItem &i) { return i.state.isCompleted(); }));
-}
+// Bytes received and expected over the items whose counts are both known.
+struct ProgressSum {
+    qint64 total = 0;
+    qint64 received = 0;
+    bool any = false;
+
+    void add(const DownloadItem &item) {
+        if (item.totalBytes > 0 && item.receivedBytes > 0) {
+            any = true;
+            total += item.totalBytes;
+            received += item.receivedBytes;
+        }
+    }
+    std::optional<double> value() const {
+        if (!any)
+            return std::nullopt;
+        return total < 1 ? 0.0 : double(received) / double(total);
+    }
+};
 
 } // namespace
 
@@ -25,26 +42,22 @@ SidebarModel::SidebarModel(AppState &state, QObject *parent)
     connect(installed, &InstalledAppsService::isScanningChanged, this, &SidebarModel::installedChanged);
     connect(installed, &InstalledAppsService::isCheckingUpdatesChanged, this,
             &SidebarModel::installedChanged);
+    connect(state.downloads(), &DownloadService::itemChanged, this, &SidebarModel::itemChanged);
     connect(state.downloads(), &DownloadService::tasksChanged, this, &SidebarModel::tasksChanged);
     connect(state.auth(), &AuthService::stageChanged, this, &SidebarModel::userChanged);
+    m_itemTimer.setSingleShot(true);
+    m_itemTimer.setInterval(itemIntervalMs);
+    connect(&m_itemTimer, &QTimer::timeout, this, &SidebarModel::refreshDownloads);
     // Completions before the sidebar first appeared neither hop nor mark.
-    m_completedCount = completedCount(state.downloads()->tasks());
+    m_completedCount = -1;
+    refreshDownloads();
 }
 
 std::optional<double> SidebarModel::aggregateProgress(const QList<DownloadItem> &active) {
-    qint64 total = 0;
-    qint64 received = 0;
-    bool any = false;
-    for (const DownloadItem &item : active) {
-        if (item.totalBytes > 0 && item.receivedBytes > 0) {
-            any = true;
-            total += item.totalBytes;
-            received += item.receivedBytes;
-        }
-    }
-    if (!any)
-        return std::nullopt;
-    return total < 1 ? 0.0 : double(received) / double(total);
+    ProgressSum sum;
+    for (const DownloadItem &item : active)
+        sum.add(item);
+    return sum.value();
 }
 
 QVariantList SidebarModel::groups() const {
@@ -99,45 +112,54 @@ QString SidebarModel::updateBadgeLabel() const {
     return updateBadgeText() + QStringLiteral(" به‌روزرسانی");
 }
 
-QString SidebarModel::downloadsCountText() const {
-    const int running = m_state ? m_state->downloads()->activeCount() : 0;
-    return running > 0 ? PersianFormatter::toPersian(QString::number(running)) : QString();
-}
-
-QList<DownloadItem> SidebarModel::activeItems() const {
-    QList<DownloadItem> out;
-    if (!m_state)
-        return out;
-    for (const DownloadItem &item : m_state->downloads()->tasks())
-        if (item.isActive())
-            out.append(item);
-    return out;
-}
-
-bool SidebarModel::ringVisible() const {
-    return !activeItems().isEmpty();
-}
-
-bool SidebarModel::ringIndeterminate() const {
-    // With nothing queued or running there is no ring, and nothing to turn.
-    const QList<DownloadItem> items = activeItems();
-    return !items.isEmpty() && !aggregateProgress(items).has_value();
-}
-
-double SidebarModel::ringProgress() const {
-    return aggregateProgress(activeItems()).value_or(0.0);
+void SidebarModel::itemChanged() {
+    m_itemReported = true;
 }
 
 void SidebarModel::tasksChanged() {
-    const int completed = completedCount(m_state->downloads()->tasks());
+    if (std::exchange(m_itemReported, false)) {
+        if (!m_itemTimer.isActive())
+            m_itemTimer.start();
+        return;
+    }
+    refreshDownloads();
+}
+
+void SidebarModel::refreshDownloads() {
+    m_itemTimer.stop();
+    if (!m_state)
+        return;
+    int completed = 0;
+    int running = 0;
+    int active = 0;
+    ProgressSum sum;
+    for (const DownloadItem &item : m_state->downloads()->tasks()) {
+        completed += item.state.isCompleted();
+        running += item.state.isDownloading();
+        if (item.isActive()) {
+            ++active;
+            sum.add(item);
+        }
+    }
+    DownloadsRow row;
+    row.countText = running > 0 ? PersianFormatter::toPersian(QString::number(running)) : QString();
+    row.ringVisible = active > 0;
+    // With nothing queued or running there is no ring, and nothing to turn.
+    row.ringIndeterminate = active > 0 && !sum.value().has_value();
+    row.ringProgress = sum.value().value_or(0.0);
+
     const int previous = m_completedCount;
     m_completedCount = completed;
-    if (completed > previous) {
+    const bool changed = !(row == m_downloads);
+    m_downloads = row;
+    if (previous >= 0 && completed > previous) {
         if (m_state->section() != Sidebar::downloads)
             m_unseenCompletion = true;
         emit hop();
+        emit downloadsChanged();
+    } else if (changed) {
+        emit downloadsChanged();
     }
-    emit downloadsChanged();
 }
 
 void SidebarModel::sectionChanged() {

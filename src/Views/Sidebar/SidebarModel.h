@@ -3,11 +3,15 @@
 // The sidebar's state over the app-wide state: the rows and their selection, the installed
 // row's update badge or spinner, the downloads row's ring, count and unseen-completion dot
 // (with a hop of the symbol on each newly completed download), and the account bar.
+// The downloads row is worked out in one pass over the list: at once when the list changes (an
+// item added or removed), and once a frame for changes of items (progress ticks arrive for every
+// running download many times a second), so the cost of a tick does not grow with the list.
 
 #include "Services/AppState.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -47,11 +51,13 @@ public:
     QString installedAccessory() const;
     QString updateBadgeText() const;
     QString updateBadgeLabel() const;
-    QString downloadsCountText() const;
-    bool ringVisible() const;
-    bool ringIndeterminate() const;
-    double ringProgress() const;
+    QString downloadsCountText() const { return m_downloads.countText; }
+    bool ringVisible() const { return m_downloads.ringVisible; }
+    bool ringIndeterminate() const { return m_downloads.ringIndeterminate; }
+    double ringProgress() const { return m_downloads.ringProgress; }
     bool dotVisible() const { return !ringVisible() && m_unseenCompletion; }
+    // The gap between two looks at the list while its items change: one frame.
+    static constexpr int itemIntervalMs = 16;
     bool signedIn() const;
     QString displayName() const;
     QString avatarLetter() const;
@@ -77,12 +83,28 @@ signals:
     void focusRequested(const QString &section);
 
 private:
+    // What the downloads row shows.
+    struct DownloadsRow {
+        QString countText;
+        bool ringVisible = false;
+        bool ringIndeterminate = false;
+        double ringProgress = 0;
+        bool operator==(const DownloadsRow &) const = default;
+    };
+
+    void itemChanged();
     void tasksChanged();
+    // One pass over the list: the row, and a hop for each newly completed download.
+    void refreshDownloads();
     void sectionChanged();
-    QList<DownloadItem> activeItems() const;
     std::optional<User> user() const;
 
     QPointer<AppState> m_state;
     int m_completedCount = 0;
     bool m_unseenCompletion = false;
+    DownloadsRow m_downloads;
+    // An item's change is followed at once by the list's change signal: that one waits for the
+    // next frame.
+    bool m_itemReported = false;
+    QTimer m_itemTimer;
 };
