@@ -114,14 +114,8 @@ Scene worm() {
 }
 
 Scene raid() {
-    Scene scene{
-        walkToTrash(),
-        step(
-            [](PetControl &pet) {
-                pet.face(true);
-                pet.play(still("crouch"));
-            },
-            0.3),
+    Scene scene = crouchAtTrash();
+    scene.append({
         [](PetControl &pet) {
             pet.play(still("step"));
             pet.wobble(6, 0.12);
@@ -139,7 +133,7 @@ Scene raid() {
                 pet.play(still("happy"));
             },
             0.8),
-    };
+    });
     for (int i = 0; i < 2; ++i) {
         scene.append(peck());
     }
@@ -157,12 +151,7 @@ Species SpeciesKit::chicken() {
     s.speed = 55;
     s.gravity = 0.7;
     s.head = QPointF(39, 35);
-    for (const ChickenArt::Variant &v : ChickenArt::variants()) {
-        s.variants.append({v.name, PetArt::color(v.shade)});
-    }
-    s.frames = [](int variant) {
-        return ChickenArt::frames(PetArt::wrapVariant(variant, int(ChickenArt::variants().size())));
-    };
+    useArt(s, &ChickenArt::variants, &ChickenArt::frames, &ChickenArt::Variant::shade);
     s.idle = Species::idleWith([](double hold) -> FrameLoop {
         return {{"stand", hold},  {"blink", 0.15}, {"stand", 0.6},
                 {"crouch", 0.15}, {"stand", 0.4},  {"crouch", 0.15}};

@@ -6,7 +6,6 @@
 using namespace SpeciesKit;
 
 namespace {
-const FrameLoop chewing = {{"crouch", 0.4}, {"stand", 0.4}};
 
 Scene moo() {
     return {[](PetControl &pet) {
@@ -16,23 +15,6 @@ Scene moo() {
                 return pet.pose(-20, 0, 0.3) + 1.4;
             },
             [](PetControl &pet) { return pet.pose(0, 0, 0.3) + 0.2; }};
-}
-
-Scene grazing() {
-    return {[](PetControl &pet) {
-                pet.play(still("stand"));
-                return pet.pose(30, 0, 0.5);
-            },
-            step(
-                [](PetControl &pet) {
-                    const QImage &grass = PetProps::grass();
-                    pet.prop(grass, sized(grass, 2.5),
-                             QPointF(pet.head().x() + 12 * facing(pet), pet.lane().y + 6), false,
-                             std::nullopt, false);
-                    pet.play(chewing);
-                },
-                3.0),
-            [](PetControl &pet) { return pet.pose(0, 0, 0.4) + 0.3; }};
 }
 
 Scene announcement(const AnnouncementRef &announcement, const std::function<FrameLoop()> &idle) {
@@ -81,12 +63,7 @@ Species SpeciesKit::cow() {
     s.speed = 32;
     s.gravity = 1.4;
     s.head = QPointF(66, 33);
-    for (const CowArt::Variant &v : CowArt::variants()) {
-        s.variants.append({v.name, PetArt::color(v.patch)});
-    }
-    s.frames = [](int variant) {
-        return CowArt::frames(PetArt::wrapVariant(variant, int(CowArt::variants().size())));
-    };
+    useArt(s, &CowArt::variants, &CowArt::frames, &CowArt::Variant::patch);
     s.idle = Species::idleWith([](double hold) -> FrameLoop {
         return {{"stand", hold}, {"blink", 0.2}, {"stand", 2.0}, {"happy", 0.5}, {"stand", 1.0}};
     });
@@ -104,7 +81,7 @@ Species SpeciesKit::cow() {
     s.lines = PetVoice::lines(PetKind::cow);
     const std::function<FrameLoop()> idle = s.idle;
     s.special = moo;
-    s.quirks = {grazing};
+    s.quirks = {[] { return grazing(3.0); }};
     s.announce = [idle](AnnouncementRef a) { return announcement(a, idle); };
     s.chase = butterfly;
     s.trash = paper;

@@ -87,14 +87,8 @@ Scene hunt(const QImage &dig, const QImage &prey) {
 }
 
 Scene dive(const QImage &loot, QPointF lootPoint) {
-    return {
-        walkToTrash(),
-        step(
-            [](PetControl &pet) {
-                pet.face(true);
-                pet.play(still("crouch"));
-            },
-            0.3),
+    Scene scene = crouchAtTrash();
+    scene.append({
         [](PetControl &pet) {
             pet.play(still("step"));
             return pet.leap(pet.x(), 40, 0.35);
@@ -111,7 +105,8 @@ Scene dive(const QImage &loot, QPointF lootPoint) {
             0.6),
         [](PetControl &pet) { return pet.walk(clamped(pet, pet.x() - 140), 160); },
         step([](PetControl &pet) { pet.detach("loot"); }, 0.1),
-    };
+    });
+    return scene;
 }
 } // namespace
 
@@ -127,19 +122,9 @@ Species SpeciesKit::fox(bool pixel) {
     }
     s.head = pixel ? QPointF(65, 35) : QPointF(58, 31);
     if (pixel) {
-        for (const RubahArt::Variant &v : RubahArt::variants()) {
-            s.variants.append({v.name, PetArt::color(v.neon)});
-        }
-        s.frames = [](int variant) {
-            return RubahArt::frames(PetArt::wrapVariant(variant, int(RubahArt::variants().size())));
-        };
+        useArt(s, &RubahArt::variants, &RubahArt::frames, &RubahArt::Variant::neon);
     } else {
-        for (const FoxArt::Variant &v : FoxArt::variants()) {
-            s.variants.append({v.name, PetArt::color(v.fur)});
-        }
-        s.frames = [](int variant) {
-            return FoxArt::frames(PetArt::wrapVariant(variant, int(FoxArt::variants().size())));
-        };
+        useArt(s, &FoxArt::variants, &FoxArt::frames, &FoxArt::Variant::fur);
     }
     s.idle = Species::idleWith([](double hold) -> FrameLoop {
         return {{"stand", hold}, {"blink", 0.12}, {"stand", 0.8},

@@ -29,6 +29,23 @@ Scene spokenAnnouncement(const AnnouncementRef &announcement, const std::functio
     return scene;
 }
 
+Scene grazing(double chew) {
+    return {[](PetControl &pet) {
+                pet.play(still("stand"));
+                return pet.pose(30, 0, 0.5);
+            },
+            step(
+                [](PetControl &pet) {
+                    const QImage &grass = PetProps::grass();
+                    pet.prop(grass, sized(grass, 2.5),
+                             QPointF(pet.head().x() + 12 * facing(pet), pet.lane().y + 6), false,
+                             std::nullopt, false);
+                    pet.play(chewing);
+                },
+                chew),
+            [](PetControl &pet) { return pet.pose(0, 0, 0.4) + 0.3; }};
+}
+
 Scene trashFind(const TrashFind &find) {
     return {
         walkToTrash(),

@@ -64,6 +64,26 @@ PetStep step(F actions, double wait) {
     };
 }
 
+// The kind's colour variants as its art lists them (each named, shown by its colour in `colour`)
+// and its frames, any variant number wrapped into the list's range.
+template <typename Variant>
+void useArt(Species &s, const QList<Variant> &(*variants)(), PetFrames (*frames)(int),
+            quint32 Variant::*colour) {
+    for (const Variant &v : variants()) {
+        s.variants.append({v.name, PetArt::color(v.*colour)});
+    }
+    s.frames = [variants, frames](int variant) {
+        return frames(PetArt::wrapVariant(variant, int(variants().size())));
+    };
+}
+
+// A grazer chewing: the head down and up.
+inline const FrameLoop chewing = {{"crouch", 0.4}, {"stand", 0.4}};
+
+// A grazer's quirk: the head down to a tuft of grass before it, chewing for `chew` seconds, and
+// up again.
+Scene grazing(double chew);
+
 // The first step of a trash visit: the walk to the trash, or nothing where there is none.
 inline PetStep walkToTrash() {
     return [](PetControl &pet) {
@@ -72,6 +92,16 @@ inline PetStep walkToTrash() {
         }
         return 0.0;
     };
+}
+
+// The start of a raid on the trash: the walk there, then a crouch facing it.
+inline Scene crouchAtTrash() {
+    return {walkToTrash(), step(
+                               [](PetControl &pet) {
+                                   pet.face(true);
+                                   pet.play(still("crouch"));
+                               },
+                               0.3)};
 }
 
 // A walk of `distance` points towards the side with more room, facing it.

@@ -6,7 +6,6 @@
 using namespace SpeciesKit;
 
 namespace {
-const FrameLoop chewing = {{"crouch", 0.4}, {"stand", 0.4}};
 const FrameLoop waking = {{"blink", 0.3}, {"stand", 1.0}};
 
 PetStep sayFor(const char *text, double seconds, double wait) {
@@ -47,23 +46,6 @@ Scene shake() {
                     pet.play(still("happy"));
                 },
                 0.8)};
-}
-
-Scene grazing() {
-    return {[](PetControl &pet) {
-                pet.play(still("stand"));
-                return pet.pose(30, 0, 0.5);
-            },
-            step(
-                [](PetControl &pet) {
-                    const QImage &grass = PetProps::grass();
-                    pet.prop(grass, sized(grass, 2.5),
-                             QPointF(pet.head().x() + 12 * facing(pet), pet.lane().y + 6), false,
-                             std::nullopt, false);
-                    pet.play(chewing);
-                },
-                2.6),
-            [](PetControl &pet) { return pet.pose(0, 0, 0.4) + 0.3; }};
 }
 
 Scene announcement(const AnnouncementRef &announcement, const std::function<FrameLoop()> &idle) {
@@ -143,12 +125,7 @@ Species SpeciesKit::sheep() {
     s.speed = 38;
     s.gravity = 1.1;
     s.head = QPointF(64, 31);
-    for (const SheepArt::Variant &v : SheepArt::variants()) {
-        s.variants.append({v.name, PetArt::color(v.face)});
-    }
-    s.frames = [](int variant) {
-        return SheepArt::frames(PetArt::wrapVariant(variant, int(SheepArt::variants().size())));
-    };
+    useArt(s, &SheepArt::variants, &SheepArt::frames, &SheepArt::Variant::face);
     s.idle = Species::idleWith([](double hold) -> FrameLoop {
         return {{"stand", hold}, {"blink", 0.2}, {"stand", 1.6}, {"happy", 0.4}, {"stand", 1.0}};
     });
@@ -169,7 +146,7 @@ Species SpeciesKit::sheep() {
     const FrameLoop sleep = s.sleep;
     const FrameLoop notice = s.notice;
     s.special = [drowsy, sleep] { return countingSheep(drowsy, sleep); };
-    s.quirks = {shake, grazing};
+    s.quirks = {shake, [] { return grazing(2.6); }};
     s.announce = [idle](AnnouncementRef a) { return announcement(a, idle); };
     s.chase = [notice] { return butterflyInTheWool(notice); };
     s.trash = sock;
