@@ -45,21 +45,25 @@ void PetPanel::refresh() {
         m_driver.start(0);
 }
 
-void PetPanel::exposeEvent(QExposeEvent *event) {
+void PetPanel::exposeEvent(QExposeEvent *) {
+    // What an expose shows anew is drawn for the paint event that Qt sends after it (see event()).
+}
+
+void PetPanel::exposed(const QRegion &region) {
     // Only what came back into sight is drawn again (without a compositor every cut that grows the
     // window exposes its new pixels); the first picture, or another size, is drawn whole.
     if (!isExposed())
         return;
     // A cut that grew the window while drawing exposes pixels that the same picture, flushed
     // after the cut, has already put there.
-    if (!event->region().isEmpty() && (event->region() - m_cutArea).isEmpty()) {
-        m_cutArea -= event->region();
+    if (!region.isEmpty() && (region - m_cutArea).isEmpty()) {
+        m_cutArea -= region;
         return;
     }
-    if (m_paintedSize != size() || event->region().isEmpty())
+    if (m_paintedSize != size() || region.isEmpty())
         update();
     else
-        update(event->region());
+        update(region);
 }
 
 void PetPanel::frame() {
@@ -257,11 +261,13 @@ void PetPanel::mouseReleaseEvent(QMouseEvent *event) {
 }
 
 bool PetPanel::event(QEvent *event) {
-    // Qt follows every expose with a paint event of its own, which a raster window answers by
-    // drawing the whole window at once: a second frame for each cut that grows the window.
-    // exposeEvent has already asked for what the expose shows anew.
-    if (event->type() == QEvent::Paint)
+    // Qt follows every expose with a paint event of the region shown anew, which a raster window
+    // would answer by drawing the whole window at once: a second frame for each cut that grows
+    // the window. The region is drawn with the next frame instead.
+    if (event->type() == QEvent::Paint) {
+        exposed(static_cast<QPaintEvent *>(event)->region());
         return true;
+    }
     // A compositor came or went (the shell asks for a picture): all of it, drawn the new way.
     if (event->type() == QEvent::UpdateRequest && m_paintedComposited &&
         *m_paintedComposited != m_shell.composited(this))

@@ -75,6 +75,8 @@ protected:
     void exposeEvent(QExposeEvent *event) override;
 
 private:
+    // Asks for what an expose showed anew (empty: all of it) to be drawn with the next frame.
+    void exposed(const QRegion &region);
     // The timer's frame: asks for the changed area to be drawn at the stage's time now.
     void frame();
     // Sets the timer for the next frame after a picture (none when nothing is due).
