@@ -51,7 +51,7 @@ TEST(PetLanes, TheFloorAndTheTrashFollowTheBottomPanelsOwnExtent) {
 }
 
 TEST(PetDesktopFit, TheTrashVisitEndsInsideTheLane) {
-    for (const auto panel :
+    for (const auto &panel :
          {std::optional<std::pair<double, double>>{}, std::optional(std::pair(100.0, 700.0))}) {
         PetFixture f;
         f.desk.screens->list.first().bottomPanel = panel;
