@@ -9,6 +9,11 @@
 #include <QThread>
 #include <QTimer>
 
+#include <mutex>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 // Bytes Qt may hold for one reply before it stops reading the socket. It keeps memory flat
 // however large the file, and chunks this small are still in the processor's cache when they
@@ -36,6 +41,19 @@ void stopReply(QNetworkReply *reply, bool evenAnErrorAnswer = false) {
     if (!evenAnErrorAnswer && isErrorAnswer(reply))
         return;
     reply->abort();
+}
+
+// Qt's network layer takes a fresh block of a few hundred KiB for each chunk it reads. glibc hands
+// blocks that large straight back to the kernel when they are freed, so every chunk is faulted in
+// anew; kept in the process below these thresholds, the same pages serve the whole transfer.
+void keepChunkMemoryInTheProcess() {
+#ifdef __GLIBC__
+    static std::once_flag once;
+    std::call_once(once, [] {
+        mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
+    });
+#endif
 }
 
 bool isRedirect(int status) {
@@ -579,6 +597,7 @@ void TransferWorker::shutdown() {
 TransferSession::TransferSession(TransferDelegate *delegate, QObject *parent)
     : QObject(parent)
     , m_delegate(delegate) {
+    keepChunkMemoryInTheProcess();
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("Reveziz transfers"));
     m_worker = new TransferWorker(this, m_delegate);

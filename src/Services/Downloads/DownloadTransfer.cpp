@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QNetworkCookie>
+#include <QTimer>
 
 namespace {
 std::optional<QString> headerText(const TransferResponse &response, const QByteArray &name) {
@@ -512,13 +513,28 @@ void DownloadService::transferDidReceiveData(int taskId, const QByteArray &chunk
     ctx->receivedBytes += chunk.size();
     ctx->latestReceived.store(ctx->receivedBytes);
     ctx->latestTotal.store(ctx->totalBytes);
-    if (ctx->progressQueued.load()) {
-        ctx->progressUnsent = false; // the waiting hand-over will carry these counts
-        return;
-    }
+    if (ctx->progressQueued.load())
+        return; // the waiting hand-over will carry these counts
     const qint64 now = progressClockMs();
     if (ctx->lastProgressPostMs >= 0 && now - ctx->lastProgressPostMs < TaskContext::kProgressPaceMs) {
-        ctx->progressUnsent = true;
+        // Held back, and handed over when the pace allows: a server that falls silent after this
+        // chunk must not leave the item showing fewer bytes than the partial file holds.
+        const qint64 delay = ctx->lastProgressPostMs + TaskContext::kProgressPaceMs - now;
+        ctx->lastProgressPostMs += TaskContext::kProgressPaceMs;
+        ctx->progressQueued.store(true);
+        ctx->progressDelayed.store(true);
+        QMetaObject::invokeMethod(
+            this,
+            [this, ctx, taskId, delay] {
+                QTimer::singleShot(delay, this, [this, ctx, taskId] {
+                    if (!ctx->progressDelayed.exchange(false))
+                        return; // the transfer ended, and its outcome carried these counts
+                    ctx->progressQueued.store(false);
+                    if (m_taskByItem.value(ctx->itemID, -1) == taskId)
+                        handleProgress(ctx->itemID, ctx->latestReceived.load(), ctx->latestTotal.load());
+                });
+            },
+            Qt::QueuedConnection);
         return;
     }
     ctx->lastProgressPostMs = now;
@@ -527,7 +543,6 @@ void DownloadService::transferDidReceiveData(int taskId, const QByteArray &chunk
 
 // Queues one progress hand-over unless one is waiting already; it reads the counts when it runs.
 void DownloadService::postProgress(const std::shared_ptr<TaskContext> &ctx) {
-    ctx->progressUnsent = false;
     if (ctx->progressQueued.exchange(true))
         return;
     QMetaObject::invokeMethod(
@@ -555,8 +570,16 @@ void DownloadService::transferDidComplete(int taskId, const std::optional<Transf
     if (ctx->file)
         ctx->file->close();
     // The last counts reach the item before the outcome does.
-    if (ctx->progressUnsent)
-        postProgress(ctx);
+    if (ctx->progressDelayed.load()) {
+        // The paced hand-over would come after the outcome: the counts go now instead.
+        QMetaObject::invokeMethod(
+            this,
+            [this, ctx] {
+                if (ctx->progressDelayed.exchange(false))
+                    handleProgress(ctx->itemID, ctx->latestReceived.load(), ctx->latestTotal.load());
+            },
+            Qt::QueuedConnection);
+    }
     const QUuid id = ctx->itemID;
     // The outcome belongs to the item only while this is still its transfer: a pause that
     // already took effect, or a newer transfer of the same item, makes it stale.

@@ -72,11 +72,12 @@ public:
     // The counts the main thread shows. At most one progress hand-over waits for the main thread
     // at a time, and it takes the counts as they are when it runs; hand-overs are at least
     // kProgressPaceMs apart, and the last counts always follow before the transfer's outcome.
+    // Counts held back by the pace are handed over once it allows, even if no further byte comes.
     std::atomic<qint64> latestReceived{0};
     std::atomic<qint64> latestTotal{0};
     std::atomic<bool> progressQueued{false};
-    qint64 lastProgressPostMs = -1; // transfer thread only
-    bool progressUnsent = false;    // transfer thread only
+    std::atomic<bool> progressDelayed{false}; // a paced hand-over is waiting for its time
+    qint64 lastProgressPostMs = -1;           // transfer thread only
     static constexpr qint64 kProgressPaceMs = 16;
     std::optional<HeaderError> headerError;
     std::optional<QString> suggestedFilename;
