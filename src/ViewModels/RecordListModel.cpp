@@ -143,6 +143,8 @@ void RecordListModel::syncByKey(const QList<QVariantMap> &rows, const QString &k
             m_rows.move(at, i);
             endMoveRows();
         }
+        if (m_rows.at(i).isSharedWith(row))
+            continue; // the very row held: nothing to compare
         QList<int> roles;
         for (int f = 0; f < m_keys.size(); ++f)
             if (m_rows.at(i).value(m_keys.at(f)) != row.value(m_keys.at(f)))

@@ -133,6 +133,17 @@ QVariantMap DownloadsPage::rowVariant(const DownloadItem &item, int attempts, in
     return r;
 }
 
+QVariantMap DownloadsPage::knownRow(const DownloadItem &item, int attempts, int position) {
+    position = item.state.isQueued() ? position : 0;
+    // During a rebuild the rows of the one before; between rebuilds the rows made since.
+    const QHash<QUuid, MadeRow> &known = m_previousRows.isEmpty() ? m_madeRows : m_previousRows;
+    const auto made = known.constFind(item.id);
+    if (made != known.constEnd() && made->attempts == attempts && made->position == position &&
+        made->item == item)
+        return &known == &m_madeRows ? made->row : m_madeRows.insert(item.id, *made)->row;
+    return m_madeRows.insert(item.id, {item, attempts, position, rowVariant(item, attempts, position)})->row;
+}
+
 QVariantMap DownloadsPage::sectionVariant(const DownloadsPageModel::Section &section, bool isFirstHistory) {
     using Kind = DownloadsPageModel::Kind;
     QString actionLabel;
@@ -145,7 +156,7 @@ QVariantMap DownloadsPage::sectionVariant(const DownloadsPageModel::Section &sec
         const DownloadItem &item = row.item;
         anyDownloading = anyDownloading || item.state.isDownloading();
         m_rows.insert(item.id, Placement{section.id, position, row.attempts});
-        rows.append(rowVariant(item, row.attempts, ++position));
+        rows.append(knownRow(item, row.attempts, ++position));
     }
     rowsModel(section.id)->syncByKey(rows, QStringLiteral("id"));
     switch (section.kind) {
@@ -297,7 +308,7 @@ void DownloadsPage::flushTicks() {
             continue;
         RecordListModel *rows = m_rowModels.value(placed->section);
         if (rows)
-            rows->updateRow(placed->row, rowVariant(*item, placed->attempts, placed->row + 1));
+            rows->updateRow(placed->row, knownRow(*item, placed->attempts, placed->row + 1));
     }
     setSummary(liveSummary());
 }
@@ -327,11 +338,13 @@ void DownloadsPage::rebuild() {
     const QList<DownloadItem> tasks = m_downloads ? m_downloads->tasks() : QList<DownloadItem>();
     scan(tasks);
     m_rows.clear();
+    m_previousRows = std::exchange(m_madeRows, {});
     const DownloadsPageModel model(tasks, m_filter, QDateTime::currentDateTime());
     const std::optional<QString> firstHistory = model.firstHistoryID();
     m_sectionRows.clear();
     for (const auto &section : model.sections())
         m_sectionRows.append(sectionVariant(section, firstHistory && *firstHistory == section.id));
+    m_previousRows.clear();
     m_sections->syncByKey(m_sectionRows, QStringLiteral("id"));
     // Sections gone take their rows with them, once the view has let go of them.
     for (auto it = m_rowModels.begin(); it != m_rowModels.end();) {

@@ -139,6 +139,9 @@ private:
     // What decides an item's section and row: a change of it needs a rebuild.
     static QString placementOf(const DownloadItem &item);
     static QVariantMap rowVariant(const DownloadItem &item, int attempts, int position);
+    // rowVariant(), or the row made for the same item, attempts and place before, as it was (so
+    // that the list sees at a glance that it has not changed).
+    QVariantMap knownRow(const DownloadItem &item, int attempts, int position);
     QVariantMap sectionVariant(const DownloadsPageModel::Section &section, bool isFirstHistory);
     RecordListModel *rowsModel(const QString &sectionId);
 
@@ -160,6 +163,16 @@ private:
     QHash<QUuid, Placement> m_rows;
     QList<QUuid> m_downloading;
     int m_queued = 0;
+    // The row of each shown item as last made, with what it was made from: a rebuild makes anew
+    // only the rows whose items changed.
+    struct MadeRow {
+        DownloadItem item;
+        int attempts = 1;
+        int position = 0;
+        QVariantMap row;
+    };
+    QHash<QUuid, MadeRow> m_madeRows;
+    QHash<QUuid, MadeRow> m_previousRows; // during a rebuild: the rows of the one before
     // Items whose rows wait for the next frame; a rebuild owed by the change being reported.
     QSet<QUuid> m_ticked;
     bool m_itemReported = false;
