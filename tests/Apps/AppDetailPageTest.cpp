@@ -58,6 +58,10 @@ TEST_F(AppDetailPageTest, HardVerdictAsksBeforeAnyRequestAndKeepsTheVersionOfThe
     open(QStringLiteral("termi-kit")); // needs macOS 15.0
     EXPECT_EQ(page->headlineVerdict(), CompatibilityVerdict::osTooOld(QStringLiteral("15.0")));
 
+    // The app-wide state tells the pet the moment it is asked for a download, before any
+    // request: without that word, nothing was asked.
+    QSignalSpy pets(&state(), &AppState::petSignal);
+    const auto asked = [&] { return signalsOf(pets).contains(PetSignal::downloadStarted()); };
     page->startDownload();
     ASSERT_TRUE(page->hardWarningVerdict().has_value());
     EXPECT_EQ(
@@ -66,13 +70,13 @@ TEST_F(AppDetailPageTest, HardVerdictAsksBeforeAnyRequestAndKeepsTheVersionOfThe
     EXPECT_EQ(page->hardWarning().value("message").toString(),
               QStringLiteral("به macOS Sequoia 15.0 نیاز دارد؛ شما macOS 14.5 دارید. احتمالاً اجرا "
                              "نمی‌شود."));
-    spinFor(200);
+    EXPECT_FALSE(asked());
     EXPECT_TRUE(linkRequests("termi-kit").isEmpty());
     EXPECT_EQ(state().downloads()->count(), 0);
 
     page->cancelHardWarning();
     EXPECT_TRUE(page->hardWarning().isEmpty());
-    spinFor(200);
+    EXPECT_FALSE(asked());
     EXPECT_TRUE(linkRequests("termi-kit").isEmpty());
 
     // Asked again; while the question is open the record is refreshed with a newer version.
@@ -83,9 +87,11 @@ TEST_F(AppDetailPageTest, HardVerdictAsksBeforeAnyRequestAndKeepsTheVersionOfThe
     ASSERT_TRUE(svc.script("GET /software/termi-kit", Answer::withStatus(200, newer)));
     runTask(vm->loadAsync());
     ASSERT_EQ(vm->detail()->version->id, 499);
+    EXPECT_FALSE(asked());
 
     page->confirmHardWarning();
     EXPECT_TRUE(page->hardWarning().isEmpty());
+    EXPECT_TRUE(asked());
     ASSERT_TRUE(waitUntil([&] { return !linkRequests("termi-kit").isEmpty(); }, 10000));
     EXPECT_EQ(linkRequests("termi-kit"), QStringList{QStringLiteral("401")});
     ASSERT_TRUE(waitUntil([&] { return state().downloads()->count() == 1; }));

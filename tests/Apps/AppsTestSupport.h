@@ -13,6 +13,7 @@
 #include "Platform/UserDefaults.h"
 #include "Services/AuthService.h"
 #include "Utilities/KeychainStore.h"
+#include "ViewModels/AsyncSupport.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,7 +36,10 @@ protected:
 
     void TearDown() override {
         harness.reset();
-        spinFor(20);
+        // Calls the screens' models aborted wind down here, while the service still answers, so
+        // that nothing of this test reaches the next one.
+        EXPECT_TRUE(waitUntil([] { return ViewModelSupport::underway().idle(); }, 10000));
+        deletePostponed();
     }
 
     AppState &state() { return *harness->state; }

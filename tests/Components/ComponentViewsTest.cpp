@@ -102,7 +102,7 @@ TEST(ComponentViews, TheShimmerBandStaysInsideTheRoundedCorners) {
                          "Shimmer { objectName: \"shape\"; x: 20; y: 20; width: 200; height: 60; radius: 16;"
                          " phase: -0.5 }");
     ASSERT_TRUE(scene.window);
-    spinFor(20);
+    ASSERT_TRUE(nextFrame(scene.window));
     const QImage shot = scene.window->grabWindow();
     ASSERT_FALSE(shot.isNull());
     const qreal dpr = shot.devicePixelRatio();
@@ -162,7 +162,7 @@ TEST(ComponentViews, AListsBulletsTakeTheTextsColour) {
     ComponentScene scene("color: \"#000000\"\n"
                          "HTMLText { width: 300; color: \"#ff0000\"; html: \"<ul><li>&nbsp;</li></ul>\" }");
     ASSERT_TRUE(scene.window);
-    spinFor(20);
+    ASSERT_TRUE(nextFrame(scene.window));
     const QImage shot = scene.window->grabWindow().convertToFormat(QImage::Format_RGB32);
     int red = 0;
     for (int y = 0; y < shot.height(); ++y)

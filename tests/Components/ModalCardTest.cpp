@@ -22,7 +22,7 @@ struct SheetScene : ComponentScene {
     void open() {
         item("pageButton")->forceActiveFocus(Qt::TabFocusReason);
         item("sheet")->setVisible(true);
-        spinFor(10);
+        EXPECT_TRUE(nextFrame(window));
     }
 };
 

@@ -77,7 +77,8 @@ TEST_F(DiscoverPageTest, ComingBackOrActivatingReloadsOnlyAStaleCatalogue) {
     now = now.addSecs(200);
     page.setOnScreen(true);
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    spinFor(100);
+    // A load would have asked for the catalogue at once; every call has come back by now.
+    ASSERT_TRUE(settled());
     EXPECT_EQ(count("/discover"), 1);
 
     now = now.addSecs(200);
@@ -91,6 +92,6 @@ TEST_F(DiscoverPageTest, ComingBackOrActivatingReloadsOnlyAStaleCatalogue) {
     page.setOnScreen(false);
     now = now.addSecs(400);
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    spinFor(100);
+    ASSERT_TRUE(settled());
     EXPECT_EQ(count("/discover"), 2);
 }

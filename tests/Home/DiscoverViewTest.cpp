@@ -3,6 +3,7 @@
 
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
+#include "QuickItems.h"
 #include "StandInService.h"
 #include "TestSupport.h"
 #include "Views/Home/DiscoverLayout.h"
@@ -50,7 +51,8 @@ protected:
         view->setSize(QSizeF(1040, 3200));
         window->show();
         ASSERT_TRUE(waitUntil([&] { return QQmlProperty::read(view.get(), "ready").toBool(); }, 10000));
-        spinFor(50);
+        // The catalogue laid out and drawn: its items stand where a click finds them.
+        ASSERT_TRUE(nextFrame(window.get()));
     }
 
     void TearDown() override {
@@ -59,7 +61,7 @@ protected:
         window.reset();
         engine.reset();
         objects.reset();
-        spinFor(20);
+        deletePostponed();
     }
 
     QQuickItem *first(const QString &name) {
@@ -71,7 +73,7 @@ protected:
         ASSERT_TRUE(item);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, centre.toPoint());
-        spinFor(20);
+        ASSERT_TRUE(nextFrame(window.get()));
     }
 
     AppState &state() { return *objects->state; }
@@ -181,7 +183,7 @@ TEST_F(DiscoverViewTest, BannersAndVideosOpenOnlyThroughTheLinkRouter) {
     auto *content = QQmlProperty::read(scroller, "contentItem").value<QQuickItem *>();
     ASSERT_TRUE(content);
     QQmlProperty::write(scroller, "contentY", std::max(0.0, video->mapToItem(content, QPointF()).y() - 200));
-    spinFor(50);
+    ASSERT_TRUE(nextFrame(window.get()));
     click(video);
     ASSERT_EQ(desktop.opened.size(), 1);
     EXPECT_EQ(desktop.opened[0].path(), "/videos/" + slug);
@@ -219,7 +221,7 @@ TEST_F(DiscoverViewTest, AChartRowNeverCutsTheSize) {
     ASSERT_TRUE(row) << component.errorString().toStdString();
     row->setParentItem(window->contentItem());
     row->setWidth(300);
-    spinFor(20);
+    ASSERT_TRUE(nextFrame(window.get())); // laid out at that width
     QQuickItem *size = findAll(row.get(), "chartSize").value(0);
     QQuickItem *category = findAll(row.get(), "chartCategory").value(0);
     ASSERT_TRUE(size && category);

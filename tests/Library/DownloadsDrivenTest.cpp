@@ -7,6 +7,7 @@
 #include "StandInService.h"
 #include "Views/Apps/DownloadsPage.h"
 
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -30,7 +31,7 @@ protected:
 
     void TearDown() override {
         close();
-        spinFor(20);
+        deletePostponed();
     }
 
     QUuid start(const QString &slug) { return DownloadsPageWindow::start(svc, slug); }
@@ -63,14 +64,15 @@ protected:
         if (!r)
             return nullptr;
         QTest::mouseMove(window.get(), r->mapToScene(QPointF(r->width() / 2, r->height() / 2)).toPoint());
-        spinFor(30);
+        // The controls the pointer brought laid out in their row.
+        EXPECT_TRUE(nextFrame(window.get()));
         return findShown(row(id), "rowControl_" + action);
     }
 
     void click(QQuickItem *item) {
         ASSERT_TRUE(item);
         QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre(item));
-        spinFor(30);
+        ASSERT_TRUE(nextFrame(window.get()));
     }
 
     StandInService svc;
@@ -111,10 +113,14 @@ TEST_F(DownloadsDriven, PauseResumeRetryTrashAndCancelFromThePage) {
     // pointer is the one pressed.
     QQuickItem *pause = control(slowId, QStringLiteral("pause"));
     ASSERT_TRUE(pause);
+    const auto shownProgress = [&] {
+        QQuickItem *r = row(slowId);
+        return r ? r->property("ringProgress").toDouble() : -1.0;
+    };
+    const double shownBefore = shownProgress();
     QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, centre(pause));
-    const qint64 before = downloads().item(slowId)->receivedBytes;
-    ASSERT_TRUE(waitUntil([&] { return downloads().item(slowId)->receivedBytes > before; }, 5000));
-    spinFor(50);
+    ASSERT_TRUE(waitUntil([&] { return shownProgress() > shownBefore; }, 5000));
+    ASSERT_TRUE(nextFrame(window.get()));
     QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, centre(pause));
     ASSERT_TRUE(waitUntil([&] { return kind(slowId) == Kind::Paused; }, 3000));
     ASSERT_TRUE(waitUntil([&] { return status(slowId).startsWith("متوقف در "); }, 3000))
@@ -133,10 +139,12 @@ TEST_F(DownloadsDriven, PauseResumeRetryTrashAndCancelFromThePage) {
     const auto trashFromMenu = [&] {
         QQuickItem *r = row(brokenId);
         ASSERT_TRUE(r);
+        QPointer<QObject> menu = r->findChild<QObject *>(QStringLiteral("rowMenu"));
+        ASSERT_TRUE(menu);
         QTest::mouseClick(window.get(), Qt::RightButton, Qt::NoModifier, centre(r));
-        spinFor(100);
+        ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
         click(shown(QStringLiteral("rowMenu_moveToTrash")));
-        spinFor(50);
+        ASSERT_TRUE(waitUntil([&] { return !menu || !menu->property("visible").toBool(); }));
     };
     objects->workspace.trashSucceeds = false;
     trashFromMenu();
@@ -154,7 +162,7 @@ TEST_F(DownloadsDriven, PauseResumeRetryTrashAndCancelFromThePage) {
     click(control(slowId, QStringLiteral("confirmCancel")));
     ASSERT_TRUE(shown(QStringLiteral("keepDownloading")));
     QTest::keyClick(window.get(), Qt::Key_Escape);
-    spinFor(50);
+    ASSERT_TRUE(nextFrame(window.get()));
     EXPECT_FALSE(objects->state->cancelConfirmation().has_value());
     EXPECT_EQ(kind(slowId), Kind::Downloading);
 
@@ -237,7 +245,7 @@ TEST_F(DownloadsDriven, ARowUnderThePointerStaysPutWhenADownloadEnds) {
     ASSERT_TRUE(shown(QStringLiteral("sectionAction_attention")));
     EXPECT_EQ(shown(QStringLiteral("sectionAction_attention"))->mapToScene(QPointF(0, 0)), clearAllAt);
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, aim);
-    spinFor(50);
+    ASSERT_TRUE(nextFrame(window.get())); // the click has been handled
     EXPECT_TRUE(downloads().item(brokenId)) << "the failed download was removed";
 
     // The pointer leaves the list: the finished download goes to today's history.

@@ -101,7 +101,7 @@ protected:
 
     void TearDown() override {
         close();
-        spinFor(20);
+        deletePostponed();
     }
 
     QUuid start(const QString &slug) { return DownloadsPageWindow::start(svc, slug); }

@@ -50,7 +50,7 @@ protected:
         window.reset();
         engine.reset();
         objects.reset();
-        spinFor(20);
+        deletePostponed();
     }
 
     void load() {
@@ -73,7 +73,7 @@ protected:
         ASSERT_TRUE(item);
         const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-        spinFor(30);
+        ASSERT_TRUE(nextFrame(window.get()));
     }
 
     StandInService svc;

@@ -106,7 +106,7 @@ protected:
     QStringList faultsOf(const char *screen, int *controlCount = nullptr) {
         // The controls take their roles and names when a screen reader is there.
         QAccessible::setActive(true);
-        spinFor(20);
+        EXPECT_TRUE(nextFrame(window));
         QStringList faults;
         int controls = 0;
         walk(QAccessible::queryAccessibleInterface(window), QString::fromLatin1(screen), faults, controls);
@@ -117,7 +117,7 @@ protected:
 
     void select(const char *section) {
         app->appState().select(QString::fromLatin1(section));
-        spinFor(20);
+        EXPECT_TRUE(nextFrame(window));
     }
 
     bool withUpdateSheet = false;
@@ -267,7 +267,7 @@ TEST_F(AccessibleTree, EveryMainScreenNamesItsControls) {
     ASSERT_TRUE(settleUntil(
         [&] { return popover->isShown() && popover->window() && popover->window()->isExposed(); }));
     QAccessible::setActive(true);
-    spinFor(20);
+    ASSERT_TRUE(nextFrame(popover->window()));
     int controls = 0;
     walk(QAccessible::queryAccessibleInterface(popover->window()), QStringLiteral("tray panel"), faults,
          controls);

@@ -212,7 +212,6 @@ TEST_F(Keyboard, TheTrayPanelTakesTheKeyboardAndEscapeClosesIt) {
     ASSERT_TRUE(
         settleUntil([&] { return root->hasActiveFocus() || root->isAncestorOf(panel->activeFocusItem()); }));
     QTest::keyClick(panel, Qt::Key_Tab);
-    spinFor(10);
     ASSERT_TRUE(
         settleUntil([&] { return findShown(panel->contentItem(), QStringLiteral("focusRing")) != nullptr; }));
     QTest::keyClick(panel, Qt::Key_Escape);
@@ -396,7 +395,7 @@ TEST_F(Keyboard, TheTrayPanelsMenuIsRightToLeftAndItsSubmenuStaysInside) {
     };
     for (int i = 0; i < 6 && !onSubmenuItem(); ++i) {
         QTest::keyClick(panel, Qt::Key_Down);
-        spinFor(10);
+        ASSERT_TRUE(nextFrame(panel));
     }
     ASSERT_TRUE(onSubmenuItem());
     QTest::keyClick(panel, Qt::Key_Left);

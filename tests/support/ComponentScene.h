@@ -5,6 +5,7 @@
 
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
+#include "QuickItems.h"
 #include "TestSupport.h"
 
 #include <QGuiApplication>
@@ -43,7 +44,7 @@ struct ComponentScene {
     }
     void clickAt(QQuickItem *target, QPointF local) const {
         QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, target->mapToScene(local).toPoint());
-        spinFor(10);
+        EXPECT_TRUE(nextFrame(window));
     }
     void click(QQuickItem *target) const {
         clickAt(target, QPointF(target->width() / 2, target->height() / 2));

@@ -103,7 +103,7 @@ protected:
     void clickAt(QQuickItem *target, QPointF local, Qt::MouseButton button = Qt::LeftButton) {
         ASSERT_NE(target, nullptr);
         QTest::mouseClick(window, button, Qt::NoModifier, target->mapToScene(local).toPoint());
-        spinFor(10);
+        ASSERT_TRUE(nextFrame(window));
     }
     void click(QQuickItem *target) {
         ASSERT_NE(target, nullptr);
@@ -116,7 +116,7 @@ protected:
     }
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(window, k, modifiers);
-        spinFor(10);
+        EXPECT_TRUE(nextFrame(window));
     }
     // Presses Tab (or Backtab) until the focus is on an item whose name starts with `prefix`;
     // that item, or none after `limit` presses.
@@ -149,7 +149,7 @@ protected:
             QTest::sendKeyEvent(QTest::Press, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
             QTest::sendKeyEvent(QTest::Release, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
-        spinFor(10);
+        EXPECT_TRUE(nextFrame(window));
     }
 
     StandInService svc;

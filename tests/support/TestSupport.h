@@ -11,6 +11,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -97,12 +98,21 @@ inline bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 50
     return true;
 }
 
-// Spins the event loop for the given time.
-inline void spinFor(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+// Deletes the objects handed to deleteLater, and those their destructors hand on in turn, as
+// the event loop would before the next test begins. One pass deletes only what was handed on
+// before it began; the chains this application makes are a few links long.
+inline void deletePostponed() {
+    for (int pass = 0; pass < 8; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Waits until an event posted now has been delivered: every event posted before it has been
+// delivered by then. False on time-out.
+inline bool postedEventsDelivered(int timeoutMs = 5000) {
+    auto delivered = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [delivered] { *delivered = true; }, Qt::QueuedConnection);
+    return waitUntil([&] { return *delivered; }, timeoutMs);
 }
 
 // The folder the test process writes into (its own HOME, removed when the process ends).
