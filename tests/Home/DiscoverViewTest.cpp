@@ -3,6 +3,7 @@
 
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
+#include "HomeTestSupport.h"
 #include "QuickItems.h"
 #include "StandInService.h"
 #include "TestSupport.h"
@@ -78,6 +79,8 @@ protected:
 
     AppState &state() { return *objects->state; }
 
+    // The banners turn only when a test moves this clock on, however long its steps take.
+    hometest::ManualClock clock;
     StandInService svc;
     std::unique_ptr<ViewHarness> objects;
     std::unique_ptr<QQmlEngine> engine;

@@ -205,19 +205,27 @@ TEST_F(DownloadsDriven, ARowUnderThePointerStaysPutWhenADownloadEnds) {
     ASSERT_TRUE(svc.script("GET /files/broken/*", Answer::withStatus(404)));
     Answer pausing;
     pausing.stallAfterBytes = 100000;
-    pausing.stallMs = 1500;
+    pausing.stallMs = 3000;
     ASSERT_TRUE(svc.script("GET /files/ending/*", pausing));
     const QUuid brokenId = start(QStringLiteral("broken"));
     ASSERT_TRUE(waitUntil([&] { return kind(brokenId) == Kind::Failed; }, 10000));
     const QUuid endingId = start(QStringLiteral("ending"));
+    // The pointer over its row while it downloads: the stop ring shows (looked for at the event
+    // loop's pace, not a frame's, so that a slow machine does not miss the download's stall),
+    // then stands laid out.
     QQuickItem *ring = nullptr;
     ASSERT_TRUE(waitUntil(
         [&] {
-            ring = kind(endingId) == Kind::Downloading ? control(endingId, QStringLiteral("confirmCancel"))
-                                                       : nullptr;
+            QQuickItem *r = kind(endingId) == Kind::Downloading ? row(endingId) : nullptr;
+            if (!r)
+                return false;
+            QTest::mouseMove(window.get(), centre(r));
+            ring = findShown(r, QStringLiteral("rowControl_confirmCancel"));
             return ring != nullptr;
         },
         10000));
+    ASSERT_TRUE(nextFrame(window.get()));
+    ASSERT_EQ(ring, findShown(row(endingId), QStringLiteral("rowControl_confirmCancel")));
     QQuickItem *clearAll = shown(QStringLiteral("sectionAction_attention"));
     ASSERT_TRUE(clearAll);
     const QPoint aim = centre(ring);
