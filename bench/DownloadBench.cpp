@@ -7,6 +7,8 @@
 // neither always meets a warm or a cold page cache. For each side the benchmark prints the wall
 // time, the processor time (user + system) and the peak resident memory of its processes, as the
 // kernel counted them when they ended, and beside them the wall-time and processor-time ratios.
+// Each program is started through a small launcher (MeasuredLaunch.cpp) that takes these counts
+// for it, so that its peak memory is its own and not this process's.
 // Both sides end with the file's data on the disk: DownloadService flushes the finished file
 // before it calls it finished, and curl is followed by `sync -d` on its file (the curl side's
 // figures are those of both processes, its memory the larger peak).
@@ -22,7 +24,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
@@ -41,7 +42,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,19 +65,22 @@ bool post(const QUrl &url, const QJsonObject &body) {
 
 struct Run {
     bool ok = false;
-    double wall = 0;   // seconds, from spawn to exit
+    double wall = 0;   // seconds, from start to exit
     double cpu = 0;    // seconds of user and system time of the process
     long peakKiB = 0;  // its peak resident memory
     QByteArray output; // its standard output
 };
 
-double seconds(const timeval &t) {
-    return double(t.tv_sec) + double(t.tv_usec) / 1e6;
-}
-
-// Runs a program to its end and takes its own resource counts from wait4().
+// Runs a program to its end through the launcher (MeasuredLaunch.cpp) and takes the program's own
+// counts from it. Started straight from this process, the program's peak memory would begin at
+// this process's (the kernel keeps the high-water mark across exec), and the benchmark is far
+// larger than the fetching side.
 Run runProcess(const QString &program, const QStringList &arguments, const QString &outputFile) {
+    const QString reportFile = outputFile + ".rusage";
+    QFile::remove(reportFile);
     std::vector<QByteArray> storage;
+    storage.push_back(QByteArrayLiteral(REVEZIZ_BENCH_LAUNCH_PROGRAM));
+    storage.push_back(QFile::encodeName(reportFile));
     storage.push_back(QFile::encodeName(program));
     for (const QString &a : arguments)
         storage.push_back(a.toLocal8Bit());
@@ -93,23 +96,33 @@ Run runProcess(const QString &program, const QStringList &arguments, const QStri
                                      0600);
 
     Run run;
-    QElapsedTimer timer;
-    timer.start();
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         std::fprintf(stderr, "cannot start %s\n", argv[0]);
         return run;
     }
     int status = 0;
-    rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    run.wall = timer.nsecsElapsed() / 1e9;
-    run.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    run.peakKiB = usage.ru_maxrss;
-    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    QFile report(reportFile);
+    if (!report.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "%s left no counts\n", qPrintable(program));
+        return run;
+    }
+    int code = -1;
+    long long wallNs = 0, cpuUs = 0;
+    long peakKiB = 0;
+    if (std::sscanf(report.readAll().constData(), "status %d wall-ns %lld cpu-us %lld peak-kib %ld", &code,
+                    &wallNs, &cpuUs, &peakKiB) != 4) {
+        std::fprintf(stderr, "%s: unreadable counts\n", qPrintable(program));
+        return run;
+    }
+    run.wall = double(wallNs) / 1e9;
+    run.cpu = double(cpuUs) / 1e6;
+    run.peakKiB = peakKiB;
+    run.ok = code == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     QFile f(outputFile);
     if (f.open(QIODevice::ReadOnly))
         run.output = f.readAll();
@@ -218,7 +231,7 @@ int main(int argc, char **argv) {
     std::printf("load: %d spinning processes\n", load);
     const Load busy(load);
     Side curl, ours;
-    QList<double> ratios;
+    QList<double> ratios, cpuRatios;
     for (int round = 1; round <= rounds; ++round) {
         const bool curlFirst = round % 2 == 1;
         Run c, o;
@@ -238,13 +251,14 @@ int main(int argc, char **argv) {
         const double mib = double(sizeMiB);
         std::printf("round %d (%s first): curl + sync %.2f s wall (%.0f MiB/s), cpu %.2f s, peak %.1f MiB | "
                     "DownloadService %.2f s wall (%.0f MiB/s), cpu %.2f s, peak %.1f MiB, %s | "
-                    "wall ratio DownloadService/curl %.3f\n",
+                    "wall ratio DownloadService/curl %.3f, cpu ratio %.2f\n",
                     round, curlFirst ? "curl" : "DownloadService", c.wall, mib / c.wall, c.cpu,
                     c.peakKiB / 1024.0, o.wall, mib / o.wall, o.cpu, o.peakKiB / 1024.0,
-                    o.output.trimmed().constData(), o.wall / c.wall);
+                    o.output.trimmed().constData(), o.wall / c.wall, o.cpu / c.cpu);
         curl.add(c);
         ours.add(o);
         ratios.append(o.wall / c.wall);
+        cpuRatios.append(o.cpu / c.cpu);
     }
     std::printf("median: curl + sync %.2f s wall, cpu %.2f s, peak %.1f MiB | DownloadService %.2f s wall, "
                 "cpu %.2f s, "
@@ -252,7 +266,7 @@ int main(int argc, char **argv) {
                 median(curl.wall), median(curl.cpu), median(curl.peakMiB), median(ours.wall),
                 median(ours.cpu), median(ours.peakMiB), median(ratios),
                 *std::min_element(ratios.begin(), ratios.end()),
-                *std::max_element(ratios.begin(), ratios.end()), median(ours.cpu) / median(curl.cpu));
+                *std::max_element(ratios.begin(), ratios.end()), median(cpuRatios));
     if (standIn.isRunning())
         standIn.stop();
     return 0;
