@@ -154,7 +154,20 @@ TEST(PetRig, WithoutACompositorOnlyThePetsOwnPixelsShow) {
     QTemporaryDir dir;
     const QString withPet = dir.filePath(QStringLiteral("with.png"));
     const QString mask = dir.filePath(QStringLiteral("mask.png"));
-    ASSERT_EQ(pet.ask(QStringLiteral("shotmask %1 %2").arg(withPet, mask)), QStringLiteral("ok"));
+    // Taken again until the pet's window has drawn (a loaded machine may not have let it yet).
+    const auto paintedCount = [](const QImage &image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qGray(image.pixel(x, y)) > 127;
+        return count;
+    };
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return pet.ask(QStringLiteral("shotmask %1 %2").arg(withPet, mask)) == QStringLiteral("ok") &&
+                   paintedCount(QImage(mask)) > 500;
+        },
+        30000));
     const xcb_window_t window = pet.ask(QStringLiteral("window")).toUInt();
     ASSERT_EQ(pet.ask(QStringLiteral("hide")), QStringLiteral("ok"));
     ASSERT_TRUE(waitUntil([&] { return !viewable(*rig.x, window); }, 30000));
