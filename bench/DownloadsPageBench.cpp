@@ -19,9 +19,9 @@
 // manager opens at most six connections to one host and port); the catalogue from the stand-in.
 
 #include "App/RevezizApp.h"
+#include "FinishedDownloads.h"
 #include "Networking/APIConfig.h"
 #include "Platform/UserDefaults.h"
-#include "Services/Downloads/DownloadPersistence.h"
 #include "Services/Pet/DesktopPet.h"
 #include "StandInService.h"
 #include "X11Rig.h"
@@ -187,29 +187,6 @@ SoftwareItem software(int n) {
     return item;
 }
 
-// `count` finished downloads of the last days, stored as the download manager stores them.
-void storeHistory(int count) {
-    QList<DownloadItem> finished;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QString folder = QDir::homePath() + QStringLiteral("/Downloads");
-    for (int i = 0; i < count; ++i) {
-        DownloadItem item;
-        item.id = QUuid::createUuid();
-        item.slug = QStringLiteral("done-%1").arg(i);
-        item.title = QStringLiteral("Done %1").arg(i);
-        item.version = QStringLiteral("1.%1").arg(i);
-        item.state = DownloadState::completed();
-        item.totalBytes = item.receivedBytes = 1000 + i;
-        item.progress = 1;
-        item.createdAt = now.addSecs(-600 * i - 60);
-        item.finishedAt = now.addSecs(-600 * i);
-        item.localURL = QUrl::fromLocalFile(folder + QStringLiteral("/done-%1.dmg").arg(i));
-        finished.append(item);
-    }
-    UserDefaults::standard().setValue(QStringLiteral("reveziz.downloads.v2"),
-                                      QString::fromUtf8(DownloadPersistence::encode(finished)));
-}
-
 struct Round {
     QString mode; // all, unseen, history, finish
     int size = 0; // items in the list
@@ -230,7 +207,7 @@ int runChild(const QString &base, const Round &round) {
         return 2;
     }
     if (round.mode == QLatin1String("history"))
-        storeHistory(round.size - ticking);
+        storeFinishedDownloads(round.size - ticking, QDir::homePath() + QStringLiteral("/Downloads"));
     UserDefaults::standard().setValue(QString::fromLatin1(PetDefaults::kind), QStringLiteral("none"));
 
     APIConfig::setBaseURL(QUrl(base));

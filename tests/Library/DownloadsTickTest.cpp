@@ -6,9 +6,8 @@
 // the page once, and so does a burst of changes of the list.
 
 #include "DownloadsPageWindow.h"
-#include "Platform/UserDefaults.h"
+#include "FinishedDownloads.h"
 #include "QuickItems.h"
-#include "Services/Downloads/DownloadPersistence.h"
 #include "StandInService.h"
 #include "Views/Apps/DownloadsPage.h"
 
@@ -73,24 +72,7 @@ protected:
     void SetUp() override {
         // A long history: 500 finished downloads of the last days, stored as the manager
         // stores them.
-        QList<DownloadItem> finished;
-        const QDateTime now = QDateTime::currentDateTimeUtc();
-        for (int i = 0; i < finishedCount; ++i) {
-            DownloadItem item;
-            item.id = QUuid::createUuid();
-            item.slug = QStringLiteral("done-%1").arg(i);
-            item.title = QStringLiteral("Done %1").arg(i);
-            item.version = QStringLiteral("1.%1").arg(i);
-            item.state = DownloadState::completed();
-            item.totalBytes = item.receivedBytes = 1000 + i;
-            item.progress = 1;
-            item.createdAt = now.addSecs(-600 * i - 60);
-            item.finishedAt = now.addSecs(-600 * i);
-            item.localURL = QUrl::fromLocalFile(testHome() + QStringLiteral("/Downloads/done-%1.dmg").arg(i));
-            finished.append(item);
-        }
-        UserDefaults::standard().setValue(QStringLiteral("reveziz.downloads.v2"),
-                                          QString::fromUtf8(DownloadPersistence::encode(finished)));
+        storeFinishedDownloads(finishedCount, testHome() + QStringLiteral("/Downloads"));
 
         ASSERT_TRUE(svc.start());
         open(svc);

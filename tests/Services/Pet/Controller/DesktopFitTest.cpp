@@ -156,13 +156,8 @@ TEST(PetAnnouncements, AnUpdateShowsTheIconOfItsBundle) {
 TEST(PetDrawing, WithoutACompositorTheWindowIsCutToItsPixelsAndAFadeEndsWhole) {
     PetFixture f;
     f.desk.shell->compositing = false;
-    PetController::Dependencies d;
     PetHost host;
-    d.desktop = f.desk.desktop();
-    d.ticker = &f.ticker;
-    d.defaults = f.defaults.get();
-    d.ping = [](std::function<void(Ping::RoundTrip)>) {};
-    d.window = true;
+    PetController::Dependencies d = f.windowed();
     PetController pet(PetFixture::species(), {}, *f.agenda, host, d);
     ASSERT_TRUE(pet.panel());
     ASSERT_TRUE(QTest::qWaitFor(

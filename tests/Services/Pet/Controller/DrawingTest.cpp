@@ -73,14 +73,9 @@ TEST(PetDrawing, ThePetAndItsBubbleAreDrawnWhereTheyStandAndNothingElse) {
 
 TEST(PetDrawing, ThePanelTakesInputOnlyWhereThePetIs) {
     PetFixture f;
-    PetController::Dependencies d;
     Species species = PetFixture::species();
     PetHost host;
-    d.desktop = f.desk.desktop();
-    d.ticker = &f.ticker;
-    d.defaults = f.defaults.get();
-    d.ping = [](std::function<void(Ping::RoundTrip)>) {};
-    d.window = true;
+    PetController::Dependencies d = f.windowed();
     PetController pet(species, {}, *f.agenda, host, d);
     ASSERT_TRUE(pet.panel());
     EXPECT_EQ(f.desk.shell->prepared, 1);
@@ -93,13 +88,8 @@ TEST(PetDrawing, ThePanelTakesInputOnlyWhereThePetIs) {
 
 TEST(PetDrawing, AnExposeIsDrawnWithTheNextFrameNotWholeAtOnce) {
     PetFixture f;
-    PetController::Dependencies d;
     PetHost host;
-    d.desktop = f.desk.desktop();
-    d.ticker = &f.ticker;
-    d.defaults = f.defaults.get();
-    d.ping = [](std::function<void(Ping::RoundTrip)>) {};
-    d.window = true;
+    PetController::Dependencies d = f.windowed();
     PetController pet(PetFixture::species(), {}, *f.agenda, host, d);
     ASSERT_TRUE(pet.panel());
     PetPanel &panel = *pet.panel();

@@ -35,6 +35,17 @@ struct PetFixture {
         pet.reset();
     }
 
+    // What a controller that draws its own window on the fake desktop needs, pings unanswered.
+    PetController::Dependencies windowed() {
+        PetController::Dependencies d;
+        d.desktop = desk.desktop();
+        d.ticker = &ticker;
+        d.defaults = defaults.get();
+        d.ping = [](std::function<void(Ping::RoundTrip)>) {};
+        d.window = true;
+        return d;
+    }
+
     // A species record with its size, movement and speed set for exact geometry.
     static Species species(PetKind kind = PetKind::zezoz, std::optional<QSizeF> size = std::nullopt,
                            std::optional<Movement> movement = std::nullopt,
