@@ -11,9 +11,9 @@
 // pass of a run comes after its images arrived, so it scrolls with images cached.
 
 #include "App/RevezizApp.h"
+#include "BenchDisplay.h"
 #include "Networking/APIConfig.h"
 #include "StandInService.h"
-#include "X11Rig.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -209,14 +209,8 @@ int main(int argc, char **argv) {
     parser.addOption({QStringLiteral("offscreen"), QStringLiteral("Draw offscreen, not in a real window.")});
     parser.process(app);
     std::unique_ptr<X11Rig> rig;
-    if (!parser.isSet(QStringLiteral("offscreen"))) {
-        rig = std::make_unique<X11Rig>(X11Rig::Options{});
-        if (!rig->ok()) {
-            std::fprintf(stderr, "discover bench: %s (--offscreen draws without a display)\n",
-                         qPrintable(rig->missing));
-            return 1;
-        }
-    }
+    if (!openBenchDisplay(parser.isSet(QStringLiteral("offscreen")), "discover bench", rig))
+        return 1;
     const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
 
     StandInService standIn;

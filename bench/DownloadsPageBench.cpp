@@ -19,12 +19,12 @@
 // manager opens at most six connections to one host and port); the catalogue from the stand-in.
 
 #include "App/RevezizApp.h"
+#include "BenchDisplay.h"
 #include "FinishedDownloads.h"
 #include "Networking/APIConfig.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Pet/DesktopPet.h"
 #include "StandInService.h"
-#include "X11Rig.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -318,14 +318,8 @@ int main(int argc, char **argv) {
     parser.process(app);
 
     std::unique_ptr<X11Rig> rig;
-    if (!parser.isSet(QStringLiteral("offscreen"))) {
-        rig = std::make_unique<X11Rig>(X11Rig::Options{});
-        if (!rig->ok()) {
-            std::fprintf(stderr, "downloads page bench: %s (--offscreen draws without a display)\n",
-                         qPrintable(rig->missing));
-            return 1;
-        }
-    }
+    if (!openBenchDisplay(parser.isSet(QStringLiteral("offscreen")), "downloads page bench", rig))
+        return 1;
     StandInService standIn;
     if (!standIn.start()) {
         std::fprintf(stderr, "downloads page bench: the stand-in service did not start\n");
