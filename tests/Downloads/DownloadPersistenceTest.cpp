@@ -77,6 +77,82 @@ TEST_F(DownloadStore, WritesTheDocumentedRecord) {
     EXPECT_EQ(failed.value("needsLogin"), QJsonValue(true));
 }
 
+// The list is written from records kept encoded: after any change, the text must be what encoding
+// the whole list gives, byte for byte.
+TEST(DownloadListEncoder, WritesWhatEncodingTheWholeListWrites) {
+    QList<DownloadItem> items;
+    for (int i = 0; i < 3; ++i) {
+        DownloadItem item;
+        item.id = QUuid::createUuid();
+        item.slug = QStringLiteral("app-%1").arg(i);
+        item.title = QStringLiteral("برنامه %1").arg(i);
+        item.state = DownloadState::downloading();
+        item.createdAt = QDateTime(QDate(2024, 1, 1), QTime(10, 0, i), Qt::UTC);
+        item.sourceURL = QUrl(QStringLiteral("https://dl.example/%1.dmg").arg(i));
+        item.partialURL = QUrl::fromLocalFile(QStringLiteral("/tmp/%1.partial").arg(i));
+        items.append(item);
+    }
+    const QDateTime later(QDate(2024, 2, 2), QTime(8, 30, 15, 250), Qt::UTC);
+    using Change = std::function<void(QList<DownloadItem> &)>;
+    const std::pair<const char *, Change> changes[] = {
+        {"slug", [](auto &l) { l[0].slug = "other"; }},
+        {"title", [](auto &l) { l[1].title = "عنوان دیگر"; }},
+        {"version", [](auto &l) { l[0].version = "2.0"; }},
+        {"logo", [](auto &l) { l[2].logo = "https://img.example/a.png"; }},
+        {"post type", [](auto &l) { l[0].postType = "games"; }},
+        {"source", [](auto &l) { l[1].sourceURL = QUrl("https://dl.example/new.dmg?s=a%20b"); }},
+        {"version id", [](auto &l) { l[1].versionId = 7; }},
+        {"received and progress",
+         [](auto &l) {
+             l[0].receivedBytes = 512;
+             l[0].progress = 0.25;
+         }},
+        {"total", [](auto &l) { l[0].totalBytes = 2048; }},
+        {"validators",
+         [](auto &l) {
+             l[2].etag = "\"e1\"";
+             l[2].lastModified = "Tue, 01 Oct 2024 10:00:00 GMT";
+         }},
+        {"suggested name", [](auto &l) { l[2].suggestedFilename = "نام.dmg"; }},
+        {"paused", [](auto &l) { l[0].state = DownloadState::paused(); }},
+        {"failed", [](auto &l) { l[1].state = DownloadState::failed("قطع شد"); }},
+        {"failed otherwise", [](auto &l) { l[1].state = DownloadState::failed("خطای سرور (500)"); }},
+        {"needs login", [](auto &l) { l[1].needsLogin = true; }},
+        {"created", [&](auto &l) { l[2].createdAt = later; }},
+        {"completed",
+         [&](auto &l) {
+             l[2].state = DownloadState::completed();
+             l[2].partialURL.reset();
+             l[2].localURL = QUrl::fromLocalFile("/home/u/Downloads/Reveziz/Other/a (2).dmg");
+             l[2].finishedAt = later;
+         }},
+        {"finished again", [&](auto &l) { l[2].finishedAt = later.addMSecs(1); }},
+        {"file gone (not stored)", [](auto &l) { l[2].fileMissing = true; }},
+        {"added in front",
+         [](auto &l) {
+             DownloadItem added = l[0];
+             added.id = QUuid::createUuid();
+             added.slug = "added";
+             l.prepend(added);
+         }},
+        {"removed from the middle", [](auto &l) { l.removeAt(2); }},
+        {"moved", [](auto &l) { l.move(0, l.size() - 1); }},
+        {"the removed one back", [&](auto &l) { l.append(items[1]); }},
+        {"all gone", [](auto &l) { l.clear(); }},
+        {"one again", [&](auto &l) { l.append(items[0]); }},
+    };
+    DownloadPersistence::ListEncoder encoder;
+    QList<DownloadItem> list = items;
+    EXPECT_EQ(encoder.encode(list), DownloadPersistence::encode(list));
+    for (const auto &[name, change] : changes) {
+        SCOPED_TRACE(name);
+        change(list);
+        const QByteArray whole = DownloadPersistence::encode(list);
+        EXPECT_EQ(encoder.encode(list), whole);
+        EXPECT_EQ(encoder.encode(list), whole); // and once more with nothing changed
+    }
+}
+
 TEST_F(DownloadStore, RestoresEachStateAsDocumented) {
     const QString partialA = makeFile(h.partials + "/A.partial", 300);
     const QString partialBig = makeFile(h.partials + "/B.partial", 1500);
@@ -135,6 +211,29 @@ TEST_F(DownloadStore, RestoresEachStateAsDocumented) {
     EXPECT_EQ(after.at(0).toObject().value("stateRaw").toString(), "paused");
     EXPECT_EQ(after.at(0).toObject().value("receivedBytes").toInt(), 300);
     EXPECT_FALSE(after.at(3).toObject().contains("needsLogin"));
+}
+
+TEST_F(DownloadStore, AListStoredByAnEarlierRunLoadsAndIsWrittenBackAsItWas) {
+    const QString text = QString::fromUtf8(
+        R"([{"createdAt":700000000.5,"etag":"\"e1\"","finishedAt":700000600.25,)"
+        R"("id":"0F8FAD5B-D9CB-469F-A165-70867728950E","lastModified":"Tue, 01 Oct 2024 10:00:00 GMT",)"
+        R"("localPath":"/nowhere/Reveziz/Applications/برنامه.dmg","logo":"https://img.example/a.png",)"
+        R"("postType":"apps","progress":1,"receivedBytes":4096,"slug":"app","sourceURLString":)"
+        R"("https://dl.example/app.dmg?s=a%20b","stateRaw":"completed","suggestedFilename":"برنامه.dmg",)"
+        R"("title":"برنامه","totalBytes":4096,"version":"1.0","versionId":42},)"
+        R"({"createdAt":699999999,"finishedAt":700000001,"id":"7C9E6679-7425-40DE-944B-E07FC1F90AE7",)"
+        R"("needsLogin":true,"progress":0,"receivedBytes":0,"slug":"game","stateMessage":"برای ادامه وارد شوید.",)"
+        R"("stateRaw":"failed","title":"Game","totalBytes":0,"versionId":7}])");
+    h.defaults->setValue("reveziz.downloads.v2", text);
+    auto &service = h.make();
+    ASSERT_EQ(service.tasks().size(), 2);
+    const DownloadItem done = service.tasks().at(0);
+    EXPECT_TRUE(done.state.isCompleted());
+    EXPECT_EQ(done.localURL, QUrl::fromLocalFile("/nowhere/Reveziz/Applications/برنامه.dmg"));
+    EXPECT_EQ(done.etag, "\"e1\"");
+    EXPECT_EQ(service.tasks().at(1).state, DownloadState::failed("برای ادامه وارد شوید."));
+    EXPECT_TRUE(service.tasks().at(1).needsLogin);
+    EXPECT_EQ(h.defaults->value("reveziz.downloads.v2").toString(), text);
 }
 
 TEST_F(DownloadStore, SweepsOnlyOrphanPartialFilesAfterACleanRead) {

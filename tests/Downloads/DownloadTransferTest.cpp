@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QNetworkCookie>
 #include <QSemaphore>
+#include <QSettings>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -758,6 +759,54 @@ TEST_F(DownloadTransfer, TheFlushOfAFinishedFileLeavesTheMainThreadFree) {
     EXPECT_EQ(sha256OfFile(h.itemAt(paused).localURL->toLocalFile()), sha256(h.fetchFile("other", 1)));
     EXPECT_EQ(QDir(h.downloads + "/Applications").entryList(QDir::Files),
               QStringList({"app-1.dmg", "other-1.dmg"}));
+}
+
+// Files whose flushes end together are filed together: each is in the list on the disk before
+// anyone hears that it completed, as a process killed at that moment would leave it.
+TEST_F(DownloadTransfer, FilesFinishedTogetherAreStoredBeforeTheyAreCalledCompleted) {
+    const QStringList slugs{"a", "b", "c"};
+    for (const QString &slug : slugs)
+        ASSERT_TRUE(h.describeFile(slug, 1, {{"size", 20000}}));
+    HeldFileSync disk;
+    auto deps = h.deps();
+    deps.fileSync = &disk;
+    auto &service = h.make(deps);
+    service.setMaxConcurrentDownloads(3);
+
+    // The item's record in the settings file as it is on the disk now (read from a copy: every
+    // QSettings of one file in a process shares what is not written yet).
+    int reads = 0;
+    auto onDisk = [&](const QUuid &id) {
+        const QString copy = h.dir.filePath(QStringLiteral("settings-%1.conf").arg(++reads));
+        EXPECT_TRUE(QFile::copy(h.defaults->fileName(), copy));
+        const QString text = QSettings(copy, QSettings::IniFormat).value("reveziz.downloads.v2").toString();
+        const QString idText = id.toString(QUuid::WithoutBraces).toUpper();
+        for (const QJsonValue &record : QJsonDocument::fromJson(text.toUtf8()).array())
+            if (record.toObject().value("id").toString() == idText)
+                return record.toObject();
+        return QJsonObject();
+    };
+    QHash<QUuid, QJsonObject> whenShown;
+    QHash<QUuid, QJsonObject> whenTold;
+    QObject::connect(&service, &DownloadService::itemChanged, &service, [&](const QUuid &id) {
+        if (service.item(id)->state.isCompleted() && !whenShown.contains(id))
+            whenShown.insert(id, onDisk(id));
+    });
+    service.onCompleted = [&](const DownloadItem &item) { whenTold.insert(item.id, onDisk(item.id)); };
+
+    QList<QUuid> ids;
+    for (const QString &slug : slugs)
+        ids.append(begin(slug));
+    ASSERT_TRUE(waitUntil([&] { return disk.entered == 3; }));
+    disk.release.release(3);
+    for (const QUuid &id : ids) {
+        ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+        const QString filed = h.itemAt(id).localURL->toLocalFile();
+        for (const QJsonObject &record : {whenShown.value(id), whenTold.value(id)}) {
+            EXPECT_EQ(record.value("stateRaw").toString(), "completed");
+            EXPECT_EQ(record.value("localPath").toString(), filed);
+        }
+    }
 }
 
 TEST_F(DownloadTransfer, ProgressWaitingForABusyMainThreadArrivesAsOneHandOver) {

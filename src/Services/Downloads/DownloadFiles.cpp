@@ -4,6 +4,7 @@
 
 #include "Platform/FileSync.h"
 #include "Platform/Workspace.h"
+#include "Services/Downloads/DownloadPersistence.h"
 #include "Services/Downloads/DownloadService.h"
 
 #include <QDir>
@@ -132,37 +133,65 @@ void DownloadService::finalizeCompleted(const QUuid &id, const std::optional<QSt
     const int taskId = m_taskByItem.value(id, -1);
     FileSync *sync = &fileSync();
     m_flushPool.start([this, sync, id, taskId, partialPath, suggestedFilename] {
-        QString error;
-        const bool flushed = sync->syncData(partialPath, &error);
-        QMetaObject::invokeMethod(
-            this,
-            [this, id, taskId, partialPath, suggestedFilename, flushed, error] {
-                fileFlushed(id, taskId, partialPath, suggestedFilename, flushed, error);
-            },
-            Qt::QueuedConnection);
+        DownloadPersistence::FlushedFile file{id, taskId, partialPath, suggestedFilename, false, {}};
+        file.flushed = sync->syncData(partialPath, &file.error);
+        // Files flushed while the main thread is busy are filed together when it gets to them.
+        if (m_store->handOver(std::move(file)))
+            QMetaObject::invokeMethod(this, &DownloadService::fileFlushedFiles, Qt::QueuedConnection);
     });
 }
 
-void DownloadService::fileFlushed(const QUuid &id, int taskId, const QString &partialPath,
-                                  const std::optional<QString> &suggestedFilename, bool flushed,
-                                  const QString &flushError) {
+void DownloadService::fileFlushedFiles() {
+    QList<QUuid> filed;
+    QList<std::pair<QUuid, QString>> failed;
+    for (const DownloadPersistence::FlushedFile &file : m_store->takeFlushed()) {
+        QString failure;
+        if (fileFlushed(file, failure))
+            filed.append(file.id);
+        else if (!failure.isEmpty())
+            failed.append({file.id, failure});
+    }
+    if (!filed.isEmpty()) {
+        // A filed file is named only by the stored list: the list is written before anyone hears
+        // that the item completed, once for all the files filed together.
+        persistNow();
+        for (const QUuid &id : std::as_const(filed))
+            changed(id);
+        for (const QUuid &id : std::as_const(filed)) {
+            const Item *item = find(id);
+            if (onCompleted && item) {
+                const Item snapshot = *item;
+                onCompleted(snapshot);
+            }
+        }
+    }
+    for (const auto &[id, message] : std::as_const(failed))
+        if (const Item *item = find(id); item && item->state.isDownloading())
+            markFailed(id, message, false);
+    if (!filed.isEmpty())
+        promoteQueuedIfPossible();
+}
+
+bool DownloadService::fileFlushed(const DownloadPersistence::FlushedFile &file, QString &failure) {
+    const QUuid &id = file.id;
+    const QString &partialPath = file.partialPath;
     Item *item = find(id);
     // Paused, canceled, removed or started anew while the flush ran: the partial file is no
     // longer this transfer's to file.
-    if (!item || !item->state.isDownloading() || m_taskByItem.value(id, -1) != taskId || !item->partialURL ||
-        item->partialURL->toLocalFile() != partialPath)
-        return;
-    if (!flushed) {
-        markFailed(id, QStringLiteral("ذخیره فایل ممکن نشد: ") + flushError, false);
-        return;
+    if (!item || !item->state.isDownloading() || m_taskByItem.value(id, -1) != file.taskId ||
+        !item->partialURL || item->partialURL->toLocalFile() != partialPath)
+        return false;
+    if (!file.flushed) {
+        failure = QStringLiteral("ذخیره فایل ممکن نشد: ") + file.error;
+        return false;
     }
     if (!QFileInfo::exists(partialPath)) {
-        markFailed(id, QStringLiteral("فایل دانلود شده پیدا نشد."), false);
-        return;
+        failure = QStringLiteral("فایل دانلود شده پیدا نشد.");
+        return false;
     }
     QString wanted;
-    if (suggestedFilename)
-        wanted = *suggestedFilename;
+    if (file.suggestedFilename)
+        wanted = *file.suggestedFilename;
     else if (item->suggestedFilename)
         wanted = *item->suggestedFilename;
     else if (item->sourceURL)
@@ -179,8 +208,8 @@ void DownloadService::fileFlushed(const QUuid &id, int taskId, const QString &pa
     QFile partial(partialPath);
     // rename() never replaces an existing file; a clash made meanwhile fails here instead.
     if (!partial.rename(targetPath)) {
-        markFailed(id, QStringLiteral("ذخیره فایل ممکن نشد: ") + partial.errorString(), false);
-        return;
+        failure = QStringLiteral("ذخیره فایل ممکن نشد: ") + partial.errorString();
+        return false;
     }
     // The file is in place whatever these report; a failure is only worth a warning.
     if (copies && !fileSync().syncData(targetPath, &syncError))
@@ -199,14 +228,7 @@ void DownloadService::fileFlushed(const QUuid &id, int taskId, const QString &pa
     item->bytesPerSecond = 0;
     item->finishedAt = QDateTime::currentDateTimeUtc();
     item->fileMissing = false;
-    changed(id);
-    // A filed file is named only by the stored list: written at once.
-    persistNow();
-    if (onCompleted) {
-        const Item snapshot = *item;
-        onCompleted(snapshot);
-    }
-    promoteQueuedIfPossible();
+    return true;
 }
 
 // --- Removing and clearing ---------------------------------------------------------------------

@@ -10,9 +10,11 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutexLocker>
 #include <QTimer>
 
 #include <cmath>
+#include <tuple>
 
 namespace DownloadPersistence {
 namespace {
@@ -197,6 +199,51 @@ QByteArray encode(const QList<DownloadItem> &items) {
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
+bool sameRecord(const DownloadItem &a, const DownloadItem &b) {
+    // Every field PersistedItem::from() reads.
+    auto fields = [](const DownloadItem &i) {
+        return std::tie(i.id, i.slug, i.title, i.version, i.logo, i.postType, i.localURL, i.sourceURL,
+                        i.versionId, i.partialURL, i.progress, i.totalBytes, i.receivedBytes, i.state,
+                        i.createdAt, i.etag, i.lastModified, i.suggestedFilename, i.finishedAt, i.needsLogin);
+    };
+    return fields(a) == fields(b);
+}
+
+QByteArray ListEncoder::encode(const QList<DownloadItem> &items) {
+    ++m_pass;
+    QByteArray out;
+    out.reserve(m_lastSize + 1024);
+    out += '[';
+    for (const DownloadItem &item : items) {
+        Entry &entry = m_entries[item.id];
+        if (entry.pass == 0 || !sameRecord(entry.item, item)) {
+            entry.item = item;
+            entry.json = QJsonDocument(PersistedItem::from(item).toJson()).toJson(QJsonDocument::Compact);
+        }
+        entry.pass = m_pass;
+        if (out.size() > 1)
+            out += ',';
+        out += entry.json;
+    }
+    out += ']';
+    // Records of items that left the list go with them.
+    if (m_entries.size() > items.size())
+        m_entries.removeIf([this](const auto &it) { return it.value().pass != m_pass; });
+    m_lastSize = out.size();
+    return out;
+}
+
+bool Store::handOver(FlushedFile file) {
+    const QMutexLocker lock(&m_flushedLock);
+    m_flushed.append(std::move(file));
+    return m_flushed.size() == 1;
+}
+
+QList<FlushedFile> Store::takeFlushed() {
+    const QMutexLocker lock(&m_flushedLock);
+    return std::exchange(m_flushed, {});
+}
+
 Decoded decode(const QByteArray &data) {
     Decoded out;
     QJsonParseError error{};
@@ -221,35 +268,50 @@ using namespace DownloadPersistence;
 
 void DownloadService::persist() {
     // Changes are gathered and written together, at most once a second: each write holds the
-    // whole list, so writing on every change would cost the square of the list's length.
-    m_persistPending = true;
-    if (!m_persistTimer) {
-        m_persistTimer = new QTimer(this);
-        m_persistTimer->setSingleShot(true);
-        connect(m_persistTimer, &QTimer::timeout, this, [this] {
-            if (m_persistPending)
-                persistNow();
-        });
+    // whole list.
+    Store &store = *m_store;
+    store.pending = true;
+    if (!store.pacing) {
+        store.pacing = new QTimer(this);
+        store.pacing->setSingleShot(true);
+        connect(store.pacing, &QTimer::timeout, this, &DownloadService::persistPending);
     }
-    if (m_persistTimer->isActive())
+    if (store.pacing->isActive() || store.soonQueued)
         return;
-    const qint64 sinceLast = m_lastPersist.isValid() ? m_lastPersist.elapsed() : kPersistIntervalMs;
-    m_persistTimer->start(int(std::max<qint64>(0, kPersistIntervalMs - sinceLast)));
+    const qint64 sinceLast = store.lastWrite.isValid() ? store.lastWrite.elapsed() : kPersistIntervalMs;
+    store.pacing->start(int(std::max<qint64>(0, kPersistIntervalMs - sinceLast)));
+}
+
+void DownloadService::persistSoon() {
+    // Whatever else asks for a write before the loop comes round joins this one: items that
+    // change together cost one write.
+    Store &store = *m_store;
+    store.pending = true;
+    if (std::exchange(store.soonQueued, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_store->soonQueued = false;
+            persistPending();
+        },
+        Qt::QueuedConnection);
 }
 
 void DownloadService::persistNow() {
-    m_persistPending = false;
-    if (m_persistTimer)
-        m_persistTimer->stop();
-    m_lastPersist.start();
-    const QByteArray json = encode(m_tasks);
+    Store &store = *m_store;
+    store.pending = false;
+    if (store.pacing)
+        store.pacing->stop();
+    store.lastWrite.start();
+    const QByteArray json = store.encoder.encode(m_tasks);
     defaults().setValue(m_deps.persistenceKey, QString::fromUtf8(json));
     // Written through at once, so that the list outlives a crash.
     defaults().sync();
 }
 
 void DownloadService::persistPending() {
-    if (m_persistPending)
+    if (m_store->pending)
         persistNow();
 }
 

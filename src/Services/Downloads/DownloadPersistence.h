@@ -6,10 +6,16 @@
 #include "Services/Downloads/DownloadItem.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QMutex>
+#include <QUuid>
 
 #include <optional>
+
+class QTimer;
 
 namespace DownloadPersistence {
 
@@ -44,6 +50,58 @@ struct PersistedItem {
 };
 
 QByteArray encode(const QList<DownloadItem> &items);
+
+// Whether two states of an item give the same record: every field the record is made of is equal.
+bool sameRecord(const DownloadItem &a, const DownloadItem &b);
+
+// Encodes the list as encode() does, byte for byte, but keeps every item's encoded record: a
+// later call encodes again only the items whose record changed, and copies the others.
+class ListEncoder {
+public:
+    QByteArray encode(const QList<DownloadItem> &items);
+
+private:
+    struct Entry {
+        DownloadItem item; // as it was when `json` was made
+        QByteArray json;
+        quint64 pass = 0; // the last call that met the item
+    };
+    QHash<QUuid, Entry> m_entries;
+    quint64 m_pass = 0;
+    qsizetype m_lastSize = 0;
+};
+
+// A finished download's partial file, flushed to the disk beside the main thread, waiting there
+// to be filed.
+struct FlushedFile {
+    QUuid id;
+    int taskId = -1;
+    QString partialPath;
+    std::optional<QString> suggestedFilename;
+    bool flushed = false;
+    QString error;
+};
+
+// What the download manager keeps for writing its list.
+struct Store {
+    ListEncoder encoder;
+    // Ordinary changes: written together, at most once a second.
+    QTimer *pacing = nullptr;
+    bool pending = false;
+    QElapsedTimer lastWrite;
+    // A write is queued for the next turn of the event loop; what asks for one meanwhile joins it.
+    bool soonQueued = false;
+
+    // Flushed files, handed over from the flushing threads; they are filed together, with one
+    // write of the list for all of them.
+    // True when the hand-over is the first since the last take, and so must queue the filing.
+    bool handOver(FlushedFile file);
+    QList<FlushedFile> takeFlushed();
+
+private:
+    QMutex m_flushedLock;
+    QList<FlushedFile> m_flushed;
+};
 
 struct Decoded {
     QList<PersistedItem> records;

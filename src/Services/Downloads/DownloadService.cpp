@@ -8,6 +8,7 @@
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 #include "Services/Downloads/DownloadLinks.h"
+#include "Services/Downloads/DownloadPersistence.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -41,7 +42,8 @@ DownloadService::Dependencies DownloadService::Dependencies::live() {
 
 DownloadService::DownloadService(Dependencies dependencies, QObject *parent)
     : QObject(parent)
-    , m_deps(std::move(dependencies)) {
+    , m_deps(std::move(dependencies))
+    , m_store(std::make_unique<DownloadPersistence::Store>()) {
     if (m_deps.downloadsFolder) {
         m_downloadsFolder = QUrl::fromLocalFile(*m_deps.downloadsFolder);
     } else {
@@ -329,9 +331,18 @@ QCoro::Task<DownloadService::StartResult> DownloadService::startDownload(Softwar
 
 DownloadService::StartResult DownloadService::startDirect(const SoftwareItem &software, const QUrl &url,
                                                           std::optional<qint64> versionId) {
-    if (activeDownload(software.slug, software.version))
-        return StartResult::alreadyActive();
-    if (const auto done = completedDownload(software.slug, software.version))
+    // One pass over the list: a live item of this version wins over a finished one.
+    const Item *done = nullptr;
+    for (const Item &item : std::as_const(m_tasks)) {
+        if (item.slug != software.slug || !sameVersion(item.version, software.version))
+            continue;
+        if (item.state.isQueued() || item.state.isDownloading() || item.state.isPaused())
+            return StartResult::alreadyActive();
+        if (!done && item.state.isCompleted() && item.localURL &&
+            QFileInfo::exists(item.localURL->toLocalFile()))
+            done = &item;
+    }
+    if (done)
         return StartResult::alreadyDownloaded(*done->localURL);
     Item item = newItem(software);
     item.sourceURL = url;

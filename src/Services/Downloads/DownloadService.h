@@ -40,6 +40,10 @@ class QTimer;
 class UserDefaults;
 class Workspace;
 struct SoftwareItem;
+namespace DownloadPersistence {
+struct FlushedFile;
+struct Store;
+} // namespace DownloadPersistence
 
 class DownloadService final : public QObject, private TransferDelegate {
     Q_OBJECT
@@ -206,11 +210,13 @@ private:
     void transferDidComplete(int taskId, const std::optional<TransferError> &error) override;
     void transferIsWaitingForConnectivity(int taskId) override;
 
-    // Finishing: the partial file is flushed beside the main thread, then filed on it.
+    // Finishing: the partial file is flushed beside the main thread, then filed on it, together
+    // with the others flushed meanwhile.
     void finalizeCompleted(const QUuid &id, const std::optional<QString> &suggestedFilename);
-    void fileFlushed(const QUuid &id, int taskId, const QString &partialPath,
-                     const std::optional<QString> &suggestedFilename, bool flushed,
-                     const QString &flushError);
+    void fileFlushedFiles();
+    // True when the file was filed and its item completed; false when it is not this transfer's
+    // any more, or when it could not be filed (with `failure` saying why).
+    bool fileFlushed(const DownloadPersistence::FlushedFile &file, QString &failure);
 
     // Retries, stalls, failures, pausing.
     void scheduleAutoRetry(const QUuid &id, const QString &message);
@@ -220,9 +226,11 @@ private:
     void startStallTimerIfNeeded();
     void checkStalls();
 
-    // Persistence. persist() writes soon, together with the changes around it; persistNow()
-    // writes at once, for a change that must outlive a crash.
+    // Persistence. persist() writes within a second, together with the changes around it;
+    // persistSoon() in this turn of the event loop, together with what else asks in it, for a
+    // change that must outlive a crash; persistNow() at once.
     void persist();
+    void persistSoon();
     void persistNow();
     void persistPending();
     void restoreFromDisk();
@@ -251,9 +259,7 @@ private:
     // The stored list: written at most once a second (kPersistIntervalMs) unless a change must
     // outlive a crash, and at quit.
     static constexpr qint64 kPersistIntervalMs = 1000;
-    QTimer *m_persistTimer = nullptr;
-    bool m_persistPending = false;
-    QElapsedTimer m_lastPersist;
+    std::unique_ptr<DownloadPersistence::Store> m_store;
     // Runs the flushes of finished files; waited for before anything else is destroyed.
     QThreadPool m_flushPool;
     // Last: destroyed first, so that no transfer callback runs on a half-destroyed service.

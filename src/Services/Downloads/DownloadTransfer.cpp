@@ -296,11 +296,15 @@ void DownloadService::handleHeaderInfo(const QUuid &id, const std::optional<QStr
     }
     m_lastProgressTick.remove(id);
     changed(id);
-    // Stored at once (once per response): a process that dies mid-transfer must resume with
-    // the validators of the bytes already in its partial file, or a file changed on the server
-    // meanwhile would be spliced onto the old bytes.
+    // Stored in this turn of the event loop (once per response, together with whatever else
+    // asks for a write in it): a process that dies mid-transfer must resume with the validators
+    // of the bytes already in its partial file, or a file changed on the server meanwhile would
+    // be spliced onto the old bytes. Until then the stored ones are still true of those bytes:
+    // none for a transfer from the first byte (it stores that before it starts), and bytes
+    // without validators are never resumed; for a resumed transfer, those its answer was
+    // checked against.
     if (learnt)
-        persistNow();
+        persistSoon();
 }
 
 void DownloadService::handleProgress(const QUuid &id, qint64 received, qint64 total) {
