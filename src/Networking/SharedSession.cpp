@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
 #include <QTimer>
 
 #include <memory>
@@ -9,23 +10,50 @@
 namespace {
 SharedSession *s_session = nullptr;
 
-// Stops a reply from the event loop: abort() finishes the reply at once, and the waiting call
-// must not resume inside the signal that asked for the stop. A reply that has failed meanwhile
-// ends by itself, and so does an answer with an error status unless `evenAnErrorAnswer`: Qt
-// reports that answer's error once its body is in, from its own thread, and a reply aborted before
-// then reports a second error, which Qt refuses with a warning.
-void stopLater(QNetworkReply *reply, bool evenAnErrorAnswer) {
-    QMetaObject::invokeMethod(
-        reply,
-        [reply, evenAnErrorAnswer] {
-            if (reply->isFinished() || reply->error() != QNetworkReply::NoError)
-                return;
-            if (!evenAnErrorAnswer &&
-                reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400)
-                return;
-            reply->abort();
-        },
-        Qt::QueuedConnection);
+// The wait for the end of a reply. The reply's own end finishes it at once; a time-out, a cancel
+// or a read that has had enough finishes it a turn of the event loop later, never inside the
+// signal that asked for it, and leaves the reply running for its owner to delete, which ends the
+// request. An abort would not do: Qt's connection thread may already have sent the reply its
+// failure, and an aborted reply that then receives it reports a second error, which Qt refuses
+// with a warning. Deleting the reply drops whatever was sent to it.
+class ReplyWait {
+public:
+    explicit ReplyWait(QNetworkReply *reply) {
+        QObject::connect(reply, &QNetworkReply::finished, &m_ended, &CancelSignal::cancel);
+        if (reply->isFinished())
+            m_ended.cancel();
+    }
+
+    // Ends the wait; `why` is its outcome unless an earlier stop gave one.
+    void stop(SharedSession::Outcome why) {
+        if (m_outcome == SharedSession::Outcome::Finished)
+            m_outcome = why;
+        QTimer::singleShot(0, &m_ended, &CancelSignal::cancel);
+    }
+
+    QCoro::Task<SharedSession::Outcome> ended() {
+        if (!m_ended.isCancelled())
+            co_await qCoro(&m_ended, &CancelSignal::cancelled);
+        co_return m_outcome;
+    }
+
+private:
+    // Fires once, when the wait ends.
+    CancelSignal m_ended;
+    SharedSession::Outcome m_outcome = SharedSession::Outcome::Finished;
+};
+
+QCoro::Task<SharedSession::Outcome> awaitEnd(std::shared_ptr<ReplyWait> wait, int timeoutMs,
+                                             CancelToken cancel) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &timer,
+                     [wait] { wait->stop(SharedSession::Outcome::TimedOut); });
+    timer.start(timeoutMs);
+    if (CancelSignal *signal = cancel.signal())
+        QObject::connect(signal, &CancelSignal::cancelled, &timer,
+                         [wait] { wait->stop(SharedSession::Outcome::Cancelled); });
+    co_return co_await wait->ended();
 }
 } // namespace
 
@@ -53,27 +81,7 @@ SharedSession::SharedSession() {
 
 QCoro::Task<SharedSession::Outcome> SharedSession::finish(QNetworkReply *reply, int timeoutMs,
                                                           CancelToken cancel) {
-    auto outcome = std::make_shared<Outcome>(Outcome::Finished);
-
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, reply, [reply, outcome] {
-        if (*outcome == Outcome::Finished)
-            *outcome = Outcome::TimedOut;
-        stopLater(reply, true);
-    });
-    timer.start(timeoutMs);
-    if (CancelSignal *signal = cancel.signal()) {
-        QObject::connect(signal, &CancelSignal::cancelled, reply, [reply, outcome] {
-            if (*outcome == Outcome::Finished)
-                *outcome = Outcome::Cancelled;
-            stopLater(reply, false);
-        });
-    }
-
-    co_await qCoro(reply).waitForFinished();
-    timer.stop();
-    co_return *outcome;
+    return awaitEnd(std::make_shared<ReplyWait>(reply), timeoutMs, std::move(cancel));
 }
 
 QCoro::Task<SharedSession::Result> SharedSession::get(QNetworkRequest request, int timeoutMs,
@@ -88,22 +96,24 @@ QCoro::Task<SharedSession::Result> SharedSession::get(QNetworkRequest request, i
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     QNetworkReply *reply = m_network.get(request);
+    auto wait = std::make_shared<ReplyWait>(reply);
     // A limited read collects the body as it arrives and stops the transfer past the limit.
     auto collected = std::make_shared<QByteArray>();
     auto overLimit = std::make_shared<bool>(false);
     if (maxBodyBytes > 0) {
-        QObject::connect(reply, &QIODevice::readyRead, reply, [reply, collected, overLimit, maxBodyBytes] {
-            if (*overLimit)
-                return;
-            collected->append(reply->read(maxBodyBytes + 1 - collected->size()));
-            if (collected->size() > maxBodyBytes) {
-                *overLimit = true;
-                collected->truncate(maxBodyBytes);
-                stopLater(reply, true);
-            }
-        });
+        QObject::connect(reply, &QIODevice::readyRead, reply,
+                         [reply, wait, collected, overLimit, maxBodyBytes] {
+                             if (*overLimit)
+                                 return;
+                             collected->append(reply->read(maxBodyBytes + 1 - collected->size()));
+                             if (collected->size() > maxBodyBytes) {
+                                 *overLimit = true;
+                                 collected->truncate(maxBodyBytes);
+                                 wait->stop(Outcome::Finished);
+                             }
+                         });
     }
-    QCoro::Task<Outcome> watched = finish(reply, timeoutMs, std::move(cancel));
+    QCoro::Task<Outcome> watched = awaitEnd(wait, timeoutMs, std::move(cancel));
     result.outcome = co_await std::move(watched);
     switch (result.outcome) {
     case Outcome::TimedOut:

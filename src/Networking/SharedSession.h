@@ -37,9 +37,9 @@ public:
     QCoro::Task<Result> get(QNetworkRequest request, int timeoutMs, CancelToken cancel = {},
                             qint64 maxBodyBytes = 0);
 
-    // Awaits the end of a reply of any manager, aborting it after timeoutMs or
-    // when cancel fires, and tells which came first (after abort() both look
-    // alike on the reply itself).
+    // Awaits the end of a reply of any manager, or timeoutMs, or cancel, and tells which came
+    // first. A reply that has not finished is not stopped: its owner deletes it, which ends the
+    // request.
     static QCoro::Task<Outcome> finish(QNetworkReply *reply, int timeoutMs, CancelToken cancel);
 
 private:

@@ -3,6 +3,7 @@
 
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
+#include "QuickItems.h"
 #include "TestSupport.h"
 
 #include <QDirIterator>
@@ -59,8 +60,15 @@ TEST_P(QmlLoad, InstantiatesWithoutWarnings) {
     std::unique_ptr<QObject> object(component.createWithInitialProperties(fixtureFor(path)));
     if (!object)
         g_messages << component.errorString();
-    spinFor(50);
-    if (auto *window = qobject_cast<QQuickWindow *>(object.get()))
+    // What the view does after it was made (laid out, drawn, calls put off to the event loop)
+    // has been done and has said anything it had to say.
+    auto *window = qobject_cast<QQuickWindow *>(object.get());
+    if (window && window->isVisible()) {
+        EXPECT_TRUE(waitUntil([&] { return window->isExposed(); }, 10000));
+        EXPECT_TRUE(nextFrame(window));
+    }
+    EXPECT_TRUE(postedEventsDelivered());
+    if (window)
         window->close();
     object.reset();
     qInstallMessageHandler(previous);

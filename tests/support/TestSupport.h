@@ -11,6 +11,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -105,12 +106,13 @@ inline void deletePostponed() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// Spins the event loop for the given time.
-inline void spinFor(int ms) {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+// Waits until an event posted now has been delivered: every event posted before it has been
+// delivered by then. False on time-out.
+inline bool postedEventsDelivered(int timeoutMs = 5000) {
+    auto delivered = std::make_shared<bool>(false);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [delivered] { *delivered = true; }, Qt::QueuedConnection);
+    return waitUntil([&] { return *delivered; }, timeoutMs);
 }
 
 // The folder the test process writes into (its own HOME, removed when the process ends).
