@@ -335,6 +335,29 @@ TEST_F(Keyboard, TheFocusStaysOnTheBreadcrumbWhenItIsMadeAnew) {
     EXPECT_NE(item("focusRing"), nullptr);
 }
 
+// A banner slider is one stop for the keyboard: when it turns to the next banner, the focus goes
+// with it to the banner now shown, and never falls out to the page.
+TEST_F(Keyboard, TheFocusFollowsTheBannerWhenTheSliderTurns) {
+    ASSERT_TRUE(waitForItem("topSlider"));
+    QQuickItem *slider = item("topSlider");
+    QQuickItem *banner = tabTo("bannerSlide");
+    ASSERT_NE(banner, nullptr);
+    const int shown = slider->property("index").toInt();
+    QObject *rotation = nullptr;
+    for (QObject *child : slider->children())
+        if (child->inherits("SlideRotation"))
+            rotation = child;
+    ASSERT_NE(rotation, nullptr);
+    ASSERT_TRUE(QMetaObject::invokeMethod(rotation, "next"));
+    ASSERT_TRUE(settleUntil([&] { return slider->property("index").toInt() != shown; }));
+    QQuickItem *now = focused();
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->objectName(), QStringLiteral("bannerSlide")) << nameOf(now).toStdString();
+    EXPECT_NE(now, banner);
+    EXPECT_TRUE(now->isEnabled());
+    EXPECT_NE(item("focusRing"), nullptr);
+}
+
 // An installed application's card is one stop for the keyboard: Return opens its menu, as a
 // secondary click on its body does, and so do the menu key and Shift+F10.
 TEST_F(Keyboard, TheInstalledCardOpensItsMenuByTheKeyboard) {

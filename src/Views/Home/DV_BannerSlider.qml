@@ -26,7 +26,9 @@ Column {
         hovered: frameHover.hovered
     }
 
-    Item {
+    // Only the banner shown takes the keyboard's focus; when the slider turns, the focus goes on
+    // to the banner now shown instead of falling out to the page.
+    FocusScope {
         id: frame
         width: slider.width
         height: slider.width / 3
@@ -49,6 +51,10 @@ Column {
             onItemAdded: (index, item) => {
                 const slide = item as DV_BannerSlide
                 slide.anchors.fill = frame
+                slide.currentChanged.connect(() => {
+                    if (slide.current && frame.activeFocus)
+                        slide.forceActiveFocus(Qt.OtherFocusReason)
+                })
                 slide.current = Qt.binding(() => index === rotator.index)
                 slide.animate = Qt.binding(() => !slider.reduceMotion)
                 slide.clicked.connect(() => DiscoverLayout.openBanner(slide.record.url))
