@@ -259,6 +259,7 @@ TEST_F(DownloadsDriven, ARowUnderThePointerStaysPutWhenADownloadEnds) {
     // The pointer leaves the list: the finished download goes to today's history.
     QTest::mouseMove(window.get(), QPoint(window->width() / 2, window->height() - 5));
     ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("downloadSection_active")); }, 3000));
+    ASSERT_TRUE(nextFrame(window.get())); // the list laid out anew
     ASSERT_TRUE(row(endingId));
     EXPECT_NE(row(endingId)->mapToScene(QPointF(0, 0)), rowAt);
 }

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -105,26 +106,8 @@ protected:
         return label ? label->property("text").toString() : QString();
     }
 
-    // Watches the sections and the rows of every section shown now.
-    void watchModels(ModelLog &log) {
-        log.watch(page->sections(), QStringLiteral("sections"), window.get());
-        for (const QVariantMap &section : page->sections()->rows()) {
-            auto *rows =
-                qobject_cast<QAbstractItemModel *>(section.value(QStringLiteral("rows")).value<QObject *>());
-            ASSERT_TRUE(rows);
-            log.watch(rows, section.value(QStringLiteral("id")).toString(), window.get());
-        }
-    }
-
-    // The id of the item in row `row` of the section `section`.
-    QString itemIn(const QString &section, int row) {
-        for (const QVariantMap &s : page->sections()->rows())
-            if (s.value(QStringLiteral("id")).toString() == section)
-                if (auto *rows =
-                        qobject_cast<RecordListModel *>(s.value(QStringLiteral("rows")).value<QObject *>()))
-                    return rows->get(row).value(QStringLiteral("id")).toString();
-        return {};
-    }
+    // The id of the item in row `row` of the list.
+    QString itemIn(int row) { return page->rows()->get(row).value(QStringLiteral("id")).toString(); }
 
     StandInService svc;
 };
@@ -155,7 +138,8 @@ TEST_F(DownloadsTick, AProgressTickChangesOnlyTheRowsAndFieldsThatMoved) {
     QPointer<QQuickItem> rowA = row(a);
     ASSERT_TRUE(rowA);
     ModelLog log;
-    watchModels(log);
+    log.watch(page->rows(), QStringLiteral("rows"), window.get());
+    QSignalSpy headings(page, &DownloadsPage::headingsChanged);
     QSignalSpy rebuilds(page, &DownloadsPage::changed);
     int ticks = 0;
     QObject::connect(&downloads(), &DownloadService::itemChanged, window.get(), [&] { ++ticks; });
@@ -168,10 +152,9 @@ TEST_F(DownloadsTick, AProgressTickChangesOnlyTheRowsAndFieldsThatMoved) {
     const QSet<QString> moving{QStringLiteral("status"),    QStringLiteral("ringProgress"),
                                QStringLiteral("ringPhase"), QStringLiteral("record"),
                                QStringLiteral("display"),   QStringLiteral("spokenName")};
+    EXPECT_EQ(headings.count(), 0) << "a section's heading changed on a tick";
     for (const ModelLog::Change &change : std::as_const(log.data)) {
-        EXPECT_NE(change.model, QStringLiteral("sections")) << "a section changed on a tick";
-        EXPECT_TRUE(ticking.contains(itemIn(change.model, change.row)))
-            << "row " << change.row << " of " << change.model.toStdString() << " changed on a tick";
+        EXPECT_TRUE(ticking.contains(itemIn(change.row))) << "row " << change.row << " changed on a tick";
         for (const QString &role : change.roles)
             EXPECT_TRUE(moving.contains(role)) << role.toStdString() << " changed on a tick";
     }
@@ -204,5 +187,66 @@ TEST_F(DownloadsTick, AProgressTickChangesOnlyTheRowsAndFieldsThatMoved) {
     ASSERT_TRUE(waitUntil([&] { return status(a).startsWith(QStringLiteral("متوقف در ")); }, 3000))
         << status(a).toStdString();
     EXPECT_EQ(rebuilds.count(), 1);
-    EXPECT_EQ(page->sections()->rows().size(), page->sections()->count());
+}
+
+// A long history costs the rows in view: only they (and a few beyond) have delegates, wherever
+// the list is scrolled to, and the last row is there once the list is scrolled to its end.
+TEST_F(DownloadsTick, OnlyTheRowsInViewHaveDelegates) {
+    ASSERT_TRUE(waitUntil([&] { return page->rows()->count() == finishedCount; }, 3000));
+    QQuickItem *list = findShown(window->contentItem(), QStringLiteral("downloadsList"));
+    ASSERT_TRUE(list);
+    const auto madeRows = [&] {
+        QStringList ids;
+        const std::function<void(QQuickItem *)> collect = [&](QQuickItem *item) {
+            if (item->objectName().startsWith(QLatin1String("downloadRow_")))
+                ids << item->property("itemId").toString();
+            for (QQuickItem *child : item->childItems())
+                collect(child);
+        };
+        collect(window->contentItem());
+        return ids;
+    };
+    ASSERT_TRUE(nextFrame(window.get()));
+    const QString first = page->rows()->get(0).value(QStringLiteral("id")).toString();
+    const QString last = page->rows()->get(finishedCount - 1).value(QStringLiteral("id")).toString();
+    QStringList made = madeRows();
+    EXPECT_TRUE(made.contains(first));
+    EXPECT_FALSE(made.contains(last));
+    EXPECT_LT(made.size(), 40) << "rows far out of view have delegates";
+
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    ASSERT_TRUE(nextFrame(window.get()));
+    made = madeRows();
+    EXPECT_TRUE(made.contains(last));
+    EXPECT_FALSE(made.contains(first));
+    EXPECT_LT(made.size(), 40) << "rows far out of view have delegates";
+}
+
+// A download that starts and ends on top of a long history touches its own row and, once it
+// joins today's history, the row it comes before (no longer the first under the heading); the
+// other 499 rows stay as they were.
+TEST_F(DownloadsTick, AFinishedDownloadChangesOnlyItsRowAndTheOneBelowIt) {
+    ASSERT_TRUE(waitUntil([&] { return page->rows()->count() == finishedCount; }, 3000));
+    const QString formerFirst = itemIn(0);
+    ASSERT_TRUE(page->rows()->get(0).value(QStringLiteral("sectionStart")).toBool());
+    ModelLog log;
+    log.watch(page->rows(), QStringLiteral("rows"), window.get());
+
+    const QUuid id = start(QStringLiteral("frame-cut"));
+    const QString added = id.toString(QUuid::WithoutBraces);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return downloads().item(id)->state.kind() == Kind::Completed && itemIn(0) == added &&
+                   page->rows()->get(0).value(QStringLiteral("state")).toString() ==
+                       QStringLiteral("completed");
+        },
+        10000));
+    EXPECT_EQ(itemIn(1), formerFirst);
+    const QString today = page->rows()->get(1).value(QStringLiteral("sectionId")).toString();
+    EXPECT_EQ(page->rows()->get(0).value(QStringLiteral("sectionId")).toString(), today);
+    EXPECT_TRUE(page->rows()->get(0).value(QStringLiteral("sectionStart")).toBool());
+    EXPECT_FALSE(page->rows()->get(1).value(QStringLiteral("sectionStart")).toBool());
+    EXPECT_EQ(log.structural, 1) << "only the new row is inserted";
+    for (const ModelLog::Change &change : std::as_const(log.data))
+        EXPECT_TRUE(change.row <= 1) << "row " << change.row << " changed";
 }

@@ -4,7 +4,9 @@
 // the mouse's own buttons.
 
 #include "DrivenApp.h"
+#include "FinishedDownloads.h"
 #include "Platform/StatusItem.h"
+#include "Views/Apps/DownloadsPage.h"
 
 #include <QJsonObject>
 
@@ -15,6 +17,15 @@ using Keyboard = DrivenApp;
 class KeyboardWithClientUpdate : public DrivenApp {
 protected:
     bool offersClientUpdate() const override { return true; }
+};
+
+// A download history longer than the downloads page shows at once.
+class KeyboardWithDownloadHistory : public DrivenApp {
+protected:
+    void SetUp() override {
+        storeFinishedDownloads(40, testHome() + QStringLiteral("/Downloads"));
+        DrivenApp::SetUp();
+    }
 };
 
 // Whether the item's whole rectangle is inside every Flickable around it and the window.
@@ -125,6 +136,56 @@ TEST_F(Keyboard, TabScrollsEachFocusedControlIntoViewBeforeReturnActs) {
     key(Qt::Key_Return);
     // Signed out, the download asks for the sign-in first.
     ASSERT_TRUE(settleUntil([&] { return app->appState().auth()->isLoginPresented(); }));
+}
+
+// Tab walks the downloads list's rows in the order the page shows them, each focused control
+// scrolled into view, also over rows that were made again after scrolling away and back; Backtab
+// walks them back.
+TEST_F(KeyboardWithDownloadHistory, TabWalksTheDownloadRowsInPageOrder) {
+    app->appState().select(QStringLiteral("downloads"));
+    ASSERT_TRUE(waitForItem("downloadsList"));
+    QQuickItem *list = item("downloadsList");
+    auto *page = window->findChild<DownloadsPage *>(QStringLiteral("downloadsPage"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return page->rows()->count() == 40; }));
+    // Down to the end of the list and back to its top, as the scroll bar would take it: the top
+    // rows are made anew, after the ones below them.
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    ASSERT_TRUE(nextFrame(window));
+    QMetaObject::invokeMethod(list, "positionViewAtBeginning");
+    ASSERT_TRUE(nextFrame(window));
+
+    // The place in the list of the row (or the section heading over it) that holds the focus.
+    const auto focusedRow = [&]() -> int {
+        for (QQuickItem *p = focused(); p; p = p->parentItem())
+            if (p->parentItem() == list->property("contentItem").value<QQuickItem *>())
+                if (auto *model = p->property("model").value<QObject *>())
+                    return model->property("index").toInt();
+        return -1;
+    };
+    ASSERT_NE(tabTo("rowControl_"), nullptr);
+    ASSERT_EQ(focusedRow(), 0) << nameOf(focused()).toStdString() << " contentY "
+                               << list->property("contentY").toReal();
+    int row = 0;
+    for (int i = 0; i < 60 && row < 20; ++i) {
+        key(Qt::Key_Tab);
+        const int now = focusedRow();
+        ASSERT_GE(now, row) << "Tab went from row " << row << " to " << nameOf(focused()).toStdString();
+        ASSERT_TRUE(inView(focused())) << "row " << now << " focused out of view";
+        row = now;
+    }
+    ASSERT_GE(row, 20) << "Tab did not go down the list";
+    EXPECT_GT(list->property("contentY").toReal(), 0);
+    const int lowest = row;
+    for (int i = 0; i < 6; ++i) {
+        key(Qt::Key_Backtab);
+        const int now = focusedRow();
+        ASSERT_GE(now, 0) << "Backtab left the list for " << nameOf(focused()).toStdString();
+        ASSERT_LE(now, row) << "Backtab went from row " << row << " to row " << now;
+        ASSERT_TRUE(inView(focused())) << "row " << now << " focused out of view";
+        row = now;
+    }
+    EXPECT_LT(row, lowest);
 }
 
 TEST_F(Keyboard, AltArrowsAndTheMouseButtonsGoBackAndForward) {

@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -38,27 +39,18 @@ const QStringList DownloadsPage::rowKeys{QStringLiteral("id"),           QString
                                          QStringLiteral("status"),       QStringLiteral("ringPhase"),
                                          QStringLiteral("ringProgress"), QStringLiteral("primary"),
                                          QStringLiteral("secondary"),    QStringLiteral("menu"),
-                                         QStringLiteral("spokenName")};
+                                         QStringLiteral("spokenName"),   QStringLiteral("sectionId"),
+                                         QStringLiteral("sectionStart"), QStringLiteral("sectionEnd")};
 
 DownloadsPage::DownloadsPage(QObject *parent)
     : QObject(parent)
-    , m_sections(new RecordListModel({QStringLiteral("id"), QStringLiteral("title"), QStringLiteral("kind"),
-                                      QStringLiteral("isFirstHistory"), QStringLiteral("actionLabel"),
-                                      QStringLiteral("action"), QStringLiteral("rows")},
-                                     this)) {
+    , m_rowList(new RecordListModel(rowKeys, this)) {
     m_aiming.setSingleShot(true);
     m_aiming.setInterval(aimingMs);
     connect(&m_aiming, &QTimer::timeout, this, [this] { setHoldLayout(false); });
     m_tickTimer.setSingleShot(true);
     m_tickTimer.setInterval(tickIntervalMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &DownloadsPage::flushTicks);
-}
-
-RecordListModel *DownloadsPage::rowsModel(const QString &sectionId) {
-    RecordListModel *&model = m_rowModels[sectionId];
-    if (!model)
-        model = new RecordListModel(rowKeys, this);
-    return model;
 }
 
 void DownloadsPage::setDownloads(DownloadService *downloads) {
@@ -99,10 +91,8 @@ QString DownloadsPage::tabLabel(DownloadsPageModel::Filter filter, int count) {
     return title + u' ' + PersianFormatter::toPersian(QString::number(count));
 }
 
-QVariantMap DownloadsPage::rowVariant(const DownloadItem &item, int attempts, int position) {
-    // Only a queued row shows its place: the others' rows stay the same when one is added above
-    // them, so that a new row costs one row of the view, not every row below it.
-    position = item.state.isQueued() ? position : 0;
+QVariantMap DownloadsPage::rowVariant(const DownloadItem &item, int attempts, const RowPlace &place) {
+    const int position = item.state.isQueued() ? place.position : 0;
     const DownloadRowStatus status = DownloadRowStatus::of(item, position);
     QVariantMap r{
         {QStringLiteral("id"), item.id.toString(QUuid::WithoutBraces)},
@@ -121,6 +111,9 @@ QVariantMap DownloadsPage::rowVariant(const DownloadItem &item, int attempts, in
         {QStringLiteral("localURL"), item.localURL.value_or(QUrl())},
         {QStringLiteral("status"), status.toVariant()},
         {QStringLiteral("spokenName"), DownloadRowStatus::spokenName(item)},
+        {QStringLiteral("sectionId"), place.section},
+        {QStringLiteral("sectionStart"), place.position == 1},
+        {QStringLiteral("sectionEnd"), place.last},
     };
     // The cancel ring of a running download shows the item's own phase.
     const DownloadControlPhase phase = DownloadControlPhase::resolve(item, false);
@@ -133,32 +126,35 @@ QVariantMap DownloadsPage::rowVariant(const DownloadItem &item, int attempts, in
     return r;
 }
 
-QVariantMap DownloadsPage::knownRow(const DownloadItem &item, int attempts, int position) {
-    position = item.state.isQueued() ? position : 0;
+QVariantMap DownloadsPage::knownRow(const DownloadItem &item, int attempts, const RowPlace &at) {
+    // Only a queued row shows its place; the others only whether they come first. So their rows
+    // stay the same when one is added above them, and a new row costs one row of the view, not
+    // every row below it.
+    RowPlace place = at;
+    if (!item.state.isQueued())
+        place.position = std::min(place.position, 2);
     // During a rebuild the rows of the one before; between rebuilds the rows made since.
     const QHash<QUuid, MadeRow> &known = m_previousRows.isEmpty() ? m_madeRows : m_previousRows;
     const auto made = known.constFind(item.id);
-    if (made != known.constEnd() && made->attempts == attempts && made->position == position &&
-        made->item == item)
+    if (made != known.constEnd() && made->attempts == attempts && made->place == place && made->item == item)
         return &known == &m_madeRows ? made->row : m_madeRows.insert(item.id, *made)->row;
-    return m_madeRows.insert(item.id, {item, attempts, position, rowVariant(item, attempts, position)})->row;
+    return m_madeRows.insert(item.id, {item, attempts, place, rowVariant(item, attempts, place)})->row;
 }
 
-QVariantMap DownloadsPage::sectionVariant(const DownloadsPageModel::Section &section, bool isFirstHistory) {
+QVariantMap DownloadsPage::sectionVariant(const DownloadsPageModel::Section &section, bool isFirstHistory,
+                                          QList<QVariantMap> &rows) {
     using Kind = DownloadsPageModel::Kind;
     QString actionLabel;
     QString action;
     bool anyDownloading = false;
-    QList<QVariantMap> rows;
-    rows.reserve(section.rows.size());
-    int position = 0;
-    for (const DownloadsPageModel::Row &row : section.rows) {
+    for (qsizetype i = 0; i < section.rows.size(); ++i) {
+        const DownloadsPageModel::Row &row = section.rows.at(i);
         const DownloadItem &item = row.item;
         anyDownloading = anyDownloading || item.state.isDownloading();
-        m_rows.insert(item.id, Placement{section.id, position, row.attempts});
-        rows.append(knownRow(item, row.attempts, ++position));
+        const RowPlace place{section.id, int(i) + 1, i == section.rows.size() - 1};
+        m_rows.insert(item.id, Placement{place, int(rows.size()), row.attempts});
+        rows.append(knownRow(item, row.attempts, place));
     }
-    rowsModel(section.id)->syncByKey(rows, QStringLiteral("id"));
     switch (section.kind) {
     case Kind::Active:
         if (anyDownloading) {
@@ -184,8 +180,7 @@ QVariantMap DownloadsPage::sectionVariant(const DownloadsPageModel::Section &sec
             {QStringLiteral("kind"), DownloadsPageModel::kindName(section.kind)},
             {QStringLiteral("isFirstHistory"), isFirstHistory},
             {QStringLiteral("actionLabel"), actionLabel},
-            {QStringLiteral("action"), action},
-            {QStringLiteral("rows"), QVariant::fromValue<QObject *>(rowsModel(section.id))}};
+            {QStringLiteral("action"), action}};
 }
 
 QString DownloadsPage::placementOf(const DownloadItem &item) {
@@ -250,13 +245,13 @@ void DownloadsPage::rebuildUnlessHeld() {
     rebuild();
 }
 
-void DownloadsPage::watchPointer(QQuickItem *list) {
+void DownloadsPage::watchList(QQuickItem *list) {
     if (m_watchedWindow)
         m_watchedWindow->removeEventFilter(this);
     if (list != m_list && list)
         connect(list, &QQuickItem::windowChanged, this, [this, list] {
             if (list == m_list)
-                watchPointer(list);
+                watchList(list);
         });
     m_list = list;
     m_watchedWindow = list ? list->window() : nullptr;
@@ -281,8 +276,25 @@ bool DownloadsPage::eventFilter(QObject *watched, QEvent *event) {
     } else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {
         m_aiming.stop();
         setHoldLayout(false);
+    } else if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+            orderRowsForTab();
     }
     return false;
+}
+
+void DownloadsPage::orderRowsForTab() {
+    auto *content = m_list ? m_list->property("contentItem").value<QQuickItem *>() : nullptr;
+    if (!content)
+        return;
+    QList<QQuickItem *> rows = content->childItems();
+    const auto above = [](const QQuickItem *a, const QQuickItem *b) { return a->y() < b->y(); };
+    if (std::is_sorted(rows.cbegin(), rows.cend(), above))
+        return;
+    std::stable_sort(rows.begin(), rows.end(), above);
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        rows.at(i)->stackAfter(rows.at(i - 1));
 }
 
 void DownloadsPage::setHoldLayout(bool hold) {
@@ -306,9 +318,7 @@ void DownloadsPage::flushTicks() {
         const auto placed = m_rows.constFind(id);
         if (!item || placed == m_rows.constEnd())
             continue;
-        RecordListModel *rows = m_rowModels.value(placed->section);
-        if (rows)
-            rows->updateRow(placed->row, knownRow(*item, placed->attempts, placed->row + 1));
+        m_rowList->updateRow(placed->row, knownRow(*item, placed->attempts, placed->place));
     }
     setSummary(liveSummary());
 }
@@ -342,22 +352,17 @@ void DownloadsPage::rebuild() {
     const DownloadsPageModel model(tasks, m_filter, QDateTime::currentDateTime());
     const std::optional<QString> firstHistory = model.firstHistoryID();
     m_sectionRows.clear();
-    for (const auto &section : model.sections())
-        m_sectionRows.append(sectionVariant(section, firstHistory && *firstHistory == section.id));
+    QList<QVariantMap> rows;
+    QVariantMap headings;
+    for (const auto &section : model.sections()) {
+        m_sectionRows.append(sectionVariant(section, firstHistory && *firstHistory == section.id, rows));
+        headings.insert(section.id, m_sectionRows.constLast());
+    }
     m_previousRows.clear();
-    m_sections->syncByKey(m_sectionRows, QStringLiteral("id"));
-    // Sections gone take their rows with them, once the view has let go of them.
-    for (auto it = m_rowModels.begin(); it != m_rowModels.end();) {
-        const bool shown =
-            std::any_of(m_sectionRows.cbegin(), m_sectionRows.cend(), [&](const QVariantMap &s) {
-                return s.value(QStringLiteral("id")).toString() == it.key();
-            });
-        if (shown) {
-            ++it;
-            continue;
-        }
-        it.value()->deleteLater();
-        it = m_rowModels.erase(it);
+    m_rowList->syncByKey(rows, QStringLiteral("id"));
+    if (headings != m_headings) {
+        m_headings = headings;
+        emit headingsChanged();
     }
     refreshHeader(tasks, model);
 }

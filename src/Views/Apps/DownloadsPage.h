@@ -4,8 +4,10 @@
 // the view draws them, the filter tabs with their counts, the summary line, the downloads
 // folder and the free space on its volume. Rebuilt from the download list once per change that
 // moves an item between sections (or adds or removes one), at most once a frame for changes from
-// elsewhere (a queue starting many downloads at once rebuilds the page once, not once per item);
-// the sections and each section's rows are list models kept by id. A progress tick moves no
+// elsewhere (a queue starting many downloads at once rebuilds the page once, not once per item).
+// The rows of every section, one after the other, are one list model kept by id, which the view
+// draws lazily (only the rows in view have delegates); each row names its section, whose heading
+// the view finds in `headings`. A progress tick moves no
 // item: the ticks that arrive within one frame are gathered and then only the rows of the items
 // that changed are brought up to date, each reporting only the fields that moved, so the cost of
 // a tick does not grow with the list and the row's controls stay under the pointer.
@@ -34,7 +36,9 @@ class DownloadsPage : public QObject {
     Q_PROPERTY(DownloadService *downloads READ downloads WRITE setDownloads NOTIFY downloadsChanged)
     Q_PROPERTY(AppState *appState READ appState WRITE setAppState NOTIFY appStateChanged)
     Q_PROPERTY(QString filter READ filter WRITE setFilter NOTIFY filterChanged)
-    Q_PROPERTY(RecordListModel *sections READ sections CONSTANT)
+    Q_PROPERTY(RecordListModel *rows READ rows CONSTANT)
+    // Told only when a section's heading changed.
+    Q_PROPERTY(QVariantMap headings READ headings NOTIFY headingsChanged)
     // Told only when a label or count changed: the tabs' buttons are made anew on each change.
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY tabsChanged)
     Q_PROPERTY(QString summary READ summary NOTIFY summaryChanged)
@@ -59,10 +63,12 @@ public:
     QString filter() const { return DownloadsPageModel::rawValue(m_filter); }
     void setFilter(const QString &filter);
 
-    // Fields: id, title, kind, isFirstHistory, actionLabel, action and rows, the section's rows
-    // (a model whose fields are those of `rowKeys`).
-    RecordListModel *sections() const { return m_sections; }
+    // Every shown row, section after section, with the fields of `rowKeys`; `sectionId` names the
+    // row's section.
+    RecordListModel *rows() const { return m_rowList; }
     static const QStringList rowKeys;
+    // Each shown section by its id: id, title, kind, isFirstHistory, actionLabel and action.
+    QVariantMap headings() const { return m_headings; }
     QVariantList tabs() const { return m_tabs; }
     QString summary() const { return m_summary; }
     bool isEmpty() const { return m_sectionRows.isEmpty(); }
@@ -74,9 +80,12 @@ public:
     static constexpr int tickIntervalMs = 16;
     bool holdLayout() const { return m_holdLayout; }
     void setHoldLayout(bool hold);
-    // Watches the pointer over `list` in its window: moving over it holds the layout, which is
-    // let go once the pointer leaves the list or has rested for `aimingMs`.
-    Q_INVOKABLE void watchPointer(QQuickItem *list);
+    // Watches `list` (an item view) in its window: the pointer moving over it holds the layout,
+    // which is let go once the pointer leaves the list or has rested for `aimingMs`; and before
+    // Tab or Backtab moves the focus, the list's delegates are put in the order of their places
+    // (Tab follows the order of the items' children, and the list makes a row's delegate when
+    // the row comes into view: a row scrolled back to or added above comes after the others).
+    Q_INVOKABLE void watchList(QQuickItem *list);
     static constexpr int aimingMs = 2000;
 
     // Free bytes on the volume of `folder`, measured on its nearest existing ancestor.
@@ -111,19 +120,29 @@ signals:
     void filterChanged();
     void changed();
     void tabsChanged();
+    void headingsChanged();
     void summaryChanged();
     void freeSpaceChanged();
     void holdLayoutChanged();
 
 private:
-    // Where a shown item's row stands since the last rebuild.
-    struct Placement {
+    // Where a row stands in its section: what its fields depend on besides its item.
+    struct RowPlace {
         QString section;
+        int position = 1;  // in the section, from 1: the first has the heading above it
+        bool last = false; // the section's card ends with it
+        bool operator==(const RowPlace &) const = default;
+    };
+    // Where a shown item's row stands since the last rebuild, and its place in `rows`.
+    struct Placement {
+        RowPlace place;
         int row = 0;
         int attempts = 1;
     };
 
     void rebuild();
+    // The list's delegates in the order of their places, top to bottom.
+    void orderRowsForTab();
     // A rebuild for a change that did not come from this page: put off while the layout is held.
     void rebuildUnlessHeld();
     // The items' places in the list, what placed them, and the summary's counts.
@@ -138,19 +157,20 @@ private:
     QString liveSummary() const;
     // What decides an item's section and row: a change of it needs a rebuild.
     static QString placementOf(const DownloadItem &item);
-    static QVariantMap rowVariant(const DownloadItem &item, int attempts, int position);
+    static QVariantMap rowVariant(const DownloadItem &item, int attempts, const RowPlace &place);
     // rowVariant(), or the row made for the same item, attempts and place before, as it was (so
     // that the list sees at a glance that it has not changed).
-    QVariantMap knownRow(const DownloadItem &item, int attempts, int position);
-    QVariantMap sectionVariant(const DownloadsPageModel::Section &section, bool isFirstHistory);
-    RecordListModel *rowsModel(const QString &sectionId);
+    QVariantMap knownRow(const DownloadItem &item, int attempts, const RowPlace &place);
+    // The section's heading; appends its rows to `rows`.
+    QVariantMap sectionVariant(const DownloadsPageModel::Section &section, bool isFirstHistory,
+                               QList<QVariantMap> &rows);
 
     QPointer<DownloadService> m_downloads;
     QPointer<AppState> m_appState;
     DownloadsPageModel::Filter m_filter = DownloadsPageModel::Filter::All;
-    RecordListModel *m_sections;
+    RecordListModel *m_rowList;
     QList<QVariantMap> m_sectionRows;
-    QHash<QString, RecordListModel *> m_rowModels;
+    QVariantMap m_headings;
     QVariantList m_tabs;
     QString m_summary;
     std::optional<qint64> m_freeSpace;
@@ -168,7 +188,7 @@ private:
     struct MadeRow {
         DownloadItem item;
         int attempts = 1;
-        int position = 0;
+        RowPlace place;
         QVariantMap row;
     };
     QHash<QUuid, MadeRow> m_madeRows;

@@ -26,165 +26,170 @@ Rectangle {
     Component.onCompleted: {
         downloadsPage.appeared()
         // While the pointer moves over the list (aiming at something), what it is over keeps its
-        // place; rows move once it leaves the list or has rested for a moment.
-        downloadsPage.watchPointer(scroller)
+        // place; rows move once it leaves the list or has rested for a moment. Tab walks the rows
+        // in their order on the page.
+        downloadsPage.watchList(scroller)
     }
 
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
 
-        Flickable {
-            id: scroller
+        // Header: title and summary, then the filter tabs and the more-menu. It stays while the
+        // list scrolls.
+        RowLayout {
             Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
-            contentWidth: width
-            contentHeight: content.implicitHeight + 44
-            boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar {}
-
+            Layout.topMargin: 20
+            Layout.leftMargin: 28
+            Layout.rightMargin: 28
+            spacing: 12
 
             ColumnLayout {
-                id: content
-                x: 28
-                y: 20
-                width: scroller.width - 56
-                spacing: 18
+                spacing: 2
+                Layout.alignment: Qt.AlignBottom
+                Text {
+                    text: "دانلود‌ها"
+                    textFormat: Text.PlainText
+                    font: AppFont.bold(24)
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                    color: Theme.foreground
+                }
+                Text {
+                    objectName: "downloadsSummary"
+                    text: downloadsPage.summary
+                    textFormat: Text.PlainText
+                    font: AppFont.regular(12)
+                    color: Theme.mutedForeground
+                }
+            }
 
-                // Header: title and summary, then the filter tabs and the more-menu.
-                RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 12
+            Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }
 
-                    ColumnLayout {
-                        spacing: 2
-                        Layout.alignment: Qt.AlignBottom
-                        Text {
-                            text: "دانلود‌ها"
-                            textFormat: Text.PlainText
-                            font: AppFont.bold(24)
-                            Accessible.role: Accessible.Heading
-                            Accessible.name: text
+            RowLayout {
+                spacing: 8
+                Layout.alignment: Qt.AlignBottom
+
+                SegmentedTabs {
+                    objectName: "downloadsFilterTabs"
+                    Layout.preferredWidth: 380
+                    options: downloadsPage.tabs
+                    selection: downloadsPage.filter
+                    onSelected: value => downloadsPage.filter = value
+                }
+
+                AbstractButton {
+                    id: moreButton
+                    objectName: "downloadsMoreMenu"
+                    implicitWidth: 30
+                    implicitHeight: 28
+                    Accessible.name: "گزینه‌های بیشتر"
+                    onClicked: moreMenu.popup(moreButton, 0, moreButton.height)
+                    contentItem: Item {
+                        SymbolIcon {
+                            anchors.centerIn: parent
+                            name: "ellipsis"
+                            size: 13
                             color: Theme.foreground
                         }
-                        Text {
-                            objectName: "downloadsSummary"
-                            text: downloadsPage.summary
-                            textFormat: Text.PlainText
-                            font: AppFont.regular(12)
-                            color: Theme.mutedForeground
-                        }
                     }
-
-                    Item { Layout.fillWidth: true; Layout.minimumWidth: 12 }
-
-                    RowLayout {
-                        spacing: 8
-                        Layout.alignment: Qt.AlignBottom
-
-                        SegmentedTabs {
-                            objectName: "downloadsFilterTabs"
-                            Layout.preferredWidth: 380
-                            options: downloadsPage.tabs
-                            selection: downloadsPage.filter
-                            onSelected: value => downloadsPage.filter = value
-                        }
-
-                        AbstractButton {
-                            id: moreButton
-                            objectName: "downloadsMoreMenu"
-                            implicitWidth: 30
-                            implicitHeight: 28
-                            Accessible.name: "گزینه‌های بیشتر"
-                            onClicked: moreMenu.popup(moreButton, 0, moreButton.height)
-                            contentItem: Item {
-                                SymbolIcon {
-                                    anchors.centerIn: parent
-                                    name: "ellipsis"
-                                    size: 13
-                                    color: Theme.foreground
-                                }
-                            }
-                            background: Rectangle {
-                                radius: 7
-                                color: Theme.muted
-                            }
-                        }
-                    }
-                }
-
-                // Nothing under this filter.
-                ColumnLayout {
-                    objectName: "downloadsEmptyState"
-                    visible: downloadsPage.isEmpty
-                    Layout.fillWidth: true
-                    // Unbounded, so it is centred across the page: a layout is otherwise no
-                    // wider than its widest child.
-                    Layout.maximumWidth: Infinity
-                    Layout.topMargin: 80
-                    Layout.bottomMargin: 80
-                    spacing: 8
-
-                    SymbolIcon {
-                        Layout.alignment: Qt.AlignHCenter
-                        name: "arrow.down.circle"
-                        size: 38
-                        color: Theme.mutedForeground
-                    }
-                    Text {
-                        objectName: "downloadsEmptyTitle"
-                        Layout.alignment: Qt.AlignHCenter
-                        text: downloadsPage.emptyTitle
-                        textFormat: Text.PlainText
-                        font: AppFont.bold(15)
-                        color: Theme.foreground
-                    }
-                    Text {
-                        Layout.alignment: Qt.AlignHCenter
-                        visible: downloadsPage.filter === "all"
-                        text: "برنامه‌ای پیدا کنید و «دریافت» را بزنید."
-                        textFormat: Text.PlainText
-                        font: AppFont.regular(12)
-                        color: Theme.mutedForeground
-                    }
-                    AbstractButton {
-                        id: storefrontButton
-                        objectName: "goToStorefront"
-                        Accessible.name: "رفتن به ویترین"
-                        Layout.alignment: Qt.AlignHCenter
-                        Layout.topMargin: 4
-                        visible: downloadsPage.filter === "all"
-                        leftPadding: 14
-                        rightPadding: 14
-                        topPadding: 5
-                        bottomPadding: 5
-                        onClicked: AppState.select("discover")
-                        contentItem: Text {
-                            text: "رفتن به ویترین"
-                            textFormat: Text.PlainText
-                            font: AppFont.bold(12)
-                            color: "white"
-                        }
-                        background: Rectangle {
-                            radius: 6
-                            color: storefrontButton.pressed ? Qt.darker(Theme.primary, 1.1) : Theme.primary
-                        }
-                    }
-                }
-
-                Repeater {
-                    model: downloadsPage.sections
-                    delegate: DownloadSectionView {
-                        required property var record
-                        required property QtObject rows
-                        Layout.fillWidth: true
-                        section: record
-                        rowsModel: rows
-                        page: downloadsPage
+                    background: Rectangle {
+                        radius: 7
+                        color: Theme.muted
                     }
                 }
             }
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            // The sections' rows, one list: only the rows in view (and a few beyond) have
+            // delegates, so a long history costs no more than a short one. A row keeps its
+            // delegate while its item stays (the rows are kept by id).
+            ListView {
+                id: scroller
+                objectName: "downloadsList"
+                anchors.fill: parent
+                clip: true
+                model: downloadsPage.rows
+                boundsBehavior: Flickable.StopAtBounds
+                bottomMargin: 24
+                // Made a little ahead of the view, so that Tab always finds the next row's
+                // controls; the one it focuses is scrolled into view.
+                cacheBuffer: 240
+                // Up and Down are not the list's: the keyboard moves among the rows' controls. No
+                // row is the list's current one (it would keep its delegate out of view).
+                keyNavigationEnabled: false
+                currentIndex: -1
+                Accessible.role: Accessible.List
+                Accessible.name: "دانلود‌ها"
+                ScrollBar.vertical: ScrollBar {}
+
+                delegate: DownloadListEntry {
+                    x: 28
+                    width: scroller.width - 56
+                    page: downloadsPage
+                }
+            }
+
+            // Nothing under this filter.
+            ColumnLayout {
+                objectName: "downloadsEmptyState"
+                visible: downloadsPage.isEmpty
+                x: 28
+                y: 18 + 80
+                width: parent.width - 56
+                spacing: 8
+
+                SymbolIcon {
+                    Layout.alignment: Qt.AlignHCenter
+                    name: "arrow.down.circle"
+                    size: 38
+                    color: Theme.mutedForeground
+                }
+                Text {
+                    objectName: "downloadsEmptyTitle"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: downloadsPage.emptyTitle
+                    textFormat: Text.PlainText
+                    font: AppFont.bold(15)
+                    color: Theme.foreground
+                }
+                Text {
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: downloadsPage.filter === "all"
+                    text: "برنامه‌ای پیدا کنید و «دریافت» را بزنید."
+                    textFormat: Text.PlainText
+                    font: AppFont.regular(12)
+                    color: Theme.mutedForeground
+                }
+                AbstractButton {
+                    id: storefrontButton
+                    objectName: "goToStorefront"
+                    Accessible.name: "رفتن به ویترین"
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.topMargin: 4
+                    visible: downloadsPage.filter === "all"
+                    leftPadding: 14
+                    rightPadding: 14
+                    topPadding: 5
+                    bottomPadding: 5
+                    onClicked: AppState.select("discover")
+                    contentItem: Text {
+                        text: "رفتن به ویترین"
+                        textFormat: Text.PlainText
+                        font: AppFont.bold(12)
+                        color: "white"
+                    }
+                    background: Rectangle {
+                        radius: 6
+                        color: storefrontButton.pressed ? Qt.darker(Theme.primary, 1.1) : Theme.primary
+                    }
+                }
+            }
+
         }
 
         // Footer: the folder and the free space on its volume.
