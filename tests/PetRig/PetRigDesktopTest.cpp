@@ -78,19 +78,29 @@ TEST(PetRig, TheApplicationsQuitLeavesThePetAndReopeningBringsTheWindowBack) {
     const xcb_window_t petWindow = pet.ask(QStringLiteral("window")).toUInt();
     ASSERT_TRUE(waitUntil([&] { return viewable(*rig.x, petWindow); }, 30000));
 
+    // The main window on the screen, taken by the window manager, as the window a user quits
+    // from is. (Hidden before the window manager has taken it, it would be mapped by the window
+    // manager after the Quit and withdrawn later still, and that late withdrawal could swallow
+    // the reopening.)
+    const xcb_window_t mainWindow = pet.ask(QStringLiteral("mainwindow")).toUInt();
+    ASSERT_NE(mainWindow, 0u);
+    ASSERT_TRUE(waitUntil([&] { return viewable(*rig.x, mainWindow); }, 30000));
+
     // Quit (Ctrl+Q) with a tray icon: the main window goes into the tray; the pet stays.
-    const QString quit = pet.ask(QStringLiteral("appquit"));
-    ASSERT_TRUE(quit.startsWith(QLatin1String("ok "))) << quit.toStdString();
-    const xcb_window_t mainWindow = quit.section(QLatin1Char(' '), 1).toUInt();
+    ASSERT_EQ(pet.ask(QStringLiteral("appquit")), QStringLiteral("ok"));
     ASSERT_TRUE(waitUntil([&] { return !viewable(*rig.x, mainWindow); }, 30000));
     // Whatever the Quit set going in the pet's process has run, and the server has its requests.
     ASSERT_EQ(pet.ask(QStringLiteral("sync")), QStringLiteral("ok"));
     EXPECT_TRUE(viewable(*rig.x, petWindow));
     EXPECT_EQ(pet.status()->paused, QStringLiteral("-"));
 
-    // Reopened from the tray: the main window is back, and the pet is still there.
+    // Reopened from the tray at once, while the window manager may still be letting go of the
+    // hidden window: the main window is back, and the pet is still there.
     ASSERT_EQ(pet.ask(QStringLiteral("reopen")), QStringLiteral("ok"));
     ASSERT_TRUE(waitUntil([&] { return viewable(*rig.x, mainWindow); }, 30000));
+    // And it stays: once the window manager has handled everything up to now, it is still shown.
+    ASSERT_TRUE(rig.windowManagerRoundTrip(30000));
+    EXPECT_TRUE(viewable(*rig.x, mainWindow));
     EXPECT_TRUE(viewable(*rig.x, petWindow));
 }
 

@@ -15,6 +15,8 @@
 //                       (only without a compositor; white where painted)
 //   window              the panel's X window
 //   hide, show          the context menu's hiding for an hour, and its end
+//   mainwindow          shows the application's main window (made the first time) and answers
+//                       its X window
 //   appquit, reopen     the application's Quit (with a tray icon: it hides its main windows), and
 //                       reopening it from the tray
 //   frames              the number of frames the panel has drawn
@@ -392,15 +394,17 @@ int main(int argc, char **argv) {
             } else if (command == QLatin1String("show")) {
                 pet->unhide();
                 reply(QStringLiteral("ok"));
-            } else if (command == QLatin1String("appquit")) {
+            } else if (command == QLatin1String("mainwindow")) {
                 if (!mainWindow) {
                     mainWindow = std::make_unique<QWindow>();
                     mainWindow->setTitle(QStringLiteral("Reveziz"));
                     mainWindow->resize(400, 300);
-                    mainWindow->show();
                 }
+                mainWindow->show();
+                reply(QString::number(mainWindow->winId()));
+            } else if (command == QLatin1String("appquit")) {
                 delegate.requestQuit();
-                reply(QStringLiteral("ok %1").arg(mainWindow->winId()));
+                reply(QStringLiteral("ok"));
             } else if (command == QLatin1String("reopen")) {
                 delegate.applicationShouldHandleReopen(false);
                 reply(QStringLiteral("ok"));
