@@ -164,18 +164,36 @@ TEST(PetRig, WithoutACompositorOnlyThePetsOwnPixelsShow) {
     QTemporaryDir dir;
     const QString withPet = dir.filePath(QStringLiteral("with.png"));
     const QString mask = dir.filePath(QStringLiteral("mask.png"));
-    // Taken again until the pet's window has drawn (a loaded machine may not have let it yet).
-    const auto paintedCount = [](const QImage &image) {
+    // Taken again until the pet's window has drawn and the desktop around it holds still: a loaded
+    // machine may not have let the pet or the terminal behind it paint yet.
+    const auto inMask = [](const QImage &mask, int x, int y) { return qGray(mask.pixel(x, y)) > 127; };
+    const auto paintedCount = [&](const QImage &mask) {
         int count = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                count += qGray(image.pixel(x, y)) > 127;
+        for (int y = 0; y < mask.height(); ++y)
+            for (int x = 0; x < mask.width(); ++x)
+                count += inMask(mask, x, y);
         return count;
+    };
+    QImage previous, previousMask;
+    const auto desktopHeldStill = [&](const QImage &shot, const QImage &shotMask) {
+        if (previous.size() != shot.size() || previousMask.size() != shotMask.size())
+            return false;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (!inMask(shotMask, x, y) && !inMask(previousMask, x, y) &&
+                    shot.pixel(x, y) != previous.pixel(x, y))
+                    return false;
+        return true;
     };
     ASSERT_TRUE(waitUntil(
         [&] {
-            return pet.ask(QStringLiteral("shotmask %1 %2").arg(withPet, mask)) == QStringLiteral("ok") &&
-                   paintedCount(QImage(mask)) > 500;
+            if (pet.ask(QStringLiteral("shotmask %1 %2").arg(withPet, mask)) != QStringLiteral("ok"))
+                return false;
+            const QImage shot(withPet), shotMask(mask);
+            const bool ready = paintedCount(shotMask) > 500 && desktopHeldStill(shot, shotMask);
+            previous = shot;
+            previousMask = shotMask;
+            return ready;
         },
         30000));
     const xcb_window_t window = pet.ask(QStringLiteral("window")).toUInt();
