@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QTimer>
 #include <QVariantMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -76,12 +77,13 @@ AppearanceManager::AppearanceManager(DesktopSettings *desktop, QObject *parent)
     , m_desktop(desktop ? desktop : &DesktopSettings::system()) {
     UserDefaults &defaults = UserDefaults::standard();
     m_mode = modeFromName(defaults.string(appearanceKey).value_or(QString())).value_or(Mode::system);
-    m_fontOptions = FontLoader::availableFonts();
     m_fontFamily = defaults.string(fontFamilyKey).value_or(defaultFontFamily());
     m_fontSizeOffset = selectedFontSizeOffset();
     if (defaults.contains(retiredGlassIntensityKey))
         defaults.remove(retiredGlassIntensityKey);
     connect(m_desktop, &DesktopSettings::reduceMotionChanged, this, &AppearanceManager::reduceMotionChanged);
+    connect(&m_fontOptionsReading, &QFutureWatcher<QList<FontLoader::FontOption>>::finished, this,
+            [this] { takeFontOptions(m_fontOptionsReading.result()); });
 }
 
 AppearanceManager::~AppearanceManager() = default;
@@ -157,9 +159,30 @@ QString AppearanceManager::fontIdentity() const {
     return m_fontFamily + QLatin1Char('#') + QString::number(m_fontSizeOffset);
 }
 
-QVariantList AppearanceManager::fontOptionsVariant() const {
+QList<FontLoader::FontOption> AppearanceManager::fontOptions() {
+    if (!m_fontOptions)
+        takeFontOptions(m_fontOptionsRead ? m_fontOptionsReading.result() : FontLoader::availableFonts());
+    return *m_fontOptions;
+}
+
+void AppearanceManager::takeFontOptions(QList<FontLoader::FontOption> options) {
+    if (m_fontOptions)
+        return;
+    m_fontOptions = std::move(options);
+    emit fontOptionsChanged();
+}
+
+QVariantList AppearanceManager::fontOptionsVariant() {
+    if (!m_fontOptions) {
+        // Reading every font file takes a while; the views are told once the list is in.
+        if (!m_fontOptionsRead) {
+            m_fontOptionsRead = true;
+            m_fontOptionsReading.setFuture(QtConcurrent::run(&FontLoader::availableFonts));
+        }
+        return {};
+    }
     QVariantList out;
-    for (const FontLoader::FontOption &option : m_fontOptions)
+    for (const FontLoader::FontOption &option : *m_fontOptions)
         out.append(QVariantMap{{QStringLiteral("id"), option.id},
                                {QStringLiteral("familyName"), option.familyName},
                                {QStringLiteral("displayName"), option.displayName}});

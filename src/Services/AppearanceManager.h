@@ -10,6 +10,7 @@
 #include "Utilities/FontLoader.h"
 
 #include <QFont>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -28,8 +29,9 @@ class AppearanceManager : public QObject {
     Q_PROPERTY(QString mode READ modeName WRITE setModeName NOTIFY modeChanged)
     Q_PROPERTY(QString fontFamily READ fontFamily WRITE setFontFamily NOTIFY fontFamilyChanged)
     Q_PROPERTY(int fontSizeOffset READ fontSizeOffset WRITE setFontSizeOffset NOTIFY fontSizeOffsetChanged)
-    // [{id, familyName, displayName}], sorted by display name.
-    Q_PROPERTY(QVariantList fontOptions READ fontOptionsVariant CONSTANT)
+    // [{id, familyName, displayName}], sorted by display name. Read from the font files in the
+    // background the first time it is asked for: empty until then, told when it is in.
+    Q_PROPERTY(QVariantList fontOptions READ fontOptionsVariant NOTIFY fontOptionsChanged)
     // [{id, label, icon, englishLabel}] in the order of the modes.
     Q_PROPERTY(QVariantList modes READ modesVariant CONSTANT)
     // The applied appearance.
@@ -88,7 +90,9 @@ public:
     void setFontFamily(const QString &family);
     int fontSizeOffset() const { return m_fontSizeOffset; }
     void setFontSizeOffset(int offset);
-    QList<FontLoader::FontOption> fontOptions() const { return m_fontOptions; }
+    // The bundled families as options; read from the font files at the first call (waiting for
+    // a reading already under way).
+    QList<FontLoader::FontOption> fontOptions();
 
     // The desktop prefers dark.
     bool isSystemDark() const;
@@ -106,16 +110,21 @@ signals:
     void appearanceChanged();
     void reduceMotionChanged();
     void fontIdentityChanged();
+    void fontOptionsChanged();
 
 private:
-    QVariantList fontOptionsVariant() const;
+    QVariantList fontOptionsVariant();
+    void takeFontOptions(QList<FontLoader::FontOption> options);
     static QVariantList modesVariant();
 
     QPointer<DesktopSettings> m_desktop;
     Mode m_mode = Mode::system;
     QString m_fontFamily;
     int m_fontSizeOffset = defaultFontSizeOffset;
-    QList<FontLoader::FontOption> m_fontOptions;
+    // Absent until the font files were read; only the settings screen needs them.
+    std::optional<QList<FontLoader::FontOption>> m_fontOptions;
+    QFutureWatcher<QList<FontLoader::FontOption>> m_fontOptionsReading;
+    bool m_fontOptionsRead = false; // the reading was started
     bool m_appliedDark = false;
     bool m_following = false;
 };

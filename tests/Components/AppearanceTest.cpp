@@ -30,6 +30,28 @@ TEST(Appearance, FirstLaunchReadsDefaultsAndWritesNothing) {
     EXPECT_EQ(manager.fontOptions().size(), 1); // three files, one family
 }
 
+TEST(Appearance, FontOptionsAreReadWhenTheViewsFirstAskAndAnnouncedOnceIn) {
+    DesktopSettings desktop;
+    {
+        AppearanceManager manager(&desktop);
+        QSignalSpy changed(&manager, &AppearanceManager::fontOptionsChanged);
+        EXPECT_TRUE(manager.property("fontOptions").toList().isEmpty()); // reading in the background
+        ASSERT_TRUE(waitUntil([&] { return changed.count() == 1; }));
+        const QVariantList options = manager.property("fontOptions").toList();
+        ASSERT_EQ(options.size(), 1);
+        EXPECT_EQ(options.first().toMap().value(QStringLiteral("familyName")).toString(),
+                  QStringLiteral("Vazirmatn"));
+        EXPECT_EQ(changed.count(), 1);
+    }
+    // Asked from C++ while the views' reading is under way: that reading's list, announced once.
+    AppearanceManager manager(&desktop);
+    QSignalSpy changed(&manager, &AppearanceManager::fontOptionsChanged);
+    manager.property("fontOptions");
+    ASSERT_EQ(manager.fontOptions().size(), 1);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(manager.property("fontOptions").toList().size(), 1);
+}
+
 TEST(Appearance, StoredModesReadExactly) {
     const QList<std::pair<QVariant, AppearanceManager::Mode>> cases = {
         {QStringLiteral("light"), AppearanceManager::Mode::light},

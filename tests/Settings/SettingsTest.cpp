@@ -121,6 +121,8 @@ TEST_F(SettingsScreen, AppearanceAndFontChoicesAreStoredAndSurviveARestart) {
     // The font menu offers the system font and each bundled family, and shows the chosen one.
     QQuickItem *menu = item("fontMenu");
     ASSERT_NE(menu, nullptr);
+    // The bundled families are read from their files once the screen asks for them.
+    ASSERT_TRUE(waitUntil([&] { return menu->property("count").toInt() > 1; }));
     QString chosenName;
     for (const QVariant &option : objects->appearance.property("fontOptions").toList())
         if (option.toMap().value("familyName").toString() == objects->appearance.fontFamily())
