@@ -4,6 +4,7 @@
 #include "Networking/APIConfig.h"
 #include "Networking/CookieStore.h"
 #include "Networking/SharedSession.h"
+#include "Networking/StoredSession.h"
 #include "Utilities/KeychainStore.h"
 
 #include <QCoreApplication>
@@ -99,8 +100,9 @@ APIClient &APIClient::shared() {
 
 APIClient::APIClient()
     : m_timeoutMs(APIConfig::requestTimeoutMs) {
-    // Restore the cookie session before the first request.
-    CookieStore::shared();
+    // The cookie session and the token are read before the first request goes out, without
+    // holding up anything else.
+    StoredSession::preload();
     m_network.setCookieJar(nullptr);
 }
 
@@ -212,6 +214,10 @@ void APIClient::storeCookies(QNetworkReply *reply) const {
 }
 
 QCoro::Task<RawResponse> APIClient::sendRaw(APIRequest request) {
+    if (!StoredSession::isRead()) {
+        QCoro::Task<void> session = StoredSession::read();
+        co_await std::move(session);
+    }
     QByteArray body;
     const QNetworkRequest urlRequest = buildURLRequest(request, &body);
     const QByteArray verb = APIRequest::methodName(request.method).toLatin1();
@@ -291,6 +297,10 @@ void APIClient::notifyObserver(bool sessionExpired) {
 }
 
 QCoro::Task<void> APIClient::bootstrapCSRF() {
+    if (!StoredSession::isRead()) {
+        QCoro::Task<void> session = StoredSession::read();
+        co_await std::move(session);
+    }
     const QUrl url = appendPath(APIConfig::webBaseURL(), QStringLiteral("sanctum/csrf-cookie"));
     if (!url.isValid())
         throw APIError::invalidURL();

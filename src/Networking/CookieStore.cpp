@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QStringDecoder>
+#include <QTimer>
 
 #include <memory>
 
@@ -17,6 +18,9 @@ std::unique_ptr<CookieStore> &sharedSlot() {
     static std::unique_ptr<CookieStore> store;
     return store;
 }
+
+// Counts the shared stores dropped, so that a reading for one that is gone is not applied.
+int s_sharedGeneration = 0;
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9')
@@ -64,8 +68,27 @@ CookieStore &CookieStore::shared() {
     return *slot;
 }
 
+void CookieStore::restoreSharedInBackground(std::function<void()> done) {
+    if (sharedSlot()) {
+        QTimer::singleShot(0, std::move(done));
+        return;
+    }
+    const int generation = s_sharedGeneration;
+    SecretStore::shared().readAsync(
+        persistedKey, [generation, done = std::move(done)](const SecretStore::ReadResult &copy) {
+            std::unique_ptr<CookieStore> &slot = sharedSlot();
+            if (!slot && generation == s_sharedGeneration) {
+                slot.reset(new CookieStore());
+                slot->restore(copy);
+            }
+            if (done)
+                done();
+        });
+}
+
 void CookieStore::resetShared() {
     sharedSlot().reset();
+    ++s_sharedGeneration;
 }
 
 CookieStore::CookieStore() = default;
@@ -112,7 +135,10 @@ void CookieStore::clear() {
 }
 
 void CookieStore::restore() {
-    const SecretStore::ReadResult result = SecretStore::shared().read(persistedKey);
+    restore(SecretStore::shared().read(persistedKey));
+}
+
+void CookieStore::restore(const SecretStore::ReadResult &result) {
     if (result.status == SecretStore::ReadStatus::Failed)
         return; // asked again before the copy is first rewritten
     m_restored = true;

@@ -6,6 +6,9 @@
 #include <QObject>
 #include <QUrl>
 
+#include "Platform/SecretStore.h"
+
+#include <functional>
 #include <optional>
 
 // The service's cookie session: one cookie storage for the process, with a copy
@@ -19,6 +22,9 @@ public:
 
     // The one store; its first access restores the persisted copy.
     static CookieStore &shared();
+    // Reads the persisted copy without waiting for the secret store; `done` runs once the one
+    // store was made from it (or was made meanwhile by a first access), never before this returns.
+    static void restoreSharedInBackground(std::function<void()> done);
 
     // Sets the cookies a response to `url` sent, then rewrites the persisted copy. While the
     // copy has not been read (the secret store failed at start), it is read first and its
@@ -53,6 +59,7 @@ private:
 
     CookieStore();
     void restore();
+    void restore(const SecretStore::ReadResult &copy);
     void persist();
     void writeNext();
 

@@ -95,6 +95,22 @@ SecretStore::ReadResult KeychainSecretStore::read(const QString &key) {
     return result;
 }
 
+void KeychainSecretStore::readAsync(const QString &key, ReadDone done) {
+    auto *job = newJob<QKeychain::ReadPasswordJob>();
+    job->setKey(key);
+    startBounded(job, [done = std::move(done)](QKeychain::Job *finished) {
+        ReadResult result{ReadStatus::Failed, {}};
+        if (finished && finished->error() == QKeychain::NoError) {
+            result.status = ReadStatus::Found;
+            result.data = static_cast<QKeychain::ReadPasswordJob *>(finished)->binaryData();
+        } else if (finished && finished->error() == QKeychain::EntryNotFound) {
+            result.status = ReadStatus::NotFound;
+        }
+        if (done)
+            done(result);
+    });
+}
+
 bool KeychainSecretStore::write(const QString &key, const QByteArray &data) {
     auto *job = newJob<QKeychain::WritePasswordJob>();
     job->setKey(key);

@@ -60,6 +60,13 @@ void SecretStore::setSystemStore(Factory make) {
     s_system = std::move(make);
 }
 
+void SecretStore::readAsync(const QString &key, ReadDone done) {
+    QTimer::singleShot(0, [result = read(key), done = std::move(done)] {
+        if (done)
+            done(result);
+    });
+}
+
 namespace {
 // The wait a store that does not answer makes its caller go through.
 void waitUnanswered() {
@@ -80,6 +87,17 @@ SecretStore::ReadResult MemorySecretStore::read(const QString &key) {
     if (it == m_items.cend())
         return {ReadStatus::NotFound, {}};
     return {ReadStatus::Found, *it};
+}
+
+void MemorySecretStore::readAsync(const QString &key, ReadDone done) {
+    if (unanswering) {
+        QTimer::singleShot(answerTimeoutMs(), [done = std::move(done)] {
+            if (done)
+                done({ReadStatus::Failed, {}});
+        });
+        return;
+    }
+    SecretStore::readAsync(key, std::move(done));
 }
 
 bool MemorySecretStore::write(const QString &key, const QByteArray &data) {

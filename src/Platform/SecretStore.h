@@ -27,6 +27,7 @@ public:
         QByteArray data;
     };
     using Done = std::function<void(bool ok)>;
+    using ReadDone = std::function<void(ReadResult result)>;
 
     virtual ~SecretStore() = default;
 
@@ -35,9 +36,12 @@ public:
     virtual bool write(const QString &key, const QByteArray &data) = 0;
     // True when no such item remains (removing a missing item succeeds).
     virtual bool remove(const QString &key) = 0;
-    // Non-blocking forms; `done` runs on the calling thread once finished.
+    // Non-blocking forms; `done` runs on the calling thread once finished, never before the
+    // call returns.
     virtual void writeAsync(const QString &key, const QByteArray &data, Done done) = 0;
     virtual void removeAsync(const QString &key, Done done) = 0;
+    // A store that answers at once may keep this form: it reads, then reports on the event loop.
+    virtual void readAsync(const QString &key, ReadDone done);
 
     // The keychain service name the items are filed under.
     static QString serviceName();
@@ -64,6 +68,7 @@ public:
 class KeychainSecretStore final : public SecretStore {
 public:
     ReadResult read(const QString &key) override;
+    void readAsync(const QString &key, ReadDone done) override;
     bool write(const QString &key, const QByteArray &data) override;
     bool remove(const QString &key) override;
     void writeAsync(const QString &key, const QByteArray &data, Done done) override;
@@ -75,6 +80,7 @@ public:
 class MemorySecretStore final : public SecretStore {
 public:
     ReadResult read(const QString &key) override;
+    void readAsync(const QString &key, ReadDone done) override;
     bool write(const QString &key, const QByteArray &data) override;
     bool remove(const QString &key) override;
     void writeAsync(const QString &key, const QByteArray &data, Done done) override;

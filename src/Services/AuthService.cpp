@@ -3,6 +3,7 @@
 #include "Networking/APIClient.h"
 #include "Networking/APIError.h"
 #include "Networking/CookieStore.h"
+#include "Networking/StoredSession.h"
 #include "Platform/UserDefaults.h"
 #include "Utilities/HorizontalSpace.h"
 #include "Utilities/KeychainStore.h"
@@ -381,6 +382,12 @@ QCoro::Task<std::optional<User>> AuthService::fetchUser(std::exception_ptr *erro
 
 QCoro::Task<void> AuthService::restore() {
     QPointer<AuthService> self(this);
+    if (!StoredSession::isRead()) {
+        QCoro::Task<void> session = StoredSession::read();
+        co_await std::move(session);
+        if (!self)
+            co_return;
+    }
     const std::optional<QString> token = AuthTokenStore::token();
     bool tryCookie = false;
 

@@ -4,14 +4,14 @@
 #include "Platform/UserDefaults.h"
 
 #include <QStringDecoder>
+#include <QTimer>
 
 namespace KeychainStore {
 
 namespace {
 // The item's value, or absent when it is missing or not UTF-8; `answered` tells whether the
 // store answered at all (a locked or unreachable store does not).
-std::optional<QString> read(const QString &account, bool *answered) {
-    const SecretStore::ReadResult result = SecretStore::shared().read(account);
+std::optional<QString> decoded(const SecretStore::ReadResult &result, bool *answered) {
     if (answered)
         *answered = result.status != SecretStore::ReadStatus::Failed;
     if (result.status != SecretStore::ReadStatus::Found)
@@ -21,6 +21,10 @@ std::optional<QString> read(const QString &account, bool *answered) {
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+std::optional<QString> read(const QString &account, bool *answered) {
+    return decoded(SecretStore::shared().read(account), answered);
 }
 } // namespace
 
@@ -45,6 +49,8 @@ namespace {
 
 bool s_loaded = false;
 std::optional<QString> s_token;
+// Counts the changes of the in-memory copy, so that a reading started before one is dropped.
+int s_changes = 0;
 
 QString accountName() {
     return QString::fromLatin1(account);
@@ -81,7 +87,27 @@ std::optional<QString> token() {
     return s_token;
 }
 
+void preload(std::function<void()> done) {
+    if (s_loaded || legacyToken()) {
+        QTimer::singleShot(0, std::move(done));
+        return;
+    }
+    const int changes = s_changes;
+    SecretStore::shared().readAsync(
+        accountName(), [changes, done = std::move(done)](const SecretStore::ReadResult &result) {
+            bool answered = false;
+            std::optional<QString> token = KeychainStore::decoded(result, &answered);
+            if (!s_loaded && answered && changes == s_changes) {
+                s_token = std::move(token);
+                s_loaded = true;
+            }
+            if (done)
+                done();
+        });
+}
+
 bool save(const QString &token) {
+    ++s_changes;
     s_token = token;
     s_loaded = true;
     const bool kept = KeychainStore::set(token, accountName());
@@ -91,6 +117,7 @@ bool save(const QString &token) {
 }
 
 bool clear() {
+    ++s_changes;
     s_token.reset();
     s_loaded = true;
     removeLegacyToken();
@@ -98,6 +125,7 @@ bool clear() {
 }
 
 void forgetSessionCopy() {
+    ++s_changes;
     s_token.reset();
     s_loaded = false;
 }

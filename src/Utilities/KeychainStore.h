@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // Text values of secret items, one per account name, under the application's
@@ -34,6 +35,9 @@ inline constexpr const char *account = "reveziz.auth_token";
 inline constexpr const char *legacyDefaultsKey = "auth_token";
 
 std::optional<QString> token();
+// Reads the token into memory without waiting for the secret store; `done` runs once it is
+// there (or the store did not answer), never before this returns.
+void preload(std::function<void()> done);
 // Keeps the token; false when the secret store could not hold it (it is then
 // kept in memory only, until the application quits).
 bool save(const QString &token);

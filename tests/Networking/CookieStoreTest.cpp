@@ -123,7 +123,10 @@ namespace {
 // A secret store whose non-blocking writes finish only when the test says so.
 class DeferredSecretStore final : public SecretStore {
 public:
-    ReadResult read(const QString &key) override { return memory.read(key); }
+    ReadResult read(const QString &key) override {
+        ++readsAsked;
+        return memory.read(key);
+    }
     bool write(const QString &key, const QByteArray &data) override { return memory.write(key, data); }
     bool remove(const QString &key) override { return memory.remove(key); }
     void writeAsync(const QString &key, const QByteArray &data, Done done) override {
@@ -138,7 +141,14 @@ public:
             done(true);
         });
     }
+    // A reading answers with what the store held when it was asked.
+    void readAsync(const QString &key, ReadDone done) override {
+        ++readsAsked;
+        pending.append([result = memory.read(key), done] { done(result); });
+    }
     void finishOne() { pending.takeFirst()(); }
+
+    int readsAsked = 0;
 
     MemorySecretStore memory;
     QList<std::function<void()>> pending;
@@ -198,4 +208,44 @@ TEST_F(CookieStoreTest, ACopyThatCouldNotBeReadAtStartIsReadBeforeItIsEverRewrit
     const QList<QNetworkCookie> kept = CookieStore::deserialise(secrets->value(CookieStore::persistedKey));
     ASSERT_EQ(kept.size(), 2);
     EXPECT_EQ(restart().sessionCookie()->value(), QByteArray("signed-in"));
+}
+
+TEST(CookieStorePersistence, TheCopyIsReadInTheBackgroundAndOnlyIntoTheStoreItWasReadFor) {
+    auto deferred = std::make_shared<DeferredSecretStore>();
+    SecretStore::setShared(deferred);
+    const auto persist = [&](const QByteArray &value) {
+        QNetworkCookie session("reveziz_session", value);
+        session.setDomain(QStringLiteral("127.0.0.1"));
+        session.setPath(QStringLiteral("/"));
+        deferred->memory.write(CookieStore::persistedKey, CookieStore::serialise({session}));
+    };
+    const auto sessionValue = [&] { return CookieStore::shared().sessionCookie()->value(); };
+
+    // Read without waiting: nothing is made until the store answers.
+    persist("first");
+    CookieStore::resetShared();
+    int done = 0;
+    CookieStore::restoreSharedInBackground([&] { ++done; });
+    EXPECT_EQ(done, 0);
+    ASSERT_EQ(deferred->pending.size(), 1);
+    deferred->finishOne();
+    EXPECT_EQ(done, 1);
+    const int reads = deferred->readsAsked;
+    EXPECT_EQ(sessionValue(), QByteArray("first"));
+    EXPECT_EQ(deferred->readsAsked, reads);
+
+    // An answer for a store that was dropped meanwhile is not applied to the next one.
+    CookieStore::resetShared();
+    CookieStore::restoreSharedInBackground([&] { ++done; });
+    CookieStore::resetShared();
+    persist("second");
+    deferred->finishOne();
+    EXPECT_EQ(done, 2);
+    EXPECT_EQ(sessionValue(), QByteArray("second"));
+
+    // With the store made already, nothing is read and the caller is told on the event loop.
+    CookieStore::restoreSharedInBackground([&] { ++done; });
+    EXPECT_TRUE(deferred->pending.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return done == 3; }));
+    CookieStore::resetShared();
 }

@@ -120,3 +120,32 @@ TEST_F(TokenStoreTest, AFailedReadIsNotKeptForTheSession) {
     secrets->write(account, "elsewhere");
     EXPECT_FALSE(AuthTokenStore::token().has_value());
 }
+
+TEST_F(TokenStoreTest, PreloadReadsTheTokenWithoutWaitingAndYieldsToNewerChanges) {
+    // The store holds the token; the preload fills the session copy, so the next read asks no more.
+    secrets->write(account, "stored");
+    bool done = false;
+    AuthTokenStore::preload([&] { done = true; });
+    EXPECT_FALSE(done); // told on the event loop, never within the call
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    secrets->failReads = true;
+    EXPECT_EQ(AuthTokenStore::token(), QStringLiteral("stored"));
+
+    // A token saved while the reading was under way wins over what the reading found.
+    AuthTokenStore::forgetSessionCopy();
+    secrets->failReads = false;
+    done = false;
+    AuthTokenStore::preload([&] { done = true; });
+    ASSERT_TRUE(AuthTokenStore::save(QStringLiteral("newer")));
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    EXPECT_EQ(AuthTokenStore::token(), QStringLiteral("newer"));
+
+    // A store that does not answer leaves nothing behind: the next read asks it again.
+    AuthTokenStore::forgetSessionCopy();
+    secrets->failReads = true;
+    done = false;
+    AuthTokenStore::preload([&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }));
+    secrets->failReads = false;
+    EXPECT_EQ(AuthTokenStore::token(), QStringLiteral("newer"));
+}
