@@ -98,9 +98,25 @@ QImage StatusItem::badgedImage(int size, const QString &badge) {
 StatusPopover::StatusPopover(QQmlEngine &engine, QQmlContext *context, const QUrl &source, QSize size,
                              QObject *parent)
     : QObject(parent)
-    , m_size(size) {
-    QQmlComponent component(&engine, source);
-    QObject *root = component.create(context);
+    , m_engine(&engine)
+    , m_context(context)
+    , m_inContext(context != nullptr)
+    , m_source(source)
+    , m_size(size) {}
+
+QQuickWindow *StatusPopover::window() {
+    build();
+    return m_window;
+}
+
+void StatusPopover::build() {
+    if (m_built)
+        return;
+    m_built = true;
+    if (!m_engine || (m_inContext && !m_context))
+        return;
+    QQmlComponent component(m_engine, m_source);
+    QObject *root = component.create(m_context);
     if (!root) {
         qWarning("%s", qPrintable(component.errorString()));
         return;
@@ -111,13 +127,13 @@ StatusPopover::StatusPopover(QQmlEngine &engine, QQmlContext *context, const QUr
         window = new QQuickWindow();
         if (item) {
             item->setParentItem(window->contentItem());
-            item->setSize(size);
+            item->setSize(m_size);
         }
         root->setParent(window);
     }
     window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     window->setProperty("revezizPanel", true);
-    window->resize(size);
+    window->resize(m_size);
     // Transient: a click elsewhere (the panel losing focus) closes it.
     connect(window, &QWindow::activeChanged, this, [this] {
         if (m_window && !m_window->isActive() && m_window->isVisible())
@@ -147,6 +163,7 @@ QPoint StatusPopover::placement(const QRect &anchor, const QPoint &fallback, QSi
 }
 
 void StatusPopover::show(const QRect &anchor, const QPoint &fallback) {
+    build();
     if (!m_window)
         return;
     const QPoint probe = anchor.isEmpty() ? fallback : anchor.center();

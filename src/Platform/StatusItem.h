@@ -63,7 +63,9 @@ private:
 };
 
 // The panel shown from the tray icon: a frameless, always-on-top Qt Quick window that closes
-// when it loses focus. Its QML root is an Item (or a Window) made from `source` in `context`.
+// when it loses focus. Its QML root is an Item (or a Window) made from `source` in `context`,
+// the first time the panel is shown or its window is asked for (not while the application
+// starts).
 class StatusPopover : public QObject {
     Q_OBJECT
 public:
@@ -76,13 +78,21 @@ public:
     // screen's available area, and gives it the keyboard.
     void show(const QRect &anchor, const QPoint &fallback);
     void close();
-    QQuickWindow *window() const { return m_window; }
+    // The panel's window, made at the first call; null when its QML could not be made.
+    QQuickWindow *window();
 
     // Where a panel of `size` goes for an icon at `anchor` on a screen whose free area is
     // `available`: centred below the icon, above it when there is no room below.
     static QPoint placement(const QRect &anchor, const QPoint &fallback, QSize size, const QRect &available);
 
 private:
+    void build();
+
+    QPointer<QQmlEngine> m_engine;
+    QPointer<QQmlContext> m_context;
+    bool m_inContext = false; // made in `m_context`, not in the engine's root context
+    QUrl m_source;
+    bool m_built = false;
     QPointer<QQuickWindow> m_window;
     QSize m_size;
 };

@@ -32,9 +32,9 @@ public:
         bool showInStatusArea = true;
     };
 
-    // Installs the status item and the panel at once. The panel's QML sees, besides what
-    // `context` already holds, the context property "menuBar" (this controller). `context`
-    // may be null (the engine's root context).
+    // Installs the status item and the panel at once (the panel's QML is made when it is first
+    // shown). The panel's QML sees, besides what `context` already holds, the context property
+    // "menuBar" (this controller). `context` may be null (the engine's root context).
     MenuBarController(AppState &appState, AppDelegate *appDelegate, QQmlEngine *engine, QQmlContext *context,
                       Options options);
     MenuBarController(AppState &appState, AppDelegate *appDelegate, QQmlEngine *engine,

@@ -6,10 +6,13 @@
 #include "Services/MenuBarController.h"
 #include "TestSupport.h"
 
+#include <QGuiApplication>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace {
 
@@ -59,14 +62,23 @@ TEST(MenuBar, TheBadgeIsPaintedOntoTheIcon) {
 }
 
 TEST(MenuBar, PanelTogglesAndItsActionsReachTheDelegate) {
+    const auto panels = [] {
+        const QWindowList windows = QGuiApplication::topLevelWindows();
+        return std::count_if(windows.begin(), windows.end(),
+                             [](QWindow *w) { return w->property("revezizPanel").toBool(); });
+    };
+    const auto panelsBefore = panels();
     Harness h;
     StatusPopover *popover = h.controller->popover();
     ASSERT_NE(popover, nullptr);
-    ASSERT_NE(popover->window(), nullptr);
-    EXPECT_TRUE(popover->window()->property("revezizPanel").toBool());
+    // The panel's QML is made when it is first shown, not on the way to the first screen.
+    EXPECT_EQ(panels(), panelsBefore);
 
     h.controller->toggle();
     EXPECT_TRUE(popover->isShown());
+    EXPECT_EQ(panels(), panelsBefore + 1);
+    ASSERT_NE(popover->window(), nullptr);
+    EXPECT_TRUE(popover->window()->property("revezizPanel").toBool());
     h.controller->toggle();
     EXPECT_FALSE(popover->isShown());
 
