@@ -79,14 +79,14 @@ TEST(X11FullScreenWatch, FollowsTheActiveWindowInAndOutOfFullScreen) {
     X11FullScreenWatch watch(rig.x);
     const std::optional<FilmOverTerminal> windows = filmOverTerminal(rig, list);
     ASSERT_TRUE(windows);
-    rig.activate(windows->film.id);
+    ASSERT_TRUE(rig.activate(windows->film.id));
     ASSERT_TRUE(waitUntil([&] { return watch.frame().has_value(); }, 30000));
     EXPECT_EQ(*watch.frame(), QRect(0, 0, 1280, 800));
     // Another window active: nothing covers the screen.
-    rig.activate(windows->terminal.id);
+    ASSERT_TRUE(rig.activate(windows->terminal.id));
     ASSERT_TRUE(waitUntil([&] { return !watch.frame().has_value(); }, 30000));
     // The active window leaving full screen is heard too.
-    rig.activate(windows->film.id);
+    ASSERT_TRUE(rig.activate(windows->film.id));
     ASSERT_TRUE(waitUntil([&] { return watch.frame().has_value(); }, 30000));
     xcb_ewmh_request_change_wm_state(rig.x->ewmh(), 0, windows->film.id, XCB_EWMH_WM_STATE_REMOVE,
                                      rig.x->ewmh()->_NET_WM_STATE_FULLSCREEN, 0,

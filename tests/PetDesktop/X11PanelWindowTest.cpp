@@ -202,15 +202,13 @@ TEST(X11PanelWindow, AClickBesideThePetReachesTheWindowBelow) {
     ASSERT_TRUE(waitUntil([&] { return shapeOf(*rig.x, frame, XCB_SHAPE_SK_INPUT) == QRegion(pet); }, 30000));
 
     // A click beside the pet, over the terminal, reaches the terminal: it becomes active.
-    rig.activate(elsewhere->id);
-    ASSERT_TRUE(waitUntil([&] { return activeWindow(*rig.x) == elsewhere->id; }, 30000));
+    ASSERT_TRUE(rig.activate(elsewhere->id));
     ASSERT_TRUE(click(rig, geometry.topLeft() + QPoint(200, 80))) << "xdotool is needed";
     ASSERT_TRUE(waitUntil([&] { return activeWindow(*rig.x) == below->id; }, 30000));
     EXPECT_TRUE(window.presses.isEmpty());
 
     // A click on the pet reaches the pet, and its window takes no focus.
-    rig.activate(elsewhere->id);
-    ASSERT_TRUE(waitUntil([&] { return activeWindow(*rig.x) == elsewhere->id; }, 30000));
+    ASSERT_TRUE(rig.activate(elsewhere->id));
     ASSERT_TRUE(click(rig, geometry.topLeft() + QPoint(50, 70)));
     ASSERT_TRUE(waitUntil([&] { return !window.presses.isEmpty(); }, 30000));
     EXPECT_EQ(window.presses.first(), QPoint(50, 70));

@@ -119,7 +119,7 @@ TEST(X11AppWatch, NamesTheActiveApplicationAndFollowsLaunchesAndExits) {
     std::optional<X11Window> secondWindow;
     ASSERT_TRUE(
         waitUntil([&] { return (secondWindow = windowOf(list, second.processId())).has_value(); }, 30000));
-    rig.activate(secondWindow->id);
+    ASSERT_TRUE(rig.activate(secondWindow->id));
     // One answer per look: the active window may change between two asks.
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -128,7 +128,7 @@ TEST(X11AppWatch, NamesTheActiveApplicationAndFollowsLaunchesAndExits) {
         },
         30000));
     activated.clear();
-    rig.activate(firstWindow->id);
+    ASSERT_TRUE(rig.activate(firstWindow->id));
     ASSERT_TRUE(waitUntil(
         [&] {
             for (const auto &args : activated)
@@ -136,7 +136,10 @@ TEST(X11AppWatch, NamesTheActiveApplicationAndFollowsLaunchesAndExits) {
                     return true;
             return false;
         },
-        30000));
+        30000))
+        << activated.count() << " other activations; the watch names "
+        << (watch.active() ? watch.active()->pid.value_or(-1) : -1) << ", the first terminal is "
+        << first.processId();
     const std::optional<X11Application> active = watch.active();
     ASSERT_TRUE(active.has_value());
     EXPECT_EQ(active->pid, first.processId());

@@ -113,12 +113,12 @@ TEST(PetRig, AFullScreenWindowPausesThePetUntilItIsNoLongerActive) {
     ASSERT_TRUE(settled(pet));
     const std::optional<FilmOverTerminal> windows = filmOverTerminal(rig, list);
     ASSERT_TRUE(windows);
-    rig.activate(windows->film.id);
+    ASSERT_TRUE(rig.activate(windows->film.id));
     std::optional<PetRigStatus> s;
     ASSERT_TRUE(
         waitUntil([&] { return (s = pet.status()) && s->paused == QLatin1String("occluded"); }, 30000))
         << (s ? s->paused.toStdString() : "no status");
-    rig.activate(windows->terminal.id);
+    ASSERT_TRUE(rig.activate(windows->terminal.id));
     ASSERT_TRUE(waitUntil([&] { return (s = pet.status()) && s->paused == QLatin1String("-"); }, 30000))
         << (s ? s->paused.toStdString() : "no status");
 }

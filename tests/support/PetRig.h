@@ -259,8 +259,7 @@ public:
                 .arg(strip.width());
         const int clickY = strip.top() + std::min(20, strip.height() / 2);
         m_rig.move(perch->id, clickX - 100, clickY - 60);
-        m_rig.activate(elsewhere->id);
-        if (!waitUntil([&] { return activeWindow() == elsewhere->id; }, 30000))
+        if (!m_rig.activate(elsewhere->id))
             return QStringLiteral("the other terminal did not become active");
         if (!waitUntil(
                 [&] {

@@ -8,6 +8,7 @@
 #include "Platform/X11Connection.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSize>
 #include <QStandardPaths>
@@ -19,9 +20,18 @@
 #include <sys/prctl.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <list>
 #include <memory>
+
+// The window the window manager calls active, or none.
+inline xcb_window_t activeWindow(X11Connection &x) {
+    x.repliesRead();
+    xcb_window_t window = XCB_WINDOW_NONE;
+    xcb_ewmh_get_active_window_reply(x.ewmh(), xcb_ewmh_get_active_window(x.ewmh(), 0), &window, nullptr);
+    return window;
+}
 
 class X11Rig {
 public:
@@ -118,19 +128,30 @@ public:
         return owner;
     }
 
-    // Asks the window manager to make the window the active one, as a pager would.
-    void activate(xcb_window_t window) {
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = x->atom("_NET_ACTIVE_WINDOW");
-        message.data.data32[0] = 2; // from a pager
-        message.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(x->xcb(), 0, x->root(),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char *>(&message));
-        x->flush();
+    // Asks the window manager to make the window the active one, as a pager would, and returns
+    // true once it is. The request carries no user timestamp, and a busy window manager has been
+    // seen to leave such a request without effect, so it is asked again while the window has not
+    // become active. False when it never did.
+    bool activate(xcb_window_t window, int timeoutMs = 30000) {
+        QElapsedTimer clock;
+        clock.start();
+        do {
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = window;
+            message.type = x->atom("_NET_ACTIVE_WINDOW");
+            message.data.data32[0] = 2; // from a pager
+            message.data.data32[1] = XCB_CURRENT_TIME;
+            xcb_send_event(x->xcb(), 0, x->root(),
+                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                           reinterpret_cast<const char *>(&message));
+            x->flush();
+            if (waitUntil([&] { return activeWindow(*x) == window; }, 2000))
+                return true;
+            std::fprintf(stderr, "rig: window 0x%x is not active yet, asking again\n", unsigned(window));
+        } while (clock.elapsed() < timeoutMs);
+        return false;
     }
 
     // Returns once the window manager has handled every event the server sent it before now:

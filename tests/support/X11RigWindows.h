@@ -79,13 +79,6 @@ inline std::optional<uint32_t> desktopOf(X11Connection &x, xcb_window_t window) 
     return desktop;
 }
 
-inline xcb_window_t activeWindow(X11Connection &x) {
-    x.repliesRead();
-    xcb_window_t window = XCB_WINDOW_NONE;
-    xcb_ewmh_get_active_window_reply(x.ewmh(), xcb_ewmh_get_active_window(x.ewmh(), 0), &window, nullptr);
-    return window;
-}
-
 // A panel along the bottom of the screen, as a desktop's task bar makes it: a dock window that
 // keeps `height` pixels free between `start` and `end`.
 inline xcb_window_t bottomPanel(X11Connection &x, int start, int end, int height) {
