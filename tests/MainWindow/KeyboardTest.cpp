@@ -26,6 +26,27 @@ protected:
         storeFinishedDownloads(40, testHome() + QStringLiteral("/Downloads"));
         DrivenApp::SetUp();
     }
+
+    // The downloads page with its 40 rows listed; the list, or null.
+    QQuickItem *openDownloads() {
+        app->appState().select(QStringLiteral("downloads"));
+        if (!waitForItem("downloadsList"))
+            return nullptr;
+        auto *page = window->findChild<DownloadsPage *>(QStringLiteral("downloadsPage"));
+        if (!page || !settleUntil([&] { return page->rows()->count() == 40; }))
+            return nullptr;
+        return item("downloadsList");
+    }
+
+    // The place in the list of the row (or the section heading over it) that holds the focus, or
+    // -1 outside the list.
+    int focusedRow(QQuickItem *list) {
+        for (QQuickItem *p = focused(); p; p = p->parentItem())
+            if (p->parentItem() == list->property("contentItem").value<QQuickItem *>())
+                if (auto *model = p->property("model").value<QObject *>())
+                    return model->property("index").toInt();
+        return -1;
+    }
 };
 
 // Whether the item's whole rectangle is inside every Flickable around it and the window.
@@ -142,12 +163,8 @@ TEST_F(Keyboard, TabScrollsEachFocusedControlIntoViewBeforeReturnActs) {
 // scrolled into view, also over rows that were made again after scrolling away and back; Backtab
 // walks them back.
 TEST_F(KeyboardWithDownloadHistory, TabWalksTheDownloadRowsInPageOrder) {
-    app->appState().select(QStringLiteral("downloads"));
-    ASSERT_TRUE(waitForItem("downloadsList"));
-    QQuickItem *list = item("downloadsList");
-    auto *page = window->findChild<DownloadsPage *>(QStringLiteral("downloadsPage"));
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(settleUntil([&] { return page->rows()->count() == 40; }));
+    QQuickItem *list = openDownloads();
+    ASSERT_NE(list, nullptr);
     // Down to the end of the list and back to its top, as the scroll bar would take it: the top
     // rows are made anew, after the ones below them.
     QMetaObject::invokeMethod(list, "positionViewAtEnd");
@@ -155,21 +172,13 @@ TEST_F(KeyboardWithDownloadHistory, TabWalksTheDownloadRowsInPageOrder) {
     QMetaObject::invokeMethod(list, "positionViewAtBeginning");
     ASSERT_TRUE(nextFrame(window));
 
-    // The place in the list of the row (or the section heading over it) that holds the focus.
-    const auto focusedRow = [&]() -> int {
-        for (QQuickItem *p = focused(); p; p = p->parentItem())
-            if (p->parentItem() == list->property("contentItem").value<QQuickItem *>())
-                if (auto *model = p->property("model").value<QObject *>())
-                    return model->property("index").toInt();
-        return -1;
-    };
     ASSERT_NE(tabTo("rowControl_"), nullptr);
-    ASSERT_EQ(focusedRow(), 0) << nameOf(focused()).toStdString() << " contentY "
-                               << list->property("contentY").toReal();
+    ASSERT_EQ(focusedRow(list), 0) << nameOf(focused()).toStdString() << " contentY "
+                                   << list->property("contentY").toReal();
     int row = 0;
     for (int i = 0; i < 60 && row < 20; ++i) {
         key(Qt::Key_Tab);
-        const int now = focusedRow();
+        const int now = focusedRow(list);
         ASSERT_GE(now, row) << "Tab went from row " << row << " to " << nameOf(focused()).toStdString();
         ASSERT_TRUE(inView(focused())) << "row " << now << " focused out of view";
         row = now;
@@ -179,13 +188,35 @@ TEST_F(KeyboardWithDownloadHistory, TabWalksTheDownloadRowsInPageOrder) {
     const int lowest = row;
     for (int i = 0; i < 6; ++i) {
         key(Qt::Key_Backtab);
-        const int now = focusedRow();
+        const int now = focusedRow(list);
         ASSERT_GE(now, 0) << "Backtab left the list for " << nameOf(focused()).toStdString();
         ASSERT_LE(now, row) << "Backtab went from row " << row << " to row " << now;
         ASSERT_TRUE(inView(focused())) << "row " << now << " focused out of view";
         row = now;
     }
     EXPECT_LT(row, lowest);
+}
+
+// Coming into the list by keyboard from outside it, the focus takes the row at the end it comes
+// from, wherever the list was scrolled: Backtab from the footer takes the last row, Tab from the
+// header the first.
+TEST_F(KeyboardWithDownloadHistory, TabIntoTheListTakesTheRowNextToWhereTheFocusWas) {
+    QQuickItem *list = openDownloads();
+    ASSERT_NE(list, nullptr);
+    QQuickItem *footer = item("changeFolder");
+    QQuickItem *header = item("downloadsMoreMenu");
+    ASSERT_TRUE(footer && header);
+
+    footer->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Backtab);
+    EXPECT_EQ(focusedRow(list), 39) << nameOf(focused()).toStdString();
+    EXPECT_TRUE(inView(focused()));
+
+    header->forceActiveFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focused(), header);
+    key(Qt::Key_Tab);
+    EXPECT_EQ(focusedRow(list), 0) << nameOf(focused()).toStdString();
+    EXPECT_TRUE(inView(focused()));
 }
 
 TEST_F(Keyboard, AltArrowsAndTheMouseButtonsGoBackAndForward) {

@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QQuickWindow>
 
 #include <QDir>
 #include <QFileInfo>
@@ -278,10 +279,26 @@ bool DownloadsPage::eventFilter(QObject *watched, QEvent *event) {
         setHoldLayout(false);
     } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Tab || key == Qt::Key_Backtab)
+        if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
+            enterListAtItsNearEnd(key == Qt::Key_Backtab);
             orderRowsForTab();
+        }
     }
     return false;
+}
+
+void DownloadsPage::enterListAtItsNearEnd(bool backward) {
+    QQuickItem *focus = m_list->window() ? m_list->window()->activeFocusItem() : nullptr;
+    if (!focus || m_list->isAncestorOf(focus))
+        return;
+    QQuickItem *next = focus->nextItemInFocusChain(!backward);
+    if (!next || !m_list->isAncestorOf(next))
+        return;
+    // The focus comes into the list from above or below it: the rows at that end are made (the
+    // list only has those in view), so it takes the first row from the header and the last from
+    // the footer, as the page shows them.
+    QMetaObject::invokeMethod(m_list, backward ? "positionViewAtEnd" : "positionViewAtBeginning");
+    QMetaObject::invokeMethod(m_list, "forceLayout");
 }
 
 void DownloadsPage::orderRowsForTab() {

@@ -142,6 +142,7 @@ private:
 
     void rebuild();
     // The list's delegates in the order of their places, top to bottom.
+    void enterListAtItsNearEnd(bool backward);
     void orderRowsForTab();
     // A rebuild for a change that did not come from this page: put off while the layout is held.
     void rebuildUnlessHeld();
