@@ -1,6 +1,6 @@
 #include "ViewModels/RecordListModel.h"
 
-#include <QSet>
+#include <QHash>
 
 #include <algorithm>
 
@@ -105,63 +105,129 @@ bool RecordListModel::updateRow(int row, const QVariantMap &fields) {
 void RecordListModel::syncByKey(const QList<QVariantMap> &rows, const QString &key) {
     const qsizetype old = m_rows.size();
     const auto keyOf = [&key](const QVariantMap &row) { return row.value(key).toString(); };
-    QSet<QString> wanted;
-    for (const QVariantMap &row : rows)
-        wanted.insert(keyOf(row));
-    for (qsizetype i = m_rows.size() - 1; i >= 0; --i)
-        if (!wanted.contains(keyOf(m_rows.at(i)))) {
-            beginRemoveRows(QModelIndex(), int(i), int(i));
-            m_rows.removeAt(i);
-            endRemoveRows();
-        }
 
-    // Keys held now: a new row is inserted without looking for it, so that adding rows to a long
-    // list costs the rows added, not the list.
-    QSet<QString> held;
-    held.reserve(m_rows.size());
-    for (const QVariantMap &row : std::as_const(m_rows))
-        held.insert(keyOf(row));
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        const QVariantMap &row = rows.at(i);
-        const QString k = keyOf(row);
-        qsizetype at = -1;
-        if (held.contains(k)) {
-            if (i < m_rows.size() && keyOf(m_rows.at(i)) == k)
-                at = i;
-            for (qsizetype j = i + 1; j < m_rows.size() && at < 0; ++j)
-                if (keyOf(m_rows.at(j)) == k)
-                    at = j;
+    // Where each row held now goes: the n-th row of a key takes the place of the n-th new row of
+    // that key; a row with no place left is removed.
+    QHash<QString, qsizetype> firstOf;
+    firstOf.reserve(rows.size());
+    QList<qsizetype> nextOf(rows.size(), -1); // the next new row of the same key
+    {
+        QHash<QString, qsizetype> lastOf;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QString k = keyOf(rows.at(i));
+            const auto last = lastOf.find(k);
+            if (last == lastOf.end()) {
+                firstOf.insert(k, i);
+                lastOf.insert(k, i);
+            } else {
+                nextOf[*last] = i;
+                *last = i;
+            }
         }
-        if (at < 0) {
-            beginInsertRows(QModelIndex(), int(i), int(i));
-            m_rows.insert(i, row);
-            endInsertRows();
+    }
+    QList<qsizetype> target; // for each row held now, its place in `rows`; -1: it goes
+    target.reserve(m_rows.size());
+    for (const QVariantMap &row : std::as_const(m_rows)) {
+        const auto next = firstOf.find(keyOf(row));
+        if (next == firstOf.end() || *next < 0) {
+            target.append(-1);
             continue;
         }
-        if (at != i) {
-            beginMoveRows(QModelIndex(), int(at), int(at), QModelIndex(), int(i));
-            m_rows.move(at, i);
-            endMoveRows();
-        }
-        if (m_rows.at(i).isSharedWith(row))
-            continue; // the very row held: nothing to compare
-        QList<int> roles;
-        for (int f = 0; f < m_keys.size(); ++f)
-            if (m_rows.at(i).value(m_keys.at(f)) != row.value(m_keys.at(f)))
-                roles.append(firstRole + 1 + f);
-        if (roles.isEmpty() && m_rows.at(i) == row)
+        target.append(*next);
+        *next = nextOf.at(*next);
+    }
+    // Removed in runs, from the end.
+    for (qsizetype end = m_rows.size(); end > 0;) {
+        if (target.at(end - 1) >= 0) {
+            --end;
             continue;
-        m_rows[i] = row;
-        roles << firstRole << Qt::DisplayRole;
-        const QModelIndex changed = index(int(i));
-        emit dataChanged(changed, changed, roles);
+        }
+        qsizetype begin = end - 1;
+        while (begin > 0 && target.at(begin - 1) < 0)
+            --begin;
+        beginRemoveRows(QModelIndex(), int(begin), int(end - 1));
+        m_rows.remove(begin, end - begin);
+        target.remove(begin, end - begin);
+        endRemoveRows();
+        end = begin;
     }
 
-    // Left over: rows of a key the old list held twice.
-    if (m_rows.size() > rows.size()) {
-        beginRemoveRows(QModelIndex(), int(rows.size()), int(m_rows.size() - 1));
-        m_rows.resize(rows.size());
-        endRemoveRows();
+    // The rows that keep their order among themselves (the longest run of increasing places) stay;
+    // only the others move, each once, to just after the rows that come before it. A row filed
+    // elsewhere costs one move, not one per row it passes.
+    const qsizetype held = m_rows.size();
+    QList<bool> stays(held, false);
+    {
+        QList<qsizetype> tails; // index of the last row of the best run of each length
+        QList<qsizetype> previous(held, -1);
+        for (qsizetype j = 0; j < held; ++j) {
+            const auto at =
+                std::lower_bound(tails.cbegin(), tails.cend(), target.at(j),
+                                 [&](qsizetype t, qsizetype value) { return target.at(t) < value; });
+            const qsizetype length = at - tails.cbegin();
+            if (length > 0)
+                previous[j] = tails.at(length - 1);
+            if (length == tails.size())
+                tails.append(j);
+            else
+                tails[length] = j;
+        }
+        for (qsizetype j = tails.isEmpty() ? -1 : tails.constLast(); j >= 0; j = previous.at(j))
+            stays[j] = true;
+    }
+    QList<qsizetype> movers;
+    for (qsizetype j = 0; j < held; ++j)
+        if (!stays.at(j))
+            movers.append(target.at(j));
+    std::sort(movers.begin(), movers.end());
+    for (const qsizetype wanted : std::as_const(movers)) {
+        const qsizetype from = target.indexOf(wanted);
+        // After the last row that comes before it (rows that move later may still sit anywhere).
+        qsizetype after = -1;
+        for (qsizetype j = 0; j < held; ++j)
+            if (j != from && target.at(j) < wanted)
+                after = j;
+        const qsizetype to = after < from ? after + 1 : after;
+        if (to == from)
+            continue;
+        beginMoveRows(QModelIndex(), int(from), int(from), QModelIndex(), int(to > from ? to + 1 : to));
+        m_rows.move(from, to);
+        target.move(from, to);
+        endMoveRows();
+    }
+
+    // The rows held are in their order now: new rows go in between, in runs, and a kept row
+    // reports only the fields that changed.
+    for (qsizetype i = 0; i < rows.size();) {
+        if (i < m_rows.size() && target.at(i) == i) {
+            const QVariantMap &row = rows.at(i);
+            if (!m_rows.at(i).isSharedWith(row)) { // the very row held: nothing to compare
+                QList<int> roles;
+                for (int f = 0; f < m_keys.size(); ++f)
+                    if (m_rows.at(i).value(m_keys.at(f)) != row.value(m_keys.at(f)))
+                        roles.append(firstRole + 1 + f);
+                if (!roles.isEmpty() || m_rows.at(i) != row) {
+                    m_rows[i] = row;
+                    roles << firstRole << Qt::DisplayRole;
+                    const QModelIndex changed = index(int(i));
+                    emit dataChanged(changed, changed, roles);
+                }
+            }
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < rows.size() && !(i < m_rows.size() && target.at(i) == end))
+            ++end;
+        beginInsertRows(QModelIndex(), int(i), int(end - 1));
+        m_rows.insert(i, end - i, QVariantMap());
+        target.insert(i, end - i, -1);
+        for (qsizetype n = i; n < end; ++n) {
+            m_rows[n] = rows.at(n);
+            target[n] = n;
+        }
+        endInsertRows();
+        i = end;
     }
     if (m_rows.size() != old)
         emit countChanged();

@@ -32,9 +32,12 @@ TEST(RecordListModel, SyncByKeyKeepsRowsAndReportsOnlyChangedFields) {
     const int valueRole = model.roleNames().key("value");
     const int nameRole = model.roleNames().key("name");
 
+    // New rows side by side come in as one insertion.
     model.syncByKey({rec("a", 1), rec("b", 1), rec("c", 1)}, QStringLiteral("id"));
     EXPECT_EQ(ids(model), (QStringList{"a", "b", "c"}));
-    EXPECT_EQ(inserts.size(), 3);
+    ASSERT_EQ(inserts.size(), 1);
+    EXPECT_EQ(inserts[0][1].toInt(), 0);
+    EXPECT_EQ(inserts[0][2].toInt(), 2);
 
     // A tick: one field of one row. Nothing is inserted, removed or reset.
     inserts.clear();
@@ -67,4 +70,49 @@ TEST(RecordListModel, SyncByKeyKeepsRowsAndReportsOnlyChangedFields) {
     model.syncByKey({}, QStringLiteral("id"));
     EXPECT_EQ(model.count(), 0);
     EXPECT_TRUE(resets.isEmpty());
+}
+
+// A row that goes elsewhere in a long list (a download filed from the top of the page into its
+// history) is one move, whichever way it goes; the rows it passes stay where they are.
+TEST(RecordListModel, SyncByKeyMovesOnlyTheRowsThatLeftTheirOrder) {
+    RecordListModel model({QStringLiteral("id"), QStringLiteral("value"), QStringLiteral("name")});
+    QList<QVariantMap> rows;
+    for (int i = 0; i < 200; ++i)
+        rows.append(rec(QStringLiteral("r%1").arg(i), i));
+    model.syncByKey(rows, QStringLiteral("id"));
+    QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+    QSignalSpy structural(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+
+    const auto expectOrder = [&](const QList<QVariantMap> &wanted) {
+        QStringList out;
+        for (const QVariantMap &row : wanted)
+            out << row.value(QStringLiteral("id")).toString();
+        EXPECT_EQ(ids(model), out);
+    };
+    struct Case {
+        const char *name;
+        int from;
+        int to;
+    };
+    for (const Case &c : {Case{"top to far below", 0, 150}, Case{"far below to the top", 150, 0},
+                          Case{"one step down", 10, 11}, Case{"end to middle", 199, 100}}) {
+        SCOPED_TRACE(c.name);
+        moves.clear();
+        rows.move(c.from, c.to);
+        model.syncByKey(rows, QStringLiteral("id"));
+        expectOrder(rows);
+        EXPECT_EQ(moves.size(), 1);
+    }
+    // Two rows trade places with a third gone and a new one in: still only the rows that left.
+    moves.clear();
+    rows.removeAt(50);
+    rows.move(5, 120);
+    rows.move(130, 3);
+    rows.insert(60, rec(QStringLiteral("new"), 0));
+    model.syncByKey(rows, QStringLiteral("id"));
+    expectOrder(rows);
+    EXPECT_EQ(moves.size(), 2);
+    EXPECT_EQ(structural.size(), 1);
+    EXPECT_TRUE(changes.isEmpty()) << "no row's fields changed";
 }
