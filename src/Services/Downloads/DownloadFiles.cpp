@@ -241,6 +241,7 @@ void DownloadService::remove(const QUuid &id) {
         QFile::remove(item->partialURL->toLocalFile());
     const auto removed = m_tasks.removeIf([&](const Item &item) { return item.id == id; });
     if (removed > 0) {
+        reindex();
         m_linkRefreshes.remove(id);
         m_lastProgressTick.remove(id);
         listChanged();
@@ -257,8 +258,10 @@ void DownloadService::clear(const QSet<QString> &stateKeys) {
         if (item.partialURL)
             QFile::remove(item.partialURL->toLocalFile());
     }
-    if (m_tasks.removeIf([&](const Item &item) { return ids.contains(item.id); }) > 0)
+    if (m_tasks.removeIf([&](const Item &item) { return ids.contains(item.id); }) > 0) {
+        reindex();
         listChanged();
+    }
     persist();
 }
 

@@ -382,6 +382,7 @@ void DownloadService::restoreFromDisk() {
         }
         m_tasks.append(item);
     }
+    reindex();
 
     // Partial files are swept only after a clean read: a record that could not be read may be
     // the owner of one of them.

@@ -105,17 +105,29 @@ std::optional<DownloadService::Item> DownloadService::item(const QUuid &id) cons
 }
 
 DownloadService::Item *DownloadService::find(const QUuid &id) {
-    for (Item &item : m_tasks)
-        if (item.id == id)
-            return &item;
-    return nullptr;
+    const Item *found = std::as_const(*this).find(id);
+    return found ? &m_tasks[found - m_tasks.constData()] : nullptr;
 }
 
 const DownloadService::Item *DownloadService::find(const QUuid &id) const {
-    for (const Item &item : m_tasks)
-        if (item.id == id)
-            return &item;
-    return nullptr;
+    const auto place = m_placeFromEnd.constFind(id);
+    if (place == m_placeFromEnd.constEnd())
+        return nullptr;
+    const qsizetype at = m_tasks.size() - 1 - *place;
+    return at >= 0 && at < m_tasks.size() && m_tasks.at(at).id == id ? &m_tasks.at(at) : nullptr;
+}
+
+void DownloadService::prepend(const Item &item) {
+    m_placeFromEnd.insert(item.id, m_tasks.size());
+    m_tasks.prepend(item);
+}
+
+void DownloadService::reindex() {
+    m_placeFromEnd.clear();
+    m_placeFromEnd.reserve(m_tasks.size());
+    // From the back, so that of two items with one id the first is found, as a search would.
+    for (qsizetype i = m_tasks.size() - 1; i >= 0; --i)
+        m_placeFromEnd.insert(m_tasks.at(i).id, m_tasks.size() - 1 - i);
 }
 
 void DownloadService::changed(const QUuid &id) {
@@ -296,7 +308,7 @@ QCoro::Task<DownloadService::StartResult> DownloadService::startDownload(Softwar
         Item item = newItem(software);
         item.state = Item::State::failed(message);
         item.finishedAt = QDateTime::currentDateTimeUtc();
-        m_tasks.prepend(item);
+        prepend(item);
         listChanged();
         persist();
         co_return StartResult::failed(message);
@@ -321,7 +333,7 @@ QCoro::Task<DownloadService::StartResult> DownloadService::startDownload(Softwar
         item.needsLogin = text.needsLogin;
         item.state = Item::State::failed(text.message);
         item.finishedAt = QDateTime::currentDateTimeUtc();
-        m_tasks.prepend(item);
+        prepend(item);
         listChanged();
         persist();
         co_return StartResult::failed(text.message);
@@ -348,7 +360,7 @@ DownloadService::StartResult DownloadService::startDirect(const SoftwareItem &so
     item.sourceURL = url;
     item.versionId = versionId;
     item.state = Item::State::queued();
-    m_tasks.prepend(item);
+    prepend(item);
     listChanged();
     persist();
     promoteQueuedIfPossible();

@@ -182,6 +182,10 @@ private:
     // List access and change notification.
     Item *find(const QUuid &id);
     const Item *find(const QUuid &id) const;
+    // Adds an item at the front of the list.
+    void prepend(const Item &item);
+    // Indexes the list anew after items left it or were added behind the others.
+    void reindex();
     void changed(const QUuid &id);
     void listChanged();
 
@@ -243,6 +247,9 @@ private:
 
     Dependencies m_deps;
     QList<Item> m_tasks;
+    // Each item's place in the list counted from its end: new items go to the front, so adding
+    // one leaves every other item's place as it was.
+    QHash<QUuid, qsizetype> m_placeFromEnd;
     int m_maxConcurrent = 3;
     QUrl m_downloadsFolder;
     QHash<QUuid, int> m_linkRefreshes;
