@@ -250,3 +250,38 @@ TEST_F(DownloadsTick, AFinishedDownloadChangesOnlyItsRowAndTheOneBelowIt) {
     for (const ModelLog::Change &change : std::as_const(log.data))
         EXPECT_TRUE(change.row <= 1) << "row " << change.row << " changed";
 }
+
+// The queue moving on touches the rows of the items that moved: a queued row shows its turn from
+// its place under the queue's first row, so the rows further down the queue stay as they were.
+TEST_F(DownloadsTick, TheQueueMovingOnLeavesTheRowsFurtherDownAlone) {
+    ASSERT_TRUE(waitUntil([&] { return page->rows()->count() == finishedCount; }, 3000));
+    Answer slow;
+    slow.options = {{"bytesPerSecond", 20000}};
+    for (const char *slug : {"queue-a", "queue-b", "queue-c", "queue-d"}) {
+        ASSERT_TRUE(describeFile(QString::fromLatin1(slug), 64 * 1024 * 1024));
+        ASSERT_TRUE(svc.script(QStringLiteral("GET /files/%1/*").arg(QString::fromLatin1(slug)), slow));
+    }
+    downloads().setMaxConcurrentDownloads(1);
+    const QUuid a = start(QStringLiteral("queue-a"));
+    const QUuid b = start(QStringLiteral("queue-b"));
+    const QUuid c = start(QStringLiteral("queue-c"));
+    const QUuid d = start(QStringLiteral("queue-d"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return status(b) == QStringLiteral("نوبت ۱") && status(c) == QStringLiteral("نوبت ۲") &&
+                   status(d) == QStringLiteral("نوبت ۳");
+        },
+        3000))
+        << status(b).toStdString() << " / " << status(c).toStdString() << " / " << status(d).toStdString();
+
+    ModelLog log;
+    log.watch(page->rows(), QStringLiteral("rows"), window.get());
+    downloads().cancel(a);
+    ASSERT_TRUE(waitUntil(
+        [&] { return status(c) == QStringLiteral("نوبت ۱") && status(d) == QStringLiteral("نوبت ۲"); }, 3000))
+        << status(c).toStdString() << " / " << status(d).toStdString();
+    EXPECT_EQ(downloads().item(b)->state.kind(), Kind::Downloading);
+    const QString last = d.toString(QUuid::WithoutBraces);
+    for (const ModelLog::Change &change : std::as_const(log.data))
+        EXPECT_NE(itemIn(change.row), last) << "the last queued row changed";
+}

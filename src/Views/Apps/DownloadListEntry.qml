@@ -11,6 +11,7 @@ Column {
 
     // The row's fields one by one: a tick changes only those that moved.
     required property var model // the id: a property cannot be named so
+    required property int index
     required property string title
     required property string version
     required property string logo
@@ -30,6 +31,13 @@ Column {
     property DownloadsPage page
 
     readonly property var heading: page ? page.headings[sectionId] || ({}) : ({})
+    // A queued row's turn is its place below the queue's first row: the queue moving on changes
+    // no row's fields.
+    readonly property var shownStatus: entry.page && entry.model.state === "queued"
+                                       ? Object.assign({}, entry.status, {
+                                           text: entry.page.turnText(entry.index - entry.page.queueStart + 1)
+                                       })
+                                       : entry.status
     readonly property bool attention: heading.kind === "attention"
 
     DownloadSectionHeading {
@@ -75,7 +83,7 @@ Column {
             spokenName: entry.spokenName
             nextRetryAt: entry.nextRetryAt
             retryCount: entry.retryCount
-            status: entry.status
+            status: entry.shownStatus
             ringPhase: entry.ringPhase
             ringProgress: entry.ringProgress
             primary: entry.primary

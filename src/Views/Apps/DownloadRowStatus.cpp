@@ -99,6 +99,10 @@ QString DownloadRowStatus::retryCountdownText(const QDateTime &next, int attempt
            PersianFormatter::toPersian(QString::number(attempt)) + QStringLiteral(" از ۵)");
 }
 
+QString DownloadRowStatus::turnText(int queuePosition) {
+    return QStringLiteral("نوبت ") + PersianFormatter::toPersian(QString::number(queuePosition));
+}
+
 DownloadRowStatus DownloadRowStatus::of(const DownloadItem &item, int queuePosition, const QTimeZone &zone) {
     DownloadRowStatus s;
     const DownloadState &state = item.state;
@@ -109,7 +113,7 @@ DownloadRowStatus DownloadRowStatus::of(const DownloadItem &item, int queuePosit
 
     switch (state.kind()) {
     case DownloadState::Kind::Queued:
-        s.text = QStringLiteral("نوبت ") + PersianFormatter::toPersian(QString::number(queuePosition));
+        s.text = turnText(queuePosition);
         break;
     case DownloadState::Kind::Downloading:
         if (item.waitingForNetwork) {

@@ -29,6 +29,8 @@ struct DownloadRowStatus {
     static DownloadRowStatus of(const DownloadItem &item, int queuePosition,
                                 const QTimeZone &zone = QTimeZone::systemTimeZone());
 
+    // A queued download's turn, "نوبت ۳".
+    static QString turnText(int queuePosition);
     // Size, speed and remaining time of a running download, joined by the list separator.
     static QString liveStats(const DownloadItem &item);
     // Size and finishing time ("HH:mm") of a completed download; empty when neither is known.

@@ -30,18 +30,15 @@ QString stateName(const DownloadState &state) {
 
 } // namespace
 
-const QStringList DownloadsPage::rowKeys{QStringLiteral("id"),           QStringLiteral("title"),
-                                         QStringLiteral("slug"),         QStringLiteral("postType"),
-                                         QStringLiteral("version"),      QStringLiteral("logo"),
-                                         QStringLiteral("state"),        QStringLiteral("attempts"),
-                                         QStringLiteral("attemptsText"), QStringLiteral("queuePosition"),
-                                         QStringLiteral("retryCount"),   QStringLiteral("nextRetryAt"),
-                                         QStringLiteral("fileMissing"),  QStringLiteral("localURL"),
-                                         QStringLiteral("status"),       QStringLiteral("ringPhase"),
-                                         QStringLiteral("ringProgress"), QStringLiteral("primary"),
-                                         QStringLiteral("secondary"),    QStringLiteral("menu"),
-                                         QStringLiteral("spokenName"),   QStringLiteral("sectionId"),
-                                         QStringLiteral("sectionStart"), QStringLiteral("sectionEnd")};
+const QStringList DownloadsPage::rowKeys{
+    QStringLiteral("id"),           QStringLiteral("title"),       QStringLiteral("slug"),
+    QStringLiteral("postType"),     QStringLiteral("version"),     QStringLiteral("logo"),
+    QStringLiteral("state"),        QStringLiteral("attempts"),    QStringLiteral("attemptsText"),
+    QStringLiteral("retryCount"),   QStringLiteral("nextRetryAt"), QStringLiteral("fileMissing"),
+    QStringLiteral("localURL"),     QStringLiteral("status"),      QStringLiteral("ringPhase"),
+    QStringLiteral("ringProgress"), QStringLiteral("primary"),     QStringLiteral("secondary"),
+    QStringLiteral("menu"),         QStringLiteral("spokenName"),  QStringLiteral("sectionId"),
+    QStringLiteral("sectionStart"), QStringLiteral("sectionEnd")};
 
 DownloadsPage::DownloadsPage(QObject *parent)
     : QObject(parent)
@@ -93,8 +90,9 @@ QString DownloadsPage::tabLabel(DownloadsPageModel::Filter filter, int count) {
 }
 
 QVariantMap DownloadsPage::rowVariant(const DownloadItem &item, int attempts, const RowPlace &place) {
-    const int position = item.state.isQueued() ? place.position : 0;
-    const DownloadRowStatus status = DownloadRowStatus::of(item, position);
+    DownloadRowStatus status = DownloadRowStatus::of(item, 0);
+    if (item.state.isQueued())
+        status.text.clear(); // the view shows the turn from the row's place (queueStart)
     QVariantMap r{
         {QStringLiteral("id"), item.id.toString(QUuid::WithoutBraces)},
         {QStringLiteral("title"), item.title},
@@ -105,7 +103,6 @@ QVariantMap DownloadsPage::rowVariant(const DownloadItem &item, int attempts, co
         {QStringLiteral("state"), stateName(item.state)},
         {QStringLiteral("attempts"), attempts},
         {QStringLiteral("attemptsText"), DownloadRowStatus::attemptsText(attempts)},
-        {QStringLiteral("queuePosition"), position},
         {QStringLiteral("retryCount"), item.retryCount},
         {QStringLiteral("nextRetryAt"), item.nextRetryAt.value_or(QDateTime())},
         {QStringLiteral("fileMissing"), item.fileMissing},
@@ -128,12 +125,11 @@ QVariantMap DownloadsPage::rowVariant(const DownloadItem &item, int attempts, co
 }
 
 QVariantMap DownloadsPage::knownRow(const DownloadItem &item, int attempts, const RowPlace &at) {
-    // Only a queued row shows its place; the others only whether they come first. So their rows
-    // stay the same when one is added above them, and a new row costs one row of the view, not
-    // every row below it.
+    // A row shows only whether it comes first in its section (a queued row's turn is the view's).
+    // So rows stay the same when one is added or removed above them, and a new row costs one row
+    // of the view, not every row below it.
     RowPlace place = at;
-    if (!item.state.isQueued())
-        place.position = std::min(place.position, 2);
+    place.position = std::min(place.position, 2);
     // During a rebuild the rows of the one before; between rebuilds the rows made since.
     const QHash<QUuid, MadeRow> &known = m_previousRows.isEmpty() ? m_madeRows : m_previousRows;
     const auto made = known.constFind(item.id);
@@ -148,6 +144,8 @@ QVariantMap DownloadsPage::sectionVariant(const DownloadsPageModel::Section &sec
     QString actionLabel;
     QString action;
     bool anyDownloading = false;
+    if (section.kind == Kind::Queued && !section.rows.isEmpty())
+        m_rebuiltQueueStart = int(rows.size());
     for (qsizetype i = 0; i < section.rows.size(); ++i) {
         const DownloadsPageModel::Row &row = section.rows.at(i);
         const DownloadItem &item = row.item;
@@ -369,6 +367,7 @@ void DownloadsPage::rebuild() {
     const DownloadsPageModel model(tasks, m_filter, QDateTime::currentDateTime());
     const std::optional<QString> firstHistory = model.firstHistoryID();
     m_sectionRows.clear();
+    m_rebuiltQueueStart = -1;
     QList<QVariantMap> rows;
     QVariantMap headings;
     for (const auto &section : model.sections()) {
@@ -377,6 +376,10 @@ void DownloadsPage::rebuild() {
     }
     m_previousRows.clear();
     m_rowList->syncByKey(rows, QStringLiteral("id"));
+    if (m_rebuiltQueueStart != m_queueStart) {
+        m_queueStart = m_rebuiltQueueStart;
+        emit queueStartChanged();
+    }
     if (headings != m_headings) {
         m_headings = headings;
         emit headingsChanged();
@@ -523,6 +526,10 @@ void DownloadsPage::runSectionAction(const QString &sectionId) {
             clearStates({QStringLiteral("completed"), QStringLiteral("canceled")});
         return;
     }
+}
+
+QString DownloadsPage::turnText(int queuePosition) {
+    return DownloadRowStatus::turnText(queuePosition);
 }
 
 QString DownloadsPage::retryCountdownText(const QDateTime &next, int attempt) const {

@@ -42,6 +42,9 @@ class DownloadsPage : public QObject {
     // Told only when a label or count changed: the tabs' buttons are made anew on each change.
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY tabsChanged)
     Q_PROPERTY(QString summary READ summary NOTIFY summaryChanged)
+    // The row of the queued section's first item in `rows`, or -1. A queued row shows its turn
+    // from its place below this row: the queue moving on changes this one number, not every row.
+    Q_PROPERTY(int queueStart READ queueStart NOTIFY queueStartChanged)
     Q_PROPERTY(bool isEmpty READ isEmpty NOTIFY changed)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY filterChanged)
     Q_PROPERTY(QString folderPath READ folderPath NOTIFY changed)
@@ -71,6 +74,9 @@ public:
     QVariantMap headings() const { return m_headings; }
     QVariantList tabs() const { return m_tabs; }
     QString summary() const { return m_summary; }
+    int queueStart() const { return m_queueStart; }
+    // "نوبت ۳" for the third item of the queue.
+    Q_INVOKABLE static QString turnText(int queuePosition);
     bool isEmpty() const { return m_sectionRows.isEmpty(); }
     QString emptyTitle() const;
     QString folderPath() const;
@@ -122,6 +128,7 @@ signals:
     void tabsChanged();
     void headingsChanged();
     void summaryChanged();
+    void queueStartChanged();
     void freeSpaceChanged();
     void holdLayoutChanged();
 
@@ -174,6 +181,8 @@ private:
     QVariantMap m_headings;
     QVariantList m_tabs;
     QString m_summary;
+    int m_queueStart = -1;
+    int m_rebuiltQueueStart = -1; // during a rebuild
     std::optional<qint64> m_freeSpace;
     int m_completedCount = -1;
 
