@@ -22,7 +22,9 @@ void DownloadControlModel::setServices(DownloadService *downloads, AppState *app
     m_appState = appState;
     if (m_complete) {
         disconnect(m_tasksConnection);
+        disconnect(m_itemConnection);
         m_tasksConnection = {};
+        m_itemConnection = {};
         recompute();
     }
 }
@@ -120,15 +122,39 @@ DownloadItem DownloadControlModel::itemFromPreview(const QVariantMap &map) {
 }
 
 void DownloadControlModel::recompute() {
+    update(true);
+}
+
+void DownloadControlModel::itemChanged(const QUuid &id) {
+    // The list's change signal follows at once.
+    if (m_item && m_item->id == id) {
+        m_otherItem = false;
+        return;
+    }
+    const DownloadService *service = downloads();
+    const std::optional<DownloadItem> item = service ? service->item(id) : std::nullopt;
+    m_otherItem = item && item->slug != m_slug;
+}
+
+void DownloadControlModel::tasksChanged() {
+    if (std::exchange(m_otherItem, false))
+        return;
+    update(false);
+}
+
+void DownloadControlModel::update(bool tell) {
     if (!m_complete)
         return;
     std::optional<DownloadItem> item;
     if (!m_preview.isEmpty()) {
         item = itemFromPreview(m_preview);
     } else if (DownloadService *service = downloads()) {
-        if (!m_tasksConnection)
+        if (!m_tasksConnection) {
             m_tasksConnection =
-                connect(service, &DownloadService::tasksChanged, this, &DownloadControlModel::recompute);
+                connect(service, &DownloadService::tasksChanged, this, &DownloadControlModel::tasksChanged);
+            m_itemConnection =
+                connect(service, &DownloadService::itemChanged, this, &DownloadControlModel::itemChanged);
+        }
         if (m_activeOnly) {
             for (const DownloadItem &candidate : service->tasks())
                 if (candidate.slug == m_slug && candidate.canCancel()) {
@@ -145,6 +171,8 @@ void DownloadControlModel::recompute() {
     const DownloadControlPhase phase =
         DownloadControlPhase::resolve(item, m_activeOnly ? false : m_installedCurrent);
     const DownloadControlPhase previous = m_phase;
+    if (!tell && m_seenFirst && previous == phase && item == m_item)
+        return; // nothing it shows moved
     m_item = item;
     m_phase = phase;
     if (m_seenFirst && !(previous == phase)) {

@@ -131,6 +131,11 @@ signals:
 
 private:
     void recompute();
+    // After a change of the download list: the control is brought up to date, and tells only when
+    // what it shows changed. A change of another app's item is passed over.
+    void tasksChanged();
+    void itemChanged(const QUuid &id);
+    void update(bool tell);
     DownloadService *downloads() const;
     AppState *appState() const;
     static DownloadItem itemFromPreview(const QVariantMap &map);
@@ -138,6 +143,9 @@ private:
     QPointer<DownloadService> m_downloads;
     QPointer<AppState> m_appState;
     QMetaObject::Connection m_tasksConnection;
+    QMetaObject::Connection m_itemConnection;
+    // The change being reported is one item's, and not this control's.
+    bool m_otherItem = false;
     QString m_slug;
     QVariant m_version;
     bool m_installedCurrent = false;
