@@ -713,10 +713,12 @@ public:
         // The main thread is never held here: a test waiting for the release could not run.
         if (!onMain)
             release.tryAcquire(1, 10000);
+        ++left;
         return true;
     }
     bool syncFolder(const QString &, QString *) override { return true; }
     std::atomic<int> entered{0};
+    std::atomic<int> left{0};
     std::atomic<bool> flushedOnMain{false};
     QSemaphore release;
 };
@@ -807,6 +809,60 @@ TEST_F(DownloadTransfer, FilesFinishedTogetherAreStoredBeforeTheyAreCalledComple
             EXPECT_EQ(record.value("localPath").toString(), filed);
         }
     }
+}
+
+// Right after a write of the list the main thread rests from it: files flushed meanwhile wait,
+// are filed together with one write, and are stored before anyone hears of them.
+TEST_F(DownloadTransfer, FilesFlushedRightAfterAWriteWaitAndAreFiledTogether) {
+    const QStringList slugs{"a", "b", "c"};
+    for (const QString &slug : slugs)
+        ASSERT_TRUE(h.describeFile(slug, 1, {{"size", 20000}}));
+    HeldFileSync disk;
+    auto deps = h.deps();
+    deps.fileSync = &disk;
+    deps.minimumWriteRestMs = 1000; // far longer than the test takes to let two flushes go
+    auto &service = h.make(deps);
+    service.setMaxConcurrentDownloads(3);
+
+    int writes = 0;
+    QObject::connect(h.defaults.get(), &UserDefaults::changed, h.defaults.get(), [&](const QString &key) {
+        if (key == "reveziz.downloads.v2")
+            ++writes;
+    });
+    // The write each item was first shown completed after, and whether it was on the disk then.
+    QHash<QUuid, int> shownAfter;
+    QHash<QUuid, bool> storedWhenShown;
+    QObject::connect(&service, &DownloadService::itemChanged, &service, [&](const QUuid &id) {
+        if (!service.item(id)->state.isCompleted() || shownAfter.contains(id))
+            return;
+        shownAfter.insert(id, writes);
+        const QString copy = h.dir.filePath(QStringLiteral("settings-%1.conf").arg(shownAfter.size()));
+        EXPECT_TRUE(QFile::copy(h.defaults->fileName(), copy));
+        const QString text = QSettings(copy, QSettings::IniFormat).value("reveziz.downloads.v2").toString();
+        storedWhenShown.insert(id, text.contains(id.toString(QUuid::WithoutBraces).toUpper()) &&
+                                       text.contains(service.item(id)->localURL->toLocalFile()));
+    });
+
+    QList<QUuid> ids;
+    for (const QString &slug : slugs)
+        ids.append(begin(slug));
+    ASSERT_TRUE(waitUntil([&] { return disk.entered == 3; }));
+    // The first is filed, and the list written; the other two flush one after the other in the
+    // rest that follows, and neither is filed on its own.
+    disk.release.release(1);
+    ASSERT_TRUE(waitUntil([&] { return shownAfter.size() == 1; }));
+    const QUuid first = shownAfter.keys().constFirst();
+    disk.release.release(1);
+    ASSERT_TRUE(waitUntil([&] { return disk.left == 2; }));
+    disk.release.release(1);
+    for (const QUuid &id : ids)
+        ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    ids.removeOne(first);
+    EXPECT_EQ(shownAfter.value(ids[0]), shownAfter.value(ids[1]));
+    EXPECT_GT(shownAfter.value(ids[0]), shownAfter.value(first));
+    ids.append(first);
+    for (const QUuid &id : ids)
+        EXPECT_TRUE(storedWhenShown.value(id)) << "shown completed before it was stored";
 }
 
 TEST_F(DownloadTransfer, ProgressWaitingForABusyMainThreadArrivesAsOneHandOver) {

@@ -142,6 +142,17 @@ void DownloadService::finalizeCompleted(const QUuid &id, const std::optional<QSt
 }
 
 void DownloadService::fileFlushedFiles() {
+    // Right after a write the files wait for the main thread's rest from it, and the files
+    // flushed meanwhile join them: the list, written before anyone hears of them, is written once
+    // for all of them.
+    if (const qint64 rest = m_store->restLeftMs(); rest > 0) {
+        restThenWrite(rest);
+        return;
+    }
+    fileFlushedFilesNow();
+}
+
+void DownloadService::fileFlushedFilesNow() {
     QList<QUuid> filed;
     QList<std::pair<QUuid, QString>> failed;
     for (const DownloadPersistence::FlushedFile &file : m_store->takeFlushed()) {

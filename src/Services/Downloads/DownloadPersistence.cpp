@@ -233,6 +233,13 @@ QByteArray ListEncoder::encode(const QList<DownloadItem> &items) {
     return out;
 }
 
+qint64 Store::restLeftMs() const {
+    if (!lastWrite.isValid())
+        return 0;
+    const qint64 rest = std::min(std::max(lastWriteMs, minimumRestMs), kMaxRestMs);
+    return std::max<qint64>(0, rest - lastWrite.elapsed());
+}
+
 bool Store::handOver(FlushedFile file) {
     const QMutexLocker lock(&m_flushedLock);
     m_flushed.append(std::move(file));
@@ -298,16 +305,31 @@ void DownloadService::persistSoon() {
         Qt::QueuedConnection);
 }
 
+void DownloadService::restThenWrite(qint64 rest) {
+    Store &store = *m_store;
+    if (!store.resting) {
+        store.resting = new QTimer(this);
+        store.resting->setSingleShot(true);
+        store.resting->setTimerType(Qt::PreciseTimer);
+        connect(store.resting, &QTimer::timeout, this, &DownloadService::fileFlushedFilesNow);
+    }
+    if (!store.resting->isActive())
+        store.resting->start(int(rest));
+}
+
 void DownloadService::persistNow() {
     Store &store = *m_store;
     store.pending = false;
     if (store.pacing)
         store.pacing->stop();
-    store.lastWrite.start();
+    QElapsedTimer writing;
+    writing.start();
     const QByteArray json = store.encoder.encode(m_tasks);
     defaults().setValue(m_deps.persistenceKey, QString::fromUtf8(json));
     // Written through at once, so that the list outlives a crash.
     defaults().sync();
+    store.lastWriteMs = writing.elapsed();
+    store.lastWrite.start();
 }
 
 void DownloadService::persistPending() {

@@ -89,8 +89,19 @@ struct Store {
     QTimer *pacing = nullptr;
     bool pending = false;
     QElapsedTimer lastWrite;
-    // A write is queued for the next turn of the event loop; what asks for one meanwhile joins it.
+    // A write is queued for the next turn of the event loop (or for the end of the rest below);
+    // what asks for one meanwhile joins it.
     bool soonQueued = false;
+    // Each write holds the whole list, so files are filed (and the list written for them) only
+    // once the main thread has rested from the last write for as long as it took (at least
+    // `minimumRestMs`, at most kMaxRestMs): files flushed meanwhile join them, and a long list is
+    // written for its files no more often than it takes to write.
+    QTimer *resting = nullptr;
+    qint64 lastWriteMs = 0;
+    qint64 minimumRestMs = 0;
+    static constexpr qint64 kMaxRestMs = 250;
+    // Milliseconds until files may be filed.
+    qint64 restLeftMs() const;
 
     // Flushed files, handed over from the flushing threads; they are filed together, with one
     // write of the list for all of them.

@@ -44,6 +44,7 @@ DownloadService::DownloadService(Dependencies dependencies, QObject *parent)
     : QObject(parent)
     , m_deps(std::move(dependencies))
     , m_store(std::make_unique<DownloadPersistence::Store>()) {
+    m_store->minimumRestMs = m_deps.minimumWriteRestMs;
     if (m_deps.downloadsFolder) {
         m_downloadsFolder = QUrl::fromLocalFile(*m_deps.downloadsFolder);
     } else {

@@ -80,6 +80,9 @@ public:
         FileSync *fileSync = nullptr;   // none: FileSync::system()
         // Hold transfers back while the system's path monitor reports no network.
         bool followSystemConnectivity = false;
+        // The least rest of the main thread from the last write of the list before finished files
+        // are filed (it rests as long as that write took otherwise), milliseconds.
+        int minimumWriteRestMs = 0;
 
         // min(30, 2^(attempt + 1)): 2, 4, 8, 16, 30 seconds.
         static double liveRetryDelay(int attempt);
@@ -218,6 +221,7 @@ private:
     // with the others flushed meanwhile.
     void finalizeCompleted(const QUuid &id, const std::optional<QString> &suggestedFilename);
     void fileFlushedFiles();
+    void fileFlushedFilesNow();
     // True when the file was filed and its item completed; false when it is not this transfer's
     // any more, or when it could not be filed (with `failure` saying why).
     bool fileFlushed(const DownloadPersistence::FlushedFile &file, QString &failure);
@@ -235,6 +239,9 @@ private:
     // change that must outlive a crash; persistNow() at once.
     void persist();
     void persistSoon();
+    // Files the flushed files once the main thread has rested `rest` milliseconds from the last
+    // write.
+    void restThenWrite(qint64 rest);
     void persistNow();
     void persistPending();
     void restoreFromDisk();

@@ -273,6 +273,8 @@ void DownloadService::handleHeaderInfo(const QUuid &id, const std::optional<QStr
             learnt = true;
         }
     };
+    const std::optional<QString> etagBefore = item->etag;
+    const std::optional<QString> lastModifiedBefore = item->lastModified;
     // The whole file comes with exactly its own validators: one it no longer sends must not be
     // kept, or every later resume would name it and be answered with the whole file again.
     auto replace = [&learnt](std::optional<QString> &field, const std::optional<QString> &value) {
@@ -294,6 +296,7 @@ void DownloadService::handleHeaderInfo(const QUuid &id, const std::optional<QStr
         item->totalBytes = totalBytes;
         learnt = true;
     }
+    const bool validators = item->etag || item->lastModified || etagBefore || lastModifiedBefore;
     m_lastProgressTick.remove(id);
     changed(id);
     // Stored in this turn of the event loop (once per response, together with whatever else
@@ -303,8 +306,14 @@ void DownloadService::handleHeaderInfo(const QUuid &id, const std::optional<QStr
     // none for a transfer from the first byte (it stores that before it starts), and bytes
     // without validators are never resumed; for a resumed transfer, those its answer was
     // checked against.
-    if (learnt)
+    //
+    // Bytes under no validator at all are never resumed, so while the item has none and had none
+    // (a server that sends neither), nothing is gained by hurrying: what was learnt (the size, the
+    // name) is written with the ordinary changes, within a second.
+    if (learnt && validators)
         persistSoon();
+    else if (learnt)
+        persist();
 }
 
 void DownloadService::handleProgress(const QUuid &id, qint64 received, qint64 total) {
