@@ -223,11 +223,15 @@ Rectangle {
         }
     }
 
+    // Its entries are made the first time it opens: a row that comes into view (a download filed
+    // below it, the list scrolled) costs no menu.
     Menu {
         id: contextMenu
         objectName: "rowMenu"
+        property bool wanted: false
+        onAboutToShow: wanted = true
         Repeater {
-            model: rowView.menu
+            model: contextMenu.wanted ? rowView.menu : []
             delegate: MenuItem {
                 required property var modelData
                 objectName: "rowMenu_" + modelData.action
