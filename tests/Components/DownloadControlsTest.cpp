@@ -195,3 +195,36 @@ TEST(DownloadControlModel, AnActiveDownloadIsNeverCancelledByAClick) {
     EXPECT_TRUE(model.canCancel());
     EXPECT_FALSE(model.canPause());
 }
+
+// A control follows its own app's download: changes of other apps' items, and changes that leave
+// what it shows as it was, do not reach its view.
+TEST(DownloadControlModel, TellsItsViewOnlyWhatMovedForItsOwnApp) {
+    StateHarness harness;
+    DownloadService &downloads = *harness.state->downloads();
+    downloads.setMaxConcurrentDownloads(0); // what is added stays queued
+    const auto software = [](const QString &slug) {
+        SoftwareItem s;
+        s.slug = slug;
+        s.title = slug;
+        s.version = QStringLiteral("1.0");
+        return s;
+    };
+    downloads.startDirect(software(QStringLiteral("frame-cut")),
+                          QUrl(QStringLiteral("http://127.0.0.1:9/a.dmg")), 1);
+    DownloadControlModel model;
+    model.setServices(&downloads, harness.state.get());
+    model.setSlug(QStringLiteral("frame-cut"));
+    model.setVersion(QStringLiteral("1.0"));
+    model.componentComplete();
+    ASSERT_EQ(model.phase(), QStringLiteral("queued"));
+    QSignalSpy changes(&model, &DownloadControlModel::changed);
+
+    downloads.startDirect(software(QStringLiteral("other")), QUrl(QStringLiteral("http://127.0.0.1:9/b.dmg")),
+                          1);
+    downloads.cancel(downloads.tasks().front().id);
+    EXPECT_EQ(changes.count(), 0);
+
+    downloads.pauseAll(); // its own item: queued to paused
+    EXPECT_EQ(model.phase(), QStringLiteral("paused"));
+    EXPECT_EQ(changes.count(), 1);
+}
