@@ -39,7 +39,8 @@ class DownloadsPage : public QObject {
     Q_PROPERTY(RecordListModel *rows READ rows CONSTANT)
     // Told only when a section's heading changed.
     Q_PROPERTY(QVariantMap headings READ headings NOTIFY headingsChanged)
-    // Told only when a label or count changed: the tabs' buttons are made anew on each change.
+    // Told only when a label or count changed (the view keeps the tabs' segments, and changes
+    // their texts).
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY tabsChanged)
     Q_PROPERTY(QString summary READ summary NOTIFY summaryChanged)
     // The row of the queued section's first item in `rows`, or -1. A queued row shows its turn

@@ -19,13 +19,16 @@ Rectangle {
         anchors.fill: parent
         anchors.margins: 2
         spacing: 2
+        // One segment per option, kept while their number stays: new labels (a count in one)
+        // change the segments' texts, and make no segment anew.
         Repeater {
-            model: root.options
+            model: root.options.length
             delegate: Rectangle {
                 id: segment
-                required property var modelData
-                readonly property bool isSelected: root.selection === modelData.value
-                objectName: "segment_" + modelData.value
+                required property int index
+                readonly property var option: root.options[index] || ({})
+                readonly property bool isSelected: root.selection === option.value
+                objectName: "segment_" + option.value
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 implicitHeight: 24
@@ -42,19 +45,19 @@ Rectangle {
                     color: Qt.rgba(0, 0, 0, 0.12)
                 }
                 Accessible.role: Accessible.PageTab
-                Accessible.name: modelData.label
+                Accessible.name: segment.option.label
                 Accessible.selected: isSelected
-                Accessible.onPressAction: root.selected(segment.modelData.value)
+                Accessible.onPressAction: root.selected(segment.option.value)
                 // Tab reaches the segment; Space, Return and Enter choose it.
                 activeFocusOnTab: true
-                Keys.onSpacePressed: root.selected(segment.modelData.value)
-                Keys.onReturnPressed: root.selected(segment.modelData.value)
-                Keys.onEnterPressed: root.selected(segment.modelData.value)
+                Keys.onSpacePressed: root.selected(segment.option.value)
+                Keys.onReturnPressed: root.selected(segment.option.value)
+                Keys.onEnterPressed: root.selected(segment.option.value)
                 Text {
                     anchors.fill: parent
                     anchors.leftMargin: 4
                     anchors.rightMargin: 4
-                    text: segment.modelData.label
+                    text: segment.option.label
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
@@ -65,7 +68,7 @@ Rectangle {
                 }
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: root.selected(segment.modelData.value)
+                    onClicked: root.selected(segment.option.value)
                 }
             }
         }
