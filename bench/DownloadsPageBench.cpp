@@ -235,6 +235,9 @@ int runChild(const QString &base, const Round &round) {
     };
 
     if (finish) {
+        int writes = 0; // of the stored list
+        QObject::connect(&UserDefaults::standard(), &UserDefaults::changed, &app,
+                         [&](const QString &key) { writes += key == QLatin1String("reveziz.downloads.v2"); });
         downloads.setMaxConcurrentDownloads(5);
         const double cpu0 = threadCpuMs();
         QElapsedTimer wall;
@@ -247,8 +250,8 @@ int runChild(const QString &base, const Round &round) {
             },
             600000);
         const double ms = double(wall.elapsed());
-        std::printf("RESULT wall=%.0f cpu=%.0f frames=%d done=%d\n", ms, threadCpuMs() - cpu0, frames,
-                    int(done));
+        std::printf("RESULT wall=%.0f cpu=%.0f frames=%d writes=%d done=%d\n", ms, threadCpuMs() - cpu0,
+                    frames, writes, int(done));
         std::fflush(stdout);
         return done ? 0 : 1;
     }
@@ -385,10 +388,11 @@ int main(int argc, char **argv) {
             const QHash<QString, double> r = runRound(Round{mode, finished, 0});
             if (!r.isEmpty())
                 std::printf("adding %d finished items (five at a time, %s): %.2f s wall, %.2f s of the main "
-                            "thread\n",
+                            "thread, %.0f writes of the list\n",
                             finished,
                             mode == QLatin1String("finish") ? "the page shown" : "on the discover page",
-                            r.value(QStringLiteral("wall")) / 1000, r.value(QStringLiteral("cpu")) / 1000);
+                            r.value(QStringLiteral("wall")) / 1000, r.value(QStringLiteral("cpu")) / 1000,
+                            r.value(QStringLiteral("writes")));
             std::fflush(stdout);
         }
     }
