@@ -820,7 +820,9 @@ TEST_F(DownloadTransfer, FilesFlushedRightAfterAWriteWaitAndAreFiledTogether) {
     HeldFileSync disk;
     auto deps = h.deps();
     deps.fileSync = &disk;
-    deps.minimumWriteRestMs = 1000; // far longer than the test takes to let two flushes go
+    // Far longer than the test takes to let two flushes go, also on a loaded machine (the test
+    // then waits it out once).
+    deps.minimumWriteRestMs = 5000;
     auto &service = h.make(deps);
     service.setMaxConcurrentDownloads(3);
 

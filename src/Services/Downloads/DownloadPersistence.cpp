@@ -236,7 +236,7 @@ QByteArray ListEncoder::encode(const QList<DownloadItem> &items) {
 qint64 Store::restLeftMs() const {
     if (!lastWrite.isValid())
         return 0;
-    const qint64 rest = std::min(std::max(lastWriteMs, minimumRestMs), kMaxRestMs);
+    const qint64 rest = std::max(std::min(lastWriteMs, kMaxRestMs), minimumRestMs);
     return std::max<qint64>(0, rest - lastWrite.elapsed());
 }
 

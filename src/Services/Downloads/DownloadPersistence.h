@@ -93,8 +93,8 @@ struct Store {
     // what asks for one meanwhile joins it.
     bool soonQueued = false;
     // Each write holds the whole list, so files are filed (and the list written for them) only
-    // once the main thread has rested from the last write for as long as it took (at least
-    // `minimumRestMs`, at most kMaxRestMs): files flushed meanwhile join them, and a long list is
+    // once the main thread has rested from the last write for as long as it took (at most
+    // kMaxRestMs, never less than `minimumRestMs`): files flushed meanwhile join them, and a long list is
     // written for its files no more often than it takes to write.
     QTimer *resting = nullptr;
     qint64 lastWriteMs = 0;
