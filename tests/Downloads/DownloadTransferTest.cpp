@@ -112,6 +112,8 @@ private:
     QSslServer m_server;
 };
 
+class HeldFileSync;
+
 class DownloadTransfer : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(h.start()); }
@@ -138,6 +140,9 @@ protected:
     }
 
     QString failure(const QUuid &id) { return h.itemAt(id).state.message(); }
+
+    DownloadService &threeHeldDownloads(const QStringList &slugs, HeldFileSync &disk,
+                                        int minimumWriteRestMs = 0);
 
     QtMessageWatch replyWarnings{kReplyFailedTwice};
     DownloadHarness h;
@@ -722,6 +727,21 @@ public:
     std::atomic<bool> flushedOnMain{false};
     QSemaphore release;
 };
+
+// A download manager that runs three downloads at once, whose files' flushes wait for `disk`, and
+// the files it serves for `slugs`.
+DownloadService &DownloadTransfer::threeHeldDownloads(const QStringList &slugs, HeldFileSync &disk,
+                                                      int minimumWriteRestMs) {
+    for (const QString &slug : slugs)
+        EXPECT_TRUE(h.describeFile(slug, 1, {{"size", 20000}}));
+    auto deps = h.deps();
+    deps.fileSync = &disk;
+    deps.minimumWriteRestMs = minimumWriteRestMs;
+    DownloadService &service = h.make(deps);
+    service.setMaxConcurrentDownloads(3);
+    return service;
+}
+
 } // namespace
 
 TEST_F(DownloadTransfer, TheFlushOfAFinishedFileLeavesTheMainThreadFree) {
@@ -767,13 +787,8 @@ TEST_F(DownloadTransfer, TheFlushOfAFinishedFileLeavesTheMainThreadFree) {
 // anyone hears that it completed, as a process killed at that moment would leave it.
 TEST_F(DownloadTransfer, FilesFinishedTogetherAreStoredBeforeTheyAreCalledCompleted) {
     const QStringList slugs{"a", "b", "c"};
-    for (const QString &slug : slugs)
-        ASSERT_TRUE(h.describeFile(slug, 1, {{"size", 20000}}));
     HeldFileSync disk;
-    auto deps = h.deps();
-    deps.fileSync = &disk;
-    auto &service = h.make(deps);
-    service.setMaxConcurrentDownloads(3);
+    DownloadService &service = threeHeldDownloads(slugs, disk);
 
     // The item's record in the settings file as it is on the disk now (read from a copy: every
     // QSettings of one file in a process shares what is not written yet).
@@ -815,16 +830,10 @@ TEST_F(DownloadTransfer, FilesFinishedTogetherAreStoredBeforeTheyAreCalledComple
 // are filed together with one write, and are stored before anyone hears of them.
 TEST_F(DownloadTransfer, FilesFlushedRightAfterAWriteWaitAndAreFiledTogether) {
     const QStringList slugs{"a", "b", "c"};
-    for (const QString &slug : slugs)
-        ASSERT_TRUE(h.describeFile(slug, 1, {{"size", 20000}}));
     HeldFileSync disk;
-    auto deps = h.deps();
-    deps.fileSync = &disk;
-    // Far longer than the test takes to let two flushes go, also on a loaded machine (the test
-    // then waits it out once).
-    deps.minimumWriteRestMs = 5000;
-    auto &service = h.make(deps);
-    service.setMaxConcurrentDownloads(3);
+    // The rest is far longer than the test takes to let two flushes go, also on a loaded machine
+    // (the test then waits it out once).
+    DownloadService &service = threeHeldDownloads(slugs, disk, 5000);
 
     int writes = 0;
     QObject::connect(h.defaults.get(), &UserDefaults::changed, h.defaults.get(), [&](const QString &key) {
