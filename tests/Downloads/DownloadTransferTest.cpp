@@ -814,7 +814,7 @@ TEST_F(DownloadTransfer, FilesFinishedTogetherAreStoredBeforeTheyAreCalledComple
     QList<QUuid> ids;
     for (const QString &slug : slugs)
         ids.append(begin(slug));
-    ASSERT_TRUE(waitUntil([&] { return disk.entered == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return disk.entered == 3; }, 30000));
     disk.release.release(3);
     for (const QUuid &id : ids) {
         ASSERT_TRUE(h.waitForState(id, Kind::Completed));
@@ -831,9 +831,10 @@ TEST_F(DownloadTransfer, FilesFinishedTogetherAreStoredBeforeTheyAreCalledComple
 TEST_F(DownloadTransfer, FilesFlushedRightAfterAWriteWaitAndAreFiledTogether) {
     const QStringList slugs{"a", "b", "c"};
     HeldFileSync disk;
-    // The rest is far longer than the test takes to let two flushes go, also on a loaded machine
-    // (the test then waits it out once).
-    DownloadService &service = threeHeldDownloads(slugs, disk, 5000);
+    // The rest is far longer than the test takes to let two flushes go, also on a loaded machine;
+    // the test waits it out twice (after the starts' writes and after the first filing).
+    constexpr int rest = 5000;
+    DownloadService &service = threeHeldDownloads(slugs, disk, rest);
 
     int writes = 0;
     QObject::connect(h.defaults.get(), &UserDefaults::changed, h.defaults.get(), [&](const QString &key) {
@@ -857,17 +858,17 @@ TEST_F(DownloadTransfer, FilesFlushedRightAfterAWriteWaitAndAreFiledTogether) {
     QList<QUuid> ids;
     for (const QString &slug : slugs)
         ids.append(begin(slug));
-    ASSERT_TRUE(waitUntil([&] { return disk.entered == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return disk.entered == 3; }, 30000));
     // The first is filed, and the list written; the other two flush one after the other in the
     // rest that follows, and neither is filed on its own.
     disk.release.release(1);
-    ASSERT_TRUE(waitUntil([&] { return shownAfter.size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return shownAfter.size() == 1; }, rest + 30000));
     const QUuid first = shownAfter.keys().constFirst();
     disk.release.release(1);
-    ASSERT_TRUE(waitUntil([&] { return disk.left == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return disk.left == 2; }, 30000));
     disk.release.release(1);
     for (const QUuid &id : ids)
-        ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+        ASSERT_TRUE(h.waitForState(id, Kind::Completed, rest + 30000));
     ids.removeOne(first);
     EXPECT_EQ(shownAfter.value(ids[0]), shownAfter.value(ids[1]));
     EXPECT_GT(shownAfter.value(ids[0]), shownAfter.value(first));
