@@ -37,7 +37,8 @@ TEST(X11WindowList, SeesTheTerminalWithItsFrameAndFollowsItsMove) {
     QProcess &xterm = rig.xterm(QStringLiteral("80x24+200+300"));
 
     std::optional<X11Window> seen;
-    ASSERT_TRUE(waitUntil([&] { return (seen = windowOf(list, xterm.processId())).has_value(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return (seen = windowOf(list, xterm.processId())).has_value(); }, 30000))
+        << listed(list) << ", the terminal " << xterm.processId() << " in state " << xterm.state();
     EXPECT_TRUE(waitUntil([&] { return changed.count() > 0; }));
     EXPECT_EQ(seen->layer, X11Window::ordinaryLayer);
     EXPECT_EQ(seen->windowClass, QStringLiteral("XTerm"));
@@ -97,7 +98,8 @@ TEST(X11AppWatch, NamesTheActiveApplicationAndFollowsLaunchesAndExits) {
     QProcess &first = rig.xterm();
     std::optional<X11Window> firstWindow;
     ASSERT_TRUE(
-        waitUntil([&] { return (firstWindow = windowOf(list, first.processId())).has_value(); }, 30000));
+        waitUntil([&] { return (firstWindow = windowOf(list, first.processId())).has_value(); }, 30000))
+        << listed(list) << ", the terminal " << first.processId() << " in state " << first.state();
 
     X11AppWatch watch(rig.x, {apps.path()});
     QSignalSpy activated(&watch, &X11AppWatch::activated);
@@ -120,23 +122,18 @@ TEST(X11AppWatch, NamesTheActiveApplicationAndFollowsLaunchesAndExits) {
     ASSERT_TRUE(
         waitUntil([&] { return (secondWindow = windowOf(list, second.processId())).has_value(); }, 30000));
     ASSERT_TRUE(rig.activate(secondWindow->id));
-    // One answer per look: the active window may change between two asks.
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            const std::optional<X11Application> active = watch.active();
-            return active && active->pid == second.processId();
-        },
-        30000));
+    const auto told = [&](qint64 pid) {
+        for (const auto &args : activated)
+            if (args.first().value<X11Application>().pid == pid)
+                return true;
+        return false;
+    };
+    // The watch reads the active window when it hears of a change: it must have heard of the
+    // second before the first comes back, or a quick return to the first is no change to it.
+    ASSERT_TRUE(waitUntil([&] { return told(second.processId()); }, 30000));
     activated.clear();
     ASSERT_TRUE(rig.activate(firstWindow->id));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const auto &args : activated)
-                if (args.first().value<X11Application>().pid == first.processId())
-                    return true;
-            return false;
-        },
-        30000))
+    ASSERT_TRUE(waitUntil([&] { return told(first.processId()); }, 30000))
         << activated.count() << " other activations; the watch names "
         << (watch.active() ? watch.active()->pid.value_or(-1) : -1) << ", the first terminal is "
         << first.processId();

@@ -78,6 +78,10 @@ public:
             start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
             if (!waitUntil([&] { return ownerOf("WM_S0") != XCB_WINDOW_NONE; }, 20000))
                 missing = QStringLiteral("openbox did not take the screen");
+            // Openbox takes the screen before it listens on the root: a terminal mapped in between
+            // stays unmanaged for good. Once it answers a request, it handles every window.
+            else if (!windowManagerRoundTrip(20000))
+                missing = QStringLiteral("openbox took the screen but did not answer");
         }
         if (options.compositor) {
             start(QStringLiteral("xcompmgr"), {});
@@ -167,21 +171,28 @@ public:
         message.format = 32;
         message.window = probe;
         message.type = x->atom("_NET_REQUEST_FRAME_EXTENTS");
-        xcb_send_event(c, 0, x->root(),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                       reinterpret_cast<const char *>(&message));
-        x->flush();
         const xcb_atom_t extents = x->atom("_NET_FRAME_EXTENTS");
-        const bool answered = waitUntil(
-            [&] {
-                x->repliesRead();
-                xcb_get_property_reply_t *reply = xcb_get_property_reply(
-                    c, xcb_get_property(c, 0, probe, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
-                const bool set = reply && reply->type != XCB_ATOM_NONE;
-                free(reply);
-                return set;
-            },
-            timeoutMs);
+        // A window manager that has taken the screen but does not listen on the root yet never
+        // sees the question: it is asked again until it answers.
+        QElapsedTimer clock;
+        clock.start();
+        bool answered = false;
+        do {
+            xcb_send_event(c, 0, x->root(),
+                           XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                           reinterpret_cast<const char *>(&message));
+            x->flush();
+            answered = waitUntil(
+                [&] {
+                    x->repliesRead();
+                    xcb_get_property_reply_t *reply = xcb_get_property_reply(
+                        c, xcb_get_property(c, 0, probe, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+                    const bool set = reply && reply->type != XCB_ATOM_NONE;
+                    free(reply);
+                    return set;
+                },
+                500);
+        } while (!answered && clock.elapsed() < timeoutMs);
         xcb_destroy_window(c, probe);
         x->flush();
         return answered;

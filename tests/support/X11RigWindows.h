@@ -47,6 +47,14 @@ inline std::optional<X11Window> windowOf(const X11WindowList &list, qint64 pid) 
     return std::nullopt;
 }
 
+// What the list holds, for a failure's message: each window's class and process id.
+inline std::string listed(const X11WindowList &list) {
+    QStringList out;
+    for (const X11Window &w : list.windows())
+        out << QStringLiteral("%1(%2)").arg(w.windowClass).arg(w.pid.value_or(-1));
+    return QStringLiteral("listed: [%1]").arg(out.join(u' ')).toStdString();
+}
+
 inline bool viewable(X11Connection &x, xcb_window_t window) {
     x.repliesRead();
     xcb_get_window_attributes_reply_t *reply =
