@@ -8,7 +8,6 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QQuickWindow>
 
 #include <QDir>
 #include <QFileInfo>
