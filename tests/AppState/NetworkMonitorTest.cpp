@@ -182,3 +182,37 @@ TEST(NetworkMonitor, ARecheckCancelsThePreviousOneWhichRecordsNothing) {
     // checking, checking, online: the cancelled check wrote nothing.
     EXPECT_EQ(states.count(), 3);
 }
+
+namespace {
+QStringList s_failedTwice;
+
+// Keeps Qt's complaint about a reply told of a second failure.
+void watchFailedTwice(QtMsgType, const QMessageLogContext &, const QString &message) {
+    if (message.contains(QStringLiteral("this method must only be called once")))
+        s_failedTwice << message;
+}
+} // namespace
+
+TEST(NetworkMonitor, AnOvertakenCheckWhoseFailureIsOnItsWayEndsQuietly) {
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    Harness h = makeMonitor(svc.baseUrl());
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
+
+    s_failedTwice.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(watchFailedTwice);
+    // Each round's first recheck is answered with a failure at once and overtaken as soon as the
+    // service has its request, often while the failure is on its way to the reply.
+    for (int round = 1; round <= 20; ++round) {
+        ASSERT_TRUE(svc.script("HEAD /home", Answer::withStatus(500)));
+        h.monitor->recheck();
+        ASSERT_TRUE(waitUntil([&] { return homeChecks(svc) == 2 * round; })) << round;
+        h.monitor->recheck();
+        // The newer check has its answer, which came after anything sent to the older reply.
+        ASSERT_TRUE(waitUntil(
+            [&] { return h.monitor->state() == State::online && h.monitor->checksRunning() == 0; }, 10000))
+            << round;
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(s_failedTwice.isEmpty()) << s_failedTwice.join('\n').toStdString();
+}
