@@ -35,6 +35,7 @@ ApplicationWindow {
 
     function select(section: string) {
         AppState.select(section)
+        content.focusChosenSection()
     }
 
     menuBar: MenuBar {
@@ -110,6 +111,7 @@ ApplicationWindow {
     }
 
     ContentView {
+        id: content
         anchors.fill: parent
     }
 
@@ -131,12 +133,12 @@ ApplicationWindow {
 
     // The About panel, drawn with the theme's sheet: the application's icon and name, its
     // version, a Persian line and the website.
-    Popup {
+    SheetPopup {
         id: aboutDialog
         objectName: "aboutDialog"
+        title: "درباره " + AppInfo.name
+        message: AppInfo.aboutTagline
         anchors.centerIn: parent
-        modal: true
-        focus: true
         width: 320
         padding: 24
         background: Rectangle {

@@ -13,6 +13,13 @@ Item {
     objectName: "contentView"
 
     readonly property MainWindowController controller: main
+
+    // A section chosen from the menu or by its shortcut: its page takes the keyboard.
+    function focusChosenSection() {
+        const frame = frameLoader.item as MainFrame
+        if (frame)
+            frame.requestPageFocus(true)
+    }
     // Off where the content is shown inside another frame (the screenshot runner): the window
     // is neither shaped nor does it check for a client update.
     property bool ownsWindow: true
@@ -68,15 +75,15 @@ Item {
         }
     }
 
-    // The connection-help sheet.
-    Popup {
+    // The connection-help sheet: Escape closes it, and the focus goes back to the banner.
+    SheetPopup {
         id: connectionHelp
         objectName: "connectionHelpSheet"
+        title: "عیب‌یابی اتصال"
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 620
         height: 560
-        modal: true
         padding: 0
         onClosed: AppState.showConnectionHelp = false
         background: Rectangle {
@@ -114,18 +121,16 @@ Item {
         }
     }
 
-    // The client update sheet; a mandatory release cannot be dismissed.
-    Popup {
+    // The client update sheet; a mandatory release cannot be dismissed. It takes the keyboard
+    // when it opens (Escape, Tab among its buttons) and gives it back when it closes.
+    SheetPopup {
         id: updateSheet
         objectName: "updateSheet"
+        title: "نسخه جدید ریوزیز آماده است"
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 520
         height: 420
-        modal: true
-        // The sheet takes the keyboard when it opens (Escape, Tab among its buttons) and gives
-        // it back when it closes.
-        focus: true
         padding: 0
         // Escape is the sheet's own: a mandatory release cannot be dismissed.
         closePolicy: Popup.NoAutoClose

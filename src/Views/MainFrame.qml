@@ -27,23 +27,113 @@ RowLayout {
     }
 
     // Puts the keyboard's focus on the first control of the page on top (on the page itself
-    // while it has none yet).
+    // while it has none yet, until its first control comes).
     function focusTopPage() {
         const page = frame.topPage()
         if (!page)
             return
-        const first = page.nextItemInFocusChain(true)
-        let inside = false
-        for (let p = first ? first.parent : null; p && !inside; p = p.parent)
-            inside = p === page
-        if (inside)
+        const first = frame.firstControlOf(page)
+        if (first) {
             first.forceActiveFocus(Qt.OtherFocusReason)
-        else
+        } else {
             page.forceActiveFocus(Qt.OtherFocusReason)
+            firstControlWait.restart()
+        }
+    }
+
+    // The first control of `page` in the focus chain, or null while it has none.
+    function firstControlOf(page) {
+        const first = page.nextItemInFocusChain(true)
+        return first && first !== page && frame.holds(page, first) ? first : null
+    }
+
+    function holds(scope, item) {
+        for (let p = item; p; p = p.parent) {
+            if (p === scope)
+                return true
+        }
+        return false
+    }
+
+    // Whether the keyboard's focus is where a user can go on from: on a shown control of the
+    // sidebar, the toolbar or the page on top.
+    function focusIsInPlace() {
+        const focused = frame.Window.activeFocusItem
+        if (!focused || !focused.visible || !focused.enabled)
+            return false
+        const page = frame.topPage()
+        return frame.holds(sidebar, focused) || frame.holds(toolbar, focused)
+            || (page !== null && focused !== page && frame.holds(page, focused))
+    }
+
+    // The page on top takes the keyboard once no overlay (sign-in, search) holds it: always when
+    // asked for (`always`: a section chosen, a search hit opened), otherwise only where the focus
+    // was lost with the page it was on.
+    property int pageFocusWanted: 0 // 0 none, 1 where lost, 2 always
+    function requestPageFocus(always) {
+        frame.pageFocusWanted = Math.max(frame.pageFocusWanted, always ? 2 : 1)
+        pageFocusLater.restart()
+    }
+    // On a later turn: after the pages, the crumbs and the overlays have settled.
+    Timer {
+        id: pageFocusLater
+        interval: 0
+        onTriggered: frame.applyPageFocus()
+    }
+    function applyPageFocus() {
+        if (frame.pageFocusWanted === 0)
+            return
+        if ((frame.controller && frame.controller.searchPresented) || AuthService.isLoginPresented)
+            return
+        const always = frame.pageFocusWanted === 2
+        frame.pageFocusWanted = 0
+        if (always || !frame.focusIsInPlace())
+            frame.focusTopPage()
+    }
+
+    // A page opened from the search overlay takes the focus when the overlay goes.
+    onLayerCountChanged: frame.requestPageFocus(frame.controller !== null && frame.controller.searchPresented)
+    Connections {
+        target: AppState
+        function onSectionChanged() {
+            frame.requestPageFocus(frame.controller !== null && frame.controller.searchPresented)
+        }
+    }
+    Connections {
+        target: frame.controller
+        function onSearchPresentedChanged() {
+            pageFocusLater.restart()
+        }
+    }
+    Connections {
+        target: AuthService
+        function onIsLoginPresentedChanged() {
+            pageFocusLater.restart()
+        }
+    }
+
+    // While the page on top holds the focus itself (its content still loading), its first
+    // control takes it once it comes.
+    Timer {
+        id: firstControlWait
+        interval: 100
+        repeat: true
+        property int tries: 0
+        onRunningChanged: if (running) tries = 0
+        onTriggered: {
+            const page = frame.topPage()
+            const first = page && frame.Window.activeFocusItem === page ? frame.firstControlOf(page) : null
+            if (first)
+                first.forceActiveFocus(Qt.OtherFocusReason)
+            if (first || !page || frame.Window.activeFocusItem !== page || ++tries >= 200)
+                stop()
+        }
     }
 
     SidebarView {
+        id: sidebar
         Layout.preferredWidth: 220
+        onSectionChosen: frame.requestPageFocus(true)
         Layout.fillHeight: true
     }
 
@@ -59,6 +149,7 @@ RowLayout {
         spacing: 0
 
         WindowToolbar {
+            id: toolbar
             Layout.fillWidth: true
             controller: frame.controller
             onSearchRequested: if (frame.controller) frame.controller.searchPresented = true

@@ -1,11 +1,15 @@
 // Every main screen as a screen reader reads it: the window's accessible tree, walked from the
 // top, holds no shown control that can take the focus or be pressed without a name, and none
-// whose role is not a control's. A failure names the screen and the item's path.
+// whose role is not a control's; every dialog is named; no two items of one list have the same
+// name; radio buttons stand in a named group with one of them checked, and the settings' choices
+// are such groups. A failure names the screen and the item's path.
 
 #include "DrivenApp.h"
 #include "Platform/StatusItem.h"
+#include "StandInSignIn.h"
 
 #include <QAccessible>
+#include <QHash>
 #include <QJsonObject>
 #include <QStringList>
 
@@ -71,6 +75,43 @@ QString describe(QAccessibleInterface *node) {
     return label;
 }
 
+bool shown(QAccessibleInterface *node) {
+    return node && node->isValid() && !node->state().invisible;
+}
+
+// The faults of a node's children taken together: two items of one list with the same name, and
+// radio buttons outside a named group or in a group with no checked one or more than one.
+// The named groups with one checked radio button met by the walk.
+int choiceGroups = 0;
+
+void checkChildren(QAccessibleInterface *node, const QString &here, QStringList &faults) {
+    const QAccessible::Role role = node->role();
+    QHash<QString, int> names;
+    int radios = 0;
+    int checked = 0;
+    for (int i = 0; i < node->childCount(); ++i) {
+        QAccessibleInterface *child = node->child(i);
+        if (!shown(child))
+            continue;
+        const QString name = child->text(QAccessible::Name).trimmed();
+        if (role == QAccessible::List && !name.isEmpty() && ++names[name] == 2)
+            faults.append(QStringLiteral("the same name twice in a list: \"%1\" in ").arg(name) + here);
+        if (child->role() == QAccessible::RadioButton) {
+            ++radios;
+            if (child->state().checked)
+                ++checked;
+        }
+    }
+    if (radios == 0)
+        return;
+    if (role != QAccessible::Grouping || node->text(QAccessible::Name).trimmed().isEmpty())
+        faults.append(QStringLiteral("radio buttons outside a named group: ") + here);
+    else if (checked != 1)
+        faults.append(QStringLiteral("%1 checked radio buttons in the group: ").arg(checked) + here);
+    else
+        ++choiceGroups;
+}
+
 // Walks the shown part of the tree; every fault is one line with the item's path.
 void walk(QAccessibleInterface *node, const QString &path, QStringList &faults, int &controls,
           int depth = 0) {
@@ -81,6 +122,9 @@ void walk(QAccessibleInterface *node, const QString &path, QStringList &faults, 
         return;
     const QString here = path + QStringLiteral(" / ") + describe(node);
     const QAccessible::Role role = node->role();
+    if (role == QAccessible::Dialog && node->text(QAccessible::Name).trimmed().isEmpty())
+        faults.append(QStringLiteral("unnamed dialog: ") + here);
+
     // Takes the focus by Tab (the tree also calls texts focusable, for reading).
     const auto *quick = qobject_cast<QQuickItem *>(node->object());
     const bool focusable = quick && quick->activeFocusOnTab() && quick->isEnabled();
@@ -94,6 +138,7 @@ void walk(QAccessibleInterface *node, const QString &path, QStringList &faults, 
     // A combo box is read as one control: its own text field is the box's display.
     if (role == QAccessible::ComboBox)
         return;
+    checkChildren(node, here, faults);
     for (int i = 0; i < node->childCount(); ++i)
         walk(node->child(i), here, faults, controls, depth + 1);
 }
@@ -109,6 +154,7 @@ protected:
         EXPECT_TRUE(nextFrame(window));
         QStringList faults;
         int controls = 0;
+        choiceGroups = 0;
         walk(QAccessible::queryAccessibleInterface(window), QString::fromLatin1(screen), faults, controls);
         if (controlCount)
             *controlCount = controls;
@@ -133,6 +179,7 @@ struct Screen {
 
 TEST_F(AccessibleTree, EveryMainScreenNamesItsControls) {
     const auto wait = [&](const char *name) { return waitForItem(QString::fromLatin1(name)); };
+    QString installedId;
     const QList<Screen> screens = {
         {"discover", [&](AccessibleTree &) { return wait("popularSection") && wait("newestSection"); }},
         {"apps list with detail",
@@ -163,18 +210,35 @@ TEST_F(AccessibleTree, EveryMainScreenNamesItsControls) {
              app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
              return wait("screenshotThumb_0");
          }},
+        {"versions modal",
+         [&](AccessibleTree &) {
+             if (!wait("otherVersionsButton"))
+                 return false;
+             click("otherVersionsButton");
+             return wait("versionsPanel") && wait("versionDownloadButton");
+         }},
         {"installed apps",
          [&](AccessibleTree &) {
              app->appState().clearNavigation();
              const QString id = scanOneInstalledApp();
+             installedId = id;
              select("installed");
              if (id.isEmpty() || !wait("installedTab_installed"))
                  return false;
              click("installedTab_installed");
              return waitForItem(QStringLiteral("installedCard_") + id);
          }},
+        {"uninstall question",
+         [&](AccessibleTree &) {
+             QQuickItem *card = item(QStringLiteral("installedCard_") + installedId);
+             return card && QMetaObject::invokeMethod(card, "uninstallApp") &&
+                    settleUntil([&] { return itemIn(window->contentItem(), "confirmMessage") != nullptr; });
+         }},
         {"settings",
          [&](AccessibleTree &) {
+             key(Qt::Key_Escape);
+             if (!settleUntil([&] { return itemIn(window->contentItem(), "confirmMessage") == nullptr; }))
+                 return false;
              select("settings");
              return wait("settingsView");
          }},
@@ -243,8 +307,38 @@ TEST_F(AccessibleTree, EveryMainScreenNamesItsControls) {
              select("downloads");
              return wait("downloadsView") && wait("rowTitle");
          }},
+        {"cancel-download sheet",
+         [&](AccessibleTree &) {
+             click("rowControl_confirmCancel");
+             return settleUntil([&] { return itemIn(window->contentItem(), "cancelDownload") != nullptr; });
+         }},
+        {"connection help",
+         [&](AccessibleTree &) {
+             key(Qt::Key_Escape);
+             if (!settleUntil([&] { return itemIn(window->contentItem(), "cancelDownload") == nullptr; }))
+                 return false;
+             app->appState().setShowConnectionHelp(true);
+             return settleUntil([&] { return itemIn(window->contentItem(), "offlineView") != nullptr; });
+         }},
+        {"about",
+         [&](AccessibleTree &) {
+             app->appState().setShowConnectionHelp(false);
+             auto *about = window->findChild<QObject *>(QStringLiteral("aboutDialog"));
+             return about && QMetaObject::invokeMethod(about, "open") &&
+                    settleUntil([&] { return itemIn(window->contentItem(), "aboutName") != nullptr; });
+         }},
+        {"account popover",
+         [&](AccessibleTree &) {
+             auto *about = window->findChild<QObject *>(QStringLiteral("aboutDialog"));
+             QMetaObject::invokeMethod(about, "close");
+             signInAgainst(svc, *app->appState().auth());
+             auto *popover = window->findChild<QObject *>(QStringLiteral("userMenu"));
+             return wait("accountButton") && popover && QMetaObject::invokeMethod(popover, "open") &&
+                    settleUntil([&] { return itemIn(window->contentItem(), "signOutButton") != nullptr; });
+         }},
         {"client update sheet",
          [&](AccessibleTree &) {
+             QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("userMenu")), "close");
              app->appState().setShowAppUpdateSheet(true);
              return settleUntil(
                  [&] { return itemIn(window->contentItem(), "applicationUpdateView") != nullptr; });
@@ -257,6 +351,9 @@ TEST_F(AccessibleTree, EveryMainScreenNamesItsControls) {
         int controls = 0;
         faults += faultsOf(screen.name, &controls);
         EXPECT_GT(controls, 0) << "no control found on " << screen.name;
+        // The appearance, the pet's kind and the font size: each a group of choices.
+        if (QLatin1String(screen.name) == QLatin1String("settings"))
+            EXPECT_GE(choiceGroups, 3) << "the settings' choices are not named groups of radio buttons";
         total += controls;
     }
 

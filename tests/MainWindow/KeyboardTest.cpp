@@ -6,6 +6,7 @@
 #include "DrivenApp.h"
 #include "FinishedDownloads.h"
 #include "Platform/StatusItem.h"
+#include "StandInSignIn.h"
 #include "Views/Apps/DownloadsPage.h"
 
 #include <QJsonObject>
@@ -17,6 +18,12 @@ using Keyboard = DrivenApp;
 class KeyboardWithClientUpdate : public DrivenApp {
 protected:
     bool offersClientUpdate() const override { return true; }
+};
+
+// The service is down from the start: the connection banner offers its help.
+class KeyboardWithServiceDown : public DrivenApp {
+protected:
+    bool serviceDownAtStart() const override { return true; }
 };
 
 // A download history longer than the downloads page shows at once.
@@ -176,6 +183,8 @@ TEST_F(KeyboardWithDownloadHistory, TabWalksTheDownloadRowsInPageOrder) {
     QMetaObject::invokeMethod(list, "positionViewAtBeginning");
     ASSERT_TRUE(nextFrame(window));
 
+    // From the page's header into the list.
+    item("downloadsMoreMenu")->forceActiveFocus(Qt::TabFocusReason);
     ASSERT_NE(tabTo("rowControl_"), nullptr);
     ASSERT_EQ(focusedRow(list), 0) << nameOf(focused()).toStdString() << " contentY "
                                    << list->property("contentY").toReal();
@@ -480,7 +489,8 @@ TEST_F(Keyboard, TheInstalledCardOpensItsMenuByTheKeyboard) {
 }
 
 // The tray panel's options menu reads right to left like the panel, and its appearance submenu
-// opens by the arrow toward the reading's end, over the menu inside the narrow panel.
+// opens by the arrow toward the reading's end, over the menu inside the narrow panel. Escape
+// closes the menus, giving the keyboard back to the menu's button; one more closes the panel.
 TEST_F(Keyboard, TheTrayPanelsMenuIsRightToLeftAndItsSubmenuStaysInside) {
     MenuBarController *menuBar = app->menuBar();
     ASSERT_NE(menuBar, nullptr);
@@ -528,11 +538,24 @@ TEST_F(Keyboard, TheTrayPanelsMenuIsRightToLeftAndItsSubmenuStaysInside) {
         findShown(submenu->property("contentItem").value<QQuickItem *>(), QStringLiteral("appearance_dark"));
     ASSERT_NE(dark, nullptr);
     EXPECT_TRUE(dark->property("mirrored").toBool());
+
+    for (int i = 0; i < 2 && menu->property("visible").toBool(); ++i) {
+        QTest::keyClick(panel, Qt::Key_Escape);
+        ASSERT_TRUE(settleUntil([&] { return !submenu->property("visible").toBool(); }));
+        ASSERT_TRUE(nextFrame(panel));
+    }
+    ASSERT_TRUE(settleUntil([&] { return !menu->property("visible").toBool(); }));
+    ASSERT_TRUE(settleUntil([&] { return panel->activeFocusItem() == options; }))
+        << "focus on " << nameOf(panel->activeFocusItem()).toStdString();
+    EXPECT_TRUE(popover->isShown());
+    QTest::keyClick(panel, Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return !popover->isShown(); }));
 }
 
 // The whole road with the keyboard alone: sign in from the sidebar, search, open the item,
 // download it, pause, resume and cancel it through the cancel sheet, open the settings and
-// choose the dark appearance. Nothing but key events reaches the window.
+// choose the dark appearance. Nothing but key events reaches the window; after each step the
+// focus is where the step leaves it, and the next control is a few Tab presses from there.
 TEST_F(Keyboard, EndToEndWithTheKeyboardAlone) {
     AppState &state = app->appState();
     DownloadService &downloads = *state.downloads();
@@ -540,9 +563,116 @@ TEST_F(Keyboard, EndToEndWithTheKeyboardAlone) {
     Answer slow;
     slow.options = QJsonObject{{"bytesPerSecond", 20000}};
     ASSERT_TRUE(svc.script("GET /files/*", QList<Answer>{slow, slow}));
+    const auto focusName = [&] { return nameOf(focused()).toStdString(); };
 
     ASSERT_TRUE(waitForItem("signInButton"));
     ASSERT_NE(tabTo("signInButton"), nullptr);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitForItem("mobileStep"));
+    ASSERT_TRUE(settleUntil([&] { return focusInside(item("mobileField")); })) << focusName();
+    type(QStringLiteral("09120000000"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return item("entry") && item("entry")->hasActiveFocus(); }, 20000))
+        << focusName();
+    type(QStringLiteral("12345"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return item("loginView") == nullptr; }, 20000));
+    ASSERT_TRUE(state.auth()->isAuthenticated());
+    // The account's button stands where the sign-in button stood, and has the focus.
+    ASSERT_TRUE(settleUntil([&] { return focused() && focused() == item("accountButton"); })) << focusName();
+
+    key(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitForItem("searchView"));
+    ASSERT_TRUE(settleUntil([&] { return focusInside(item("searchView")); })) << focusName();
+    type(QStringLiteral("ویرایشگر"));
+    ASSERT_TRUE(waitForItem("result_1"));
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitForItem("heroDownloadButton"));
+    ASSERT_TRUE(settleUntil([&] { return item("heroDownloadButton")->isEnabled(); }, 20000));
+    // The item page has the focus, on its first control; its download button is a few Tabs on.
+    QQuickItem *page = item("layer0");
+    ASSERT_TRUE(settleUntil([&] { return focusInside(page) && focused()->activeFocusOnTab(); }))
+        << focusName();
+    EXPECT_NE(item("focusRing"), nullptr);
+    // The first control may stand below the hero's button (which is enabled once the page has
+    // loaded): then Backtab leads back to it.
+    const auto sceneY = [](QQuickItem *i) { return i->mapToScene(QPointF(0, 0)).y(); };
+    const bool below = sceneY(focused()) > sceneY(item("heroDownloadButton"));
+    QQuickItem *get = tabTo("heroDownloadButton", 40, below ? Qt::Key_Backtab : Qt::Key_Tab);
+    ASSERT_NE(get, nullptr) << focusName();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil(
+        [&] { return downloads.tasks().size() == 1 && downloads.tasks().front().receivedBytes > 0; }, 20000));
+    const QUuid id = downloads.tasks().front().id;
+
+    // Return on the running download asks first; the sheet's pause pauses it.
+    const auto sheetButton = [&](const char *name) { return itemIn(window->contentItem(), name); };
+    ASSERT_EQ(focused(), get) << focusName();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return sheetButton("pauseDownload") != nullptr; }));
+    QQuickItem *sheet = sheetButton("pauseDownload");
+    while (sheet && !sheet->inherits("QQuickPopupItem"))
+        sheet = sheet->parentItem();
+    ASSERT_TRUE(settleUntil([&] { return focusInside(sheet); })) << focusName();
+    ASSERT_NE(tabTo("pauseDownload", 3), nullptr) << focusName();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return downloads.item(id) && downloads.item(id)->state.isPaused(); }));
+    ASSERT_TRUE(settleUntil([&] { return sheetButton("pauseDownload") == nullptr; }));
+
+    // Return resumes it; asked again, the sheet's cancel ends it.
+    ASSERT_TRUE(settleUntil([&] { return focused() == get; })) << focusName();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return downloads.item(id) && !downloads.item(id)->state.isPaused(); }));
+    ASSERT_EQ(focused(), get) << focusName();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return sheetButton("cancelDownload") != nullptr; }));
+    ASSERT_TRUE(settleUntil([&] { return focused() && focused() != get; })) << focusName();
+    ASSERT_NE(tabTo("cancelDownload", 3), nullptr) << focusName();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return !downloads.item(id) || downloads.item(id)->state.isCanceled(); }));
+    ASSERT_TRUE(settleUntil([&] { return sheetButton("cancelDownload") == nullptr; }));
+    ASSERT_TRUE(settleUntil([&] { return focused() == get; })) << focusName();
+
+    // The settings page has the focus on its first control: the appearance's tiles.
+    key(Qt::Key_Comma, Qt::ControlModifier);
+    ASSERT_TRUE(waitForItem("settingsView"));
+    QQuickItem *settings = item("settingsView");
+    ASSERT_TRUE(settleUntil([&] { return focusInside(settings) && focused()->activeFocusOnTab(); }))
+        << focusName();
+    QQuickItem *dark = tabTo("mode_dark", 3);
+    ASSERT_NE(dark, nullptr) << focusName();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(
+        settleUntil([&] { return app->appearance().property("mode").toString() == QLatin1String("dark"); }));
+    EXPECT_EQ(focused(), dark) << focusName();
+}
+
+// Closing the sign-in card gives the keyboard back to what opened it: the sidebar's button after
+// Escape, the store front's "دریافت" that asked for the sign-in, and after signing in the
+// account's button that stands where the sign-in button stood.
+TEST_F(Keyboard, TheFocusGoesBackToWhatOpenedTheSignInCard) {
+    ASSERT_TRUE(waitForItem("signInButton"));
+    QQuickItem *signIn = item("signInButton");
+    const auto openAndEscape = [&](QQuickItem *opener) {
+        ASSERT_EQ(focused(), opener);
+        key(Qt::Key_Return);
+        ASSERT_TRUE(waitForItem("mobileStep"));
+        ASSERT_TRUE(settleUntil([&] { return focusInside(item("card")); }));
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(settleUntil([&] { return item("loginView") == nullptr; }));
+        ASSERT_TRUE(settleUntil([&] { return focused() == opener; }))
+            << "focus on " << nameOf(focused()).toStdString();
+    };
+    signIn->forceActiveFocus(Qt::TabFocusReason);
+    openAndEscape(signIn);
+
+    ASSERT_TRUE(waitForItem("newestSection"));
+    QQuickItem *get = tabTo("getButton", 400);
+    ASSERT_NE(get, nullptr);
+    openAndEscape(get);
+
+    signIn->forceActiveFocus(Qt::TabFocusReason);
     key(Qt::Key_Return);
     ASSERT_TRUE(waitForItem("mobileStep"));
     ASSERT_TRUE(settleUntil([&] { return focusInside(item("mobileField")); }));
@@ -552,48 +682,143 @@ TEST_F(Keyboard, EndToEndWithTheKeyboardAlone) {
     type(QStringLiteral("12345"));
     key(Qt::Key_Return);
     ASSERT_TRUE(settleUntil([&] { return item("loginView") == nullptr; }, 20000));
-    ASSERT_TRUE(state.auth()->isAuthenticated());
+    ASSERT_TRUE(settleUntil([&] { return focused() && focused() == item("accountButton"); }))
+        << "focus on " << nameOf(focused()).toStdString();
+}
 
-    key(Qt::Key_K, Qt::ControlModifier);
-    ASSERT_TRUE(waitForItem("searchView"));
-    type(QStringLiteral("ویرایشگر"));
-    ASSERT_TRUE(waitForItem("result_1"));
-    key(Qt::Key_Down);
-    key(Qt::Key_Return);
-    ASSERT_TRUE(waitForItem("heroDownloadButton"));
-    ASSERT_TRUE(settleUntil([&] { return item("heroDownloadButton")->isEnabled(); }, 20000));
+// A section chosen by its shortcut or on the sidebar by Return, Space or a click: its page takes
+// the focus, on its first control once it has one.
+TEST_F(Keyboard, ChoosingASectionPutsTheFocusOnItsPage) {
+    AppState &state = app->appState();
+    ASSERT_TRUE(waitForItem("discoverPage"));
+    struct Choice {
+        const char *how;
+        std::function<void()> press;
+        const char *section;
+    };
+    const auto shortcut = [&](Qt::Key k) { return [this, k] { key(k, Qt::ControlModifier); }; };
+    const auto onRow = [&](const char *row, Qt::Key k) {
+        return [this, row, k] {
+            QQuickItem *target = item(QString::fromLatin1(row));
+            ASSERT_NE(target, nullptr);
+            target->forceActiveFocus(Qt::TabFocusReason);
+            key(k);
+        };
+    };
+    const QList<Choice> choices = {
+        {"Ctrl+2", shortcut(Qt::Key_2), "apps"},
+        {"Ctrl+3", shortcut(Qt::Key_3), "games"},
+        {"Ctrl+4", shortcut(Qt::Key_4), "categories"},
+        {"Ctrl+5", shortcut(Qt::Key_5), "downloads"},
+        {"Ctrl+6", shortcut(Qt::Key_6), "installed"},
+        {"Ctrl+,", shortcut(Qt::Key_Comma), "settings"},
+        {"Ctrl+1", shortcut(Qt::Key_1), "discover"},
+        {"Return on a row", onRow("row_downloads", Qt::Key_Return), "downloads"},
+        {"Space on a row", onRow("row_apps", Qt::Key_Space), "apps"},
+        {"a click on a row", [this] { click("row_settings"); }, "settings"},
+    };
+    for (const Choice &choice : choices) {
+        choice.press();
+        ASSERT_TRUE(settleUntil([&] {
+            return SidebarSections::name(state.activeSidebarSection()) == choice.section;
+        })) << choice.how;
+        QQuickItem *page = item("sectionRoot");
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(settleUntil(
+            [&] { return focusInside(page) && focused() != page && focused()->activeFocusOnTab(); }, 20000))
+            << choice.how << ": focus on " << nameOf(focused()).toStdString();
+    }
+}
 
-    QQuickItem *get = tabTo("heroDownloadButton");
-    ASSERT_NE(get, nullptr);
-    key(Qt::Key_Return);
-    ASSERT_TRUE(settleUntil(
-        [&] { return downloads.tasks().size() == 1 && downloads.tasks().front().receivedBytes > 0; }, 20000));
+// "مکث" on a downloads row pressed by the keyboard: the row's "ادامه" that takes its place has
+// the focus.
+TEST_F(Keyboard, PausingADownloadRowLeavesTheFocusOnItsResume) {
+    Answer slow;
+    slow.options = QJsonObject{{"bytesPerSecond", 20000}};
+    ASSERT_TRUE(svc.script("GET /files/*", slow));
+    DownloadService &downloads = *app->appState().downloads();
+    SoftwareItem software;
+    software.slug = QStringLiteral("lumina-photo");
+    software.title = QStringLiteral("Lumina Photo");
+    software.version = QStringLiteral("1.0");
+    downloads.startDirect(software, svc.baseUrl().resolved(QStringLiteral("/files/lumina-photo/1/l.dmg")), 1);
     const QUuid id = downloads.tasks().front().id;
-
-    // Return on the running download asks first; the sheet's pause pauses it.
-    const auto sheetButton = [&](const char *name) { return itemIn(window->contentItem(), name); };
-    ASSERT_EQ(focused(), get);
-    key(Qt::Key_Return);
-    ASSERT_TRUE(settleUntil([&] { return sheetButton("pauseDownload") != nullptr; }));
-    ASSERT_NE(tabTo("pauseDownload", 6), nullptr);
+    key(Qt::Key_5, Qt::ControlModifier);
+    ASSERT_TRUE(waitForItem("rowControl_pause"));
+    QQuickItem *pause = tabTo("rowControl_pause", 40);
+    ASSERT_NE(pause, nullptr);
     key(Qt::Key_Return);
     ASSERT_TRUE(settleUntil([&] { return downloads.item(id) && downloads.item(id)->state.isPaused(); }));
-    ASSERT_TRUE(settleUntil([&] { return sheetButton("pauseDownload") == nullptr; }));
+    ASSERT_TRUE(settleUntil([&] {
+        return focused() && focused()->objectName() == QLatin1String("rowControl_resume");
+    })) << "focus on "
+        << nameOf(focused()).toStdString();
+    EXPECT_NE(item("focusRing"), nullptr);
+}
 
-    // Return resumes it; asked again, the sheet's cancel ends it.
-    ASSERT_TRUE(settleUntil([&] { return focused() == get; }));
+// The connection-help sheet from the banner: it takes the keyboard, Tab stays inside it and
+// reaches the DNS check in view, Escape closes it and the banner's button has the focus again.
+TEST_F(KeyboardWithServiceDown, TheConnectionHelpSheetIsUsedByTheKeyboard) {
+    ASSERT_TRUE(settleUntil([&] { return item("bannerHelp") != nullptr; }, 20000));
+    QQuickItem *help = tabTo("bannerHelp", 120);
+    ASSERT_NE(help, nullptr);
     key(Qt::Key_Return);
-    ASSERT_TRUE(settleUntil([&] { return downloads.item(id) && !downloads.item(id)->state.isPaused(); }));
-    key(Qt::Key_Return);
-    ASSERT_TRUE(settleUntil([&] { return sheetButton("cancelDownload") != nullptr; }));
-    ASSERT_NE(tabTo("cancelDownload", 6), nullptr);
-    key(Qt::Key_Return);
-    ASSERT_TRUE(settleUntil([&] { return !downloads.item(id) || downloads.item(id)->state.isCanceled(); }));
+    QQuickItem *overlay = window->contentItem();
+    ASSERT_TRUE(settleUntil([&] { return itemIn(overlay, "offlineView") != nullptr; }));
+    QQuickItem *sheet = itemIn(overlay, "offlineView")->parentItem();
+    while (sheet && !sheet->inherits("QQuickPopupItem"))
+        sheet = sheet->parentItem();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return focusInside(sheet); }))
+        << "focus on " << nameOf(focused()).toStdString();
+    QQuickItem *run = nullptr;
+    for (int i = 0; i < 12; ++i) {
+        key(Qt::Key_Tab);
+        ASSERT_TRUE(focusInside(sheet)) << "Tab left the sheet for " << nameOf(focused()).toStdString();
+        ASSERT_TRUE(inView(focused())) << nameOf(focused()).toStdString() << " out of view";
+        if (focused()->objectName() == QLatin1String("toggleButton"))
+            run = focused();
+    }
+    EXPECT_NE(run, nullptr) << "Tab never reached the DNS check's button";
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return !app->appState().showConnectionHelp(); }));
+    ASSERT_TRUE(settleUntil([&] { return itemIn(overlay, "offlineView") == nullptr; }));
+    ASSERT_TRUE(settleUntil([&] { return focused() == help; }))
+        << "focus on " << nameOf(focused()).toStdString();
+}
 
-    key(Qt::Key_Comma, Qt::ControlModifier);
-    ASSERT_TRUE(waitForItem("settingsView"));
-    ASSERT_NE(tabTo("mode_dark"), nullptr);
+// The account's popover by the keyboard alone: Return opens it on its sign-out button, Tab stays
+// inside, Escape closes it back onto the account's button, and Return on sign-out signs out,
+// leaving the focus on the sign-in button.
+TEST_F(Keyboard, SignOutWithTheKeyboardAlone) {
+    AuthService &auth = *app->appState().auth();
+    signInAgainst(svc, auth);
+    ASSERT_TRUE(waitForItem("accountButton"));
+    QQuickItem *account = tabTo("accountButton", 80, Qt::Key_Backtab);
+    ASSERT_NE(account, nullptr);
+    auto *popover = window->findChild<QObject *>(QStringLiteral("userMenu"));
+    ASSERT_NE(popover, nullptr);
     key(Qt::Key_Return);
-    ASSERT_TRUE(
-        settleUntil([&] { return app->appearance().property("mode").toString() == QLatin1String("dark"); }));
+    ASSERT_TRUE(settleUntil([&] { return popover->property("opened").toBool(); }));
+    ASSERT_TRUE(settleUntil([&] {
+        return focused() && focused()->objectName() == QLatin1String("signOutButton");
+    })) << "focus on "
+        << nameOf(focused()).toStdString();
+    QQuickItem *signOut = focused();
+    for (int i = 0; i < 3; ++i) {
+        key(Qt::Key_Tab);
+        ASSERT_EQ(focused(), signOut) << "Tab left the popover for " << nameOf(focused()).toStdString();
+    }
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return !popover->property("visible").toBool(); }));
+    ASSERT_TRUE(settleUntil([&] { return focused() == account; }))
+        << "focus on " << nameOf(focused()).toStdString();
+    EXPECT_TRUE(auth.isAuthenticated());
+
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return popover->property("opened").toBool() && focused() == signOut; }));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return !auth.isAuthenticated(); }));
+    ASSERT_TRUE(settleUntil([&] { return focused() && focused() == item("signInButton"); }))
+        << "focus on " << nameOf(focused()).toStdString();
 }

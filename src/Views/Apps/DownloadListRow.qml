@@ -53,6 +53,30 @@ Rectangle {
         id: hover
     }
 
+    // A primary control pressed by the keyboard goes when the download changes state ("مکث" gives
+    // way to "ادامه"): the control now in its place takes the focus, so that it is not lost.
+    property int refocusPlace: -1
+    function refocus() {
+        const place = rowView.refocusPlace
+        if (place < 0 || primaryControls.count === 0 || rowView.focusInside)
+            return
+        rowView.refocusPlace = -1
+        // Only where the focus was lost with the control: not where the user has put it since.
+        const focused = rowView.Window.activeFocusItem
+        if (focused && focused.activeFocusOnTab && focused.visible)
+            return
+        const control = primaryControls.itemAt(Math.min(place, primaryControls.count - 1))
+        if (control)
+            control.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    onPrimaryChanged: refocusLater.restart()
+    // Once the controls have been made anew.
+    Timer {
+        id: refocusLater
+        interval: 0
+        onTriggered: rowView.refocus()
+    }
+
     // The menu key and Shift+F10 on one of the row's controls open the row's menu by the row.
     function openContextMenu() {
         contextMenu.popup(rowView, 0, rowView.height)
@@ -212,13 +236,19 @@ Rectangle {
             }
         }
         Repeater {
+            id: primaryControls
             model: rowView.primary
             delegate: DownloadRowButton {
                 required property var modelData
+                required property int index
                 control: modelData
                 ringPhase: rowView.ringPhase || "connecting"
                 ringProgress: rowView.ringProgress || 0
-                onActivated: rowView.page.perform(rowView.itemId, modelData.action)
+                onActivated: {
+                    if (activeFocus)
+                        rowView.refocusPlace = index
+                    rowView.page.perform(rowView.itemId, modelData.action)
+                }
             }
         }
     }

@@ -27,6 +27,8 @@ Item {
             textFormat: Text.PlainText
             font: AppFont.bold(12)
             color: Theme.mutedForeground
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         Item { Layout.fillWidth: true }
         AbstractButton {

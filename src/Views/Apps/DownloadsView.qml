@@ -218,6 +218,8 @@ Rectangle {
                 }
                 Text {
                     objectName: "downloadsFolderPath"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: "پوشهٔ دانلود: " + text
                     Layout.maximumWidth: 360
                     text: downloadsPage.folderPath
                     textFormat: Text.PlainText
@@ -242,6 +244,8 @@ Rectangle {
                 Item { Layout.fillWidth: true }
                 Text {
                     objectName: "downloadsFreeSpace"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                     visible: text.length > 0
                     text: downloadsPage.freeSpaceText
                     textFormat: Text.PlainText

@@ -14,12 +14,19 @@ Rectangle {
     readonly property bool current: row.current ?? false
     readonly property bool latest: row.latest ?? false
     readonly property bool expanded: row.expanded ?? false
+    // The version as a reader reads it ("۲.۱"), for the names of the row and its buttons.
+    readonly property string versionText: CatalogueText.toPersian(row.version ?? "")
 
     implicitHeight: column.implicitHeight
     radius: 12
     color: current ? Theme.alpha(Theme.primary, 0.05) : Theme.background
     border.width: 1
     border.color: current ? Theme.alpha(Theme.primary, 0.3) : Theme.border
+    // One item of the list for a screen reader, named by its version and tags; its buttons
+    // carry the version too.
+    Accessible.role: Accessible.ListItem
+    Accessible.name: [root.row.versionLine ?? "", root.latest ? "جدید‌ترین نسخه" : "",
+                      root.current ? "نسخه فعلی" : ""].filter(part => part.length > 0).join("، ")
 
     ColumnLayout {
         id: column
@@ -75,7 +82,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             AbstractButton {
                 objectName: "expandButton"
-                Accessible.name: root.expanded ? "بستن جزئیات نسخه" : "جزئیات نسخه"
+                Accessible.name: (root.expanded ? "بستن جزئیات نسخهٔ " : "جزئیات نسخهٔ ") + root.versionText
                 visible: !root.current
                 implicitWidth: 24
                 implicitHeight: 24
@@ -117,7 +124,7 @@ Rectangle {
             }
             AbstractButton {
                 objectName: "versionDownloadButton"
-                Accessible.name: "دانلود این نسخه"
+                Accessible.name: "دانلود نسخهٔ " + root.versionText
                 visible: !root.current
                 leftPadding: 16
                 rightPadding: 16

@@ -6,13 +6,13 @@ import Reveziz
 // state holds a cancel request: continue (Return, Esc), pause (a download in progress) or cancel
 // (removing the item when the request says so). Closes by itself when the download has left the
 // states a cancel applies to.
-Popup {
+SheetPopup {
     id: sheet
 
     readonly property alias confirmation: confirmation
 
-    modal: true
-    focus: true
+    title: confirmation.title
+    message: confirmation.message
     visible: confirmation.active
     parent: Overlay.overlay
     x: parent ? (parent.width - width) / 2 : 0

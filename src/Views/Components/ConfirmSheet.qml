@@ -5,12 +5,10 @@ import Reveziz
 
 // A question drawn with the theme's own sheet: a title, what the answer does, and two buttons.
 // Keeping things as they are is the default (Return and Escape); the other button acts.
-Popup {
+SheetPopup {
     id: sheet
     objectName: "confirmSheet"
 
-    property string title
-    property string message
     property string confirmTitle
     property string cancelTitle: "انصراف"
     property bool destructive: true
@@ -18,8 +16,6 @@ Popup {
     signal confirmed
     signal canceled
 
-    modal: true
-    focus: true
     parent: Overlay.overlay
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? (parent.height - height) / 2 : 0

@@ -85,6 +85,9 @@ void ModalFocus::attach(QQuickWindow *window) {
     m_window = window;
     QQuickItem *focused = window->activeFocusItem();
     m_previousFocus = contains(m_scope, focused) ? nullptr : focused;
+    m_scopeParents.clear();
+    for (QQuickItem *p = m_scope->parentItem(); p; p = p->parentItem())
+        m_scopeParents.append(p);
     window->installEventFilter(this);
     if (!contains(m_scope, focused))
         m_scope->forceActiveFocus(Qt::PopupFocusReason);
@@ -98,7 +101,9 @@ void ModalFocus::detach() {
     m_window.clear();
     // The focus goes back where it was, unless the user has put it elsewhere meanwhile.
     QQuickItem *focused = window->activeFocusItem();
-    const bool stillInside = !focused || focused == window->contentItem() || contains(m_scope, focused);
+    const bool stillInside = !focused || focused == window->contentItem() || contains(m_scope, focused) ||
+                             m_scopeParents.contains(focused);
+    m_scopeParents.clear();
     if (m_previousFocus && stillInside && m_previousFocus->window() == window && m_previousFocus->isVisible())
         m_previousFocus->forceActiveFocus(Qt::PopupFocusReason);
     m_previousFocus.clear();

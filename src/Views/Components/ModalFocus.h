@@ -6,6 +6,7 @@
 // returns to the item that had it before. A card that opens takes the focus unless one of its
 // own controls already has it.
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -59,6 +60,9 @@ private:
     QPointer<QQuickItem> m_scope;
     QPointer<QQuickWindow> m_window;
     QPointer<QQuickItem> m_previousFocus;
+    // The items around the scope when it was shown: the focus falls to one of them when the scope
+    // is taken out of the window (a loader unloading it).
+    QList<QPointer<QQuickItem>> m_scopeParents;
     bool m_active = true;
     bool m_cyclesTab = true;
     bool m_closesOnEscape = true;

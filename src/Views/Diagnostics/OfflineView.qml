@@ -14,6 +14,11 @@ Flickable {
     contentHeight: content.implicitHeight + 80
     clip: true
     boundsBehavior: Flickable.StopAtBounds
+    // Taller than its sheet, it shows that it scrolls; the keyboard's focus scrolls it too.
+    ScrollBar.vertical: ScrollBar {
+        objectName: "offlineScrollBar"
+        policy: root.contentHeight > root.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+    }
 
     DiagnosticsModel {
         id: diagnostics

@@ -188,7 +188,8 @@ Rectangle {
             objectName: "cardMore"
             Layout.preferredWidth: 28
             Layout.preferredHeight: 28
-            Accessible.name: "گزینه‌های بیشتر"
+            Accessible.name: "گزینه‌های بیشتر برای " + (card.entry.name || "")
+            Accessible.role: Accessible.ButtonMenu
             onClicked: menu.popup(moreButton, 0, moreButton.height)
             contentItem: Item {
                 SymbolIcon {

@@ -489,7 +489,9 @@ Rectangle {
                 objectName: "panelOptions"
                 implicitWidth: 34
                 implicitHeight: 34
-                Accessible.name: "تنظیمات"
+                // It opens the options menu (updates, the list, the appearance, quit).
+                Accessible.name: "گزینه‌ها"
+                Accessible.role: Accessible.ButtonMenu
                 onClicked: panel.openOptions()
                 contentItem: Item {
                     SymbolIcon {
@@ -519,6 +521,21 @@ Rectangle {
         palette.midlight: Theme.selection
     }
 
+    Timer {
+        id: optionsFocusLater
+        interval: 0
+        onTriggered: panel.focusOptionsIfLost()
+    }
+    function focusOptionsIfLost() {
+        if (options.visible)
+            return
+        let focused = panel.Window.activeFocusItem
+        while (focused && focused !== panel)
+            focused = focused.parent
+        if (!focused || focused === panel.Window.activeFocusItem)
+            optionsButton.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     function openOptions() {
         options.popup(optionsButton, 0, optionsButton.height)
     }
@@ -527,6 +544,10 @@ Rectangle {
         id: options
         objectName: "panelOptionsMenu"
         font: AppFont.regular(13)
+        // Closed without a choice (Escape), the keyboard goes back to the menu's button, where
+        // a second Escape closes the panel.
+        // (Once its submenu has closed as well.)
+        onClosed: optionsFocusLater.restart()
         MenuItem {
             objectName: "checkAppUpdate"
             text: AppState.isCheckingAppUpdate ? "در حال بررسی آپدیت..." : "بررسی آپدیت ریوزیز"

@@ -29,6 +29,8 @@ ColumnLayout {
             columnSpacing: 10
             rowSpacing: 10
             columns: Math.max(1, Math.floor((width + columnSpacing) / (96 + columnSpacing)))
+            Accessible.role: Accessible.Grouping
+            Accessible.name: "حیوان خانگی دسکتاپ"
             readonly property real tileWidth: (width - columnSpacing * (columns - 1)) / columns
 
             Repeater {
@@ -98,6 +100,8 @@ ColumnLayout {
         visible: card.hasSpecies
         Layout.fillWidth: true
         spacing: 10
+        Accessible.role: Accessible.Grouping
+        Accessible.name: "رنگ"
         Repeater {
             id: colourTiles
             model: card.variantsList
@@ -160,6 +164,9 @@ ColumnLayout {
                     implicitHeight: 26
                     radius: 7
                     color: Theme.muted
+                    // A named group of radio buttons, one per segment.
+                    Accessible.role: Accessible.Grouping
+                    Accessible.name: level.modelData.title
                     RowLayout {
                         id: segments
                         anchors.fill: parent
@@ -167,7 +174,7 @@ ColumnLayout {
                         spacing: 2
                         Repeater {
                             model: level.modelData.labels
-                            delegate: AbstractButton {
+                            delegate: RadioButton {
                                 id: segment
                                 required property string modelData
                                 required property int index
@@ -176,8 +183,12 @@ ColumnLayout {
                                 Layout.fillWidth: true
                                 Layout.fillHeight: true
                                 implicitWidth: implicitContentWidth + 20
+                                // A radio button of the row's group: choosing the chosen one again
+                                // keeps it chosen.
+                                checked: chosen
                                 Accessible.name: modelData
-                                Accessible.selected: chosen
+                                padding: 0
+                                indicator: null
                                 onClicked: PetManager[level.modelData.setting] = index
                                 background: Rectangle {
                                     radius: 5

@@ -3,7 +3,8 @@ import QtQuick.Layouts
 import Reveziz
 
 // A pressable tile of the settings screen: the accent when selected, the elevated surface
-// otherwise, its content centred in a column.
+// otherwise, its content centred in a column. One choice of a group: a screen reader reads it
+// as a radio button, checked when selected (its row is the named group).
 Rectangle {
     id: tile
     property bool isSelected: false
@@ -17,8 +18,9 @@ Rectangle {
     color: isSelected ? Theme.primarySofter : Theme.surfaceElevated
     border.width: 1
     border.color: isSelected ? Theme.alpha(Theme.primary, 0.35) : Theme.border
-    Accessible.role: Accessible.Button
-    Accessible.selected: isSelected
+    Accessible.role: Accessible.RadioButton
+    Accessible.checkable: true
+    Accessible.checked: isSelected
     Accessible.onPressAction: tile.clicked()
     // Tab reaches the tile; Space, Return and Enter press it.
     activeFocusOnTab: true

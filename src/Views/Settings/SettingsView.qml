@@ -111,6 +111,8 @@ Flickable {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
+                Accessible.role: Accessible.Grouping
+                Accessible.name: "ظاهر"
                 Repeater {
                     model: SettingsRules.appearanceModes
                     delegate: SelectionTile {
@@ -274,6 +276,8 @@ Flickable {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 10
+                    Accessible.role: Accessible.Grouping
+                    Accessible.name: "اندازه فونت"
                     Repeater {
                         model: [0, 1, 2, 3]
                         delegate: SelectionTile {

@@ -13,12 +13,18 @@ AbstractButton {
     readonly property bool selected: sidebarModel !== null && sidebarModel.activeSection === section.name
 
     objectName: "row_" + section.name
+
+    // Chosen by a click, Space or Return: the section's page takes the keyboard.
+    signal chosen()
     Layout.fillWidth: true
     implicitHeight: 28
     Accessible.name: section.title
     Accessible.role: Accessible.Button
     Accessible.selected: selected
-    onClicked: sidebarModel.select(section.name)
+    onClicked: {
+        sidebarModel.select(section.name)
+        row.chosen()
+    }
     // The rows are one list to the keyboard: Up and Down select the neighbouring section, whose
     // row takes the focus.
     Keys.onUpPressed: sidebarModel.step(section.name, -1)

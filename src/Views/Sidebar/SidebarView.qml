@@ -13,6 +13,31 @@ Rectangle {
     objectName: "sidebar"
     color: Theme.secondaryPane
 
+    // A section was chosen by a click, Space or Return on its row.
+    signal sectionChosen()
+
+    // Signed in from the sign-in button, the account's button that takes its place gets the
+    // keyboard when the card goes (closed without signing in, the card gives it back itself).
+    property bool accountTakesFocus: false
+    Connections {
+        target: AuthService
+        function onIsLoginPresentedChanged() {
+            if (!AuthService.isLoginPresented && sidebar.accountTakesFocus)
+                accountFocusLater.restart()
+        }
+    }
+    // Once the card has gone.
+    Timer {
+        id: accountFocusLater
+        interval: 0
+        onTriggered: sidebar.focusAccount()
+    }
+    function focusAccount() {
+        sidebar.accountTakesFocus = false
+        if (sidebarModel.signedIn && accountButton.visible && !signIn.activeFocus)
+            accountButton.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     SidebarModel {
         id: sidebarModel
     }
@@ -75,6 +100,7 @@ Rectangle {
                             required property var modelData
                             section: modelData
                             sidebarModel: sidebarModel
+                            onChosen: sidebar.sectionChosen()
                         }
                     }
                 }
@@ -99,7 +125,18 @@ Rectangle {
                 implicitHeight: 32
                 text: "ورود به حساب"
                 Accessible.name: text
-                onClicked: sidebarModel.signIn()
+                onClicked: {
+                    sidebar.accountTakesFocus = true
+                    sidebarModel.signIn()
+                }
+                property bool takesFocusWhenShown: false
+                function takeFocusIfAsked() {
+                    if (takesFocusWhenShown && visible) {
+                        takesFocusWhenShown = false
+                        forceActiveFocus(Qt.OtherFocusReason)
+                    }
+                }
+                onVisibleChanged: takeFocusIfAsked()
                 contentItem: RowLayout {
                     spacing: 6
                     opacity: signIn.pressed ? 0.75 : 1
@@ -149,9 +186,16 @@ Rectangle {
                 }
                 background: Item {}
 
-                Popup {
+                // Takes the keyboard when it opens, on its sign-out button: Tab stays inside,
+                // Escape closes it and the focus goes back to the account's button.
+                SheetPopup {
                     id: userMenu
                     objectName: "userMenu"
+                    title: sidebarModel.displayName
+                    message: "حساب کاربری"
+                    // Modal, so that Tab stays inside; the window behind is not dimmed.
+                    modal: true
+                    dim: false
                     // Popups are not mirrored: its right edge on the button's, inside the window.
                     x: accountButton.width - width
                     y: -height - 6
@@ -218,9 +262,14 @@ Rectangle {
                             Accessible.name: "خروج از حساب"
                             Layout.fillWidth: true
                             implicitHeight: 40
+                            focus: true
                             onClicked: {
                                 userMenu.close()
+                                // Signed out, the account's button goes: the sign-in button that
+                                // takes its place keeps the keyboard.
+                                signIn.takesFocusWhenShown = true
                                 sidebarModel.signOut()
+                                signIn.takeFocusIfAsked()
                             }
                             contentItem: RowLayout {
                                 spacing: 8
@@ -247,6 +296,7 @@ Rectangle {
             SidebarRow {
                 section: ({ name: "settings", title: "تنظیمات", icon: "gearshape" })
                 sidebarModel: sidebarModel
+                onChosen: sidebar.sectionChosen()
             }
         }
     }

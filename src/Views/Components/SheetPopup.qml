@@ -1,0 +1,30 @@
+import QtQuick
+import QtQuick.Controls
+import Reveziz
+
+// A sheet over the window: a modal popup that takes the keyboard when it opens (Tab stays among
+// its controls, Escape closes it unless its close policy says otherwise), gives the focus back
+// when it closes, and is read by a screen reader as a dialog named by its title and described by
+// its message.
+Popup {
+    id: sheet
+
+    // What a screen reader says of the sheet.
+    property string title
+    property string message
+
+    modal: true
+    focus: true
+
+    // The popup's own item (its content's parent) is the dialog that holds the focus.
+    Binding {
+        target: sheet.contentItem ? sheet.contentItem.parent : null
+        property: "Accessible.name"
+        value: sheet.title
+    }
+    Binding {
+        target: sheet.contentItem ? sheet.contentItem.parent : null
+        property: "Accessible.description"
+        value: sheet.message
+    }
+}
