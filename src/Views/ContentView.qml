@@ -83,7 +83,8 @@ Item {
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 620
-        height: 560
+        // Tall enough for the DNS check's button under the summary; a smaller window scrolls it.
+        height: Math.min(660, parent ? parent.height - 48 : 660)
         padding: 0
         onClosed: AppState.showConnectionHelp = false
         background: Rectangle {
