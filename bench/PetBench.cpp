@@ -1,6 +1,7 @@
 // The desktop pet's cost: processor time of the pet's process over 60 s as a share of one
-// core, with the pet walking to and fro and with the pet asleep, and the frames it draws per
-// second, on a desktop with a compositor and on one without. The pet runs on a private Xvfb with
+// core, with the pet walking to and fro and with the pet asleep, the frames it draws and the
+// times its window is cut per second, on a desktop with a compositor and on one without, with
+// the machine's load averages at the end of each sample. The pet runs on a private Xvfb with
 // openbox (and xcompmgr, or none), in its own process (reveziz-petrig, the application's pet
 // controller and X11 desktop layer); then the whole application (reveziz, against the stand-in
 // service) with its main window and the pet, with the compositor.
@@ -92,19 +93,32 @@ double wholeApplication(const X11Rig &rig, double seconds) {
 struct Sample {
     double cpuShare = 0;
     double fps = 0;
+    double cutsPerSecond = 0;
+    QString load; // the machine's load averages when the sample ended
 };
+
+// The machine's load averages over 1, 5 and 15 minutes.
+QString loadAverages() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(file.readAll()).section(QLatin1Char(' '), 0, 2);
+}
 
 Sample measure(QProcess &pet, double seconds) {
     const qint64 pid = pet.processId();
     const double cpu0 = cpuSeconds(pid);
     const double frames0 = ask(pet, QStringLiteral("frames")).section(QLatin1Char(' '), 1).toDouble();
+    const double cuts0 = ask(pet, QStringLiteral("cuts")).section(QLatin1Char(' '), 1, 1).toDouble();
     QElapsedTimer wall;
     wall.start();
     spin(seconds);
     const double elapsed = wall.elapsed() / 1000.0;
     const double cpu1 = cpuSeconds(pid);
     const double frames1 = ask(pet, QStringLiteral("frames")).section(QLatin1Char(' '), 1).toDouble();
-    return {100.0 * (cpu1 - cpu0) / elapsed, (frames1 - frames0) / elapsed};
+    const double cuts1 = ask(pet, QStringLiteral("cuts")).section(QLatin1Char(' '), 1, 1).toDouble();
+    return {100.0 * (cpu1 - cpu0) / elapsed, (frames1 - frames0) / elapsed, (cuts1 - cuts0) / elapsed,
+            loadAverages()};
 }
 
 // The pet walking and asleep on a rig with or without a compositor.
@@ -165,10 +179,14 @@ int main(int argc, char **argv) {
         }
         const Pair pair = petOn(rig, seconds);
         const char *desktop = compositor ? "with a compositor" : "without a compositor";
-        std::printf("pet walking %s: %.2f %% of one core, %.1f frames per second (%g s)\n", desktop,
-                    pair.walk.cpuShare, pair.walk.fps, seconds);
-        std::printf("pet asleep %s:  %.2f %% of one core, %.1f frames per second (%g s)\n", desktop,
-                    pair.asleep.cpuShare, pair.asleep.fps, seconds);
+        std::printf("pet walking %s: %.2f %% of one core, %.1f frames and %.1f cuts per second (%g s, "
+                    "load %s)\n",
+                    desktop, pair.walk.cpuShare, pair.walk.fps, pair.walk.cutsPerSecond, seconds,
+                    qPrintable(pair.walk.load));
+        std::printf("pet asleep %s:  %.2f %% of one core, %.1f frames and %.1f cuts per second (%g s, "
+                    "load %s)\n",
+                    desktop, pair.asleep.cpuShare, pair.asleep.fps, pair.asleep.cutsPerSecond, seconds,
+                    qPrintable(pair.asleep.load));
         std::fflush(stdout);
         if (!compositor)
             continue;

@@ -187,10 +187,13 @@ RoundTrip connectTime(const QString &host, quint16 port, double timeout) {
 QCoro::Task<RoundTrip> network(QUrl service, QString host, double timeout) {
     QFuture<RoundTrip> future = QtConcurrent::run([service, host, timeout] {
         const RoundTrip echoed = echo(host, timeout);
-        if (echoed.measured())
+        if (echoed.time())
             return echoed;
+        // No echo: refused by the kernel, or lost where a firewall drops it while the network
+        // works. The connection to the service tells which; without one the echo's word stands.
         const int defaultPort = service.scheme() == QLatin1String("http") ? 80 : 443;
-        return connectTime(service.host(), quint16(service.port(defaultPort)), timeout);
+        const RoundTrip connected = connectTime(service.host(), quint16(service.port(defaultPort)), timeout);
+        return connected.measured() ? connected : echoed;
     });
     const RoundTrip result = co_await future;
     co_return result;

@@ -12,8 +12,9 @@
 
 // One ICMP echo over the kernel's unprivileged datagram ICMP socket. Where the
 // kernel does not allow that socket (net.ipv4.ping_group_range), the echo cannot
-// be measured, which says nothing about the network: `network()` then times a TCP
-// connection to the service's host instead.
+// be measured, and where echoes are dropped on the way none comes back; neither says
+// anything about the network: `network()` then times a TCP connection to the
+// service's host instead.
 namespace Ping {
 
 // What one measurement found: a round trip, no answer in time, or nothing to say
@@ -55,8 +56,8 @@ RoundTrip echo(const QString &host, double timeout);
 // unmeasured when the name has no address or no socket could be made.
 RoundTrip connectTime(const QString &host, quint16 port, double timeout);
 // The network's round trip, on a worker thread: the echo to `host`; where the kernel does not
-// allow the echo, a connection to the service at `service` (its host, its port or that of its
-// scheme).
+// allow the echo or no reply came (a firewall may drop echoes), a connection to the service at
+// `service` (its host, its port or that of its scheme), whose outcome stands when it has one.
 QCoro::Task<RoundTrip> network(QUrl service, QString host = QString::fromLatin1(defaultHost),
                                double timeout = defaultTimeout);
 

@@ -52,13 +52,15 @@ namespace PetWindowList {
 QList<PetWindow> qualifying(const QList<Listed> &listed, qint64 ownPid, double primaryHeight) {
     QList<PetWindow> out;
     for (const Listed &l : listed) {
-        if (l.layer != 0 || (l.pid && *l.pid == ownPid) || (l.alpha && *l.alpha <= 0.1) || !l.number)
+        if (l.layer != 0 || (l.alpha && *l.alpha <= 0.1) || !l.number)
             continue;
         if (!l.width || !l.height || *l.width <= 160 || *l.height <= 100)
             continue;
         const double x = l.x.value_or(0);
         const double y = primaryHeight - l.y.value_or(0) - *l.height;
-        out.append(PetWindow{*l.number, QRectF(x, y, *l.width, *l.height)});
+        // The application's own window hides what lies behind it; the pet never stands on it.
+        const bool own = l.pid && *l.pid == ownPid;
+        out.append(PetWindow{*l.number, QRectF(x, y, *l.width, *l.height), own});
     }
     return out;
 }

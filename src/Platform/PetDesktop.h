@@ -5,7 +5,8 @@
 //   PetScreens      the screens: frame and free area in pet coordinates (points, y up, origin at the
 //                   bottom-left of the primary screen), and a change signal.
 //   PetWindows      the other applications' windows the pet may stand on or hang from, front-most
-//                   first, frames in pet coordinates, this process's own windows left out; `changed`
+//                   first, frames in pet coordinates, this process's own main windows as covers
+//                   only (they hide what is behind them, the pet never stands on them); `changed`
 //                   when the stacking or a geometry changes (the pet also re-reads every 2 s while
 //                   it sits on a window).
 //   PetApps         the application the user switched to, launches and exits: `activated`,
@@ -61,10 +62,12 @@ signals:
     void changed();
 };
 
-// A window the pet can use: its window id and frame in pet coordinates.
+// A window the pet can use: its window id and frame in pet coordinates. A cover only (this
+// application's own main window) hides what lies behind it but is never stood on or hung from.
 struct PetWindow {
     quint64 id = 0;
     QRectF frame;
+    bool coverOnly = false;
 
     friend bool operator==(const PetWindow &, const PetWindow &) = default;
 };
@@ -72,8 +75,9 @@ struct PetWindow {
 class PetWindows : public QObject {
     Q_OBJECT
 public:
-    // Front-most first; windows of this process, desktop and dock windows, hidden, minimised and
-    // nearly transparent windows and windows of 160 × 100 points or less are left out.
+    // Front-most first; desktop and dock windows, hidden, minimised and nearly transparent
+    // windows and windows of 160 × 100 points or less are left out, and this process's own
+    // ordinary windows are covers only.
     virtual QList<PetWindow> visible() const = 0;
 signals:
     void changed();
@@ -170,9 +174,9 @@ struct Listed {
     std::optional<double> height;
 };
 
-// The windows of a list that the pet may use, in the list's order: ordinary (layer 0), not of
-// this process, more than 10 % opaque, numbered, wider than 160 and taller than 100 points;
-// frames turned into pet coordinates against the primary screen's height.
+// The windows of a list that the pet may use, in the list's order: ordinary (layer 0), more
+// than 10 % opaque, numbered, wider than 160 and taller than 100 points, those of this process
+// as covers only; frames turned into pet coordinates against the primary screen's height.
 QList<PetWindow> qualifying(const QList<Listed> &listed, qint64 ownPid, double primaryHeight);
 
 } // namespace PetWindowList

@@ -81,8 +81,9 @@ public:
         : m_watch(std::move(x)) {
         connect(&m_watch, &X11AppWatch::activated, this,
                 [this](const X11Application &app) { emit activated(petApp(app)); });
-        // A launcher's startup sequence is the launch, from its start to its end; a launch known
-        // only by its sequence (no process id given) goes by a number of its own, below zero.
+        // A launcher's startup sequence is the launch, from its start until the application
+        // shows itself; a launch known only by its sequence (no process id given) goes by a
+        // number of its own, below zero.
         connect(&m_watch, &X11AppWatch::startupBegan, this,
                 [this](const QString &id, const X11Application &app) {
                     PetApp pet = petApp(app);
@@ -91,7 +92,7 @@ public:
                     m_sequences.insert(id, pet.pid);
                     emit launching(pet);
                 });
-        connect(&m_watch, &X11AppWatch::startupEnded, this, [this](const QString &id) {
+        connect(&m_watch, &X11AppWatch::startupFinished, this, [this](const QString &id) {
             const auto it = m_sequences.constFind(id);
             if (it == m_sequences.constEnd())
                 return;
@@ -123,9 +124,12 @@ private:
 class Screens final : public PetScreens {
 public:
     explicit Screens(std::shared_ptr<X11Connection> x)
-        : m_root(int(x->screen()->height_in_pixels))
+        : m_x(x)
+        , m_root(rootHeight())
         , m_list(std::move(x)) {
+        // The screens changed (a new resolution, a screen added): the root may have another size.
         connect(&m_qt, &PetScreens::changed, this, [this] {
+            m_root = rootHeight();
             m_panels = panels();
             emit changed();
         });
@@ -166,6 +170,17 @@ private:
         return out;
     }
 
+    // The root window's height now; the connection's setup tells only the size it had then.
+    int rootHeight() const {
+        m_x->repliesRead();
+        xcb_get_geometry_reply_t *root =
+            xcb_get_geometry_reply(m_x->xcb(), xcb_get_geometry(m_x->xcb(), m_x->root()), nullptr);
+        const int height = root ? int(root->height) : int(m_x->screen()->height_in_pixels);
+        free(root);
+        return height;
+    }
+
+    std::shared_ptr<X11Connection> m_x;
     int m_root;
     QtPetScreens m_qt;
     X11WindowList m_list;

@@ -1,5 +1,6 @@
 #include "Platform/StatusItem.h"
 
+#include "Platform/X11PanelWindow.h"
 #include "Utilities/AppIdentity.h"
 
 #include <QCursor>
@@ -15,6 +16,7 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSystemTrayIcon>
+#include <QtGui/qguiapplication_platform.h>
 
 StatusItem::StatusItem(QObject *parent)
     : QObject(parent) {
@@ -172,6 +174,12 @@ void StatusPopover::show(const QRect &anchor, const QPoint &fallback) {
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), m_size);
     m_window->setPosition(placement(anchor, fallback, m_size, available));
+    // A popup: no entry in task bars or pagers while it is open. The window manager forgets a
+    // hidden window's states, so they are set before every show.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+            X11PanelWindow::skipTaskbarAndPager(x11->connection(), xcb_window_t(m_window->winId()));
+    }
     m_window->show();
     m_window->raise();
     m_window->requestActivate();

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -411,16 +412,14 @@ void X11AppWatch::clientsChanged(bool announce) {
         if (!announce)
             continue;
         // Only a process with an entry shown in launchers counts as an application starting;
-        // one that a startup sequence already told of is that sequence's.
+        // one that an open startup sequence told of is that sequence's.
         const X11Application app = describe(fresh.at(i), qint64(*pid));
         if (const std::optional<QString> startup = startupOf(app)) {
-            // Its first window ends the sequence, whether or not the application says so.
+            // Its first window finishes the sequence, whether or not the launcher says so.
             Startup &sequence = m_startups[*startup];
-            if (sequence.endedAt < 0) {
-                sequence.pid = app.pid;
-                sequence.endedAt = monotonicMs();
-                emit startupEnded(*startup);
-            }
+            sequence.pid = app.pid;
+            sequence.closedAt = monotonicMs();
+            emit startupFinished(*startup);
         } else if (app.entry && !app.entry->noDisplay) {
             emit launched(app);
         }
@@ -443,8 +442,51 @@ void X11AppWatch::watchExit(qint64 pid) {
         ::close(int(notifier->socket()));
         notifier->deleteLater();
         m_pids.remove(pid);
+        // A sequence whose process ended before it showed itself is over: a later window of
+        // the application is no part of it.
+        const qint64 now = monotonicMs();
+        for (Startup &sequence : m_startups)
+            if (sequence.open() && sequence.pid == pid)
+                sequence.closedAt = now;
         emit terminated(pid);
     });
+}
+
+bool X11AppWatch::alive(qint64 pid) const {
+    const QSocketNotifier *notifier = m_exits.value(pid);
+    if (!notifier)
+        return false; // never watched (gone at the start, or another machine's), or ended
+    // The process descriptor turns readable when the process ends, perhaps before the loop
+    // has read it.
+    pollfd descriptor{int(notifier->socket()), POLLIN, 0};
+    return ::poll(&descriptor, 1, 0) == 0;
+}
+
+int X11AppWatch::openStartups() const {
+    int open = 0;
+    for (const Startup &sequence : m_startups)
+        open += sequence.open();
+    return open;
+}
+
+void X11AppWatch::purgeStartups() {
+    const qint64 now = monotonicMs();
+    m_startups.removeIf([now](const auto &it) {
+        const Startup &s = it.value();
+        return s.open() ? now - s.startedAt > staleAfterMs : now - s.closedAt > staleAfterMs;
+    });
+    if (m_startups.isEmpty()) {
+        if (m_purge)
+            m_purge->stop();
+        return;
+    }
+    if (!m_purge) {
+        m_purge = new QTimer(this);
+        m_purge->setInterval(int(staleAfterMs / 4));
+        connect(m_purge, &QTimer::timeout, this, &X11AppWatch::purgeStartups);
+    }
+    if (!m_purge->isActive())
+        m_purge->start();
 }
 
 void X11AppWatch::startupMessage(const QByteArray &text) {
@@ -452,10 +494,7 @@ void X11AppWatch::startupMessage(const QByteArray &text) {
     if (!message)
         return;
     const QString id = message->keys.value(QStringLiteral("ID"));
-    // Sequences that ended a while ago are forgotten.
     const qint64 now = monotonicMs();
-    m_startups.removeIf(
-        [now](const auto &it) { return it.value().endedAt >= 0 && now - it.value().endedAt > 30'000; });
     if (message->kind == QLatin1String("new")) {
         if (m_startups.contains(id))
             return;
@@ -479,25 +518,38 @@ void X11AppWatch::startupMessage(const QByteArray &text) {
         const qint64 pid = message->keys.value(QStringLiteral("PID")).toLongLong(&ok);
         if (ok && pid > 0)
             app.pid = pid;
-        m_startups.insert(id, Startup{app.entry->id, app.pid, -1});
+        m_startups.insert(id, Startup{app.entry->id, app.pid, now, -1});
         if (app.pid)
             watchExit(*app.pid); // a crash before its first window is heard too
+        purgeStartups();
         emit startupBegan(id, app);
     } else if (message->kind == QLatin1String("remove")) {
+        // The launcher is done with the sequence, whether the application showed itself or it
+        // gave up: only the process it named, still running, says the application started.
+        // Otherwise the sequence stays open for the application's first window, and the pet's
+        // time-out decides.
         auto it = m_startups.find(id);
-        if (it == m_startups.end() || it->endedAt >= 0)
+        if (it == m_startups.end() || !it->open() || !it->pid || !alive(*it->pid))
             return;
-        it->endedAt = now;
-        emit startupEnded(id);
+        it->closedAt = now;
+        emit startupFinished(id);
     }
 }
 
 std::optional<QString> X11AppWatch::startupOf(const X11Application &app) const {
+    std::optional<QString> newest;
+    qint64 newestAt = -1;
+    const qint64 now = monotonicMs();
     for (auto it = m_startups.cbegin(); it != m_startups.cend(); ++it) {
         const Startup &s = it.value();
-        if ((s.pid && app.pid && *s.pid == *app.pid) ||
-            (app.entry && !s.entryId.isEmpty() && s.entryId == app.entry->id))
-            return it.key();
+        if (!s.open() || now - s.startedAt > staleAfterMs)
+            continue;
+        const bool ours = (s.pid && app.pid && *s.pid == *app.pid) ||
+                          (app.entry && !s.entryId.isEmpty() && s.entryId == app.entry->id);
+        if (ours && s.startedAt >= newestAt) {
+            newest = it.key();
+            newestAt = s.startedAt;
+        }
     }
-    return std::nullopt;
+    return newest;
 }

@@ -8,10 +8,16 @@
 // (_NET_ACTIVE_WINDOW), the ones that start and the ends of those processes (a pidfd per
 // process, read on the event loop). A start is told by the launcher through startup
 // notification (_NET_STARTUP_INFO messages on the root window: "new:" when it starts the
-// application, with its desktop entry, and "remove:" when the application has shown itself or
-// the launcher gave up); the first window of a process not seen before stands in for a start
-// only when the process has a desktop entry shown in launchers and no startup sequence told of
-// it.
+// application, with its desktop entry, and "remove:" when the sequence is over, which the
+// launcher also sends when it gives up); the first window of a process not seen before stands
+// in for a start only when the process has a desktop entry shown in launchers and no open
+// startup sequence told of it.
+//
+// A sequence has finished when the application showed itself: its first window, or the
+// process the sequence named still running when the sequence is removed. A "remove:" alone
+// says nothing of the outcome. A sequence closes when it finished, when its process ended, or
+// when it has been open for `staleAfterMs` (the pet's time-out has long decided by then); a
+// new window is matched only to the newest open sequence of its process or entry.
 
 #include "Platform/X11Connection.h"
 
@@ -26,6 +32,7 @@
 #include <optional>
 
 class QSocketNotifier;
+class QTimer;
 
 // A desktop entry, reduced to what the pet asks of it.
 struct X11DesktopEntry {
@@ -98,6 +105,11 @@ public:
     std::optional<X11Application> active();
     // Whether the process has shown a window and not ended since.
     bool knows(qint64 pid) const { return m_pids.contains(pid); }
+    // The startup sequences still open (none finished, ended or stale).
+    int openStartups() const;
+
+    // A sequence open this long is dropped; one closed is forgotten this long after.
+    static constexpr qint64 staleAfterMs = 60'000;
 
 signals:
     // Another application's window became the active one.
@@ -107,8 +119,9 @@ signals:
     // A launcher started an application (startup notification); `application` has the desktop
     // entry and the process id when the launcher gave them.
     void startupBegan(const QString &startupId, const X11Application &application);
-    // The startup sequence ended: the application showed itself, or the launcher gave up.
-    void startupEnded(const QString &startupId);
+    // The application of the startup sequence showed itself: its first window, or its process
+    // alive when the launcher ended the sequence.
+    void startupFinished(const QString &startupId);
     // A process seen with a window has ended.
     void terminated(qint64 pid);
 
@@ -119,8 +132,12 @@ private:
     X11Application describe(quint32 window, std::optional<qint64> pid);
     void watchExit(qint64 pid);
     void startupMessage(const QByteArray &text);
-    // The startup sequence that told of the application's start, when there is one.
+    // The newest open startup sequence that told of the application's start, when there is one.
     std::optional<QString> startupOf(const X11Application &application) const;
+    // Whether the process is still running (its exit not yet read counts as ended).
+    bool alive(qint64 pid) const;
+    // Drops stale sequences and forgets closed ones; the purge timer runs while any are kept.
+    void purgeStartups();
 
     std::shared_ptr<X11Connection> m_connection;
     X11DesktopEntries m_entries;
@@ -134,7 +151,10 @@ private:
     struct Startup {
         QString entryId;
         std::optional<qint64> pid;
-        qint64 endedAt = -1; // monotonic milliseconds; -1 while it runs
+        qint64 startedAt = 0; // monotonic milliseconds
+        qint64 closedAt = -1; // finished, its process ended, or stale; -1 while open
+        bool open() const { return closedAt < 0; }
     };
     QHash<QString, Startup> m_startups;
+    QTimer *m_purge = nullptr;
 };

@@ -108,6 +108,15 @@ void X11PanelWindow::prepare() {
     setInputRegion(QRegion());
 }
 
+void X11PanelWindow::skipTaskbarAndPager(xcb_connection_t *c, xcb_window_t window) {
+    const char *names[] = {"_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"};
+    std::vector<xcb_atom_t> states;
+    for (const char *name : names)
+        states.push_back(x11InternAtom(c, name));
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, x11InternAtom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM,
+                        32, uint32_t(states.size()), states.data());
+}
+
 void X11PanelWindow::restate() {
     xcb_connection_t *c = m_connection;
     const xcb_atom_t states[] = {atom("_NET_WM_STATE_ABOVE"), atom("_NET_WM_STATE_STICKY"),

@@ -54,6 +54,10 @@ public:
     // Whether a compositor runs on the window's screen (it owns _NET_WM_CM_S<n>); asks the server.
     bool compositorRunning();
 
+    // For another window of the toolkit's, before each map: left out of task bars and pagers
+    // (a popup such as the tray's panel), above the others; the toolkit adds its own states.
+    static void skipTaskbarAndPager(xcb_connection_t *connection, xcb_window_t window);
+
 private:
     xcb_atom_t atom(const char *name);
     void onEvent(const xcb_generic_event_t *event);

@@ -145,3 +145,17 @@ TEST(Ping, WhereTheKernelRefusesTheEchoTheServiceIsTimedInstead) {
     EXPECT_EQ(alone.outcome, icmpSocketAllowed() ? Ping::RoundTrip::Outcome::answered
                                                  : Ping::RoundTrip::Outcome::unmeasured);
 }
+
+TEST(Ping, AnEchoThatGetsNoReplyWhileTheServiceAnswersIsNoLostTrip) {
+    QTcpServer listening;
+    ASSERT_TRUE(listening.listen(QHostAddress::LocalHost));
+    const QUrl service(QStringLiteral("http://127.0.0.1:%1/api").arg(listening.serverPort()));
+    // An address reserved for documentation: no echo ever comes back from it, as where a firewall
+    // drops echoes (or the kernel refuses the socket).
+    const Ping::RoundTrip trip = runTask(Ping::network(service, QStringLiteral("192.0.2.1"), 0.3));
+    EXPECT_EQ(trip.outcome, Ping::RoundTrip::Outcome::answered);
+    EXPECT_LT(trip.milliseconds, 300);
+    // With no service to ask either, the trip is not answered.
+    EXPECT_NE(runTask(Ping::network(QUrl(), QStringLiteral("192.0.2.1"), 0.3)).outcome,
+              Ping::RoundTrip::Outcome::answered);
+}

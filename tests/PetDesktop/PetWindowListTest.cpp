@@ -34,7 +34,7 @@ TEST(PetWindowList, QualifyingWindows) {
         {"alpha 0.11", with([](Listed &l) { l.alpha = 0.11; }), true},
         {"no alpha", with([](Listed &l) { l.alpha.reset(); }), true},
         {"no owner", with([](Listed &l) { l.pid.reset(); }), true},
-        {"our own", with([](Listed &l) { l.pid = 4242; }), false},
+        {"our own", with([](Listed &l) { l.pid = 4242; }), true},
         {"no layer", with([](Listed &l) { l.layer.reset(); }), false},
         {"layer 3", with([](Listed &l) { l.layer = 3; }), false},
         {"no number", with([](Listed &l) { l.number.reset(); }), false},
@@ -44,6 +44,10 @@ TEST(PetWindowList, QualifyingWindows) {
         EXPECT_EQ(PetWindowList::qualifying({c.listed}, 4242, 900).size(), c.kept ? 1 : 0) << c.what;
 
     EXPECT_EQ(PetWindowList::qualifying({good}, 4242, 900), (QList<PetWindow>{window(5, 40, 500, 800, 300)}));
+    // The application's own window is kept as a cover only.
+    PetWindow own = window(5, 40, 500, 800, 300);
+    own.coverOnly = true;
+    EXPECT_EQ(PetWindowList::qualifying({good}, 77, 900), QList<PetWindow>{own});
     const Listed corner = with([](Listed &l) { l.x.reset(), l.y.reset(); });
     EXPECT_EQ(PetWindowList::qualifying({corner}, 4242, 900),
               (QList<PetWindow>{window(5, 0, 600, 800, 300)}));

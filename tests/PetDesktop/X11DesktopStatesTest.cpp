@@ -161,34 +161,66 @@ TEST(X11AppWatch, ALaunchIsToldByTheLaunchersStartupSequence) {
     X11WindowList list(rig.x);
     X11AppWatch watch(rig.x, {apps.path()});
     QSignalSpy began(&watch, &X11AppWatch::startupBegan);
-    QSignalSpy ended(&watch, &X11AppWatch::startupEnded);
+    QSignalSpy finished(&watch, &X11AppWatch::startupFinished);
     QSignalSpy launched(&watch, &X11AppWatch::launched);
+    QSignalSpy terminated(&watch, &X11AppWatch::terminated);
 
-    // A launcher starts the terminal: the sequence begins at once, with the entry, and ends when
-    // the terminal shows its window (it says nothing itself).
+    // A launcher starts the terminal: the sequence begins at once, with the entry, and finishes
+    // when the terminal shows its window (it says nothing itself).
     sendStartup(*rig.x, "new: ID=launcher-1 NAME=Term APPLICATION_ID=org.example.Term.desktop");
     ASSERT_TRUE(waitUntil([&] { return began.count() == 1; }, 30000));
     EXPECT_EQ(began.first().at(0).toString(), QStringLiteral("launcher-1"));
     const auto app = began.first().at(1).value<X11Application>();
     EXPECT_EQ(app.id(), QStringLiteral("org.example.Term"));
     EXPECT_FALSE(app.pid.has_value());
-    EXPECT_TRUE(ended.isEmpty());
+    EXPECT_TRUE(finished.isEmpty());
     QProcess &term = rig.xterm(QStringLiteral("40x10+100+100"));
-    ASSERT_TRUE(waitUntil([&] { return ended.count() == 1; }, 30000));
-    EXPECT_EQ(ended.first().first().toString(), QStringLiteral("launcher-1"));
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 30000));
+    EXPECT_EQ(finished.first().first().toString(), QStringLiteral("launcher-1"));
     ASSERT_TRUE(waitUntil([&] { return windowOf(list, term.processId()).has_value(); }, 30000));
+    // The launcher's own "remove:" afterwards changes nothing.
+    sendStartup(*rig.x, "remove: ID=launcher-1");
     roundTrip(*rig.x);
     EXPECT_TRUE(launched.isEmpty()) << "the sequence's window is no second launch";
+    EXPECT_EQ(finished.count(), 1);
 
-    // A sequence the launcher ends itself, and a second "remove:" that changes nothing.
-    sendStartup(*rig.x, "new: ID=launcher-2 NAME=Other PID=4242");
-    ASSERT_TRUE(waitUntil([&] { return began.count() == 2; }, 30000));
-    EXPECT_EQ(began.last().at(1).value<X11Application>().pid, 4242);
+    // "remove:" says only that the sequence is over. With the process it named still running,
+    // the application started; with no process named, or one that is gone, it says nothing, and
+    // the sequence waits for a window.
+    QProcess &running = rig.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    sendStartup(*rig.x,
+                QStringLiteral("new: ID=launcher-2 NAME=Other PID=%1").arg(running.processId()).toLatin1());
+    sendStartup(*rig.x, "new: ID=launcher-3 NAME=Other");
+    ASSERT_TRUE(waitUntil([&] { return began.count() == 3; }, 30000));
+    EXPECT_EQ(began.at(1).at(1).value<X11Application>().pid, running.processId());
     sendStartup(*rig.x, "remove: ID=launcher-2");
     sendStartup(*rig.x, "remove: ID=launcher-2");
-    ASSERT_TRUE(waitUntil([&] { return ended.count() == 2; }, 30000));
+    sendStartup(*rig.x, "remove: ID=launcher-3");
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 2; }, 30000));
+    EXPECT_EQ(finished.last().first().toString(), QStringLiteral("launcher-2"));
     roundTrip(*rig.x);
-    EXPECT_EQ(ended.count(), 2);
+    EXPECT_EQ(finished.count(), 2);
+    EXPECT_EQ(watch.openStartups(), 1);
+
+    // A process that ends before its window closes its sequence: the next window of the
+    // application belongs to the newest open sequence, the launcher's retry.
+    QProcess &crashing = rig.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    const qint64 crashed = crashing.processId();
+    sendStartup(*rig.x,
+                QStringLiteral("new: ID=launcher-4 NAME=Term APPLICATION_ID=org.example.Term.desktop PID=%1")
+                    .arg(crashed)
+                    .toLatin1());
+    ASSERT_TRUE(waitUntil([&] { return began.count() == 4; }, 30000));
+    crashing.kill();
+    ASSERT_TRUE(waitUntil([&] { return !terminated.isEmpty(); }, 30000));
+    EXPECT_EQ(terminated.first().first().toLongLong(), crashed);
+    sendStartup(*rig.x, "new: ID=launcher-5 NAME=Term APPLICATION_ID=org.example.Term.desktop");
+    ASSERT_TRUE(waitUntil([&] { return began.count() == 5; }, 30000));
+    rig.xterm(QStringLiteral("40x10+300+100"));
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 3; }, 30000));
+    EXPECT_EQ(finished.last().first().toString(), QStringLiteral("launcher-5"));
+    // The sequence without a process that the launcher removed is still open for its window.
+    EXPECT_EQ(watch.openStartups(), 1);
 
     // A helper window of a process with no desktop entry is no launch.
     QProcess &helper = rig.start(QStringLiteral("xterm"),

@@ -5,6 +5,7 @@
 #include "PetRig.h"
 
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -104,6 +105,29 @@ TEST(PetRig, TheApplicationsQuitLeavesThePetAndReopeningBringsTheWindowBack) {
     EXPECT_TRUE(viewable(*rig.x, petWindow));
 }
 
+TEST(PetRig, TheTrayPanelStaysOutOfTheTaskBarAndPager) {
+    X11Rig rig({});
+    REQUIRE_RIG(rig);
+    PetRigProcess pet(rig, QStringLiteral(REVEZIZ_PETRIG_PROGRAM),
+                      {QStringLiteral("--quiet"), QStringLiteral("--steady")},
+                      {QStringLiteral("QT_QUICK_BACKEND=software")});
+    ASSERT_TRUE(settled(pet));
+    // Shown twice: the window manager forgets a hidden window's states.
+    for (int shown = 1; shown <= 2; ++shown) {
+        const xcb_window_t panel = pet.ask(QStringLiteral("traypanel")).toUInt();
+        ASSERT_NE(panel, 0u);
+        ASSERT_TRUE(waitUntil([&] { return viewable(*rig.x, panel); }, 30000)) << shown;
+        ASSERT_TRUE(rig.windowManagerRoundTrip(30000));
+        const QList<xcb_atom_t> states = statesOf(*rig.x, panel);
+        EXPECT_TRUE(states.contains(rig.x->ewmh()->_NET_WM_STATE_SKIP_TASKBAR)) << shown;
+        EXPECT_TRUE(states.contains(rig.x->ewmh()->_NET_WM_STATE_SKIP_PAGER)) << shown;
+        if (shown == 1) {
+            ASSERT_EQ(pet.ask(QStringLiteral("hidetraypanel")), QStringLiteral("ok"));
+            ASSERT_TRUE(waitUntil([&] { return !viewable(*rig.x, panel); }, 30000));
+        }
+    }
+}
+
 TEST(PetRig, AFullScreenWindowPausesThePetUntilItIsNoLongerActive) {
     X11Rig rig({});
     REQUIRE_RIG(rig);
@@ -144,6 +168,42 @@ TEST(PetRig, ThePetWalksAlongTheBottomPanelWhereItIs) {
     EXPECT_GT(s->maxX, 500);
     EXPECT_GE(s->x, s->minX);
     EXPECT_LE(s->x, s->maxX);
+}
+
+TEST(PetRig, AfterTheResolutionChangesThePetFindsTheBottomPanelAgain) {
+    X11Rig::Options options;
+    options.size = QSize(1280, 1024);
+    options.resizable = true;
+    X11Rig rig(options);
+    REQUIRE_RIG(rig);
+    const xcb_window_t dock = bottomPanel(*rig.x, 100, 699, 40);
+    PetRigProcess pet = stillPet(rig);
+    std::optional<PetRigStatus> s;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            s = pet.status();
+            return s && s->lane == QLatin1String("floor") && s->panel.bottom() + 1 == 984 && s->minX == 108;
+        },
+        60000))
+        << (s ? s->panel.bottom() : -1);
+    // A smaller resolution, and the panel moves down to the new bottom edge as a panel does.
+    ASSERT_TRUE(rig.resize(QSize(1024, 768)));
+    const uint32_t y = 768 - 40;
+    xcb_configure_window(rig.x->xcb(), dock, XCB_CONFIG_WINDOW_Y, &y);
+    rig.x->flush();
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            s = pet.status();
+            return s && s->lane == QLatin1String("floor") && s->panel.bottom() + 1 == 728 && s->minX == 108 &&
+                   s->maxX <= 700 - 8 - 40;
+        },
+        60000))
+        << (s ? QStringLiteral("strip bottom %1, lane %2 to %3")
+                    .arg(s->panel.bottom() + 1)
+                    .arg(s->minX)
+                    .arg(s->maxX)
+                    .toStdString()
+              : "no status");
 }
 
 TEST(PetRig, WithoutACompositorOnlyThePetsOwnPixelsShow) {
@@ -223,6 +283,125 @@ TEST(PetRig, WithoutACompositorOnlyThePetsOwnPixelsShow) {
 
 namespace {
 
+// The whole screen as the server shows it.
+QImage screenOf(X11Connection &x) {
+    x.repliesRead();
+    xcb_get_image_reply_t *reply =
+        xcb_get_image_reply(x.xcb(),
+                            xcb_get_image(x.xcb(), XCB_IMAGE_FORMAT_Z_PIXMAP, x.root(), 0, 0,
+                                          x.screen()->width_in_pixels, x.screen()->height_in_pixels, ~0u),
+                            nullptr);
+    if (!reply)
+        return {};
+    const QImage image = QImage(xcb_get_image_data(reply), x.screen()->width_in_pixels,
+                                x.screen()->height_in_pixels, QImage::Format_RGB32)
+                             .copy();
+    free(reply);
+    return image;
+}
+
+// What the screen shows where the pet's window is, against what it should: the pet's own picture
+// where it painted, the desktop behind everywhere else. Empty when they agree.
+QString shownWrongly(X11Rig &rig, PetRigProcess &pet, const QImage &desktop, const QString &folder) {
+    const std::optional<PetRigStatus> s = pet.status();
+    if (!s)
+        return QStringLiteral("no status");
+    // The window manager has followed every cut so far, and the pet has put back what that exposed.
+    if (!rig.windowManagerRoundTrip(30000) || pet.ask(QStringLiteral("sync")) != QLatin1String("ok"))
+        return QStringLiteral("no round trip");
+    const QString shot = folder + QStringLiteral("/shot.png"), mask = folder + QStringLiteral("/mask.png"),
+                  picture = folder + QStringLiteral("/picture.png");
+    if (pet.ask(QStringLiteral("shotmask %1 %2 %3").arg(shot, mask, picture)) != QLatin1String("ok"))
+        return QStringLiteral("no screen shot");
+    const QImage screen(shot), painted(mask), own(picture);
+    if (screen.size() != desktop.size() || painted.size() != desktop.size() || own.size() != desktop.size())
+        return QStringLiteral("shots of another size");
+    int black = 0, cutOff = 0, paintedPixels = 0;
+    const QRect area = s->panel.intersected(screen.rect());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb shown = screen.pixel(x, y) & 0xffffff;
+            if (qGray(painted.pixel(x, y)) > 127) {
+                ++paintedPixels;
+                cutOff += shown != (own.pixel(x, y) & 0xffffff);
+            } else {
+                black += shown != (desktop.pixel(x, y) & 0xffffff);
+            }
+        }
+    }
+    if (paintedPixels < 300)
+        return QStringLiteral("only %1 painted pixels").arg(paintedPixels);
+    if (black || cutOff)
+        return QStringLiteral("%1 pixels not the pet's and not the desktop's, %2 of the pet's %3 not shown")
+            .arg(black)
+            .arg(cutOff)
+            .arg(paintedPixels);
+    return {};
+}
+
+} // namespace
+
+TEST(PetRig, WithoutACompositorEveryStepShowsThePetsPixelsAndNothingElse) {
+    X11Rig rig({});
+    REQUIRE_RIG(rig);
+    REQUIRE_XTERM();
+    X11WindowList list(rig.x);
+    QProcess &behind = rig.xterm(QStringLiteral("200x12+0+560"));
+    ASSERT_TRUE(waitUntil([&] { return windowOf(list, behind.processId()).has_value(); }, 30000));
+    // The desktop behind the pet, once the terminal has drawn and holds still.
+    QImage desktop, previous;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            previous = std::exchange(desktop, screenOf(*rig.x));
+            return !desktop.isNull() && desktop == previous;
+        },
+        30000));
+    QTemporaryDir dir;
+    for (const char *kind : {"zezoz", "jeleh"}) {
+        SCOPED_TRACE(kind);
+        PetRigProcess pet(rig, QStringLiteral(REVEZIZ_PETRIG_PROGRAM),
+                          {QStringLiteral("--quiet"), QStringLiteral("--steady"), QStringLiteral("--kind"),
+                           QString::fromLatin1(kind)});
+        std::optional<PetRigStatus> s = settled(pet);
+        ASSERT_TRUE(s);
+        QString wrong;
+        const auto shownRightly = [&](const char *after) {
+            const bool right = waitUntil(
+                [&] { return (wrong = shownWrongly(rig, pet, desktop, dir.path())).isEmpty(); }, 20000);
+            return right ? ::testing::AssertionSuccess()
+                         : ::testing::AssertionFailure() << "after " << after << ": " << wrong.toStdString();
+        };
+        const auto walkTo = [&](double x) {
+            pet.ask(QStringLiteral("walk %1").arg(x));
+            return waitUntil(
+                [&] {
+                    s = pet.status();
+                    return s && std::abs(s->x - x) < 1 && s->state == QLatin1String("idle");
+                },
+                30000);
+        };
+        EXPECT_TRUE(shownRightly("standing"));
+        const double x = s->x;
+        const double step = x + 6 <= s->maxX ? 6 : -6;
+        ASSERT_TRUE(walkTo(x + step));
+        EXPECT_TRUE(shownRightly("a step"));
+        ASSERT_TRUE(walkTo(x + step / 2));
+        EXPECT_TRUE(shownRightly("a turn"));
+        pet.ask(QStringLiteral("idle 0"));
+        pet.ask(QStringLiteral("download Firefox"));
+        ASSERT_TRUE(waitUntil([&] { return (s = pet.status()) && s->bubbles > 0; }, 30000));
+        EXPECT_TRUE(shownRightly("a bubble"));
+        ASSERT_TRUE(waitUntil(
+            [&] { return (s = pet.status()) && s->bubbles == 0 && s->state == QLatin1String("idle"); },
+            30000));
+        pet.ask(QStringLiteral("announce «CodeSmith» تازه شد، نگاهی بیندازید"));
+        ASSERT_TRUE(waitUntil([&] { return (s = pet.status()) && s->bubbles > 0; }, 30000));
+        EXPECT_TRUE(shownRightly("an announcement"));
+    }
+}
+
+namespace {
+
 // A desktop entry for the terminal in a data folder of its own, the only applications folder of
 // the pet's process.
 struct TerminalEntry {
@@ -271,6 +450,16 @@ std::unique_ptr<PetRigProcess> launchWatcher(X11Rig &rig, const TerminalEntry &e
 
 } // namespace
 
+namespace {
+
+// Once the pet's process has heard everything the desktop told it so far.
+bool heardEverything(X11Rig &rig, PetRigProcess &pet) {
+    roundTrip(*rig.x);
+    return pet.ask(QStringLiteral("sync")) == QLatin1String("ok");
+}
+
+} // namespace
+
 TEST(PetRig, ALaunchersStartupSequenceIsCheeredAndEndsWithTheApplicationsWindow) {
     X11Rig rig({});
     REQUIRE_RIG(rig);
@@ -287,6 +476,12 @@ TEST(PetRig, ALaunchersStartupSequenceIsCheeredAndEndsWithTheApplicationsWindow)
     // Its window ends the sequence: the opening is shown, and the window is no second launch.
     rig.xterm(QStringLiteral("40x10+100+100"));
     l = shownOutcome(*pet);
+    EXPECT_EQ(l.outcome, QStringLiteral("opened"));
+    EXPECT_EQ(l.events, openedTerminal);
+    // The launcher's "remove:" afterwards changes nothing.
+    sendStartup(*rig.x, "remove: ID=rig-launch-1");
+    ASSERT_TRUE(heardEverything(rig, *pet));
+    l = launchesOf(*pet);
     EXPECT_EQ(l.outcome, QStringLiteral("opened"));
     EXPECT_EQ(l.events, openedTerminal);
 }
@@ -343,4 +538,80 @@ TEST(PetRig, AStartThatNeverShowsAWindowEndsAsAFailure) {
         }
         EXPECT_EQ(shownOutcome(*pet).outcome, QString::fromLatin1(c.outcome)) << c.name;
     }
+}
+
+TEST(PetRig, ALaunchersRemoveAloneIsNoOpening) {
+    X11Rig rig({});
+    REQUIRE_RIG(rig);
+    TerminalEntry entry;
+    const QStringList cheered{QStringLiteral("launching:org.example.Term:cheered")};
+    // The launcher gives up at once: no window, no process; the time-out decides.
+    {
+        const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
+        ASSERT_TRUE(pet);
+        sendStartup(*rig.x, "new: ID=rig-gives-up NAME=Term APPLICATION_ID=org.example.Term.desktop");
+        sendStartup(*rig.x, "remove: ID=rig-gives-up");
+        const Launches l = shownOutcome(*pet);
+        EXPECT_EQ(l.outcome, QStringLiteral("failed-timedOut")) << "removed at once";
+        EXPECT_EQ(l.events, cheered) << "removed at once";
+    }
+    // The launcher gives up after the pet's time-out: the failure stands.
+    {
+        const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
+        ASSERT_TRUE(pet);
+        sendStartup(*rig.x, "new: ID=rig-late NAME=Term APPLICATION_ID=org.example.Term.desktop");
+        ASSERT_EQ(shownOutcome(*pet).outcome, QStringLiteral("failed-timedOut"));
+        sendStartup(*rig.x, "remove: ID=rig-late");
+        ASSERT_TRUE(heardEverything(rig, *pet));
+        const Launches l = launchesOf(*pet);
+        EXPECT_EQ(l.outcome, QStringLiteral("failed-timedOut")) << "removed after the time-out";
+        EXPECT_EQ(l.events, cheered) << "removed after the time-out";
+    }
+}
+
+TEST(PetRig, ACrashedLaunchEndsItsSequenceAndTheRetrysWindowOpensIt) {
+    X11Rig rig({});
+    REQUIRE_RIG(rig);
+    REQUIRE_XTERM();
+    TerminalEntry entry;
+    // The process the launcher named dies before its window; the user tries again through the
+    // launcher, and the terminal opens.
+    const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
+    ASSERT_TRUE(pet);
+    QProcess &process = rig.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+    sendStartup(*rig.x,
+                QStringLiteral("new: ID=rig-crash NAME=Term APPLICATION_ID=org.example.Term.desktop PID=%1")
+                    .arg(process.processId())
+                    .toLatin1());
+    Launches l;
+    ASSERT_TRUE(waitUntil([&] { return !(l = launchesOf(*pet)).events.isEmpty(); }, 30000));
+    process.kill();
+    process.waitForFinished(5000);
+    ASSERT_EQ(shownOutcome(*pet).outcome, QStringLiteral("failed-crashed"));
+    // The pet cheers one launch in 20 seconds: the launcher's retry is sent again until the pet
+    // follows one (the window then belongs to the newest sequence, that one).
+    int retries = 0;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            sendStartup(*rig.x, QStringLiteral("new: ID=rig-retry-%1 NAME=Term "
+                                               "APPLICATION_ID=org.example.Term.desktop")
+                                    .arg(++retries)
+                                    .toLatin1());
+            return waitUntil(
+                [&] {
+                    l = launchesOf(*pet);
+                    const qsizetype launches =
+                        l.events.filter(QRegularExpression(QStringLiteral("^launching:"))).size();
+                    return launches == retries + 1 && l.events.last().endsWith(QLatin1String(":cheered"));
+                },
+                1000);
+        },
+        60000))
+        << l.events.join(QLatin1Char(' ')).toStdString();
+    rig.xterm(QStringLiteral("40x10+100+100"));
+    ASSERT_TRUE(
+        waitUntil([&] { return (l = launchesOf(*pet)).outcome != QLatin1String("failed-crashed"); }, 60000))
+        << l.events.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(l.outcome, QStringLiteral("opened"));
+    EXPECT_EQ(l.events.last(), QStringLiteral("finished:org.example.Term"));
 }

@@ -11,21 +11,29 @@
 //   clock HH:MM         the wall clock reads that time of today from now on, and the pet decides
 //   walk X              walks to x (pet coordinates)
 //   shot PATH           saves the whole screen as a PNG
-//   shotmask PATH MASK  the same, and the pixels the panel painted as a mask of the screen's size
-//                       (only without a compositor; white where painted)
+//   shotmask PATH MASK [PICTURE]
+//                       the same, and the pixels the panel painted as a mask of the screen's size
+//                       (only without a compositor; white where painted), and the panel's own
+//                       picture in its place on a screen of that size (black elsewhere)
 //   window              the panel's X window
 //   hide, show          the context menu's hiding for an hour, and its end
 //   mainwindow          shows the application's main window (made the first time) and answers
 //                       its X window
 //   appquit, reopen     the application's Quit (with a tray icon: it hides its main windows), and
 //                       reopening it from the tray
+//   traypanel           opens the tray icon's panel (a small stand-in view) and answers its X
+//                       window; hidetraypanel closes it
+//   announce TEXT       the pet announces the line (an update's announcement, tapped by no one)
 //   frames              the number of frames the panel has drawn
+//   cuts                the times the panel's window was cut anew, and the exposed pixels it put
+//                       back without drawing: "cuts N M"
 //   sync                "ok" once what was due by now has run and the X server has taken every
 //                       request and told every event of the process's connections
 //   launches            one line: the outcome of the last launch the pet showed ("none",
 //                       "opened", "slowOpened", "failed-crashed", "failed-timedOut",
 //                       "failed-quitAtOnce"), then what the desktop told of launches, in order
-//                       ("launching:ID:cheered" or "launching:ID:quiet", "finished:ID", "ended:ID";
+//                       ("launching:ID:cheered" when the pet follows that launch, else
+//                       "launching:ID:quiet"; "finished:ID", "ended:ID";
 //                       ID is the desktop entry's id, "-" for none)
 //   quit
 //
@@ -41,14 +49,20 @@
 #include "Utilities/FontLoader.h"
 
 #include "Platform/AppShell.h"
+#include "Platform/StatusItem.h"
 #include "Services/AppDelegate.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QImage>
+#include <QPainter>
+#include <QQmlEngine>
+#include <QQuickWindow>
 #include <QSocketNotifier>
+#include <QTemporaryDir>
 #include <QTextStream>
 #include <QTime>
 #include <QTimer>
@@ -260,7 +274,7 @@ int main(int argc, char **argv) {
     QObject::connect(desktop->apps.get(), &PetApps::launching, &app, [&](const PetApp &a) {
         const QString id = a.id.isEmpty() ? QStringLiteral("-") : a.id;
         launched.insert(a.pid, id);
-        const bool cheered = pet->state() == PetController::State::scene;
+        const bool cheered = pet->followedLaunch() == a.pid;
         launches << QStringLiteral("launching:%1:%2").arg(id, cheered ? "cheered" : "quiet");
     });
     QObject::connect(desktop->apps.get(), &PetApps::finishedLaunching, &app, [&](qint64 pid) {
@@ -295,6 +309,10 @@ int main(int argc, char **argv) {
     } shell;
     AppDelegate delegate(shell);
     std::unique_ptr<QWindow> mainWindow;
+    // The tray's panel, with a view of its own in place of the application's.
+    QTemporaryDir trayViews;
+    QQmlEngine trayEngine;
+    std::unique_ptr<StatusPopover> trayPanel;
 
     QTextStream out(stdout);
     auto reply = [&out](const QString &line) {
@@ -371,7 +389,8 @@ int main(int argc, char **argv) {
                 // The picture on the screen and the pixels painted for it, with no frame between.
                 syncDrawing();
                 const QString shot = rest.section(QLatin1Char(' '), 0, 0);
-                const QString mask = rest.section(QLatin1Char(' '), 1);
+                const QString mask = rest.section(QLatin1Char(' '), 1, 1);
+                const QString picture = rest.section(QLatin1Char(' '), 2, 2);
                 bool saved = saveScreen(shot);
                 if (saved && pet->panel()) {
                     const QImage screen(shot);
@@ -384,6 +403,17 @@ int main(int argc, char **argv) {
                                 if (painted.rect().contains(origin + QPoint(x, y)))
                                     painted.setPixel(origin + QPoint(x, y), qRgb(255, 255, 255));
                     saved = painted.save(mask);
+                    if (saved && !picture.isEmpty()) {
+                        QImage placed(screen.size(), QImage::Format_RGB32);
+                        placed.fill(Qt::black);
+                        QPainter painter(&placed);
+                        QImage own = pet->panel()->solidPicture();
+                        own.setDevicePixelRatio(1);
+                        painter.setCompositionMode(QPainter::CompositionMode_Source);
+                        painter.drawImage(origin, own);
+                        painter.end();
+                        saved = placed.save(picture);
+                    }
                 }
                 reply(saved ? QStringLiteral("ok") : QStringLiteral("failed"));
             } else if (command == QLatin1String("window")) {
@@ -402,12 +432,37 @@ int main(int argc, char **argv) {
                 }
                 mainWindow->show();
                 reply(QString::number(mainWindow->winId()));
+            } else if (command == QLatin1String("traypanel")) {
+                if (!trayPanel) {
+                    const QString view = trayViews.filePath(QStringLiteral("TrayPanel.qml"));
+                    QFile file(view);
+                    if (file.open(QIODevice::WriteOnly))
+                        file.write("import QtQuick\nRectangle { color: \"steelblue\" }\n");
+                    file.close();
+                    trayPanel = std::make_unique<StatusPopover>(trayEngine, nullptr,
+                                                                QUrl::fromLocalFile(view), QSize(300, 200));
+                }
+                trayPanel->show(QRect(), QPoint(600, 20));
+                reply(QString::number(trayPanel->window() ? trayPanel->window()->winId() : 0));
+            } else if (command == QLatin1String("hidetraypanel")) {
+                if (trayPanel)
+                    trayPanel->close();
+                reply(QStringLiteral("ok"));
             } else if (command == QLatin1String("appquit")) {
                 delegate.requestQuit();
                 reply(QStringLiteral("ok"));
             } else if (command == QLatin1String("reopen")) {
                 delegate.applicationShouldHandleReopen(false);
                 reply(QStringLiteral("ok"));
+            } else if (command == QLatin1String("announce")) {
+                auto announcement = std::make_shared<Announcement>();
+                announcement->text = rest;
+                pet->run(Species::make(kind)->announce(announcement), announcement);
+                reply(QStringLiteral("ok"));
+            } else if (command == QLatin1String("cuts")) {
+                reply(QStringLiteral("cuts %1 %2")
+                          .arg(pet->panel() ? pet->panel()->cutsMade() : 0)
+                          .arg(pet->panel() ? pet->panel()->repairs() : 0));
             } else if (command == QLatin1String("frames")) {
                 reply(QStringLiteral("frames %1").arg(pet->panel() ? pet->panel()->framesDrawn() : 0));
             } else if (command == QLatin1String("sync")) {

@@ -39,10 +39,15 @@ public:
         bool windowManager = true;
         bool compositor = false;
         QSize size = QSize(1280, 800);
+        // A screen whose size xrandr can change (Xvfb's cannot): a nested server (Xephyr) on a
+        // hidden Xvfb stands in for it.
+        bool resizable = false;
     };
 
     explicit X11Rig(Options options) {
         QStringList needed{QStringLiteral("Xvfb")};
+        if (options.resizable)
+            needed << QStringLiteral("Xephyr") << QStringLiteral("xrandr");
         if (options.windowManager)
             needed << QStringLiteral("openbox");
         if (options.compositor)
@@ -69,6 +74,26 @@ public:
             return;
         }
         display = QStringLiteral(":") + QString::fromLatin1(m_server.readLine()).trimmed();
+        if (options.resizable) {
+            // The nested server's window on the hidden one is the screen, resized with it.
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("DISPLAY"), display);
+            m_nested.setProcessEnvironment(env);
+            diesWithTheTest(m_nested);
+            m_nested.start(QStringLiteral("Xephyr"),
+                           {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-resizeable"),
+                            QStringLiteral("-screen"),
+                            QStringLiteral("%1x%2").arg(options.size.width()).arg(options.size.height()),
+                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            if (!waitUntil([&] { return m_nested.canReadLine() || m_nested.state() == QProcess::NotRunning; },
+                           20000) ||
+                !m_nested.canReadLine()) {
+                missing = QStringLiteral("Xephyr did not start: ") +
+                          QString::fromLocal8Bit(m_nested.readAllStandardError());
+                return;
+            }
+            display = QStringLiteral(":") + QString::fromLatin1(m_nested.readLine()).trimmed();
+        }
         x = X11Connection::open(display);
         if (!x) {
             missing = QStringLiteral("no connection to ") + display;
@@ -95,7 +120,30 @@ public:
         for (auto it = m_clients.rbegin(); it != m_clients.rend(); ++it)
             stop(*it);
         x.reset();
+        stop(m_nested);
         stop(m_server);
+    }
+
+    // Sets the screen's size with xrandr (a rig made resizable, and a size xrandr offers) and
+    // returns once the root window has it.
+    bool resize(QSize size) {
+        QProcess tool;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        tool.setProcessEnvironment(env);
+        tool.start(QStringLiteral("xrandr"),
+                   {QStringLiteral("-s"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
+        tool.waitForFinished(20000);
+        return waitUntil(
+            [&] {
+                x->repliesRead();
+                xcb_get_geometry_reply_t *root =
+                    xcb_get_geometry_reply(x->xcb(), xcb_get_geometry(x->xcb(), x->root()), nullptr);
+                const bool done = root && QSize(root->width, root->height) == size;
+                free(root);
+                return done;
+            },
+            20000);
     }
 
     bool ok() const { return missing.isEmpty(); }
@@ -241,5 +289,6 @@ private:
     }
 
     QProcess m_server;
+    QProcess m_nested;
     std::list<QProcess> m_clients;
 };

@@ -305,7 +305,7 @@ std::optional<PetScreenInfo> dockScreenOf(const QList<PetScreenInfo> &screens) {
 QList<WindowSurfaces::Window> surfaces(const PetWindows &windows) {
     QList<WindowSurfaces::Window> out;
     for (const PetWindow &w : windows.visible())
-        out.append(WindowSurfaces::Window{w.id, w.frame});
+        out.append(w);
     return out;
 }
 } // namespace

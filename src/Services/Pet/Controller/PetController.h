@@ -153,6 +153,10 @@ public:
     // The layers a tap acts on (bubbles with an action, tappable props), oldest first.
     QList<quint64> tapTargets() const;
     PetPanel *panel() const { return m_panel.get(); }
+    // The process (below zero: the launcher's sequence) of the launch the pet follows now.
+    std::optional<qint64> followedLaunch() const {
+        return m_launch ? std::optional<qint64>(m_launch->pid) : std::nullopt;
+    }
     // The outcome of the last launch the pet showed, once its scene has started.
     std::optional<LaunchWatch::Outcome> lastShownLaunchOutcome() const { return m_lastShownOutcome; }
     bool closed() const { return m_closed; }

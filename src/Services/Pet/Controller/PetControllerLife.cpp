@@ -198,6 +198,20 @@ void PetController::bob(bool on) {
 
 void PetController::showZees(bool on) {
     const QPointF base = toPanel(head());
+    // The marks step in time with the sleeping pet's breath, so that the window draws only when
+    // the breath turns: a step of the loop's shortest frame (at least a second), from the loop's
+    // start.
+    double step = 1.5;
+    double begin = -1;
+    if (m_loop.size() >= 2) {
+        double shortest = PetStage::endless;
+        for (const FrameStep &frame : std::as_const(m_loop))
+            shortest = std::min(shortest, frame.seconds);
+        step = std::max(1.0, shortest);
+        const QList<PetAnimation> breath = m_stage.animations(m_sprite, QStringLiteral("frames"));
+        if (!breath.isEmpty())
+            begin = breath.first().begin;
+    }
     for (int i = 0; i < 2; ++i) {
         const quint64 zee = m_zees[i];
         m_stage.removeAllAnimations(zee);
@@ -205,15 +219,21 @@ void PetController::showZees(bool on) {
             continue;
         const double d = m_facingRight ? 10 : -10;
         m_stage.setPosition(zee, {base.x() + d, base.y()});
-        PetAnimation up = PetAnimation::basic(QStringLiteral("position.y"), 0, 34, 2.8);
-        up.additive = true;
-        PetAnimation drift = PetAnimation::basic(QStringLiteral("position.x"), 0, d, 2.8);
-        drift.additive = true;
-        PetAnimation show = PetAnimation::scalars(QStringLiteral("opacity"), {0, 1, 0}, {0, 0.25, 1}, 2.8);
-        QList<PetAnimation> group{up, drift, show};
+        // Each mark rises in three steps, then is gone for a step; the two are two steps apart.
+        PetAnimation rise;
+        rise.property = QStringLiteral("position");
+        rise.values = {PetAnimation::vec(0, 0), PetAnimation::vec(d / 3, 12),
+                       PetAnimation::vec(2 * d / 3, 24), PetAnimation::vec(2 * d / 3, 24)};
+        rise.additive = true;
+        PetAnimation show = PetAnimation::scalars(QStringLiteral("opacity"), {1, 1, 1, 0}, {}, 4 * step);
+        QList<PetAnimation> group{rise, show};
         for (PetAnimation &a : group) {
+            a.discrete = true;
+            a.keyTimes = {0, 0.25, 0.5, 0.75};
+            a.begin = begin;
+            a.duration = 4 * step;
             a.repeatCount = PetStage::endless;
-            a.timeOffset = i * 1.4;
+            a.timeOffset = i * 2 * step;
         }
         m_stage.add(zee, QStringLiteral("float"), group);
     }
@@ -302,7 +322,7 @@ std::optional<Scene> PetController::perchScene() {
     const double base = m_lane.kind == Lane::Kind::air ? floorLane().y : m_lane.y;
     QList<WindowSurfaces::Window> windows;
     for (const PetWindow &w : m_desktop.windows->visible())
-        windows.append(WindowSurfaces::Window{w.id, w.frame});
+        windows.append(w);
     const double rise = m_species.movement == Movement::fly ? 900 : 400;
     const double w = m_species.size.width();
     const std::optional<WindowSurfaces::Window> target =
@@ -363,7 +383,7 @@ void PetController::checkPerch() {
         return;
     QList<WindowSurfaces::Window> windows;
     for (const PetWindow &w : m_desktop.windows->visible())
-        windows.append(WindowSurfaces::Window{w.id, w.frame});
+        windows.append(w);
     const quint64 id = *m_lane.window;
     if (m_species.movement == Movement::hang) {
         for (const auto &w : windows) {
@@ -407,11 +427,12 @@ Lane PetController::landingLane(double left, double bottom) const {
     const double cx = left + w / 2;
     QList<WindowSurfaces::Window> windows;
     for (const PetWindow &pw : m_desktop.windows->visible())
-        windows.append(WindowSurfaces::Window{pw.id, pw.frame});
+        windows.append(pw);
     for (const auto &win : windows) {
         const QRectF &f = win.frame;
         const double top = f.y() + f.height();
-        if (!(top < bottom + 1) || !(f.x() < cx && cx < f.x() + f.width()) || !(top > floor.y + 40))
+        if (win.coverOnly || !(top < bottom + 1) || !(f.x() < cx && cx < f.x() + f.width()) ||
+            !(top > floor.y + 40))
             continue;
         if (!WindowSurfaces::stillPerchable(windows, win.id, top, f.x(), m_species.size.height()))
             continue;

@@ -70,7 +70,8 @@ std::optional<Window> hangable(const QList<Window> &windows, const QRectF &scree
                                double minWidth) {
     for (qsizetype i = 0; i < windows.size(); ++i) {
         const QRectF &w = windows[i].frame;
-        if (minY(w) - minY(screen) < below || w.width() < minWidth || !holds(screen, midX(w), minY(w)))
+        if (windows[i].coverOnly || minY(w) - minY(screen) < below || w.width() < minWidth ||
+            !holds(screen, midX(w), minY(w)))
             continue;
         if (coveredInFront(windows, i, QRectF(w.x(), minY(w) - below, w.width(), below + 8)))
             continue;
@@ -84,7 +85,8 @@ std::optional<Window> perchable(const QList<Window> &windows, const QRectF &scre
     for (qsizetype i = 0; i < windows.size(); ++i) {
         const QRectF &w = windows[i].frame;
         const double rise = maxY(w) - floor;
-        if (!(rise > 60 && rise <= maxRise) || w.width() < minWidth || !holds(screen, midX(w), maxY(w) - 1))
+        if (windows[i].coverOnly || !(rise > 60 && rise <= maxRise) || w.width() < minWidth ||
+            !holds(screen, midX(w), maxY(w) - 1))
             continue;
         if (coveredInFront(windows, i, QRectF(w.x(), maxY(w) - 28, w.width(), headroom + 28)))
             continue;
@@ -95,7 +97,7 @@ std::optional<Window> perchable(const QList<Window> &windows, const QRectF &scre
 
 bool stillPerchable(const QList<Window> &windows, quint64 id, double top, double minX, double headroom) {
     for (qsizetype i = 0; i < windows.size(); ++i) {
-        if (windows[i].id != id)
+        if (windows[i].id != id || windows[i].coverOnly)
             continue;
         const QRectF &w = windows[i].frame;
         if (std::fabs(maxY(w) - top) >= 1 || std::fabs(w.x() - minX) >= 1)

@@ -62,8 +62,8 @@ double estimatedTrashX(const PetScreen &screen);
 
 namespace WindowSurfaces {
 
-// An on-screen window of another application (as the desktop lists them), front-most first in
-// every list.
+// An on-screen window (as the desktop lists them), front-most first in every list; one that is a
+// cover only (the application's own) is never a place, but covers what lies behind it.
 using Window = PetWindow;
 
 // The front-most window whose bottom edge is at least `below` above the screen's bottom, at

@@ -50,20 +50,26 @@ void PetPanel::exposeEvent(QExposeEvent *) {
 }
 
 void PetPanel::exposed(const QRegion &region) {
-    // Only what came back into sight is drawn again (without a compositor every cut that grows the
-    // window exposes its new pixels); the first picture, or another size, is drawn whole.
+    // Only what came back into sight is drawn again; the first picture, or another size, is drawn
+    // whole.
     if (!isExposed())
         return;
-    // A cut that grew the window while drawing exposes pixels that the same picture, flushed
-    // after the cut, has already put there.
-    if (!region.isEmpty() && (region - m_cutArea).isEmpty()) {
-        m_cutArea -= region;
+    if (m_paintedSize != size() || region.isEmpty()) {
+        update();
         return;
     }
-    if (m_paintedSize != size() || region.isEmpty())
-        update();
-    else
+    // Without a compositor every cut that grows the window exposes its new pixels, and a window
+    // manager that frames the window grows the frame's cut only after ours: until then the
+    // pixels put there were cut away, and the window shows what it held before (black where that
+    // was clear). They are put there again at once from the picture, which the cut was made for.
+    if (m_paintedComposited == false && m_picture.size() == size() * devicePixelRatio()) {
+        m_repair += region;
         update(region);
+        QEvent now(QEvent::UpdateRequest);
+        QRasterWindow::event(&now);
+        return;
+    }
+    update(region);
 }
 
 void PetPanel::frame() {
@@ -93,12 +99,22 @@ QRegion PetPanel::changedArea(const QList<QRectF> &before, const QList<QRectF> &
 }
 
 void PetPanel::paintEvent(QPaintEvent *event) {
-    ++m_frames;
+    const QRegion area = event->region();
     const bool composited = m_shell.composited(this);
+    // Exposed pixels of the picture as it is: put back, nothing drawn anew.
+    if (!m_frameAt && !composited && m_paintedComposited == false && (area - m_repair).isEmpty()) {
+        m_repair -= area;
+        QPainter painter(this);
+        painter.setClipRegion(area);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPointF(0, 0), m_picture);
+        ++m_repairs;
+        return;
+    }
+    m_repair -= area;
+    ++m_frames;
     const double at = m_frameAt.value_or(m_stage.now());
     m_frameAt.reset();
-    m_cutArea = QRegion(); // an expose from here on is news
-    const QRegion area = event->region();
     const double h = height();
     // The region cleared, then the stage drawn over it.
     const auto paintOver = [&](QPaintDevice *device, const QRegion &region, bool solid) {
@@ -128,12 +144,15 @@ void PetPanel::paintEvent(QPaintEvent *event) {
         }
         m_picture.setDevicePixelRatio(ratio);
         paintOver(&m_picture, redraw, true);
-        QRegion painted;
-        for (const QRectF &box : m_stage.drawnBoxes(at)) {
-            const QRectF flipped(box.x() * ratio, (h - box.y() - box.height()) * ratio, box.width() * ratio,
-                                 box.height() * ratio);
-            painted += PetPixels::solidify(
-                m_picture, flipped.toAlignedRect().adjusted(-1, -1, 1, 1).intersected(m_picture.rect()));
+        // Every pixel drawn again is made whole or clear and counted, wherever a layer put it (a
+        // bubble popping in draws past its box); the rest of the picture kept its pixels.
+        QRegion painted = m_painted;
+        for (const QRect &r : redraw) {
+            const QRect within = QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio)
+                                     .toAlignedRect()
+                                     .intersected(m_picture.rect());
+            painted -= within;
+            painted += PetPixels::solidify(m_picture, within);
         }
         m_painted = painted;
         QPainter painter(this);
@@ -144,7 +163,7 @@ void PetPanel::paintEvent(QPaintEvent *event) {
     m_drawnBoxes = m_stage.drawnBoxes(at);
     m_paintedComposited = composited;
     m_paintedSize = size();
-    updateInputRegion(composited, area);
+    updateInputRegion(composited);
     scheduleNext(composited);
 }
 
@@ -182,7 +201,7 @@ double PetPanel::framePace(const QList<QRectF> &now, const QList<QRectF> &later,
     return std::clamp(ahead / moved, fastest, slowest);
 }
 
-void PetPanel::updateInputRegion(bool composited, const QRegion &drawnArea) {
+void PetPanel::updateInputRegion(bool composited) {
     QRegion region;
     const double h = height();
     for (const QRectF &box : std::as_const(m_drawnBoxes)) {
@@ -195,7 +214,6 @@ void PetPanel::updateInputRegion(bool composited, const QRegion &drawnArea) {
     }
     if (composited) {
         m_shaped.reset();
-        m_cutArea = QRegion();
         return;
     }
     // In the shell's pixels: undo the device pixel ratio it applies itself.
@@ -205,13 +223,12 @@ void PetPanel::updateInputRegion(bool composited, const QRegion &drawnArea) {
         points += QRectF(r.x() / ratio, r.y() / ratio, r.width() / ratio, r.height() / ratio).toAlignedRect();
     const QRegion shape = qFuzzyCompare(ratio, 1.0) ? m_painted : points;
     // Cut again only when the painted pixels changed: every cut makes the server expose what lies
-    // below.
+    // below. The cut goes out just before the picture's pixels, which follow it at once.
     if (m_shaped == shape)
         return;
-    const QRegion grown = m_shaped ? shape - *m_shaped : QRegion();
     m_shaped = shape;
+    ++m_cuts;
     m_shell.setDrawnRegion(this, shape);
-    m_cutArea = grown.intersected(drawnArea);
 }
 
 QPointF PetPanel::toPanel(QPointF p) const {

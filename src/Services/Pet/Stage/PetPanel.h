@@ -46,9 +46,15 @@ public:
     void refresh();
     // Frames drawn since creation.
     quint64 framesDrawn() const { return m_frames; }
+    // Times the window was cut anew (without a compositor), and exposed pixels put back from the
+    // picture without drawing.
+    quint64 cutsMade() const { return m_cuts; }
+    quint64 repairs() const { return m_repairs; }
     // The painted pixels of the last picture drawn without a compositor (window coordinates, y
     // down); empty while a compositor blends the window.
     QRegion paintedRegion() const { return m_painted; }
+    // The picture those pixels come from (device pixels); null while a compositor blends the window.
+    QImage solidPicture() const { return m_paintedComposited == false ? m_picture : QImage(); }
 
     // The slowest pace of drawing while something moves, frames per second: fades and turns that
     // move no box still step this often.
@@ -83,9 +89,8 @@ private:
     void scheduleNext(bool composited);
     QPointF toPanel(QPointF windowPoint) const;
     QPointF toPet(QPointF globalPoint) const;
-    // After a picture: the input region, and without a compositor the cut; `drawnArea` is what the
-    // picture drew again.
-    void updateInputRegion(bool composited, const QRegion &drawnArea);
+    // After a picture: the input region, and without a compositor the cut.
+    void updateInputRegion(bool composited);
 
     PetStage &m_stage;
     PetPanelShell &m_shell;
@@ -96,8 +101,8 @@ private:
     QRegion m_painted;
     QImage m_picture;                // the picture of a window no compositor blends, drawn before it is shown
     std::optional<QRegion> m_shaped; // what the window was last cut to (none: not cut since drawn blended)
-    QRegion m_cutArea;          // what the last cut showed anew and its picture drew: exposed, nothing to do
-    QList<QRectF> m_drawnBoxes; // the boxes of the last picture (stage coordinates)
+    QRegion m_repair;                // exposed, to be put back from the picture
+    QList<QRectF> m_drawnBoxes;      // the boxes of the last picture (stage coordinates)
     std::optional<bool> m_paintedComposited; // how the last picture was drawn
     QSize m_paintedSize;                     // the window's size then
     std::optional<double> m_frameAt;         // the stage time the asked-for frame shows
@@ -106,4 +111,6 @@ private:
     bool m_haveLast = false;
     int m_clicks = 1;
     quint64 m_frames = 0;
+    quint64 m_cuts = 0;
+    quint64 m_repairs = 0;
 };

@@ -517,21 +517,15 @@ double PetStage::settle(bool solid) {
                 }
                 if (t >= end)
                     continue; // filling forwards: still
-                if (solid && a.property == QLatin1String("opacity")) {
-                    // Drawn whole while it shows at all: the fade matters only where it hides the
-                    // layer, at its end, or where the layer is hidden now and may show any moment.
-                    if (shown(it.key(), t).opacity <= hiddenOpacity)
-                        return 0;
-                    next = std::min(next, end - t);
-                    continue;
-                }
                 if (a.property == QLatin1String("contents") || a.discrete) {
                     // The next key time within the pass (no timing curve on discrete steps).
                     const int n =
                         int(a.property == QLatin1String("contents") ? a.images.size() : a.values.size());
                     const double local = t - a.begin + a.timeOffset;
                     const double pass = a.duration > 0 ? a.duration : 1;
-                    const double within = std::fmod(local, pass) / pass;
+                    double within = std::fmod(local, pass) / pass;
+                    if (within > 1 - 1e-9)
+                        within = 0; // at the start of the next pass, but for rounding
                     double step = 1;
                     for (int i = 0; i <= n; ++i) {
                         const double key = i < a.keyTimes.size() ? a.keyTimes[i] : double(i) / std::max(1, n);
@@ -541,9 +535,17 @@ double PetStage::settle(bool solid) {
                         }
                     }
                     next = std::min(next, std::min((step - within) * pass, end - t));
-                } else {
-                    return 0;
+                    continue;
                 }
+                if (solid && a.property == QLatin1String("opacity")) {
+                    // Drawn whole while it shows at all: the fade matters only where it hides the
+                    // layer, at its end, or where the layer is hidden now and may show any moment.
+                    if (shown(it.key(), t).opacity <= hiddenOpacity)
+                        return 0;
+                    next = std::min(next, end - t);
+                    continue;
+                }
+                return 0;
             }
         }
     }

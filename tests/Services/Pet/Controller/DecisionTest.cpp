@@ -42,6 +42,35 @@ TEST(PetDecisions, IdleTimeMakesThePetDrowsyThenSleepyAndInputWakesIt) {
     EXPECT_EQ(pet.state(), State::idle);
 }
 
+TEST(PetDecisions, ASleepingPetsPictureChangesOnlyWhenItsBreathTurns) {
+    // Kinds with a breath of two even frames, of two uneven ones, and none.
+    for (const PetKind kind : {PetKind::zezoz, PetKind::peyk, PetKind::jeleh}) {
+        const std::string name = PetKinds::rawValue(kind).toStdString();
+        PetFixture f;
+        PetController &pet = f.make(PetFixture::species(kind), PetFixture::quiet(), never);
+        f.desk.idle->seconds = 100000;
+        pet.decide();
+        ASSERT_EQ(pet.state(), State::sleep) << name;
+        f.ticker.advance(3);
+        f.ticker.advance(pet.stage().settle(true)); // on a change
+        // The stage's next change, as the window's timer asks for it, over half a minute: never
+        // continuous, and at most one picture a second.
+        double elapsed = 0;
+        int pictures = 0;
+        while (elapsed < 30) {
+            const double next = pet.stage().settle(true);
+            ASSERT_GE(next, 0.99) << name << " at " << elapsed << " s";
+            ASSERT_GE(pet.stage().settle(false), 0.99) << name << " with a compositor";
+            const double wait = std::min(next, 30 - elapsed + 0.001);
+            f.ticker.advance(wait);
+            elapsed += wait;
+            ++pictures;
+        }
+        EXPECT_EQ(pet.state(), State::sleep) << name;
+        EXPECT_LE(pictures, 31) << name;
+    }
+}
+
 TEST(PetDecisions, ANapOrderedFromTheMenuHoldsUntilAClick) {
     PetFixture f;
     PetController &pet = f.make(PetFixture::species(), {}, never);

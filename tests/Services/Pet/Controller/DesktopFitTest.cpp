@@ -194,3 +194,64 @@ TEST(PetDrawing, WithoutACompositorTheWindowIsCutToItsPixelsAndAFadeEndsWhole) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.desk.shell->drawn.contains(middle); }, 10000));
     pet.close();
 }
+
+TEST(PetDrawing, WithoutACompositorTheCutHoldsEveryPaintedPixelAndAnExposeIsPutBackAtOnce) {
+    PetFixture f;
+    f.desk.shell->compositing = false;
+    PetHost host;
+    PetController::Dependencies d = f.windowed();
+    PetController pet(PetFixture::species(), {}, *f.agenda, host, d);
+    ASSERT_TRUE(pet.panel());
+    PetPanel &panel = *pet.panel();
+    // The cut is the picture's opaque pixels, no more and no fewer, whatever drew them: the pet
+    // standing, then a bubble popping in and the bubble after it.
+    const auto cutIsThePicture = [&] {
+        const QImage picture = panel.solidPicture();
+        if (picture.isNull())
+            return false;
+        QList<QRect> runs;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (qAlpha(picture.pixel(x, y)) != 255)
+                    continue;
+                if (!runs.isEmpty() && runs.last().y() == y && runs.last().right() == x - 1)
+                    runs.last().setRight(x);
+                else
+                    runs.append(QRect(x, y, 1, 1));
+            }
+        }
+        QRegion opaque;
+        opaque.setRects(runs.constData(), int(runs.size()));
+        return !opaque.isEmpty() && (opaque ^ panel.paintedRegion()).isEmpty() &&
+               (opaque ^ f.desk.shell->drawn).isEmpty();
+    };
+    const auto drawnAt = [&](double seconds) {
+        f.ticker.advance(seconds);
+        const quint64 frames = panel.framesDrawn();
+        panel.refresh();
+        return QTest::qWaitFor([&] { return panel.framesDrawn() > frames; }, 10000);
+    };
+    ASSERT_TRUE(drawnAt(0));
+    EXPECT_TRUE(cutIsThePicture()) << "standing";
+    pet.say(QStringLiteral("«CodeSmith» تازه شد، نگاهی بیندازید"), BubbleStyle::comic, 3);
+    for (const double step : {0.02, 0.1, 0.1, 0.1, 0.5}) {
+        ASSERT_TRUE(drawnAt(step));
+        EXPECT_TRUE(cutIsThePicture()) << "popping in, after another " << step << " s";
+    }
+
+    // What Qt sends when part of the window comes back into sight (a window manager framing the
+    // window grows the frame's cut after ours): the pixels are put back from the picture at once,
+    // nothing drawn anew and the window not cut again.
+    const quint64 frames = panel.framesDrawn();
+    const quint64 repairs = panel.repairs();
+    const int cuts = f.desk.shell->drawnUpdates;
+    const QRegion shown(QRect(0, 0, 10, 10));
+    QExposeEvent expose(shown);
+    QCoreApplication::sendEvent(&panel, &expose);
+    QPaintEvent paint(shown);
+    QCoreApplication::sendEvent(&panel, &paint);
+    EXPECT_EQ(panel.repairs(), repairs + 1);
+    EXPECT_EQ(panel.framesDrawn(), frames);
+    EXPECT_EQ(f.desk.shell->drawnUpdates, cuts);
+    pet.close();
+}

@@ -31,6 +31,17 @@ TEST(PetPerching, OnlyAWindowMoreThanSixtyPointsUpIsATarget) {
     // A small window in front covering the band above the top edge.
     f.desk.windows->list = {PetWindow{2, QRectF(450, 70 + 200 - 10, 100, 100)}, windowAbove(1, 200)};
     EXPECT_FALSE(pet.perchScene());
+    // The application's own main window in front hides the top edge, and is no place itself.
+    PetWindow own = windowAbove(2, 250, 100, 800);
+    own.coverOnly = true;
+    f.desk.windows->list = {own, windowAbove(1, 200)};
+    EXPECT_FALSE(pet.perchScene());
+    f.desk.windows->list = {own};
+    EXPECT_FALSE(pet.perchScene());
+    // Elsewhere on the screen it hides nothing.
+    own.frame.moveLeft(900);
+    f.desk.windows->list = {own, windowAbove(1, 200)};
+    ASSERT_TRUE(pet.perchScene());
 }
 
 TEST(PetPerching, ThePetLeapsOntoTheWindowAndComesHomeWhenItMoves) {
