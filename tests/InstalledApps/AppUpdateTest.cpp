@@ -17,6 +17,7 @@
 #include "TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QDirIterator>
 #include <QStandardPaths>
 
@@ -553,8 +554,8 @@ TEST_F(FlowTest, RedirectOffLoopbackHttpIsRefused) {
     // A redirect that stays on this machine is followed.
     Answer local = Answer::withStatus(302, "");
     local.headers = {{"Location", releaseUrl("Reveziz.zip")}};
-    ASSERT_TRUE(svc.script("GET /installed/releases/Reveziz.dmg", local));
-    offer(releaseUrl("Reveziz.dmg"), std::nullopt);
+    ASSERT_TRUE(svc.script("GET /installed/releases/Latest.zip", local));
+    offer(releaseUrl("Latest.zip"), std::nullopt);
     runTask(state.downloadApplicationUpdate());
     ASSERT_EQ(workspace.revealed.size(), 1);
     QFile placed(workspace.revealed[0]);
@@ -585,32 +586,26 @@ TEST_F(FlowTest, SignedDiskImageIsInstalledAndRelaunched) {
     EXPECT_TRUE(waitUntil([&] { return terminated == 1 && readAll(log + ".sh").contains(running); }));
 }
 
-TEST_F(FlowTest, UnsignedOrForeignDiskImageIsShownNotMounted) {
+// A disk image that is not the signed release is never handed to the user: it is deleted, nothing
+// is shown, and the notice says that nothing was installed.
+TEST_F(FlowTest, UnsignedOrForeignDiskImageIsDeletedNotShown) {
     SigningKey stranger;
     for (const std::optional<QString> &signature :
          {std::optional<QString>(), std::optional<QString>(stranger.sign(releaseBytes()))}) {
-        workspace.revealed.clear();
         state.setShowAppUpdateSheet(true);
         offer(releaseUrl("Reveziz.dmg"), signature);
         runTask(state.downloadApplicationUpdate());
-        EXPECT_EQ(
-            noticeText(),
-            "نصب خودکار ممکن نشد (امضای فایل به‌روزرسانی معتبر "
-            "نیست.) "
-            "فایل "
-            "DMG "
-            "در "
-            "پوشه‌ی "
-            "دانلود‌ها نشان داده می‌شود؛ برنامه‌ی داخل آن را جایگزین "
-            "نسخه‌ی "
-            "فعلی "
-            "کنید.");
-        EXPECT_EQ(state.notice()->kind, Notice::Kind::warning);
-        ASSERT_EQ(workspace.revealed.size(), 1);
-        EXPECT_TRUE(QFileInfo::exists(workspace.revealed[0]));
+        EXPECT_EQ(noticeText(), "به‌روزرسانی دریافت‌شده اصل نبود (امضای آن تأیید نشد)؛ فایل آن پاک شد "
+                                "و "
+                                "چیزی نصب نشد.");
+        EXPECT_EQ(state.notice()->kind, Notice::Kind::danger);
+        EXPECT_TRUE(workspace.revealed.isEmpty());
         EXPECT_TRUE(workspace.opened.isEmpty());
+        // No unverified file stays behind, however often it is tried.
+        EXPECT_EQ(QDir(downloads()).entryList({"Reveziz-*"}, QDir::Files), QStringList());
         EXPECT_FALSE(state.showAppUpdateSheet());
         EXPECT_FALSE(state.isDownloadingAppUpdate());
+        EXPECT_TRUE(state.appUpdateStatusText().isEmpty());
     }
     EXPECT_TRUE(readAll(log).isEmpty()); // no tool ran
     EXPECT_EQ(InstalledAppsService::readApp(running)->version, "1.0");
@@ -658,8 +653,23 @@ TEST(AppUpdatePlacement, NamesInTheDownloadsFolder) {
     QFile first(downloads + "/Reveziz-3.2.dmg");
     first.open(QIODevice::ReadOnly);
     EXPECT_EQ(first.readAll(), "a"); // untouched
-    EXPECT_EQ(AppUpdateFlow::moveApplicationUpdate(temp("c"), QUrl("https://x/download"), "3.2/beta", &error),
-              downloads + "/Reveziz-3.2-beta.dmg");
+    // The name carries the version's digits and dots only, whatever else the feed put around them.
+    struct Row {
+        const char *version;
+        const char *name;
+    };
+    const Row rows[] = {
+        {"3.3/beta", "/Reveziz-3.3.dmg"},
+        {"<b><font color=red size=7>1.4.0</font></b>", "/Reveziz-1.4.0.dmg"},
+        {"../../.config/5.1", "/Reveziz-5.1.dmg"},
+        {"نسخه‌ی تازه", "/Reveziz-update.dmg"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.version);
+        EXPECT_EQ(
+            AppUpdateFlow::moveApplicationUpdate(temp("c"), QUrl("https://x/download"), row.version, &error),
+            downloads + row.name);
+    }
     EXPECT_EQ(AppUpdateFlow::moveApplicationUpdate(temp("d"), QUrl("https://x/r/App.ZIP"), "3.2", &error),
               downloads + "/Reveziz-3.2.ZIP");
     // A missing source fails without a file.

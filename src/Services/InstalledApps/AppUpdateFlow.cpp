@@ -14,6 +14,7 @@
 #include <QHostAddress>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -31,6 +32,9 @@ const QString installingText = QStringLiteral("در حال نصب...");
 const QString relaunchingText = QStringLiteral("در حال اجرای نسخهٔ جدید...");
 const QString invalidLinkText = QStringLiteral("لینک دانلود آپدیت نامعتبر است.");
 const QString downloadFailedText = QStringLiteral("دانلود آپدیت ممکن نشد.");
+const QString notGenuineText = QStringLiteral(
+    "به‌روزرسانی دریافت‌شده اصل نبود (امضای آن تأیید نشد)؛ "
+    "فایل آن پاک شد و چیزی نصب نشد.");
 
 // Outcome of the transfer of the release file.
 struct Transfer {
@@ -162,7 +166,12 @@ QString AppUpdateFlow::moveApplicationUpdate(const QString &from, const QUrl &so
     QString extension = pathExtension(QFileInfo(sourceURL.path()).fileName());
     if (extension.isEmpty())
         extension = QStringLiteral("dmg");
-    const QString versionPart = QString(version).replace(QLatin1Char('/'), QLatin1Char('-'));
+    // The feed's version text goes into a file name: only its digits and dots are kept (the first
+    // run of them, markup and words left out).
+    static const QRegularExpression versionDigits(QStringLiteral("[0-9]+(?:\\.[0-9]+)*"));
+    static const QRegularExpression markup(QStringLiteral("<[^>]*>"));
+    const QRegularExpressionMatch digits = versionDigits.match(QString(version).remove(markup));
+    const QString versionPart = digits.hasMatch() ? digits.captured() : QStringLiteral("update");
     QString target = folder + QStringLiteral("/Reveziz-") + versionPart + QLatin1Char('.') + extension;
     if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
         target = folder + QStringLiteral("/Reveziz-") + versionPart + QLatin1Char('-') +
@@ -305,11 +314,15 @@ QCoro::Task<void> AppUpdateFlow::installDiskImage(QPointer<AppState> state, QStr
     state->setAppUpdateStatus(installingText);
     const std::optional<ApplicationInfo> offer = state->appUpdate();
 
-    // Nothing is mounted, copied or started unless the file is the signed release.
+    // Nothing is mounted, copied or started unless the file is the signed release. A file that is
+    // not is never handed to the user either: it is deleted, and nothing is shown.
     if (!offer ||
         !AppUpdateSignature::verifyFile(placed, offer->edSignature, AppUpdateSignature::publicKey())) {
-        failInstallation(*state, placed,
-                         QStringLiteral("امضای فایل به‌روزرسانی معتبر نیست."));
+        QFile::remove(placed);
+        state->setShowAppUpdateSheet(false);
+        state->setNotice(Notice::message(notGenuineText, Notice::Kind::danger));
+        state->setAppUpdateStatus(std::nullopt);
+        state->setDownloadingAppUpdate(false);
         co_return;
     }
 

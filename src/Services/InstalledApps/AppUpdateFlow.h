@@ -6,8 +6,9 @@
 //
 // Safety: a release file is fetched only over https (plain http only from a loopback
 // host), and a disk image is installed only when its Ed25519 signature from the feed
-// verifies against the client's public key. A file that is not installed is shown in
-// the file manager, never opened.
+// verifies against the client's public key; one that does not is deleted and never
+// shown. A file that is not installed for another reason is shown in the file manager,
+// never opened.
 
 #include "Models/Common.h"
 #include "Networking/Endpoints/SoftwareAPI.h"
@@ -34,8 +35,9 @@ public:
     static QString currentAppVersion();
     static std::optional<QString> currentAppBuild();
 
-    // Moves a finished download into the Downloads folder as "Reveziz-<version>.<ext>"
-    // (a time-stamped name when that is taken); returns the new path or, on failure,
+    // Moves a finished download into the Downloads folder as "Reveziz-<version>.<ext>", the
+    // version reduced to its digits and dots ("update" when it has none; a time-stamped name
+    // when that is taken); returns the new path or, on failure,
     // an empty text with `error` set. Never overwrites.
     static QString moveApplicationUpdate(const QString &from, const QUrl &sourceURL, const QString &version,
                                          QString *error);
