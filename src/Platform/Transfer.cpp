@@ -22,8 +22,11 @@ constexpr qint64 kReadBufferSize = 256 * 1024;
 // Redirects one transfer may follow (as many as Qt allows by default).
 constexpr int kMaxRedirects = 50;
 
-// The body of a refused error answer that is skipped before the reply is ended anyway.
+// The body of a refused error answer that is skipped before the reply is ended anyway, and the
+// time it gets in all: a body that trickles must not hold the transfer, however often a byte
+// comes.
 constexpr qint64 kMaxSkippedErrorBody = 64 * 1024;
+constexpr int kSkippedErrorBodyMs = 3000;
 
 // Whether the answer's status is an error (400 and up). Qt reports such an answer's error once its
 // body is in, from its own thread; a reply aborted before that event arrives reports two errors,
@@ -241,6 +244,7 @@ public:
 
     void start(int id);
     void abortTask(int id);
+    void release(int id);
     void setOnline(bool online);
     void shutdown();
 
@@ -263,6 +267,10 @@ private:
         bool judged = false;
         bool refused = false;
         bool timedOut = false;
+        // The delegate holds the body back until it releases the task; a reply that finished
+        // meanwhile finishes once it is released.
+        bool held = false;
+        bool finishedWhileHeld = false;
     };
 
     void send(int id, const TransferRequest &transfer, const QUrl &url, int redirects,
@@ -399,6 +407,12 @@ void TransferWorker::onIdleCheck(int id) {
     auto it = m_live.find(id);
     if (it == m_live.end())
         return;
+    if (it->held) {
+        // The silence is the delegate's own: nothing is read while it holds the body.
+        it->sinceActivity.restart();
+        it->idleTimer->start(it->idleTimeoutMs);
+        return;
+    }
     const qint64 quiet = it->sinceActivity.elapsed();
     if (quiet < it->idleTimeoutMs) {
         it->idleTimer->start(int(it->idleTimeoutMs - quiet));
@@ -444,9 +458,15 @@ void TransferWorker::judge(int id, Live &live) {
         if (const auto cd = response.header("Content-Disposition"))
             response.suggestedFilename = TransferResponse::filenameFromContentDisposition(*cd);
         response.originalUrl = live.originalUrl;
-        allow = m_delegate->transferDidReceiveResponse(id, response) == ResponseDisposition::Allow;
+        const ResponseDisposition disposition = m_delegate->transferDidReceiveResponse(id, response);
+        allow = disposition != ResponseDisposition::Cancel;
+        live.held = disposition == ResponseDisposition::Hold;
     }
     if (!allow) {
+        // An error answer's body is skipped until Qt reports its error, but not for long.
+        if (isErrorAnswer(reply))
+            QTimer::singleShot(kSkippedErrorBodyMs, reply,
+                               [reply = QPointer<QNetworkReply>(reply)] { stopReply(reply, true); });
         // Not an HTTP answer, or refused by the delegate: no data may follow. The abort is
         // queued so that it does not finish the reply inside its own signal.
         live.refused = true;
@@ -481,7 +501,23 @@ void TransferWorker::onReadyRead(int id) {
             stopReply(reply, true);
         return;
     }
+    if (it->held)
+        return; // read once released
     deliver(id);
+}
+
+void TransferWorker::release(int id) {
+    if (m_shuttingDown)
+        return;
+    auto it = m_live.find(id);
+    if (it == m_live.end() || !it->held)
+        return;
+    it->held = false;
+    it->sinceActivity.restart();
+    const bool finished = std::exchange(it->finishedWhileHeld, false);
+    deliver(id);
+    if (finished)
+        onFinished(id);
 }
 
 // Hands what the reply holds to the delegate, through the one buffer of this thread: no memory
@@ -519,7 +555,15 @@ void TransferWorker::onFinished(int id) {
         followRedirect(id);
         return;
     }
-    if (it->judged && !it->refused && reply->bytesAvailable() > 0) {
+    if (it->held && !it->timedOut) {
+        // What came stays in the reply until the delegate takes it; a stop ends the task now.
+        const auto task = m_session->task(id);
+        if (task && task->state != TransferSession::TaskState::Canceling) {
+            it->finishedWhileHeld = true;
+            return;
+        }
+    }
+    if (it->judged && !it->refused && !it->held && reply->bytesAvailable() > 0) {
         deliver(id);
         it = m_live.find(id);
         if (it == m_live.end())
@@ -632,6 +676,11 @@ void TransferSession::resume(int taskId) {
     }
     QMetaObject::invokeMethod(
         m_worker, [w = m_worker, taskId] { w->start(taskId); }, Qt::QueuedConnection);
+}
+
+void TransferSession::release(int taskId) {
+    QMetaObject::invokeMethod(
+        m_worker, [w = m_worker, taskId] { w->release(taskId); }, Qt::QueuedConnection);
 }
 
 void TransferSession::cancel(int taskId) {

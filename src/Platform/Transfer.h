@@ -8,6 +8,8 @@
 // creates a task (suspended), registers whatever it needs under the task's identifier, then
 // resumes it; cancel() stops a task, and its completion then reports a cancellation.
 //
+// The body of an error answer (400 and up) is skipped, for a few seconds in all at most.
+//
 // Redirects (301, 302, 303, 307, 308 with a Location) are followed by the session itself, at most
 // 50 of them, each hop a GET with the headers meant for its host. A redirect from https to plain
 // http is never followed: the task ends with SecureConnectionRequired.
@@ -99,7 +101,9 @@ struct TransferError {
     static TransferError fromNetworkError(int networkError);
 };
 
-enum class ResponseDisposition { Allow, Cancel };
+// Allow: the body follows. Hold: the body follows once the owner calls TransferSession::release()
+// (the answer is kept meanwhile, and the silence it causes is no time-out). Cancel: no body.
+enum class ResponseDisposition { Allow, Hold, Cancel };
 
 // Receives the events of every transfer of a session, on the session's thread.
 class TransferDelegate {
@@ -130,6 +134,8 @@ public:
     void resume(int taskId);
     // Stops the task; its completion reports TransferError::Cancelled. Safe on a finished task.
     void cancel(int taskId);
+    // Lets the body of a task whose response was held reach the delegate. Safe on a finished task.
+    void release(int taskId);
     TaskState state(int taskId) const;
 
     // While offline, resumed tasks wait (and the delegate is told) until the network is back.

@@ -53,14 +53,18 @@ QtMessageWatch *s_watch = nullptr;
 QtMessageWatch::QtMessageWatch(QString text)
     : m_text(std::move(text)) {
     QMutexLocker lock(&s_watchLock);
+    // Watches nest: the innermost is installed, and every one of them hears each message.
+    m_outer = s_watch;
     s_watch = this;
-    m_previous = qInstallMessageHandler(&QtMessageWatch::handle);
+    if (!m_outer)
+        m_previous = qInstallMessageHandler(&QtMessageWatch::handle);
 }
 
 QtMessageWatch::~QtMessageWatch() {
     QMutexLocker lock(&s_watchLock);
-    qInstallMessageHandler(m_previous);
-    s_watch = nullptr;
+    s_watch = m_outer;
+    if (!m_outer)
+        qInstallMessageHandler(m_previous);
 }
 
 QStringList QtMessageWatch::seen() const {
@@ -74,9 +78,12 @@ void QtMessageWatch::handle(QtMsgType type, const QMessageLogContext &context, c
         QMutexLocker lock(&s_watchLock);
         if (!s_watch)
             return;
-        if (message.contains(s_watch->m_text))
-            s_watch->m_seen.append(message);
-        previous = s_watch->m_previous;
+        for (QtMessageWatch *watch = s_watch; watch; watch = watch->m_outer) {
+            if (message.contains(watch->m_text))
+                watch->m_seen.append(message);
+            if (!watch->m_outer)
+                previous = watch->m_previous;
+        }
     }
     if (previous)
         previous(type, context, message);
@@ -207,6 +214,9 @@ bool DownloadHarness::describeFile(const QString &slug, int versionId, const QJs
 
 QByteArray DownloadHarness::fetchFile(const QString &slug, int versionId) {
     httplib::Client client("127.0.0.1", svc.port());
+    // A loaded machine may take a while over the whole file; a file cut short would be taken for
+    // the server's file.
+    client.set_read_timeout(120, 0);
     auto res = client.Get(fileUrl(slug, versionId).path(QUrl::FullyEncoded).toStdString());
     return res && res->status == 200 ? QByteArray::fromStdString(res->body) : QByteArray();
 }

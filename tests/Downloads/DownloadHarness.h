@@ -61,7 +61,8 @@ QByteArray sha256OfFile(const QString &path);
 QByteArray sha256(const QByteArray &bytes);
 
 // Collects, while it lives, the messages Qt logs (on any thread) that contain a text; every
-// message still reaches the handler installed before it.
+// message still reaches the handler installed before it. Watches may nest (the inner one goes
+// first).
 class QtMessageWatch {
 public:
     explicit QtMessageWatch(QString text);
@@ -74,7 +75,8 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message);
     QString m_text;
     QStringList m_seen;
-    QtMessageHandler m_previous = nullptr;
+    QtMessageHandler m_previous = nullptr; // of the outermost watch
+    QtMessageWatch *m_outer = nullptr;     // the watch this one was made inside of
 };
 
 // Qt's complaint about a reply told of a second error: one that had failed was aborted as well.
@@ -108,7 +110,7 @@ public:
 
     // Describes a file of the stand-in (POST /__control/files).
     bool describeFile(const QString &slug, int versionId, const QJsonObject &fields);
-    // The bytes the stand-in serves for a file right now.
+    // The bytes the stand-in serves for a file right now (empty when they could not be had).
     QByteArray fetchFile(const QString &slug, int versionId);
     // The file URL the link route gives (the signature does not matter to the file route).
     QUrl fileUrl(const QString &slug, int versionId) const;

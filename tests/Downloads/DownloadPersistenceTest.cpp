@@ -369,8 +369,9 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
     QtMessageWatch replyWarnings(kReplyFailedTwice);
     struct Row {
         const char *name;
-        // The answer's head arrives while the main thread is busy, and the process dies before
-        // the main thread gets to it.
+        // The answer's head and the start of its body arrive while the main thread is busy, and
+        // the process dies before the main thread gets to them: no byte may be in the partial
+        // file yet, since the answer's validators are not stored.
         bool busyMainThread;
         QJsonObject changeWhileDead; // the file's new description, if any
         QList<Answer> resumeAnswers; // the file route's answers after the restart
@@ -420,6 +421,7 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
         ASSERT_TRUE(h.start());
         ASSERT_TRUE(h.describeFile("app", 1, {{"size", 2000000}}));
         const QByteArray first = h.fetchFile("app", 1);
+        ASSERT_EQ(first.size(), 2000000);
         ASSERT_TRUE(h.svc.script("GET /files/*",
                                  fileAnswer({{"bytesPerSecond", 2000000}}, row.busyMainThread ? 300 : 0)));
         auto &service = h.make();
@@ -430,14 +432,17 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
         std::optional<QString> firstTag;
         if (row.busyMainThread) {
             // The item is stored as downloading; then the main thread is held while the answer
-            // arrives and its body is written.
+            // arrives and the server hands its body to the connection.
             const QString idText = id.toString(QUuid::WithoutBraces).toUpper();
-            ASSERT_TRUE(waitUntil(
-                [&] { return h.defaults->value("reveziz.downloads.v2").toString().contains(idText); }));
+            ASSERT_TRUE(waitUntil([&] {
+                return h.defaults->value("reveziz.downloads.v2").toString().contains(idText) &&
+                       h.itemAt(id).state.isDownloading();
+            }));
             QElapsedTimer held;
             held.start();
-            while (QFileInfo(partial).size() < 300000 && held.elapsed() < 15000)
+            while (h.svc.counter("file-sent:app/1") < 200000 && held.elapsed() < 15000)
                 QThread::msleep(5);
+            ASSERT_GE(h.svc.counter("file-sent:app/1"), 200000);
         } else {
             ASSERT_TRUE(h.waitFor(id, [](const DownloadItem &i) { return i.receivedBytes > 300000; }));
             firstTag = h.itemAt(id).etag;
@@ -445,12 +450,16 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
         }
         h.kill(id);
         const qint64 onDisk = QFileInfo(partial).size();
-        ASSERT_GT(onDisk, 0);
+        if (row.busyMainThread)
+            EXPECT_EQ(onDisk, 0);
+        else
+            ASSERT_GT(onDisk, 0);
         const qsizetype requestsBefore = h.fileRequests("app", 1).size();
 
         if (!row.changeWhileDead.isEmpty())
             ASSERT_TRUE(h.describeFile("app", 1, row.changeWhileDead));
         const QByteArray current = h.fetchFile("app", 1);
+        ASSERT_EQ(current.size(), 2000000);
         ASSERT_EQ(current == first, !row.changeWhileDead.contains("revision"));
         if (!row.resumeAnswers.isEmpty())
             ASSERT_TRUE(h.svc.script("GET /files/*", row.resumeAnswers));
@@ -536,4 +545,27 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
         h.destroyService();
         EXPECT_EQ(replyWarnings.seen(), QStringList()); // no failed reply was aborted as well
     }
+}
+
+// A download the process dies with right after it was added is still listed afterwards, and its
+// partial file is kept for it, even when the list was written just before.
+TEST(DownloadKill, ADownloadKilledRightAfterItWasAddedIsStillListed) {
+    DownloadHarness h;
+    ASSERT_TRUE(h.start());
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 200000}}));
+    const QByteArray source = h.fetchFile("app", 1);
+    h.storeRecords({h.pausedRecord("other", QByteArray(1000, 'o'))});
+    auto &service = h.make(); // writes the list it read back at once
+    ASSERT_EQ(service.startDirect(DownloadHarness::software("app", "1.0"), h.fileUrl("app", 1), 1),
+              DownloadStartResult::started());
+    const QUuid id = service.tasks().front().id;
+    QCoreApplication::processEvents(); // the event loop comes round once
+    h.kill(id);
+
+    auto &restarted = h.make();
+    ASSERT_TRUE(restarted.item(id));
+    EXPECT_EQ(h.itemAt(id).state, DownloadState::paused());
+    restarted.resume(id);
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
 }

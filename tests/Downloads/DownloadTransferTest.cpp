@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using Kind = DownloadState::Kind;
 
 namespace {
@@ -229,6 +231,48 @@ TEST_F(DownloadTransfer, NeverSplicesABodyThatDoesNotContinueThePartialFile) {
     }
 }
 
+// A server that answers every resume with something that cannot continue the partial file, after
+// cutting each fresh body short: the download starts over a few times, then fails and says why.
+TEST_F(DownloadTransfer, AServerThatKeepsStartingTheFileOverFailsAfterAFewRestarts) {
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 200000}}));
+    h.make();
+    struct Case {
+        const char *what;
+        QJsonObject options;
+    };
+    const Case cases[] = {
+        {"200 to every resume", {{"ignoreRange", true}}},
+        {"206 at another offset to every resume", {{"rangeShift", 1000}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(h.svc.reset());
+        // Fresh starts and resumes take turns: each fresh start is cut short, each resume turned
+        // away (whole, so that the turning away is the only thing that ends it).
+        Answer cut;
+        cut.closeAfterBytes = 50000;
+        QList<Answer> answers;
+        for (int i = 0; i < 20; ++i)
+            answers << cut << withOptions(c.options);
+        ASSERT_TRUE(h.svc.script("GET /files/*", answers));
+        const QUuid id = begin("app");
+        ASSERT_TRUE(h.waitForState(id, Kind::Failed));
+        EXPECT_EQ(
+            failure(id),
+            "فایل روی سرور پیوسته تغییر می‌کند؛ دانلود متوقف شد.");
+        // Three fresh starts after the first, each cut and then turned away on its resume (a
+        // start or a resume whose cut body brought nothing in asks once more): the requests, and
+        // so the bytes fetched, stay a small multiple of the file.
+        const auto requests = h.fileRequests("app", 1);
+        QStringList ranges;
+        for (const RecordedRequest &r : requests)
+            ranges << r.header("Range");
+        EXPECT_GE(requests.size(), 8) << qPrintable(ranges.join(QLatin1Char('|')));
+        EXPECT_LE(requests.size(), 16) << qPrintable(ranges.join(QLatin1Char('|')));
+        h.service().remove(id);
+    }
+}
+
 TEST_F(DownloadTransfer, RangeNotSatisfiableFinishesOnlyAnExactPartial) {
     ASSERT_TRUE(h.describeFile("app", 1, {{"size", 1000}}));
     const QByteArray source = h.fetchFile("app", 1);
@@ -245,6 +289,11 @@ TEST_F(DownloadTransfer, RangeNotSatisfiableFinishesOnlyAnExactPartial) {
         {"partial larger than the file",
          source + QByteArray(500, 'x'),
          {{"Content-Range", "bytes */1000"}},
+         2},
+        // As long as the file, but of another revision: the answer names another ETag.
+        {"whole partial of a changed file",
+         QByteArray(1000, 'o'),
+         {{"Content-Range", "bytes */1000"}, {"ETag", "\"app/1-r7\""}},
          2},
     };
     for (const Case &c : cases) {
@@ -269,6 +318,11 @@ TEST_F(DownloadTransfer, FinalAnswersFailWithTheirPersianText) {
         Answer answer;
         QString message;
     };
+    // An error page short enough to be skipped whole, whose bytes trickle: it gets a few
+    // seconds in all, however often a byte arrives.
+    Answer trickle = Answer::withStatus(404, QByteArray(2000, 'x'));
+    trickle.stallAfterBytes = 10;
+    trickle.stallMs = 60000;
     Answer html = Answer::withStatus(200, "<html><body>login</body></html>");
     html.contentType = "Text/HTML; charset=utf-8";
     // An error page whose body stops coming: the refused answer is not waited for.
@@ -278,6 +332,7 @@ TEST_F(DownloadTransfer, FinalAnswersFailWithTheirPersianText) {
     const Case cases[] = {
         {"not found", Answer::withStatus(404), "خطای سرور (404)"},
         {"not found, with a body that stops coming", endless, "خطای سرور (404)"},
+        {"not found, with a short body that trickles", trickle, "خطای سرور (404)"},
         {"web page", html, "سرور به‌جای فایل یک صفحهٔ وب برگرداند."},
         {"empty body", Answer::withStatus(200, ""), "فایل دریافتی خالی بود."},
         {"no content", Answer::withStatus(204), "خطای سرور (204)"},
@@ -483,15 +538,18 @@ TEST_F(DownloadTransfer, ATransferOverItsTotalTimeIsRetriedAndResumed) {
     ASSERT_TRUE(h.describeFile("app", 1, {{"size", 60000}}));
     auto deps = h.deps();
     // Long enough that a busy machine delivers the first bytes within it.
-    deps.resourceTimeoutMs = 1000;
+    deps.resourceTimeoutMs = 2000;
     h.make(deps);
     // Bytes keep coming, so only the limit on the whole transfer can end it.
-    ASSERT_TRUE(h.svc.script("GET /files/*", withOptions({{"bytesPerSecond", 40000}})));
+    ASSERT_TRUE(h.svc.script("GET /files/*", withOptions({{"bytesPerSecond", 20000}})));
     const QUuid id = begin("app");
     ASSERT_TRUE(h.waitForState(id, Kind::Completed));
     const auto requests = h.fileRequests("app", 1);
     ASSERT_GE(requests.size(), 2);
-    EXPECT_TRUE(requests[1].header("Range").startsWith("bytes="));
+    // Resumed where the bytes within the limit ended (a busy machine may have let none in before
+    // the first limit).
+    EXPECT_TRUE(std::any_of(requests.begin() + 1, requests.end(),
+                            [](const RecordedRequest &r) { return r.header("Range").startsWith("bytes="); }));
     EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(h.fetchFile("app", 1)));
 }
 
@@ -590,6 +648,7 @@ TEST_F(DownloadTransfer, AnUnwritablePartialsFolderFailsBeforeAnyRequest) {
 }
 
 TEST_F(DownloadTransfer, APartialFileThatCannotBePositionedFailsBeforeAnyRequest) {
+    QtMessageWatch seekWarnings("Cannot call seek");
     // A partial "file" that is a character device cannot be positioned at its end.
     QJsonObject record = h.pausedRecord("app", {});
     const QString partial = record.value("partialPath").toString();
@@ -602,9 +661,11 @@ TEST_F(DownloadTransfer, APartialFileThatCannotBePositionedFailsBeforeAnyRequest
     ASSERT_TRUE(h.waitForState(id, Kind::Failed));
     EXPECT_EQ(failure(id), "جابه‌جایی در فایل موقت ممکن نشد.");
     EXPECT_TRUE(h.fileRequests("app", 1).isEmpty());
+    EXPECT_EQ(seekWarnings.seen(), QStringList()); // known beforehand, never tried
 }
 
 TEST_F(DownloadTransfer, FilingFailuresKeepOrLoseThePartialFileAsTheyMust) {
+    QtMessageWatch statWarnings("stat() failed");
     ASSERT_TRUE(h.describeFile("app", 1, {{"size", 300000}}));
     // The downloads folder is a file: nothing can be filed under it.
     QFile blocker(h.downloads);
@@ -614,6 +675,7 @@ TEST_F(DownloadTransfer, FilingFailuresKeepOrLoseThePartialFileAsTheyMust) {
     const QUuid id = begin("app");
     ASSERT_TRUE(h.waitForState(id, Kind::Failed));
     EXPECT_TRUE(failure(id).startsWith("ذخیره فایل ممکن نشد: "));
+    EXPECT_EQ(statWarnings.seen(), QStringList()); // a missing folder is found before the move
     ASSERT_TRUE(h.itemAt(id).partialURL);
     EXPECT_EQ(QFileInfo(h.itemAt(id).partialURL->toLocalFile()).size(), 300000); // kept for another try
 

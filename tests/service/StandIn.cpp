@@ -331,9 +331,9 @@ void StandIn::sendFixture(httplib::Response &res, const std::string &relativePat
     sendJson(res, fixture(relativePath));
 }
 
-long long StandIn::bump(const std::string &counter) {
+long long StandIn::bump(const std::string &counter, long long by) {
     std::lock_guard lock(m_mutex);
-    return ++m_counters[counter];
+    return m_counters[counter] += by;
 }
 
 long long StandIn::count(const std::string &counter) const {

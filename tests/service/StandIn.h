@@ -61,7 +61,7 @@ public:
     void sendFixture(httplib::Response &res, const std::string &relativePath) const;
 
     // Counters that routes may keep (for example calls of one route).
-    long long bump(const std::string &counter);
+    long long bump(const std::string &counter, long long by = 1);
     long long count(const std::string &counter) const;
 
     int listen(const std::string &host, int port);

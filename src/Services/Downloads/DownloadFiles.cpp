@@ -217,6 +217,12 @@ bool DownloadService::fileFlushed(const DownloadPersistence::FlushedFile &file, 
     // Across file systems rename() copies, and the copy's data needs a flush of its own.
     const bool copies = !FileSync::sameFileSystem(partialPath, targetFolder);
     QFile partial(partialPath);
+    // A folder that could not be made (a file in its place, say) fails here, before the move.
+    if (!QFileInfo(targetFolder).isDir()) {
+        failure = QStringLiteral("ذخیره فایل ممکن نشد: پوشه‌ی «") +
+                  QDir::toNativeSeparators(targetFolder) + QStringLiteral("» ساخته نشد.");
+        return false;
+    }
     // rename() never replaces an existing file; a clash made meanwhile fails here instead.
     if (!partial.rename(targetPath)) {
         failure = QStringLiteral("ذخیره فایل ممکن نشد: ") + partial.errorString();
@@ -229,6 +235,7 @@ bool DownloadService::fileFlushed(const DownloadPersistence::FlushedFile &file, 
         qWarning("Downloads: the downloads folder was not flushed: %s", qPrintable(syncError));
     m_taskByItem.remove(id);
     m_linkRefreshes.remove(id);
+    m_restartsFromZero.remove(id);
 
     item->localURL = target;
     item->partialURL.reset();
@@ -254,6 +261,7 @@ void DownloadService::remove(const QUuid &id) {
     if (removed > 0) {
         reindex();
         m_linkRefreshes.remove(id);
+        m_restartsFromZero.remove(id);
         m_lastProgressTick.remove(id);
         listChanged();
     }

@@ -69,6 +69,7 @@ void DownloadService::retry(const QUuid &id) {
     Item *item = find(id);
     if (!item)
         return;
+    m_restartsFromZero.remove(id);
     if (item->partialURL)
         QFile::remove(item->partialURL->toLocalFile());
     item->partialURL.reset();
@@ -97,6 +98,7 @@ void DownloadService::markFailed(const QUuid &id, const QString &message, bool n
     cancelRetryTimer(id);
     m_taskByItem.remove(id);
     m_linkRefreshes.remove(id);
+    m_restartsFromZero.remove(id);
     item->state = Item::State::failed(message);
     item->needsLogin = needsLogin;
     item->bytesPerSecond = 0;
@@ -205,6 +207,7 @@ void DownloadService::resume(const QUuid &id) {
     Item *item = find(id);
     if (!item || item->state.isQueued() || item->state.isDownloading() || item->state.isCompleted())
         return;
+    m_restartsFromZero.remove(id);
     if (activeCount() < m_maxConcurrent) {
         item->retryCount = 0;
         item->needsLogin = false;
@@ -240,6 +243,7 @@ void DownloadService::cancel(const QUuid &id) {
     }
     m_linkRefreshes.remove(id);
     m_linkGeneration.remove(id);
+    m_restartsFromZero.remove(id);
     if (item->partialURL)
         QFile::remove(item->partialURL->toLocalFile());
     item->state = Item::State::canceled();

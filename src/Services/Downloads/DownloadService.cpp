@@ -363,7 +363,9 @@ DownloadService::StartResult DownloadService::startDirect(const SoftwareItem &so
     item.state = Item::State::queued();
     prepend(item);
     listChanged();
-    persist();
+    // Stored in this turn of the event loop, together with the others added in it: a download the
+    // process dies with must not vanish from the list (and its partial file with it).
+    persistSoon();
     promoteQueuedIfPossible();
     return StartResult::started();
 }

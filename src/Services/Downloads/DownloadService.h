@@ -96,6 +96,9 @@ public:
     };
 
     static constexpr int maxAutoRetries = 5;
+    // Fresh starts from the first byte the server may cause (answers that cannot continue the
+    // partial file) before the item fails; the user's resume or retry counts anew.
+    static constexpr int kMaxRestartsFromZero = 3;
 
     explicit DownloadService(Dependencies dependencies = Dependencies::live(), QObject *parent = nullptr);
     ~DownloadService() override;
@@ -201,8 +204,9 @@ private:
 
     // One transfer.
     void startDataTask(const QUuid &id);
-    void handleHeaderInfo(const QUuid &id, const std::optional<QString> &etag,
-                          const std::optional<QString> &lastModified,
+    // Takes in what an accepted answer names, stores it, then lets the transfer's body through.
+    void handleHeaderInfo(int taskId, const std::shared_ptr<TaskContext> &ctx,
+                          const std::optional<QString> &etag, const std::optional<QString> &lastModified,
                           const std::optional<QString> &suggestedFilename, qint64 totalBytes, bool wholeFile);
     void handleProgress(const QUuid &id, qint64 received, qint64 total);
     void handleWaitingForNetwork(const QUuid &id);
@@ -260,6 +264,7 @@ private:
     int m_maxConcurrent = 3;
     QUrl m_downloadsFolder;
     QHash<QUuid, int> m_linkRefreshes;
+    QHash<QUuid, int> m_restartsFromZero;
     QTimer *m_stallTimer = nullptr;
     QHash<QUuid, int> m_taskByItem;
     QHash<QUuid, std::pair<Clock::time_point, qint64>> m_lastProgressTick;

@@ -7,6 +7,7 @@
 #include "Networking/CookieStore.h"
 #include "Services/Downloads/DownloadFiles.h"
 #include "Services/Downloads/DownloadLinks.h"
+#include "Services/Downloads/DownloadPersistence.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -49,6 +50,17 @@ qint64 progressClockMs() {
 
 QString serverErrorText(int status) {
     return QStringLiteral("خطای سرور (") + QString::number(status) + QStringLiteral(")");
+}
+
+// Whether an answer may be of the revision of the file the partial file's bytes were written
+// under: a validator or a total it names must be the stored one (one it leaves out says nothing).
+bool sameRevision(const DownloadTaskContext &ctx, const std::optional<QString> &etag,
+                  const std::optional<QString> &lastModified, std::optional<qint64> total) {
+    auto differs = [](const std::optional<QString> &given, const std::optional<QString> &stored) {
+        return given && !given->isEmpty() && stored && *given != *stored;
+    };
+    return !differs(etag, ctx.storedEtag) && !differs(lastModified, ctx.storedLastModified) &&
+           !(total && *total > 0 && ctx.storedTotal > 0 && *total != ctx.storedTotal);
 }
 } // namespace
 
@@ -167,6 +179,12 @@ void DownloadService::startDataTask(const QUuid &id) {
                                     : QDir(partialsRoot()).filePath(DownloadFiles::partialFileName(id));
     item->partialURL = QUrl::fromLocalFile(partialPath);
 
+    // A device or a pipe in place of the partial file cannot be positioned at its end (opening it
+    // for appending would try): it is not even opened.
+    if (const QFileInfo existing(partialPath); existing.exists() && !existing.isFile() && !existing.isDir()) {
+        markFailed(id, QStringLiteral("جابه‌جایی در فایل موقت ممکن نشد."), false);
+        return;
+    }
     // Appending: writes go to the end of what is already there, never over it.
     auto file = std::make_unique<QFile>(partialPath);
     // A transfer that cannot start fails like any other, and so frees its slot.
@@ -259,13 +277,19 @@ void DownloadService::startDataTask(const QUuid &id) {
 
 // --- Main-thread handlers ----------------------------------------------------------------------
 
-void DownloadService::handleHeaderInfo(const QUuid &id, const std::optional<QString> &etag,
+void DownloadService::handleHeaderInfo(int taskId, const std::shared_ptr<TaskContext> &ctx,
+                                       const std::optional<QString> &etag,
                                        const std::optional<QString> &lastModified,
                                        const std::optional<QString> &suggestedFilename, qint64 totalBytes,
                                        bool wholeFile) {
+    const QUuid id = ctx->itemID;
     Item *item = find(id);
-    if (!item)
+    // A transfer that is no longer the item's, or one the user stops, ends without its body.
+    if (!item || m_taskByItem.value(id, -1) != taskId || ctx->stopReason() != TaskContext::Stop::None) {
+        if (m_session)
+            m_session->cancel(taskId);
         return;
+    }
     bool learnt = false;
     auto take = [&learnt](std::optional<QString> &field, const std::optional<QString> &value) {
         if (value && !value->isEmpty() && field != value) {
@@ -273,8 +297,6 @@ void DownloadService::handleHeaderInfo(const QUuid &id, const std::optional<QStr
             learnt = true;
         }
     };
-    const std::optional<QString> etagBefore = item->etag;
-    const std::optional<QString> lastModifiedBefore = item->lastModified;
     // The whole file comes with exactly its own validators: one it no longer sends must not be
     // kept, or every later resume would name it and be answered with the whole file again.
     auto replace = [&learnt](std::optional<QString> &field, const std::optional<QString> &value) {
@@ -296,24 +318,16 @@ void DownloadService::handleHeaderInfo(const QUuid &id, const std::optional<QStr
         item->totalBytes = totalBytes;
         learnt = true;
     }
-    const bool validators = item->etag || item->lastModified || etagBefore || lastModifiedBefore;
     m_lastProgressTick.remove(id);
     changed(id);
-    // Stored in this turn of the event loop (once per response, together with whatever else
-    // asks for a write in it): a process that dies mid-transfer must resume with the validators
-    // of the bytes already in its partial file, or a file changed on the server meanwhile would
-    // be spliced onto the old bytes. Until then the stored ones are still true of those bytes:
-    // none for a transfer from the first byte (it stores that before it starts), and bytes
-    // without validators are never resumed; for a resumed transfer, those its answer was
-    // checked against.
-    //
-    // Bytes under no validator at all are never resumed, so while the item has none and had none
-    // (a server that sends neither), nothing is gained by hurrying: what was learnt (the size, the
-    // name) is written with the ordinary changes, within a second.
-    if (learnt && validators)
-        persistSoon();
-    else if (learnt)
-        persist();
+    // The body waits for this: no byte reaches the partial file before the stored list names
+    // the validators it is written under (a process that dies mid-transfer must resume under
+    // them, or a file changed on the server meanwhile would be spliced onto the old bytes), and
+    // before the item itself is on the disk. Written together with whatever else waits.
+    if (learnt || m_store->pending)
+        persistNow();
+    if (m_session)
+        m_session->release(taskId);
 }
 
 void DownloadService::handleProgress(const QUuid &id, qint64 received, qint64 total) {
@@ -361,6 +375,19 @@ void DownloadService::handleWaitingForNetwork(const QUuid &id) {
 // validators and stores that before it sends anything.
 void DownloadService::restartFromZero(const QUuid &id) {
     m_taskByItem.remove(id);
+    // Every byte since the last start is thrown away: a server that never lets the file be
+    // continued would otherwise be downloaded from, over and over, without an end.
+    const int restarts = m_restartsFromZero.value(id, 0) + 1;
+    if (restarts > kMaxRestartsFromZero) {
+        markFailed(
+            id,
+            QStringLiteral(
+                "فایل روی سرور پیوسته تغییر می‌کند؛ دانلود متوقف "
+                "شد."),
+            false);
+        return;
+    }
+    m_restartsFromZero.insert(id, restarts);
     if (Item *item = find(id); item && item->partialURL) {
         const QString path = item->partialURL->toLocalFile();
         // A file that stays would be resumed, and the server would answer as before, over and over.
@@ -417,7 +444,6 @@ ResponseDisposition DownloadService::transferDidReceiveResponse(int taskId,
             suggested = last;
     }
     ctx->suggestedFilename = suggested;
-    const QUuid id = ctx->itemID;
 
     if (status == 200 || status == 206) {
         const auto type = headerText(response, "Content-Type");
@@ -441,27 +467,22 @@ ResponseDisposition DownloadService::transferDidReceiveResponse(int taskId,
         // A part of another revision of the file (a server that ignored If-Range) would be spliced
         // onto the bytes of the old one: the validators and the size must be those they were
         // written under.
-        if (ctx->rangeRequested) {
-            auto differs = [](const std::optional<QString> &given, const std::optional<QString> &stored) {
-                return given && !given->isEmpty() && stored && *given != *stored;
-            };
-            if (differs(etag, ctx->storedEtag) || differs(lastModified, ctx->storedLastModified) ||
-                (rangeTotal && *rangeTotal > 0 && ctx->storedTotal > 0 && *rangeTotal != ctx->storedTotal)) {
-                ctx->headerError = TaskContext::HeaderError::validatorChanged();
-                return ResponseDisposition::Cancel;
-            }
+        if (ctx->rangeRequested && !sameRevision(*ctx, etag, lastModified, rangeTotal)) {
+            ctx->headerError = TaskContext::HeaderError::validatorChanged();
+            return ResponseDisposition::Cancel;
         }
         if (rangeTotal)
             ctx->totalBytes = *rangeTotal;
         ctx->status = status;
         const qint64 total = ctx->totalBytes;
+        // The body waits until the main thread has stored what the answer names.
         QMetaObject::invokeMethod(
             this,
-            [this, id, etag, lastModified, suggested, total] {
-                handleHeaderInfo(id, etag, lastModified, suggested, total, false);
+            [this, ctx, taskId, etag, lastModified, suggested, total] {
+                handleHeaderInfo(taskId, ctx, etag, lastModified, suggested, total, false);
             },
             Qt::QueuedConnection);
-        return ResponseDisposition::Allow;
+        return ResponseDisposition::Hold;
     }
 
     if (status == 200) {
@@ -479,19 +500,24 @@ ResponseDisposition DownloadService::transferDidReceiveResponse(int taskId,
         const qint64 total = ctx->totalBytes;
         QMetaObject::invokeMethod(
             this,
-            [this, id, etag, lastModified, suggested, total] {
-                handleHeaderInfo(id, etag, lastModified, suggested, total, true);
+            [this, ctx, taskId, etag, lastModified, suggested, total] {
+                handleHeaderInfo(taskId, ctx, etag, lastModified, suggested, total, true);
             },
             Qt::QueuedConnection);
-        return ResponseDisposition::Allow;
+        return ResponseDisposition::Hold;
     }
 
     if (status == 401 || status == 403 || status == 410) {
         ctx->headerError = TaskContext::HeaderError::expiredOrForbidden();
     } else if (status == 416) {
         const auto range = headerText(response, "Content-Range");
-        ctx->headerError = TaskContext::HeaderError::rangeUnsatisfiable(
-            range ? parseTotalFromContentRange(*range) : std::nullopt);
+        const std::optional<qint64> total = range ? parseTotalFromContentRange(*range) : std::nullopt;
+        // "The partial file is already whole" is believed only of the revision it was written
+        // under: a server that ignores If-Range says so of a file that has changed as well.
+        if (ctx->rangeRequested && !sameRevision(*ctx, etag, lastModified, total))
+            ctx->headerError = TaskContext::HeaderError::validatorChanged();
+        else
+            ctx->headerError = TaskContext::HeaderError::rangeUnsatisfiable(total);
     } else {
         ctx->headerError = TaskContext::HeaderError::server(status);
     }

@@ -8,7 +8,8 @@
 //       "Range: bytes=N-" (206, or 416 with "bytes */T" past the end) and If-Range (a validator
 //       that no longer matches gives the whole file with 200). Counter "file:<slug>/<versionId>";
 //       counter "file-cut:<slug>/<versionId>" counts bodies the client stopped taking (it closed
-//       the connection) before their end.
+//       the connection) before their end; counter "file-sent:<slug>/<versionId>" counts the body
+//       bytes handed to the connection.
 //   POST /__control/files   {"slug", "versionId", "size", "revision", "contentDisposition",
 //       "contentType", "noEtag"}: describes a file; a new revision changes its bytes and its ETag;
 //       noEtag: true answers without an ETag (an If-Range naming one then never matches).
@@ -226,6 +227,7 @@ void serveFile(StandIn &s, const httplib::Request &req, httplib::Response &res) 
             s.bump("file-cut:" + key);
             return false;
         }
+        s.bump("file-sent:" + key, n);
         if (m.bytesPerSecond > 0)
             std::this_thread::sleep_for(std::chrono::microseconds(n * 1000000LL / m.bytesPerSecond));
         return true;
