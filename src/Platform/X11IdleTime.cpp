@@ -38,9 +38,13 @@ std::optional<bool> X11DisplayPower::asleep() const {
     xcb_connection_t *c = m_connection->xcb();
     m_connection->repliesRead();
     xcb_dpms_info_reply_t *info = xcb_dpms_info_reply(c, xcb_dpms_info(c), nullptr);
+    const std::optional<bool> result = asleepFrom(info);
+    free(info);
+    return result;
+}
+
+std::optional<bool> X11DisplayPower::asleepFrom(const xcb_dpms_info_reply_t *info) {
     if (!info)
         return std::nullopt;
-    const bool asleep = info->state && info->power_level != XCB_DPMS_DPMS_MODE_ON;
-    free(info);
-    return asleep;
+    return info->state && info->power_level != XCB_DPMS_DPMS_MODE_ON;
 }

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+struct xcb_dpms_info_reply_t;
+
 class X11IdleTime {
 public:
     explicit X11IdleTime(std::shared_ptr<X11Connection> connection);
@@ -28,6 +30,9 @@ public:
     bool isAvailable() const { return m_available; }
     // True while power saving is on and the displays are in standby, suspended or off.
     std::optional<bool> asleep() const;
+    // What a DPMS info reply says: asleep while power saving is on and the level is not "on";
+    // none without a reply.
+    static std::optional<bool> asleepFrom(const xcb_dpms_info_reply_t *info);
 
 private:
     std::shared_ptr<X11Connection> m_connection;

@@ -1,7 +1,6 @@
 #include "Services/NetworkMonitor.h"
 
 #include "Networking/APIConfig.h"
-#include "Networking/SharedSession.h"
 #include "Platform/PathMonitor.h"
 
 #include <QCoreApplication>
@@ -9,6 +8,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+
+#include <QCoro/QCoroNetworkReply>
 
 #include <algorithm>
 
@@ -149,12 +150,14 @@ QCoro::Task<void> NetworkMonitor::runCheck(CancelToken cancel, Announce announce
         setState(State::checking);
     ++m_checksRunning;
 
-    QNetworkReply *reply = checkManager().head(QNetworkRequest(checkURL()));
+    QNetworkRequest request(checkURL());
+    request.setTransferTimeout(m_timeoutMs);
+    QNetworkReply *reply = checkManager().head(request);
+    if (CancelSignal *signal = cancel.signal())
+        connect(signal, &CancelSignal::cancelled, reply, &QNetworkReply::abort);
+
     QPointer<NetworkMonitor> self(this);
-    // A cancelled or timed-out check stops waiting and deletes its reply, which ends the request;
-    // an abort could make Qt report a failure it had already sent the reply a second time.
-    QCoro::Task<SharedSession::Outcome> ended = SharedSession::finish(reply, m_timeoutMs, cancel);
-    const SharedSession::Outcome outcome = co_await std::move(ended);
+    co_await reply;
     reply->deleteLater();
     if (!self)
         co_return;
@@ -164,9 +167,7 @@ QCoro::Task<void> NetworkMonitor::runCheck(CancelToken cancel, Announce announce
         co_return;
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (outcome == SharedSession::Outcome::TimedOut) {
-        setState(State::apiUnreachable);
-    } else if (status.isValid()) {
+    if (status.isValid()) {
         setState(status.toInt() <= 499 ? State::online : State::apiUnreachable);
     } else {
         switch (reply->error()) {

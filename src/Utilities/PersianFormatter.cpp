@@ -159,7 +159,33 @@ QString fileSize(const std::optional<QString> &text) {
     return serviceSize(*text);
 }
 
+namespace {
+
+// A size of the form "<number> <unit>" with a unit in Latin letters ("245.3 MB", "1.5GB",
+// "900 bytes"): the number and the index of its Persian unit word; none for any other text.
+std::optional<std::pair<QString, size_t>> latinSize(const QString &text) {
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^\s*([0-9\x{06F0}-\x{06F9}]+(?:[.\x{066B}][0-9\x{06F0}-\x{06F9}]+)?)\s*)"
+                       R"((bytes?|b|kb|mb|gb|tb)\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    static const QStringList units{QStringLiteral("b"), QStringLiteral("kb"), QStringLiteral("mb"),
+                                   QStringLiteral("gb"), QStringLiteral("tb")};
+    const QString unit = m.captured(2).toLower();
+    const qsizetype index = unit.startsWith(u"byte") ? 0 : units.indexOf(unit);
+    return std::pair{m.captured(1), size_t(index)};
+}
+
+} // namespace
+
 QString serviceSize(const QString &text) {
+    if (const auto size = latinSize(text)) {
+        QString number = size->first;
+        number.replace(u'.', u'\u066B');
+        return toPersian(number) + u' ' + unitWords()[size->second];
+    }
     const QString persian = toPersian(text);
     const bool latin = std::any_of(persian.begin(), persian.end(),
                                    [](QChar c) { return c.script() == QChar::Script_Latin && c.isLetter(); });

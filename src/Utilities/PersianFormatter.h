@@ -24,8 +24,9 @@ QString relativeJalali(const std::optional<QString> &dateText);
 QString numericJalali(const std::optional<QString> &dateText);
 // "—" for a missing or empty text, else `serviceSize` of it.
 QString fileSize(const std::optional<QString> &text);
-// A size as the service writes it ("245.3 MB"), digits made Persian; with a Latin unit the
-// text is isolated left to right, so the right-to-left line around it cannot reverse it.
+// A size as the service writes it, in the one form the interface shows sizes in: "245.3 MB"
+// reads "۲۴۵٫۳ مگابایت", as `bytes` writes. Any other text gets Persian digits; one that still
+// holds Latin letters is isolated left to right, so the right-to-left line cannot reverse it.
 QString serviceSize(const QString &text);
 // What stands between the parts of a line of facts ("ابزار، ۴۱٫۲ مگابایت"): a mark no reader
 // can take for a Persian digit, as a middle dot beside one reads as a zero.

@@ -42,6 +42,11 @@ QCoro::Task<void> CategoriesViewModel::loadAsync(bool force) {
         m_gamesModel->setRows(RecordVariants::toMaps(m_games));
         emit gamesChanged();
     }
+    // An aborted request (the screen went away) is no failure to show.
+    auto leftEmpty = [](const Answer &answer, const QList<Category> &list) {
+        return !answer.ok() && !answer.isCancelled() && list.isEmpty();
+    };
+    setFailed(leftEmpty(apps, m_apps) || leftEmpty(games, m_games));
     setIsLoading(false);
 }
 
@@ -57,4 +62,11 @@ void CategoriesViewModel::cancel() {
 void CategoriesViewModel::setIsLoading(bool value) {
     m_isLoading = value;
     emit isLoadingChanged();
+}
+
+void CategoriesViewModel::setFailed(bool value) {
+    if (m_failed == value)
+        return;
+    m_failed = value;
+    emit failedChanged();
 }

@@ -2,7 +2,8 @@
 
 // The categories screen: the application categories and the game categories,
 // both asked for at once. No error text: a list the service did not give stays
-// as it was.
+// as it was, and when that leaves it empty the load counts as failed (the screen
+// then shows the connection placeholder instead of placeholders that shimmer).
 
 #include "Models/Software.h"
 #include "Networking/Endpoints/SoftwareAPI.h"
@@ -19,6 +20,7 @@ class CategoriesViewModel final : public QObject {
     Q_PROPERTY(RecordListModel *apps READ appsModel CONSTANT)
     Q_PROPERTY(RecordListModel *games READ gamesModel CONSTANT)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
+    Q_PROPERTY(bool failed READ failed NOTIFY failedChanged)
 
 public:
     explicit CategoriesViewModel(APIClientProtocol &client, QObject *parent = nullptr);
@@ -26,6 +28,8 @@ public:
     const QList<Category> &apps() const { return m_apps; }
     const QList<Category> &games() const { return m_games; }
     bool isLoading() const { return m_isLoading; }
+    // The last load ended with a list empty because its request failed.
+    bool failed() const { return m_failed; }
 
     // Unforced, it asks only while either list is empty.
     QCoro::Task<void> loadAsync(bool force);
@@ -41,13 +45,16 @@ signals:
     void appsChanged();
     void gamesChanged();
     void isLoadingChanged();
+    void failedChanged();
 
 private:
     void setIsLoading(bool value);
+    void setFailed(bool value);
 
     QList<Category> m_apps;
     QList<Category> m_games;
     bool m_isLoading = false;
+    bool m_failed = false;
     const SoftwareAPI m_api;
 
     ViewModelSupport::RequestScope m_requests;

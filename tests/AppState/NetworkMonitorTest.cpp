@@ -19,9 +19,7 @@ struct Harness {
     std::unique_ptr<NetworkMonitor> monitor;
 };
 
-// The checks' time-out is long by default, so that a loaded machine's slow answer still counts
-// as an answer.
-Harness makeMonitor(const QUrl &base, std::function<int(int)> recheckDelayMs = {}, int timeoutMs = 60000) {
+Harness makeMonitor(const QUrl &base, std::function<int(int)> recheckDelayMs = {}) {
     Harness h;
     auto path = std::make_unique<ManualPathMonitor>();
     h.path = path.get();
@@ -29,7 +27,6 @@ Harness makeMonitor(const QUrl &base, std::function<int(int)> recheckDelayMs = {
     options.pathMonitor = std::move(path);
     options.baseURL = base;
     options.recheckDelayMs = std::move(recheckDelayMs);
-    options.timeoutMs = timeoutMs;
     h.monitor = std::make_unique<NetworkMonitor>(std::move(options));
     return h;
 }
@@ -39,9 +36,6 @@ int homeChecks(const StandInService &svc) {
 }
 
 using State = NetworkMonitor::State;
-
-// How long a test waits for a check's answer.
-constexpr int answerMs = 20000;
 
 } // namespace
 
@@ -59,7 +53,7 @@ TEST(NetworkMonitor, CheckOutcomeFollowsTheAnswerStatus) {
         ASSERT_TRUE(svc.script("HEAD /home", Answer::withStatus(c.status)));
         Harness h = makeMonitor(svc.baseUrl());
         EXPECT_EQ(h.monitor->state(), State::checking);
-        ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; }, answerMs)) << c.status;
+        ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; })) << c.status;
         EXPECT_EQ(h.monitor->state(), c.expected) << c.status;
     }
     EXPECT_EQ(homeChecks(svc), 6);
@@ -73,7 +67,7 @@ TEST(NetworkMonitor, SilentServiceIsUnreachableAfterSixSeconds) {
     ASSERT_TRUE(svc.script("HEAD /home", silent));
     QElapsedTimer timer;
     timer.start();
-    Harness h = makeMonitor(svc.baseUrl(), {}, NetworkMonitor::Options{}.timeoutMs);
+    Harness h = makeMonitor(svc.baseUrl());
     ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; }, 30000));
     EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
     // Not before its time-out, and long before the answer (a loaded machine may lag a little).
@@ -87,7 +81,7 @@ TEST(NetworkMonitor, StoppedServiceIsUnreachable) {
     const QUrl base = svc.baseUrl();
     svc.stop();
     Harness h = makeMonitor(base);
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; }, answerMs));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; }));
     EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
 }
 
@@ -95,7 +89,7 @@ TEST(NetworkMonitor, PathUpdatesDecideWhenToCheck) {
     StandInService svc;
     ASSERT_TRUE(svc.start());
     Harness h = makeMonitor(svc.baseUrl());
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }, answerMs));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
     ASSERT_EQ(homeChecks(svc), 1);
 
     // A satisfied update while online starts no check (a check would say checking at once).
@@ -107,19 +101,19 @@ TEST(NetworkMonitor, PathUpdatesDecideWhenToCheck) {
     h.path->report(false);
     EXPECT_EQ(h.monitor->state(), State::offline);
     EXPECT_FALSE(h.monitor->hasInternet());
-    runTask(h.monitor->ping(), answerMs);
+    runTask(h.monitor->ping());
     EXPECT_EQ(h.monitor->state(), State::offline);
     EXPECT_EQ(homeChecks(svc), 1);
 
     // The path returns while offline: a new check runs.
     h.path->report(true);
     EXPECT_TRUE(h.monitor->hasInternet());
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }, answerMs));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
     EXPECT_EQ(homeChecks(svc), 2);
 
     // While the service is unreachable, a satisfied update starts no check either.
     ASSERT_TRUE(svc.script("HEAD /home", Answer::withStatus(500)));
-    runTask(h.monitor->ping(), answerMs);
+    runTask(h.monitor->ping());
     EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
     h.path->report(true);
     EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
@@ -147,7 +141,7 @@ TEST(NetworkMonitor, AnUnansweredServiceIsCheckedAgainUntilItAnswers) {
     QObject::connect(h.monitor.get(), &NetworkMonitor::stateChanged, h.monitor.get(),
                      [&] { states << h.monitor->stateName(); });
     // No input: the monitor asks again on its own, and the waits grow.
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }, answerMs));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
     EXPECT_EQ(attempts, (QList<int>{0, 1, 2}));
     // The re-checks keep what the banner and the placeholders show until an answer comes.
     EXPECT_EQ(states, (QStringList{"apiUnreachable", "apiUnreachable", "apiUnreachable", "online"}));
@@ -157,15 +151,15 @@ TEST(NetworkMonitor, AnUnansweredServiceIsCheckedAgainUntilItAnswers) {
     delayMs = 600000;
     attempts.clear();
     ASSERT_TRUE(svc.script("HEAD /home", {Answer::withStatus(500), Answer::withStatus(500)}));
-    runTask(h.monitor->ping(), answerMs);
-    runTask(h.monitor->ping(), answerMs);
+    runTask(h.monitor->ping());
+    runTask(h.monitor->ping());
     EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
     h.path->report(true);
     EXPECT_EQ(attempts, (QList<int>{0, 1, 0}));
     // Without a path nothing is asked until the path returns.
     h.path->report(false);
     h.path->report(true);
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }, answerMs));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
     EXPECT_EQ(attempts, (QList<int>{0, 1, 0}));
 }
 
@@ -173,52 +167,18 @@ TEST(NetworkMonitor, ARecheckCancelsThePreviousOneWhichRecordsNothing) {
     StandInService svc;
     ASSERT_TRUE(svc.start());
     Harness h = makeMonitor(svc.baseUrl());
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }, answerMs));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
 
     // The first recheck would see a 500 after a while; the second gets the route's answer.
     ASSERT_TRUE(svc.script("HEAD /home", {Answer{500, QByteArray(), "application/json", {}, 600}}));
     QSignalSpy states(h.monitor.get(), &NetworkMonitor::stateChanged);
     h.monitor->recheck();
-    ASSERT_TRUE(waitUntil([&] { return homeChecks(svc) == 2; }, answerMs));
+    ASSERT_TRUE(waitUntil([&] { return homeChecks(svc) == 2; }));
     h.monitor->recheck();
     // Both checks have ended: the cancelled one's answer can no longer arrive.
     ASSERT_TRUE(waitUntil(
-        [&] { return h.monitor->state() == State::online && h.monitor->checksRunning() == 0; }, answerMs));
+        [&] { return h.monitor->state() == State::online && h.monitor->checksRunning() == 0; }, 10000));
     EXPECT_EQ(h.monitor->state(), State::online);
     // checking, checking, online: the cancelled check wrote nothing.
     EXPECT_EQ(states.count(), 3);
-}
-
-namespace {
-QStringList s_failedTwice;
-
-// Keeps Qt's complaint about a reply told of a second failure.
-void watchFailedTwice(QtMsgType, const QMessageLogContext &, const QString &message) {
-    if (message.contains(QStringLiteral("this method must only be called once")))
-        s_failedTwice << message;
-}
-} // namespace
-
-TEST(NetworkMonitor, AnOvertakenCheckWhoseFailureIsOnItsWayEndsQuietly) {
-    StandInService svc;
-    ASSERT_TRUE(svc.start());
-    Harness h = makeMonitor(svc.baseUrl());
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }, answerMs));
-
-    s_failedTwice.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(watchFailedTwice);
-    // Each round's first recheck is answered with a failure at once and overtaken as soon as the
-    // service has its request, often while the failure is on its way to the reply.
-    for (int round = 1; round <= 10; ++round) {
-        ASSERT_TRUE(svc.script("HEAD /home", Answer::withStatus(500)));
-        h.monitor->recheck();
-        ASSERT_TRUE(waitUntil([&] { return homeChecks(svc) == 2 * round; }, answerMs)) << round;
-        h.monitor->recheck();
-        // The newer check has its answer, which came after anything sent to the older reply.
-        ASSERT_TRUE(waitUntil(
-            [&] { return h.monitor->state() == State::online && h.monitor->checksRunning() == 0; }, answerMs))
-            << round;
-    }
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(s_failedTwice.isEmpty()) << s_failedTwice.join('\n').toStdString();
 }

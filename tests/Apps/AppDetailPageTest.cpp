@@ -68,7 +68,8 @@ TEST_F(AppDetailPageTest, HardVerdictAsksBeforeAnyRequestAndKeepsTheVersionOfThe
         page->hardWarning().value("title").toString(),
         QStringLiteral("سیستم‌عامل شما قدیمی‌تر از حداقل لازم است"));
     EXPECT_EQ(page->hardWarning().value("message").toString(),
-              QStringLiteral("به macOS Sequoia 15.0 نیاز دارد؛ شما macOS 14.5 دارید. احتمالاً اجرا "
+              QStringLiteral("به macOS Sequoia 15.0 نیاز دارد؛ سازگاری با macOS 14.5 سنجیده می‌شود. "
+                             "احتمالاً اجرا "
                              "نمی‌شود."));
     EXPECT_FALSE(asked());
     EXPECT_TRUE(linkRequests("termi-kit").isEmpty());
@@ -180,7 +181,7 @@ TEST_F(AppDetailPageTest, VersionsModalRowsExpandLoadAndDownloadAnotherVersion) 
     EXPECT_EQ(svc.requests("GET", "/software/lumina-photo/3.1.4").size(), 1);
     const QVariantMap panel = page->versionRows()[2].toMap().value("panel").toMap();
     EXPECT_EQ(panel.value("block").toString(), QStringLiteral("specs"));
-    EXPECT_EQ(panel.value("size").toString(), QStringLiteral("\u2066۲۳۱ MB\u2069"));
+    EXPECT_EQ(panel.value("size").toString(), QStringLiteral("۲۳۱ مگابایت"));
     EXPECT_FALSE(panel.value("date").toString().isEmpty());
     // The Intel-only build on this Intel Mac with macOS 14.5 > 13.6: too new.
     const QVariantList banners = panel.value("specs").toMap().value("banners").toList();

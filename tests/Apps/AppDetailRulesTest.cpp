@@ -72,8 +72,8 @@ TEST(MetaStrip, CellsAndWhereTheyLead) {
     SoftwareDetail d = detail();
     const QList<MetaCell> cells = metaCells(d);
     ASSERT_EQ(cells.size(), 4);
-    EXPECT_EQ(cells[0], (MetaCell{QStringLiteral("حجم"), QStringLiteral("\u2066۲۴۵.۳ MB\u2069"),
-                                  MetaCell::Action::none}));
+    EXPECT_EQ(cells[0],
+              (MetaCell{QStringLiteral("حجم"), QStringLiteral("۲۴۵٫۳ مگابایت"), MetaCell::Action::none}));
     EXPECT_EQ(cells[1].action, MetaCell::Action::category);
     EXPECT_EQ(cells[2],
               (MetaCell{QStringLiteral("سازنده"), QStringLiteral("Noorplex"), MetaCell::Action::creator}));

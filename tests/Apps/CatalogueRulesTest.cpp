@@ -40,7 +40,7 @@ TEST(CatalogueRows, CollectionAndCreatorRows) {
     EXPECT_EQ(CatalogueRows::collectionSubtitle(item(std::nullopt, QStringLiteral("2.0"), std::nullopt)),
               QStringLiteral("برنامه مک"));
     EXPECT_EQ(CatalogueRows::collectionSubtitle(item(std::nullopt, std::nullopt, std::nullopt, "12 MB")),
-              QStringLiteral("برنامه مک، \u2066۱۲ MB\u2069"));
+              QStringLiteral("برنامه مک، ۱۲ مگابایت"));
     EXPECT_EQ(CatalogueRows::creatorPieces(item(std::nullopt, std::nullopt, std::nullopt)),
               QStringList{QStringLiteral("برنامه مک")});
     EXPECT_EQ(

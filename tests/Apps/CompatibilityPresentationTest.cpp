@@ -34,10 +34,12 @@ TEST(CompatibilityStyle, EachVerdictHasItsSymbolColourAndTexts) {
          "به 16 GB نیاز دارد؛ مک شما 8 GB دارد. ممکن است کند اجرا شود."},
         {CompatibilityVerdict::osTooNew("13.6"), "exclamationmark.triangle.fill", "warning",
          "روی این نسخه‌ی macOS تست نشده",
-         "تا macOS Ventura 13.6 پشتیبانی می‌شود؛ شما macOS 14.5 دارید."},
+         "تا macOS Ventura 13.6 پشتیبانی می‌شود؛ سازگاری با macOS 14.5 سنجیده "
+         "می‌شود."},
         {CompatibilityVerdict::osTooOld("15.0"), "exclamationmark.triangle.fill", "warning",
          "سیستم‌عامل شما قدیمی‌تر از حداقل لازم است",
-         "به macOS Sequoia 15.0 نیاز دارد؛ شما macOS 14.5 دارید. احتمالاً اجرا "
+         "به macOS Sequoia 15.0 نیاز دارد؛ سازگاری با macOS 14.5 سنجیده می‌شود. احتمالاً "
+         "اجرا "
          "نمی‌شود."},
         {CompatibilityVerdict::archUnsupported(), "xmark.octagon.fill", "danger",
          "برای پردازنده‌ی مک شما ساخته نشده",
@@ -57,7 +59,8 @@ TEST(CompatibilityStyle, EachVerdictHasItsSymbolColourAndTexts) {
 
 TEST(CompatibilityStyle, OnlyTheSystemVerdictsQuoteThisMachinesVersion) {
     const auto before = CompatibilityBanner::style(CompatibilityVerdict::osTooOld("15.0"), mac(13, 6, 7));
-    EXPECT_TRUE(before.detail->contains(QStringLiteral("شما macOS 13.6 دارید")));
+    EXPECT_TRUE(
+        before.detail->contains(QStringLiteral("سازگاری با macOS 13.6 سنجیده می‌شود")));
     EXPECT_EQ(CompatibilityBanner::style(CompatibilityVerdict::archUnsupported(), mac(13, 6)),
               CompatibilityBanner::style(CompatibilityVerdict::archUnsupported(), mac(15, 1)));
 }
@@ -99,7 +102,7 @@ TEST(CompatibilitySpecs, RowsFollowTheStatedRequirements) {
     EXPECT_EQ(rows[1].value, QStringLiteral("Intel"));
     // Memory keeps Latin digits; the download size takes Persian ones.
     EXPECT_EQ(rows[2].value, QStringLiteral("8 GB"));
-    EXPECT_EQ(rows[3].value, QStringLiteral("\u2066۱.۵ GB\u2069"));
+    EXPECT_EQ(rows[3].value, QStringLiteral("۱٫۵ گیگابایت"));
     EXPECT_EQ(rows[4].value, QStringLiteral("macOS Sonoma 14.5"));
     EXPECT_TRUE(rows[4].success);
     // An empty size gives no download-size row.

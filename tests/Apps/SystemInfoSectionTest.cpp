@@ -1,14 +1,18 @@
 #include "Views/Apps/SystemInfoSection.h"
 #include "Platform/SystemInfo.h"
+#include "Platform/UserDefaults.h"
+
+#include <QSysInfo>
 
 #include "TestSupport.h"
 
-TEST(SystemInfoSection, OperatingSystemIsAlwaysThreeNumbers) {
-    EXPECT_EQ(SystemInfoSection::osVersionText("13.6.7"), QStringLiteral("macOS 13.6.7"));
-    EXPECT_EQ(SystemInfoSection::osVersionText("15.0"), QStringLiteral("macOS 15.0.0"));
-    EXPECT_EQ(SystemInfoSection::osVersionText("14"), QStringLiteral("macOS 14.0.0"));
-    // The section reads the emulated version setting.
-    EXPECT_EQ(SystemInfoSection::osVersion(), SystemInfoSection::osVersionText(SystemInfo::macOSVersion()));
+TEST(SystemInfoSection, OperatingSystemIsTheRunningSystemNotTheJudgedMacOS) {
+    // The macOS version that requirements are judged against is a setting; the card shows the
+    // system the user runs, whatever that setting holds.
+    UserDefaults::standard().setValue(SystemInfo::macOSVersionKey, QStringLiteral("13.6.7"));
+    EXPECT_EQ(SystemInfoSection::osVersion(), QSysInfo::prettyProductName());
+    EXPECT_FALSE(SystemInfoSection::osVersion().contains(QStringLiteral("macOS")));
+    EXPECT_EQ(SystemInfoSection::cards()[0].toMap().value("value").toString(), QSysInfo::prettyProductName());
 }
 
 TEST(SystemInfoSection, MemoryIsRoundedToWholeGigabytes) {

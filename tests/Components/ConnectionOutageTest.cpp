@@ -10,6 +10,8 @@ protected:
     bool serviceDownAtStart() const override { return true; }
 };
 
+class ServiceGoesDown : public DrivenApp {};
+
 } // namespace
 
 TEST_F(ConnectionOutage, TheBannerClearsAndThePageReloadsByItselfOnceTheServiceIsBack) {
@@ -27,4 +29,24 @@ TEST_F(ConnectionOutage, TheBannerClearsAndThePageReloadsByItselfOnceTheServiceI
         30000));
     EXPECT_EQ(app->appState().network()->state(), NetworkMonitor::State::online);
     EXPECT_FALSE(svc.requests(QStringLiteral("GET"), QStringLiteral("/discover")).isEmpty());
+}
+
+TEST_F(ServiceGoesDown, TheCategoriesPageFailsAndTheBannerComes) {
+    // The store front loaded while the service answered; then it stops answering.
+    ASSERT_TRUE(waitForItem(QStringLiteral("discoverPage")));
+    ASSERT_EQ(app->appState().network()->state(), NetworkMonitor::State::online);
+    svc.stop();
+
+    click(QStringLiteral("row_categories"));
+    // No placeholders shimmering for ever: the page says the service is out of reach, and the
+    // connection is tested again, so the banner tells the same as on every other page.
+    ASSERT_TRUE(settleUntil([&] { return item("categoriesPlaceholder") != nullptr; }, 20000));
+    EXPECT_EQ(item("appsCategories"), nullptr);
+    ASSERT_TRUE(settleUntil([&] { return item("connectionBanner") != nullptr; }, 20000));
+    EXPECT_EQ(app->appState().network()->state(), NetworkMonitor::State::apiUnreachable);
+
+    // The service comes back: the page loads by itself.
+    ASSERT_TRUE(svc.start(QStringLiteral("127.0.0.1"), port));
+    ASSERT_TRUE(svc.script("GET /appcast.xml", Answer::withStatus(404, "")));
+    ASSERT_TRUE(settleUntil([&] { return !item("categoriesPlaceholder") && item("appsCategories"); }, 30000));
 }

@@ -39,8 +39,8 @@ TEST(DownloadsPage, AnEmptyListAndItsFilters) {
     QStringList choices;
     for (const QVariant &c : DownloadsPage::concurrencyChoices())
         choices << c.toMap().value("label").toString();
-    EXPECT_EQ(choices,
-              (QStringList{"۱ دانلود همزمان", "۲ دانلود همزمان", "۳ دانلود همزمان", "۵ دانلود همزمان"}));
+    EXPECT_EQ(choices, (QStringList{"۱ دانلود هم‌زمان", "۲ دانلود هم‌زمان",
+                                    "۳ دانلود هم‌زمان", "۵ دانلود هم‌زمان"}));
 }
 
 TEST(DownloadsPage, FooterPathAndFreeSpace) {

@@ -92,6 +92,8 @@ TEST(InstalledAppsPage, AFileAlreadyDownloadedForTheUpdate) {
 }
 
 TEST(InstalledAppsPage, SummaryLine) {
-    EXPECT_EQ(InstalledAppsPage::summary(12, 3), "۱۲ برنامه نصب شده • ۳ به‌روزرسانی");
-    EXPECT_EQ(InstalledAppsPage::summary(0, 0), "۰ برنامه نصب شده • ۰ به‌روزرسانی");
+    EXPECT_EQ(InstalledAppsPage::summary(12, 3),
+              "۱۲ برنامه نصب‌شده • ۳ به‌روزرسانی");
+    EXPECT_EQ(InstalledAppsPage::summary(0, 0),
+              "۰ برنامه نصب‌شده • ۰ به‌روزرسانی");
 }

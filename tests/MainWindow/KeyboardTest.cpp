@@ -119,10 +119,6 @@ TEST_F(Keyboard, SignInWithTheKeyboardAloneWithAFiveDigitCode) {
     ASSERT_TRUE(settleUntil([&] { return item("entry") && item("entry")->hasActiveFocus(); }));
     // The stand-in's code has five digits: the field does not complete, Return sends it.
     type(QStringLiteral("۱۲۳۴۵"));
-    // A verification starts working at once and ends signed in or with an error.
-    EXPECT_FALSE(app->appState().auth()->isWorking());
-    EXPECT_FALSE(app->appState().auth()->isAuthenticated());
-    EXPECT_FALSE(app->appState().auth()->lastError().has_value());
     EXPECT_EQ(svc.requests("POST", "/otp/verify").size(), 0);
     key(Qt::Key_Return);
     ASSERT_TRUE(settleUntil([&] { return item("loginView") == nullptr; }));

@@ -183,7 +183,7 @@ TEST_F(Window, UpdateSheetShowsTheReleaseInPersianDigits) {
     state.setAppUpdate(info);
     EXPECT_EQ(sheet.versionText(), QStringLiteral("نسخه ۲.۱.۰"));
     EXPECT_EQ(sheet.buildText(), QStringLiteral("(۲۱۰)"));
-    EXPECT_EQ(sheet.sizeText(), QStringLiteral("\u2066۴۸.۲ MB\u2069"));
+    EXPECT_EQ(sheet.sizeText(), QStringLiteral("۴۸٫۲ مگابایت"));
     EXPECT_EQ(sheet.minimumSystemText(), QStringLiteral("حداقل macOS مورد نیاز: ۱۲.۰"));
     const QVariantList notes = sheet.notes();
     ASSERT_EQ(notes.size(), 2);

@@ -52,9 +52,9 @@ TEST(SoftwareItem, SizeLabelPrefersAPositiveByteCount) {
         std::optional<QString> label;
     } cases[] = {
         {R"({"file_size_bytes": 1500, "file_size": "24 MB"})", QStringLiteral("۱٫۵ کیلوبایت")},
-        {R"({"file_size": "24 MB"})", QStringLiteral("\u2066۲۴ MB\u2069")},
-        {R"({"file_size_bytes": 0, "file_size": "24 MB"})", QStringLiteral("\u2066۲۴ MB\u2069")},
-        {R"({"file_size_bytes": -4, "file_size": "24 MB"})", QStringLiteral("\u2066۲۴ MB\u2069")},
+        {R"({"file_size": "24 MB"})", QStringLiteral("۲۴ مگابایت")},
+        {R"({"file_size_bytes": 0, "file_size": "24 MB"})", QStringLiteral("۲۴ مگابایت")},
+        {R"({"file_size_bytes": -4, "file_size": "24 MB"})", QStringLiteral("۲۴ مگابایت")},
         {R"({"file_size": "0 MB"})", std::nullopt},
         {R"({"file_size": ""})", std::nullopt},
         {R"({})", std::nullopt},

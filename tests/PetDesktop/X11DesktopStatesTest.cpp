@@ -113,6 +113,34 @@ TEST(X11CompositorWatch, HearsTheCompositorStopAndStart) {
     EXPECT_FALSE(changed.last().first().toBool());
 }
 
+TEST(X11DisplayPower, SleepIsPowerSavingOnAndALevelBelowOn) {
+    // Replies as the server would send them; Xvfb has no DPMS to send real ones.
+    auto reply = [](bool enabled, uint16_t level) {
+        xcb_dpms_info_reply_t r{};
+        r.response_type = 1;
+        r.state = enabled ? 1 : 0;
+        r.power_level = level;
+        return r;
+    };
+    const struct {
+        const char *name;
+        xcb_dpms_info_reply_t reply;
+        bool asleep;
+    } cases[] = {
+        {"on", reply(true, XCB_DPMS_DPMS_MODE_ON), false},
+        {"standby", reply(true, XCB_DPMS_DPMS_MODE_STANDBY), true},
+        {"suspended", reply(true, XCB_DPMS_DPMS_MODE_SUSPEND), true},
+        {"off", reply(true, XCB_DPMS_DPMS_MODE_OFF), true},
+        // Power saving switched off: whatever level the server last reported, the displays show.
+        {"saving off, level off", reply(false, XCB_DPMS_DPMS_MODE_OFF), false},
+        {"saving off, level standby", reply(false, XCB_DPMS_DPMS_MODE_STANDBY), false},
+        {"saving off, level on", reply(false, XCB_DPMS_DPMS_MODE_ON), false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(X11DisplayPower::asleepFrom(&c.reply), std::optional<bool>(c.asleep)) << c.name;
+    EXPECT_EQ(X11DisplayPower::asleepFrom(nullptr), std::nullopt); // no reply: unknown
+}
+
 TEST(X11DisplayPower, TellsWhenTheDisplaysSleep) {
     X11Rig rig({.windowManager = false});
     if (!rig.ok())

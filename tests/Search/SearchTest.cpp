@@ -167,7 +167,7 @@ TEST(SpotlightText, DetailLines) {
     SearchResult app = hit("Editor", std::nullopt);
     app.lastVersion = "1.2.3";
     app.fileSize = "45 MB";
-    EXPECT_EQ(Spotlight::detailLine(app), QStringLiteral("برنامه، نسخه ۱.۲.۳، \u2066۴۵ MB\u2069"));
+    EXPECT_EQ(Spotlight::detailLine(app), QStringLiteral("برنامه، نسخه ۱.۲.۳، ۴۵ مگابایت"));
     SearchResult news = hit("N", "news");
     news.lastVersion = "2";
     news.fileSize = "1 MB";

@@ -47,17 +47,33 @@ TEST(PersianFormatter, BytesUseDecimalStepsAndPersianUnits) {
 TEST(PersianFormatter, FileSizeShowsADashForNothing) {
     EXPECT_EQ(PersianFormatter::fileSize(std::nullopt), QStringLiteral("—"));
     EXPECT_EQ(PersianFormatter::fileSize(QString()), QStringLiteral("—"));
-    EXPECT_EQ(PersianFormatter::fileSize(QStringLiteral("12 MB")), QStringLiteral("\u2066۱۲ MB\u2069"));
+    EXPECT_EQ(PersianFormatter::fileSize(QStringLiteral("12 MB")), QStringLiteral("۱۲ مگابایت"));
 }
 
 // The test runner sets TZ=Asia/Tehran.
-// A service's size keeps its own order inside a right-to-left line: its Latin unit is isolated
-// left to right, and a size without one is left as it is.
-TEST(PersianFormatter, ServiceSizesAreNotReversedByTheLineAroundThem) {
-    EXPECT_EQ(PersianFormatter::serviceSize(QStringLiteral("245.3 MB")),
-              QStringLiteral("\u2066۲۴۵.۳ MB\u2069"));
-    EXPECT_EQ(PersianFormatter::serviceSize(QStringLiteral("۴۱٫۲ مگابایت")), QStringLiteral("۴۱٫۲ مگابایت"));
-    EXPECT_EQ(PersianFormatter::serviceSize(QStringLiteral("12")), QStringLiteral("۱۲"));
+// A service's size reads as every other size does: Persian digits, the Persian decimal
+// separator and the Persian unit word. A text of another shape keeps its own order inside a
+// right-to-left line: what holds Latin letters is isolated left to right.
+TEST(PersianFormatter, ServiceSizesReadInTheOnePersianForm) {
+    const struct {
+        const char *service;
+        const char *shown;
+    } cases[] = {
+        {"245.3 MB", "۲۴۵٫۳ مگابایت"},
+        {"2.89 GB", "۲٫۸۹ گیگابایت"},
+        {"156MB", "۱۵۶ مگابایت"},
+        {" 12 kb ", "۱۲ کیلوبایت"},
+        {"1 TB", "۱ ترابایت"},
+        {"900 bytes", "۹۰۰ بایت"},
+        {"1 byte", "۱ بایت"},
+        {"۴۱٫۲ مگابایت", "۴۱٫۲ مگابایت"},
+        {"12", "۱۲"},
+        {"about 3 GB", "\u2066about ۳ GB\u2069"},
+        {"1,5 MB", "\u2066۱,۵ MB\u2069"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PersianFormatter::serviceSize(QString::fromUtf8(c.service)), QString::fromUtf8(c.shown))
+            << c.service;
     // The separator between facts is no dot that reads as a Persian zero.
     EXPECT_FALSE(PersianFormatter::listSeparator().contains(QChar(0x00B7)));
     EXPECT_FALSE(PersianFormatter::listSeparator().contains(u'.'));

@@ -75,6 +75,35 @@ TEST_F(CategoriesViewModelTest, FailedRequestKeepsTheListItShowed) {
     EXPECT_EQ(fresh.apps().size(), 1);
 }
 
+TEST_F(CategoriesViewModelTest, ALoadThatLeavesAListEmptyHasFailed) {
+    // The service is down: the screen must not wait on placeholders that shimmer forever.
+    svc.script("GET /categories", {failure(500), ok(categoriesBody("g", 2))});
+    CategoriesViewModel vm(client());
+    runTask(vm.loadAsync(false));
+    EXPECT_TRUE(vm.failed());
+    EXPECT_FALSE(vm.isLoading());
+
+    // Both lists come: no failure.
+    svc.script("GET /categories", {ok(categoriesBody("a", 1)), ok(categoriesBody("a", 1))});
+    runTask(vm.loadAsync(true));
+    EXPECT_FALSE(vm.failed());
+
+    // A failure that leaves a shown list as it was is nothing to show.
+    svc.script("GET /categories", {failure(500), malformed()});
+    runTask(vm.loadAsync(true));
+    EXPECT_FALSE(vm.failed());
+    EXPECT_EQ(vm.apps().size(), 1);
+
+    // The screen went away: an aborted load is no failure either.
+    CategoriesViewModel fresh(client());
+    svc.script("GET /categories", {ok(categoriesBody("c", 1), 300), ok(categoriesBody("c", 1), 300)});
+    fresh.load(false);
+    fresh.cancel();
+    ASSERT_TRUE(waitUntil([&] { return !fresh.isLoading(); }));
+    EXPECT_TRUE(fresh.apps().isEmpty());
+    EXPECT_FALSE(fresh.failed());
+}
+
 TEST_F(CategoriesViewModelTest, ForcedLoadWhileOneRunsIsDropped) {
     svc.script("GET /categories", {ok(categoriesBody("a", 2), 300), ok(categoriesBody("a", 2), 300)});
     CategoriesViewModel vm(client());

@@ -4,18 +4,30 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Reveziz
 
-// The categories of apps and of games as two grids of tiles; a tile opens its list.
+// The categories of apps and of games as two grids of tiles; a tile opens its list. A load
+// that left a list empty shows the connection placeholder, which also has the connection
+// tested again, so the banner comes when the service does not answer.
 Item {
     id: root
     objectName: "categoriesView"
     readonly property CategoriesViewModel vm: DataStore.categories
     readonly property bool ready: !vm.isLoading && vm.apps.count > 0 && vm.games.count > 0
+    readonly property bool failed: vm.failed && !vm.isLoading
 
     Component.onCompleted: vm.load(false)
+
+    ConnectionPlaceholder {
+        objectName: "categoriesPlaceholder"
+        anchors.fill: parent
+        anchors.margins: 16
+        visible: root.failed
+        onRetry: root.vm.load(true)
+    }
 
     Flickable {
         id: scroller
         anchors.fill: parent
+        visible: !root.failed
         contentWidth: width
         contentHeight: column.implicitHeight + 104
         boundsBehavior: Flickable.StopAtBounds

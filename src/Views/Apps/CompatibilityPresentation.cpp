@@ -33,15 +33,15 @@ Style style(const CompatibilityVerdict &verdict, const SystemProfile &system) {
         return {QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning"),
                 QStringLiteral("روی این نسخه‌ی macOS تست نشده"),
                 QStringLiteral("تا ") + MacOSNames::label(verdict.osVersion) +
-                    QStringLiteral(" پشتیبانی می‌شود؛ شما ") + systemLabel(system) +
-                    QStringLiteral(" دارید.")};
+                    QStringLiteral(" پشتیبانی می‌شود؛ سازگاری با ") +
+                    systemLabel(system) + QStringLiteral(" سنجیده می‌شود.")};
     case Kind::osTooOld:
         return {
             QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning"),
             QStringLiteral("سیستم‌عامل شما قدیمی‌تر از حداقل لازم است"),
             QStringLiteral("به ") + MacOSNames::label(verdict.osVersion) +
-                QStringLiteral(" نیاز دارد؛ شما ") + systemLabel(system) +
-                QStringLiteral(" دارید. احتمالاً اجرا نمی‌شود.")};
+                QStringLiteral(" نیاز دارد؛ سازگاری با ") + systemLabel(system) +
+                QStringLiteral(" سنجیده می‌شود. احتمالاً اجرا نمی‌شود.")};
     case Kind::archUnsupported:
         return {QStringLiteral("xmark.octagon.fill"), QStringLiteral("danger"),
                 QStringLiteral("برای پردازنده‌ی مک شما ساخته نشده"),

@@ -452,9 +452,10 @@ QString DownloadsPage::freeSpaceText() const {
 QVariantList DownloadsPage::concurrencyChoices() {
     QVariantList out;
     for (int n : {1, 2, 3, 5})
-        out.append(QVariantMap{{QStringLiteral("value"), n},
-                               {QStringLiteral("label"), PersianFormatter::toPersian(QString::number(n)) +
-                                                             QStringLiteral(" دانلود همزمان")}});
+        out.append(
+            QVariantMap{{QStringLiteral("value"), n},
+                        {QStringLiteral("label"), PersianFormatter::toPersian(QString::number(n)) +
+                                                      QStringLiteral(" دانلود هم‌زمان")}});
     return out;
 }
 

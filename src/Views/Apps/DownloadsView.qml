@@ -262,7 +262,7 @@ Rectangle {
         font: AppFont.regular(13)
 
         MenuItem {
-            text: "دانلود همزمان"
+            text: "دانلود هم‌زمان"
             enabled: false
         }
         MenuItem {

@@ -1,22 +1,13 @@
 #include "Views/Apps/SystemInfoSection.h"
 
 #include "Platform/SystemInfo.h"
-#include "Utilities/CompatibilityChecker.h"
 
+#include <QSysInfo>
 #include <QVariantMap>
 
 #include <cstdio>
 
 namespace SystemInfoSection {
-
-QString osVersionText(const QString &version) {
-    const OSVersion parsed = CompatibilityChecker::parseVersion(version).value_or(
-        *CompatibilityChecker::parseVersion(QString::fromLatin1(SystemInfo::defaultMacOSVersion)));
-    return QStringLiteral("macOS %1.%2.%3")
-        .arg(parsed.majorVersion)
-        .arg(parsed.minorVersion)
-        .arg(parsed.patchVersion);
-}
 
 QString memoryText(qint64 bytes) {
     char buffer[64];
@@ -25,7 +16,7 @@ QString memoryText(qint64 bytes) {
 }
 
 QString osVersion() {
-    static const QString text = osVersionText(SystemInfo::macOSVersion());
+    static const QString text = QSysInfo::prettyProductName();
     return text;
 }
 

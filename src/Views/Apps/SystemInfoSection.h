@@ -8,7 +8,8 @@
 
 namespace SystemInfoSection {
 
-// "macOS 14.5.0": the emulated macOS version (the setting), always three numbers.
+// The running system as it names itself ("Ubuntu 24.04.1 LTS"), not the macOS version that
+// requirements are judged against (the compatibility verdicts name that one).
 QString osVersion();
 // The processor's name (/proc/cpuinfo "model name", else the architecture).
 QString processor();
@@ -16,7 +17,6 @@ QString processor();
 QString physicalMemory();
 
 // The same rules on given inputs.
-QString osVersionText(const QString &version);
 QString memoryText(qint64 bytes);
 
 // The three cards in order: [{icon, title, value}].

@@ -150,7 +150,8 @@ QVariantList InstalledAppsPage::upToDateApps() const {
 }
 
 QString InstalledAppsPage::summary(int visible, int updates) {
-    return PersianFormatter::toPersian(QString::number(visible)) + QStringLiteral(" برنامه نصب شده • ") +
+    return PersianFormatter::toPersian(QString::number(visible)) +
+           QStringLiteral(" برنامه نصب‌شده • ") +
            PersianFormatter::toPersian(QString::number(updates)) + QStringLiteral(" به‌روزرسانی");
 }
 

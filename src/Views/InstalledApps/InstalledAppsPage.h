@@ -47,7 +47,7 @@ public:
     QString mainArea() const;
     QVariantList updates() const;
     QVariantList upToDateApps() const;
-    // "۱۲ برنامه نصب شده • ۳ به‌روزرسانی": visible applications, then updates.
+    // "۱۲ برنامه نصب‌شده • ۳ به‌روزرسانی": visible applications, then updates.
     QString summary() const;
     static QString summary(int visible, int updates);
     QString updatesCountText() const;

@@ -427,10 +427,19 @@ void PetManager::route(const AgendaAction &action) {
 
 QHash<QString, AppUsage> PetManager::usage(const QList<PendingUpdate> &pending) const {
     QHash<QString, AppUsage> out;
+    if (pending.isEmpty())
+        return out;
+    std::function<bool(const QUrl &)> isRunning = m_isRunning;
+    if (!isRunning) {
+        // The running programs, asked once for the whole list.
+        isRunning = [running = BundleUsage::runningBundles()](const QUrl &bundle) {
+            return BundleUsage::isRunning(running, bundle.toLocalFile());
+        };
+    }
     for (const PendingUpdate &u : pending) {
         AppUsage usage;
         usage.lastUsed = m_lastUsed(u.appURL);
-        usage.running = m_isRunning && m_isRunning(u.appURL);
+        usage.running = isRunning(u.appURL);
         out.insert(u.id, usage);
     }
     return out;

@@ -70,7 +70,8 @@ public:
         PetBuilder builder;               // none: no pet is shown
         Workspace *workspace = nullptr;   // none: Workspace::system()
         SessionEvents *session = nullptr; // none: SessionEvents::shared()
-        // Whether an application bundle runs now; none: nothing counts as running.
+        // Whether an application bundle runs now; none: a bundle runs while a process's
+        // executable lies in it (BundleUsage::runningBundles, read once per lookup).
         std::function<bool(const QUrl &bundle)> isRunning;
         // The last use of an application bundle; none: BundleUsage::lastUsed.
         std::function<std::optional<PetDate>(const QUrl &bundle)> lastUsed;

@@ -9,6 +9,10 @@
 #include "Services/AuthService.h"
 #include "Services/Pet/Manager/PetManager.h"
 
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -379,6 +383,29 @@ TEST_F(PetManagerTest, UsageLookup) {
     EXPECT_EQ(table.size(), 2);
     EXPECT_EQ(table.value(a.id), (AppUsage{true, std::nullopt}));
     EXPECT_EQ(table.value(b.id), (AppUsage{false, PetDate{123}}));
+}
+
+TEST_F(PetManagerTest, UsageOnTheDesktopCountsABundleRunningWhileItsExecutableRuns) {
+    const QString sleep = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    ASSERT_FALSE(sleep.isEmpty());
+    const QString bundle = dir.filePath(QStringLiteral("Tool.app"));
+    ASSERT_TRUE(QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS")));
+    ASSERT_TRUE(QFile::copy(sleep, bundle + QStringLiteral("/Contents/MacOS/Tool")));
+    PetManager::Dependencies deps;
+    deps.defaults = defaults.get();
+    deps.workspace = &harness.workspace;
+    deps.session = &session;
+    PetManager manager(std::move(deps));
+    const PendingUpdate tool{QStringLiteral("T|2"), QStringLiteral("Tool"), QUrl::fromLocalFile(bundle),
+                             QStringLiteral("1"),   QStringLiteral("2"),    std::nullopt};
+    EXPECT_FALSE(manager.usage({tool}).value(tool.id).running);
+
+    QProcess process;
+    process.start(bundle + QStringLiteral("/Contents/MacOS/Tool"), {QStringLiteral("60")});
+    ASSERT_TRUE(process.waitForStarted());
+    EXPECT_TRUE(waitUntil([&] { return manager.usage({tool}).value(tool.id).running; }));
+    process.kill();
+    process.waitForFinished();
 }
 
 TEST(PetManagerDates, ReleaseDates) {
