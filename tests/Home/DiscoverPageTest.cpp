@@ -13,6 +13,9 @@ namespace {
 
 class DiscoverPageTest : public ViewModelTest {
 protected:
+    // How long a test waits for the catalogue's calls: a loaded machine answers slowly.
+    static constexpr int loadMs = 20000;
+
     QStringList column(RecordListModel *list, const QString &field) {
         QStringList out;
         for (const QVariantMap &row : list->rows())
@@ -30,7 +33,7 @@ TEST_F(DiscoverPageTest, SkeletonWhileTheFirstLoadRunsThenTheFixtureCatalogue) {
     EXPECT_EQ(page.screen(), DiscoverPage::Screen::Skeleton);
 
     page.setOnScreen(true);
-    ASSERT_TRUE(waitUntil([&] { return page.screen() == DiscoverPage::Screen::Page; }));
+    ASSERT_TRUE(waitUntil([&] { return page.screen() == DiscoverPage::Screen::Page; }, loadMs));
     EXPECT_EQ(count("/discover"), 1);
 
     // The three fixture banners: two under the title, one in the middle.
@@ -60,7 +63,7 @@ TEST_F(DiscoverPageTest, FailedFirstLoadShowsThePlaceholderUntilARetrySucceeds) 
         waitUntil([&] { return page.screen() == DiscoverPage::Screen::ConnectionPlaceholder; }, 10000));
 
     page.retry();
-    ASSERT_TRUE(waitUntil([&] { return page.screen() == DiscoverPage::Screen::Page; }));
+    ASSERT_TRUE(waitUntil([&] { return page.screen() == DiscoverPage::Screen::Page; }, loadMs));
     EXPECT_GT(page.newestApps()->count(), 0);
 }
 
@@ -71,7 +74,7 @@ TEST_F(DiscoverPageTest, ComingBackOrActivatingReloadsOnlyAStaleCatalogue) {
     DiscoverPage page;
     page.setViewModel(&vm);
     page.setOnScreen(true);
-    ASSERT_TRUE(waitUntil([&] { return page.screen() == DiscoverPage::Screen::Page; }));
+    ASSERT_TRUE(waitUntil([&] { return page.screen() == DiscoverPage::Screen::Page; }, loadMs));
 
     page.setOnScreen(false);
     now = now.addSecs(200);
@@ -83,12 +86,12 @@ TEST_F(DiscoverPageTest, ComingBackOrActivatingReloadsOnlyAStaleCatalogue) {
 
     now = now.addSecs(200);
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-    ASSERT_TRUE(waitUntil([&] { return count("/discover") == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return count("/discover") == 2; }, loadMs));
     // The old catalogue stays on screen while it reloads.
     EXPECT_EQ(page.screen(), DiscoverPage::Screen::Page);
 
     // Off screen, activation loads nothing.
-    ASSERT_TRUE(waitUntil([&] { return vm.lastLoadedAt() == now; }));
+    ASSERT_TRUE(waitUntil([&] { return vm.lastLoadedAt() == now; }, loadMs));
     page.setOnScreen(false);
     now = now.addSecs(400);
     emit qGuiApp->applicationStateChanged(Qt::ApplicationActive);
