@@ -43,6 +43,7 @@ ApplicationWindow {
 
         Menu {
             objectName: "applicationMenu"
+            delegate: ShortcutMenuItem {}
             title: "Reveziz"
 
             Action {
@@ -58,6 +59,7 @@ ApplicationWindow {
             }
             Menu {
                 objectName: "appearanceMenu"
+                delegate: ShortcutMenuItem {}
                 title: "Appearance"
 
                 // Ctrl+Alt+L locks the screen and Ctrl+Alt+D shows the desktop on most
@@ -98,6 +100,7 @@ ApplicationWindow {
 
         Menu {
             objectName: "navigateMenu"
+            delegate: ShortcutMenuItem {}
             title: "Navigate"
 
             Action { objectName: "navDiscover"; text: "Discover"; shortcut: "Ctrl+1"; onTriggered: window.select("discover") }

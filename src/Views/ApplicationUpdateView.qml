@@ -52,10 +52,14 @@ Item {
             }
         }
 
+        // The details take what the header and the buttons leave: the notes box is at most 180
+        // high and gives way to the buttons (its notes scroll inside), which stay on the sheet
+        // whatever the notes or the font size.
         ColumnLayout {
             objectName: "details"
             visible: sheet.hasRelease
             Layout.fillWidth: true
+            Layout.fillHeight: true
             spacing: 12
 
             RowLayout {
@@ -85,8 +89,11 @@ Item {
                 color: Theme.mutedForeground
             }
             Rectangle {
+                objectName: "releaseNotesBox"
                 Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(180, (notes.count > 0 ? notes.contentHeight : noNotes.implicitHeight) + 28)
+                Layout.fillHeight: true
+                Layout.minimumHeight: 44
+                Layout.maximumHeight: Math.min(180, (notes.count > 0 ? notes.contentHeight : noNotes.implicitHeight) + 28)
                 radius: 12
                 color: Theme.surface
                 border.width: 1

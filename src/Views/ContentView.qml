@@ -49,21 +49,28 @@ Item {
         Component.onCompleted: build()
     }
 
-    // The sign-in card, while the session asks for it.
-    Loader {
+    // The sign-in card, while the session asks for it; the card grows from 0.96 as it fades in.
+    FadingOverlay {
+        id: loginOverlay
         objectName: "loginOverlay"
         anchors.fill: parent
-        active: AuthService.isLoginPresented
+        shown: AuthService.isLoginPresented
         z: 10
         source: "Auth/LoginView.qml"
     }
+    Binding {
+        target: loginOverlay.item
+        property: "presence"
+        value: loginOverlay.presence
+        when: loginOverlay.item !== null
+    }
 
     // The search overlay.
-    Loader {
+    FadingOverlay {
         id: searchOverlay
         objectName: "searchOverlay"
         anchors.fill: parent
-        active: main.searchPresented
+        shown: main.searchPresented
         z: 11
         source: "Search/SearchView.qml"
     }

@@ -6,6 +6,7 @@
 #include "Views/Components/HTMLText.h"
 #include "Views/Components/TextFieldRules.h"
 
+#include <QKeySequence>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -213,4 +214,33 @@ TEST(Availability, UnevenCornersAreClamped) {
     EXPECT_EQ(CardTexts::subtitle(QString(), QStringLiteral("۲ مگابایت")),
               QStringLiteral("بدون دسته، ۲ مگابایت"));
     EXPECT_EQ(CardTexts::subtitle(QStringLiteral("گرافیک"), QString()), QStringLiteral("گرافیک"));
+}
+
+TEST(ShortcutText, AsAMenuShowsIt) {
+    const struct {
+        QVariant shortcut;
+        const char *shown;
+    } cases[] = {
+        {QStringLiteral("Ctrl+Q"), "Ctrl+Q"},
+        {QStringLiteral("ctrl+shift+d"), "Ctrl+Shift+D"},
+        {QStringLiteral("Ctrl+,"), "Ctrl+,"},
+        {QVariant::fromValue(QKeySequence(Qt::CTRL | Qt::Key_1)), "Ctrl+1"},
+        {QString(), ""},
+        {QVariant(), ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ShortcutText::of(c.shortcut), QString::fromUtf8(c.shown))
+            << c.shortcut.toString().toStdString();
+}
+
+TEST(LocalFile, KeepsEveryCharacterOfThePath) {
+    for (const QString &path :
+         {QStringLiteral("/Applications/C# Tools.app/Contents/Resources/Logo.png"),
+          QStringLiteral("/tmp/What?/100%/a b.png"), QStringLiteral("/tmp/ابزار/x.png")}) {
+        const QUrl url = LocalFile::url(path);
+        EXPECT_TRUE(url.isLocalFile()) << path.toStdString();
+        EXPECT_EQ(url.toLocalFile(), path);
+        EXPECT_TRUE(url.query().isEmpty() && url.fragment().isEmpty()) << path.toStdString();
+    }
+    EXPECT_TRUE(LocalFile::url(QString()).isEmpty());
 }

@@ -3,6 +3,10 @@
 #include "ComponentScene.h"
 
 #include <QAccessible>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 
 TEST(ComponentViews, SearchBarTypingAndClearing) {
@@ -170,4 +174,83 @@ TEST(ComponentViews, AListsBulletsTakeTheTextsColour) {
             if (qRed(shot.pixel(x, y)) > 128 && qGreen(shot.pixel(x, y)) < 64)
                 ++red;
     EXPECT_GT(red, 4);
+}
+
+// An installed application's icon loads from wherever its bundle lies, whatever characters the
+// folders' names hold.
+TEST(ComponentViews, AnInstalledAppsIconLoadsFromAnyPath) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const char *folders[] = {"Plain", "With space", "C# Tools", "What?", "100%", "ابزار"};
+    for (const char *folder : folders) {
+        const QString path = dir.path() + u'/' + QString::fromUtf8(folder) + QStringLiteral("/Logo.png");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QImage picture(16, 16, QImage::Format_ARGB32);
+        picture.fill(Qt::red);
+        ASSERT_TRUE(picture.save(path));
+        ComponentScene scene("InstalledAppIcon { objectName: \"icon\"; width: 40; height: 40 }");
+        ASSERT_TRUE(scene.window);
+        QQuickItem *icon = scene.item("icon");
+        icon->setProperty("iconPath", path);
+        EXPECT_TRUE(waitUntil([&] { return icon->property("hasIcon").toBool(); })) << folder;
+    }
+}
+
+// The connection banner comes down from the top as it fades in and goes back up as it fades out,
+// still saying what it said; the download button's statistics rise into place as they fade in.
+// With reduced motion both come and go at once.
+TEST(ComponentViews, TheBannerAndTheFlyoutComeAndGoWithTheirTransitions) {
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced motion" : "full motion");
+        ComponentScene scene(
+            "ConnectionBanner { objectName: \"banner\"; width: 600; stateName: \"online\" }\n"
+            "DownloadControl { objectName: \"button\"; x: 300; y: 100; slug: \"x\";"
+            " preview: ({ state: \"downloading\", receivedBytes: 30, totalBytes: 100, progress: 0.3 }) }");
+        ASSERT_TRUE(scene.window);
+        scene.objects.desktop.setReduceMotion(reduce);
+        QQuickItem *banner = scene.item("banner");
+        QQuickItem *text = scene.item("bannerText");
+        EXPECT_FALSE(banner->isVisible());
+        EXPECT_EQ(banner->height(), 0);
+
+        banner->setProperty("stateName", QStringLiteral("offline"));
+        EXPECT_EQ(banner->opacity(), reduce ? 1 : 0);
+        ASSERT_TRUE(waitUntil([&] { return banner->opacity() == 1 && banner->height() > 20; }));
+        const double full = banner->height();
+        const QString offline = text->property("text").toString();
+        EXPECT_TRUE(offline.startsWith(QStringLiteral("آفلاین")));
+        banner->setProperty("stateName", QStringLiteral("online"));
+        if (reduce) {
+            EXPECT_FALSE(banner->isVisible());
+        } else {
+            EXPECT_TRUE(banner->isVisible());
+            EXPECT_EQ(banner->height(), full);
+            EXPECT_EQ(text->property("text").toString(), offline) << "it says what it said while it goes";
+        }
+        ASSERT_TRUE(waitUntil([&] { return !banner->isVisible() && banner->height() == 0; }));
+
+        // The statistics under the button, while the pointer rests on it.
+        QQuickItem *button = scene.item("button");
+        QQuickItem *flyout = scene.item("downloadFlyout");
+        ASSERT_TRUE(button && flyout);
+        double risingFrom = -1;
+        double firstOpacity = -1;
+        QMetaObject::Connection seen = QObject::connect(flyout, &QQuickItem::visibleChanged, [&] {
+            if (flyout->isVisible() && risingFrom < 0) {
+                risingFrom = flyout->y();
+                firstOpacity = flyout->opacity();
+            }
+        });
+        QTest::mouseMove(scene.window, button->mapToScene(QPointF(17, 17)).toPoint());
+        ASSERT_TRUE(waitUntil([&] { return flyout->isVisible() && flyout->opacity() == 1; }));
+        EXPECT_EQ(flyout->y(), 44);
+        if (!reduce) {
+            EXPECT_GT(risingFrom, 44);
+            EXPECT_LE(risingFrom, 48);
+            EXPECT_LT(firstOpacity, 1);
+        }
+        QObject::disconnect(seen);
+        QTest::mouseMove(scene.window, QPoint(5, 380));
+        ASSERT_TRUE(waitUntil([&] { return !flyout->isVisible(); }));
+    }
 }

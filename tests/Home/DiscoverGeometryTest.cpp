@@ -145,6 +145,47 @@ TEST(CarouselPager, ArrowsStayWithinThePages) {
     EXPECT_EQ(pager.currentPage(), 2);
     pager.endDrag(-10, -470, 1000);
     EXPECT_EQ(pager.currentPage(), 1);
+    // The keyboard's focus on an item shows its page.
+    pager.showItem(9);
+    EXPECT_EQ(pager.currentPage(), 2);
+    pager.showItem(3);
+    EXPECT_EQ(pager.currentPage(), 0);
+    pager.showItem(10); // no such item
+    EXPECT_EQ(pager.currentPage(), 0);
+}
+
+// Three pages (10 items, 4 a page). Each step: the turn (x, y) and whether the row took it, then
+// the page it shows.
+TEST(CarouselPager, TheWheelTurnsAPageANotchAndLeavesTheEndsToThePage) {
+    struct Step {
+        double x, y;
+        bool taken;
+        int page;
+    };
+    const struct {
+        const char *name;
+        QList<Step> steps;
+    } cases[] = {
+        {"a notch down turns on", {{0, -120, true, 1}, {0, -120, true, 2}}},
+        {"down at the last page is the page's",
+         {{0, -120, true, 1}, {0, -120, true, 2}, {0, -120, false, 2}}},
+        {"up at the first page is the page's", {{0, 120, false, 0}}},
+        {"a notch up turns back", {{0, -120, true, 1}, {0, 120, true, 0}}},
+        {"half notches add up", {{0, -60, true, 0}, {0, -60, true, 1}}},
+        {"a reversed turn starts again", {{0, -60, true, 0}, {0, 60, false, 0}, {0, -60, true, 0}}},
+        {"sideways to the left turns on", {{120, 0, true, 1}, {-120, 0, true, 0}}},
+        {"the larger of the two decides", {{-30, -120, true, 1}, {120, 40, true, 2}}},
+        {"no turn", {{0, 0, false, 0}}},
+    };
+    for (const auto &c : cases) {
+        CarouselPager pager;
+        pager.setContainerWidth(1000);
+        pager.setItemCount(10);
+        for (const Step &s : c.steps) {
+            EXPECT_EQ(pager.wheel(s.x, s.y), s.taken) << c.name;
+            EXPECT_EQ(pager.currentPage(), s.page) << c.name;
+        }
+    }
 }
 
 TEST(CarouselPager, PageComesBackInRangeWhenItemsOrWidthShrink) {

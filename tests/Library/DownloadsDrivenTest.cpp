@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -262,4 +263,109 @@ TEST_F(DownloadsDriven, ARowUnderThePointerStaysPutWhenADownloadEnds) {
     ASSERT_TRUE(nextFrame(window.get())); // the list laid out anew
     ASSERT_TRUE(row(endingId));
     EXPECT_NE(row(endingId)->mapToScene(QPointF(0, 0)), rowAt);
+}
+
+// The page's menus as a user meets them: the concurrency limit already chosen stays ticked when
+// chosen again, and a row's menu draws its dividers between the groups.
+TEST_F(DownloadsDriven, TheMenusKeepTheChosenLimitAndDrawTheirDividers) {
+    QObject *more = window->findChild<QObject *>(QStringLiteral("downloadsMoreMenuPopup"));
+    ASSERT_TRUE(more);
+    const auto choose = [&](const QString &entry) {
+        click(shown(QStringLiteral("downloadsMoreMenu")));
+        ASSERT_TRUE(waitUntil([&] { return more->property("opened").toBool(); }));
+        click(shown(entry));
+        ASSERT_TRUE(waitUntil([&] { return !more->property("visible").toBool(); }));
+    };
+    const int limit = DownloadsPage::concurrencyChoices()[1].toMap().value(QStringLiteral("value")).toInt();
+    choose(QStringLiteral("concurrency_1"));
+    EXPECT_EQ(downloads().maxConcurrentDownloads(), limit);
+    for (int again = 0; again < 2; ++again) {
+        choose(QStringLiteral("concurrency_1"));
+        EXPECT_EQ(downloads().maxConcurrentDownloads(), limit);
+        QQuickItem *entry = window->findChild<QQuickItem *>(QStringLiteral("concurrency_1"));
+        ASSERT_TRUE(entry);
+        EXPECT_TRUE(entry->property("checked").toBool()) << "chosen again, " << again;
+        EXPECT_FALSE(
+            window->findChild<QQuickItem *>(QStringLiteral("concurrency_0"))->property("checked").toBool());
+    }
+
+    ASSERT_TRUE(svc.script("GET /files/broken/*", Answer::withStatus(404)));
+    const QUuid brokenId = start(QStringLiteral("broken"));
+    ASSERT_TRUE(waitUntil([&] { return kind(brokenId) == Kind::Failed && row(brokenId); }, 10000));
+    QQuickItem *r = row(brokenId);
+    QObject *menu = r->findChild<QObject *>(QStringLiteral("rowMenu"));
+    ASSERT_TRUE(menu);
+    QTest::mouseClick(window.get(), Qt::RightButton, Qt::NoModifier, centre(r));
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    ASSERT_TRUE(nextFrame(window.get()));
+    // The menu's entries as shown, in the popups' layer of the window.
+    QList<QQuickItem *> entries;
+    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *at) {
+        if (!at->isVisible())
+            return;
+        if (at->objectName() == QStringLiteral("rowMenuDivider"))
+            entries.append(at);
+        for (QQuickItem *child : at->childItems())
+            collect(child);
+    };
+    collect(window->contentItem());
+    int dividers = 0;
+    for (QQuickItem *entry : entries) {
+        ++dividers;
+        EXPECT_GT(entry->height(), 0);
+        QQuickItem *line = findShown(entry, QStringLiteral("rowMenuDividerLine"));
+        ASSERT_TRUE(line);
+        EXPECT_GT(line->width(), entry->width() / 2);
+        EXPECT_FALSE(entry->isEnabled()) << "a divider cannot be chosen";
+    }
+    EXPECT_GE(dividers, 1);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+}
+
+// A pointer that rests on a finished row's "باز کردن", however long, keeps that row under it
+// while another download ends: the click opens the file it was aimed at. The click lets the
+// layout go, and the download that ended moves to its section.
+TEST_F(DownloadsDriven, ARestingPointerKeepsItsRowUntilItClicks) {
+    const QUuid doneId = start(QStringLiteral("done"));
+    ASSERT_TRUE(waitUntil([&] { return kind(doneId) == Kind::Completed; }, 10000));
+    Answer pausing;
+    pausing.stallAfterBytes = 100000;
+    pausing.stallMs = 5000;
+    ASSERT_TRUE(svc.script("GET /files/ending/*", pausing));
+    const QUuid endingId = start(QStringLiteral("ending"));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return kind(endingId) == Kind::Downloading && downloads().item(endingId)->receivedBytes > 0 &&
+                   row(endingId) && row(doneId);
+        },
+        10000));
+    QQuickItem *open = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (open = control(doneId, QStringLiteral("open"))) != nullptr; }, 3000));
+    ASSERT_TRUE(nextFrame(window.get()));
+    open = findShown(row(doneId), QStringLiteral("rowControl_open"));
+    ASSERT_TRUE(open);
+    const QPoint aim = centre(open);
+    const QPointF rowAt = row(doneId)->mapToScene(QPointF(0, 0));
+    QTest::mouseMove(window.get(), aim);
+
+    // The pointer stays where it is, not moving at all, until the other download has ended and
+    // its row says so.
+    ASSERT_TRUE(waitUntil([&] { return kind(endingId) == Kind::Completed; }, 15000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return findShown(row(endingId), QStringLiteral("rowStatus")) &&
+                   !status(endingId).contains(" از ");
+        },
+        3000));
+    ASSERT_TRUE(nextFrame(window.get()));
+    EXPECT_EQ(row(doneId)->mapToScene(QPointF(0, 0)), rowAt);
+    EXPECT_TRUE(shown(QStringLiteral("downloadSection_active")));
+
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, aim);
+    ASSERT_TRUE(nextFrame(window.get()));
+    ASSERT_EQ(objects->workspace.opened.size(), 1);
+    EXPECT_EQ(objects->workspace.opened.first(), *downloads().item(doneId)->localURL);
+    // The click let the layout go, the pointer still over the list.
+    ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("downloadSection_active")); }, 3000));
+    EXPECT_FALSE(page->holdLayout());
 }

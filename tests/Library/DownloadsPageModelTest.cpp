@@ -82,6 +82,8 @@ TEST(DownloadsPageModel, VisibleRowsFoldHideAndAge) {
     DownloadItem canceledNoEnd = c();
     canceledNoEnd.finishedAt.reset();
     canceledNoEnd.createdAt = kNow.addSecs(-86401);
+    DownloadItem canceledHalfOver = c();
+    canceledHalfOver.finishedAt = kNow.addMSecs(-86400500);
 
     const std::vector<Case> cases = {
         {"three failed fold into one row showing the newest", {f(), f(), f()}, {0}, {3}},
@@ -90,6 +92,7 @@ TEST(DownloadsPageModel, VisibleRowsFoldHideAndAge) {
         {"two completed both show", {d(), d()}, {0, 1}, {1, 1}},
         {"canceled exactly one day ago shows", {c("a", 86400)}, {0}, {1}},
         {"canceled a moment over a day is gone", {c("a", 86401)}, {}, {}},
+        {"canceled half a second over a day is gone", {canceledHalfOver}, {}, {}},
         {"canceled without an end time ages from creation", {canceledNoEnd}, {}, {}},
         {"two canceled within the day: the newer", {c(), c()}, {0}, {1}},
         {"canceled older than queued is hidden", {item("a", State::queued()), c()}, {0}, {1}},

@@ -3,6 +3,8 @@
 #include "Views/Apps/DownloadsPage.h"
 
 #include "AppStateHarness.h"
+#include "Platform/UserDefaults.h"
+#include "Services/Downloads/DownloadPersistence.h"
 
 #include <QDir>
 #include <QStorageInfo>
@@ -65,4 +67,48 @@ TEST(DownloadsPage, FooterPathAndFreeSpace) {
     EXPECT_EQ(page.freeSpaceText(), "");
     page.appeared();
     EXPECT_TRUE(page.freeSpaceText().endsWith(" فضای آزاد"));
+}
+
+// "رفتن به صفحهٔ برنامه" opens the item's page above the downloads page; the sidebar marks the
+// section of its type only when its post type names one.
+TEST(DownloadsPage, OpeningAnItemsPageKeepsItsTypeOnlyWhenKnown) {
+    const struct {
+        const char *name;
+        std::optional<QString> postType;
+        std::optional<ContentType> type;
+        SidebarSection marked;
+    } cases[] = {
+        {"a game", QStringLiteral("games"), ContentType::games, Sidebar::games},
+        {"an app", QStringLiteral("apps"), ContentType::apps, Sidebar::apps},
+        {"no post type", std::nullopt, std::nullopt, Sidebar::downloads},
+        {"a post type that names no content type", QStringLiteral("podcasts"), std::nullopt,
+         Sidebar::downloads},
+    };
+    for (const auto &c : cases) {
+        DownloadItem item;
+        item.id = QUuid::createUuid();
+        item.slug = QStringLiteral("tool");
+        item.title = QStringLiteral("Tool");
+        item.version = QStringLiteral("1.0");
+        item.postType = c.postType;
+        item.state = DownloadState::completed();
+        item.createdAt = QDateTime::currentDateTimeUtc();
+        item.finishedAt = item.createdAt;
+        item.localURL = QUrl::fromLocalFile(testHome() + QStringLiteral("/Downloads/tool.dmg"));
+        UserDefaults::standard().setValue(QStringLiteral("reveziz.downloads.v2"),
+                                          QString::fromUtf8(DownloadPersistence::encode({item})));
+        StateHarness h;
+        h.state->select(Sidebar::downloads);
+        DownloadsPage page;
+        page.setDownloads(h.state->downloads());
+        page.setAppState(h.state.get());
+        page.perform(item.id.toString(QUuid::WithoutBraces), QStringLiteral("openPage"));
+        ASSERT_EQ(h.state->detailNavigationStack().size(), 1) << c.name;
+        const NavPath top = h.state->detailNavigationStack().last();
+        EXPECT_EQ(top.slug, QStringLiteral("tool")) << c.name;
+        EXPECT_EQ(top.title, QStringLiteral("Tool")) << c.name;
+        EXPECT_EQ(top.contentType, c.type) << c.name;
+        EXPECT_EQ(h.state->section(), Sidebar::downloads) << c.name;
+        EXPECT_EQ(h.state->activeSidebarSection(), c.marked) << c.name;
+    }
 }

@@ -3,6 +3,7 @@
 // back and forward through the opened pages.
 
 #include "DrivenApp.h"
+#include "Views/MainWindowController.h"
 #include "Views/Search/SearchOverlay.h"
 #include "Views/Search/SpotlightLayout.h"
 #include "Views/UpdateSheetModel.h"
@@ -11,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlProperty>
+#include <QWheelEvent>
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -216,4 +218,159 @@ TEST_F(Driven, SearchResultsStayPutWhenTheNextPageArrives) {
     EXPECT_GE(QQmlProperty::read(list, "contentY").toDouble(), scrolled) << "the list went back up";
     EXPECT_EQ(item(selectedRow), lastRow.data()) << "the rows already shown were made anew";
     EXPECT_EQ(svc.requests("GET", "/search").size(), 2);
+}
+
+// The window's menus show each entry's shortcut beside it.
+TEST_F(Driven, TheMenusShowTheirShortcuts) {
+    auto *bar = window->findChild<QQuickItem *>(QStringLiteral("menuBar"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(nextFrame(window));
+    // The entries' shortcut texts while the menu named `menuName` is open, by entry text.
+    const auto shortcutsOf = [&](const QString &menuName) {
+        QMap<QString, QString> texts;
+        auto *menu = window->findChild<QObject *>(menuName);
+        QQuickItem *title = nullptr;
+        for (QQuickItem *candidate : bar->findChildren<QQuickItem *>())
+            if (candidate->inherits("QQuickMenuBarItem") &&
+                candidate->property("menu").value<QObject *>() == menu)
+                title = candidate;
+        EXPECT_TRUE(title) << menuName.toStdString();
+        if (!menu || !title)
+            return texts;
+        click(title);
+        EXPECT_TRUE(settleUntil([&] { return menu->property("opened").toBool(); }));
+        for (QQuickItem *entry : window->findChildren<QQuickItem *>()) {
+            if (!entry->inherits("QQuickMenuItem") || !entry->isVisible())
+                continue;
+            if (QQuickItem *keys = findShown(entry, QStringLiteral("shortcutText")))
+                texts.insert(entry->property("text").toString(), keys->property("text").toString());
+        }
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(settleUntil([&] { return !menu->property("visible").toBool(); }));
+        return texts;
+    };
+    const QMap<QString, QString> application = shortcutsOf(QStringLiteral("applicationMenu"));
+    EXPECT_EQ(application.value(QStringLiteral("Quit Reveziz")), QStringLiteral("Ctrl+Q"));
+    EXPECT_FALSE(application.contains(QStringLiteral("About Reveziz")));
+    const QMap<QString, QString> navigate = shortcutsOf(QStringLiteral("navigateMenu"));
+    EXPECT_EQ(navigate.value(QStringLiteral("Discover")), QStringLiteral("Ctrl+1"));
+    EXPECT_EQ(navigate.value(QStringLiteral("Manage Apps")), QStringLiteral("Ctrl+6"));
+    EXPECT_EQ(navigate.value(QStringLiteral("Settings")), QStringLiteral("Ctrl+,"));
+}
+
+namespace {
+
+// The main window on a desktop whose reduced-motion preference the test sets.
+class DrivenOnDesktop : public DrivenApp {
+protected:
+    DesktopSettings *desktopSettings() override { return &desktop; }
+    DesktopSettings desktop;
+};
+
+} // namespace
+
+// The sign-in card and the search overlay fade in and out (the card growing from 0.96), taking
+// no input while they leave; with reduced motion they come and go at once.
+TEST_F(DrivenOnDesktop, TheSignInCardAndSearchFadeUnlessMotionIsReduced) {
+    ASSERT_TRUE(waitForItem("signInButton"));
+    auto *login = window->findChild<QQuickItem *>(QStringLiteral("loginOverlay"));
+    auto *search = window->findChild<QQuickItem *>(QStringLiteral("searchOverlay"));
+    auto *controller = item("contentView")->property("controller").value<MainWindowController *>();
+    ASSERT_TRUE(login && search && controller);
+    // How an overlay stood the moment it was asked to come or to go.
+    struct Seen {
+        bool loaded = false;
+        double opacity = -1;
+        double cardScale = -1;
+        bool takesInput = false;
+    };
+    Seen seen;
+    const auto look = [&](QQuickItem *overlay) {
+        auto *content = overlay->property("item").value<QQuickItem *>();
+        auto *card = content ? content->findChild<QQuickItem *>(QStringLiteral("card")) : nullptr;
+        seen = Seen{content != nullptr, overlay->opacity(), card ? card->scale() : 1.0, overlay->isEnabled()};
+    };
+    const auto settled = [&](QQuickItem *overlay, bool shown) {
+        auto *content = overlay->property("item").value<QQuickItem *>();
+        if (!shown)
+            return content == nullptr;
+        auto *card = content ? content->findChild<QQuickItem *>(QStringLiteral("card")) : nullptr;
+        return content && overlay->opacity() == 1 && (!card || card->scale() == 1);
+    };
+    QObject::connect(app->appState().auth(), &AuthService::isLoginPresentedChanged, window,
+                     [&] { look(login); });
+    QObject::connect(controller, &MainWindowController::searchPresentedChanged, window,
+                     [&] { look(search); });
+
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced motion" : "full motion");
+        desktop.setReduceMotion(reduce);
+        ASSERT_EQ(app->appearance().reduceMotion(), reduce);
+
+        click("signInButton");
+        EXPECT_TRUE(seen.loaded);
+        EXPECT_EQ(seen.opacity, reduce ? 1 : 0);
+        EXPECT_DOUBLE_EQ(seen.cardScale, reduce ? 1 : 0.96);
+        ASSERT_TRUE(settleUntil([&] { return settled(login, true); }));
+        key(Qt::Key_Escape);
+        EXPECT_EQ(seen.loaded, !reduce);
+        if (!reduce) {
+            EXPECT_EQ(seen.opacity, 1);
+            EXPECT_FALSE(seen.takesInput) << "a leaving card takes no input";
+        }
+        ASSERT_TRUE(settleUntil([&] { return settled(login, false); }));
+
+        key(Qt::Key_K, Qt::ControlModifier);
+        EXPECT_TRUE(seen.loaded);
+        EXPECT_EQ(seen.opacity, reduce ? 1 : 0);
+        ASSERT_TRUE(settleUntil([&] { return settled(search, true) && item("queryField"); }));
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(settleUntil([&] { return !controller->searchPresented(); }));
+        EXPECT_EQ(seen.loaded, !reduce);
+        ASSERT_TRUE(settleUntil([&] { return settled(search, false); }));
+    }
+}
+
+// The item page's screenshots page by the arrows and by a plain upright wheel: a notch down over
+// the row brings the third screenshot into view; at the last page the wheel scrolls the page.
+TEST_F(Driven, TheScreenshotRowPagesByArrowAndWheel) {
+    app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
+    ASSERT_TRUE(waitForItem("screenshotThumb_2"));
+    ASSERT_TRUE(waitForItem("otherVersionsButton"));
+    ASSERT_TRUE(nextFrame(window));
+    QQuickItem *row = item("screenshotRow");
+    QQuickItem *scroll = item("detailScroll");
+    ASSERT_TRUE(row && scroll);
+    const auto inView = [&](const char *name) {
+        QQuickItem *thumb = item(QString::fromLatin1(name));
+        const QRectF frame = row->mapRectToScene(QRectF(0, 0, row->width(), 262));
+        return thumb && frame.contains(thumb->mapRectToScene(QRectF(0, 0, thumb->width(), thumb->height())));
+    };
+    ASSERT_TRUE(inView("screenshotThumb_0"));
+    ASSERT_FALSE(inView("screenshotThumb_2"));
+    // (The store front's own carousel lies under the item page: the row's arrows are its own.)
+    ASSERT_TRUE(findShown(row, QStringLiteral("carouselNext")));
+
+    // The arrows: next shows the third, previous the first again.
+    click(findShown(row, QStringLiteral("carouselNext")));
+    ASSERT_TRUE(settleUntil([&] { return inView("screenshotThumb_2"); }));
+    click(findShown(row, QStringLiteral("carouselPrevious")));
+    ASSERT_TRUE(settleUntil([&] { return inView("screenshotThumb_0"); }));
+
+    // The wheel, over the first screenshot.
+    const QPointF at = item("screenshotThumb_0")->mapToScene(QPointF(200, 125));
+    const auto turnDown = [&] {
+        QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &event);
+    };
+    const double pageAt = scroll->property("contentY").toDouble();
+    turnDown();
+    ASSERT_TRUE(settleUntil([&] { return inView("screenshotThumb_2"); }))
+        << "page " << QQmlProperty::read(row, "currentPage").toInt() << ", contentY "
+        << scroll->property("contentY").toDouble() << " from " << pageAt;
+    EXPECT_EQ(scroll->property("contentY").toDouble(), pageAt) << "the row took the turn";
+    turnDown();
+    EXPECT_TRUE(settleUntil([&] { return scroll->property("contentY").toDouble() > pageAt; }))
+        << "past the last page the wheel scrolls the page";
 }

@@ -3,6 +3,7 @@
 
 #include "Views/MainWindowController.h"
 #include "AppStateHarness.h"
+#include "ComponentScene.h"
 #include "TestSupport.h"
 #include "Views/UpdateSheetModel.h"
 
@@ -289,4 +290,38 @@ TEST_F(Window, TheSameItemTwiceGivesTwoLayers) {
               layers.data(layers.index(1), DetailLayerModel::IdRole));
     state.navigateBack();
     EXPECT_EQ(layers.count(), 1);
+}
+
+// Long release notes at the largest font size: the notes scroll inside their box and both
+// buttons stay on the 520 × 420 sheet.
+TEST(UpdateSheetView, LongNotesScrollInsideAndTheButtonsStayOnTheSheet) {
+    ComponentScene scene("Item { objectName: \"sheet\"; width: 520; height: 420; clip: true\n"
+                         " ApplicationUpdateView { anchors.fill: parent } }",
+                         700, 600);
+    ASSERT_TRUE(scene.window);
+    scene.objects.appearance.setFontSizeOffset(3);
+    QString notes = QStringLiteral("<h3>تازه‌ها</h3><ul>");
+    for (int i = 0; i < 40; ++i)
+        notes += QStringLiteral("<li>بهبود شمارهٔ %1 در سرعت و پایداری برنامه، با توضیحی بلند</li>").arg(i);
+    ApplicationInfo info;
+    info.latestVersion = QStringLiteral("2.1.0");
+    info.build = QStringLiteral("210");
+    info.fileSize = QStringLiteral("48.2 MB");
+    info.minimumSystemVersion = QStringLiteral("12.0");
+    info.releaseNotes = notes + QStringLiteral("</ul>");
+    scene.objects.state->setAppUpdate(info);
+    QQuickItem *sheet = scene.item("sheet");
+    ASSERT_TRUE(nextFrame(scene.window));
+    for (const char *name : {"installButton", "laterButton"}) {
+        QQuickItem *button = findShown(sheet, QString::fromLatin1(name));
+        ASSERT_TRUE(button) << name;
+        const QRectF onSheet = button->mapRectToItem(sheet, QRectF(0, 0, button->width(), button->height()));
+        EXPECT_LE(onSheet.bottom(), sheet->height()) << name;
+        EXPECT_GE(onSheet.top(), 0) << name;
+    }
+    QQuickItem *list = findShown(sheet, QStringLiteral("releaseNotes"));
+    ASSERT_TRUE(list);
+    EXPECT_GT(list->property("contentHeight").toDouble(), list->height()) << "the notes scroll inside";
+    QQuickItem *box = findShown(sheet, QStringLiteral("releaseNotesBox"));
+    EXPECT_LE(box->height(), 180);
 }

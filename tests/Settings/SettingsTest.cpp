@@ -134,6 +134,12 @@ TEST_F(SettingsScreen, AppearanceAndFontChoicesAreStoredAndSurviveARestart) {
     menu->setProperty("currentIndex", 0);
     QMetaObject::invokeMethod(menu, "activated", Q_ARG(int, 0));
     EXPECT_EQ(objects->appearance.fontFamily(), AppearanceManager::systemFontFamily);
+    // A stored family that no row offers (its font since gone) marks no row, not the system font.
+    objects->appearance.setFontFamily(QStringLiteral("Gone Sans"));
+    EXPECT_EQ(menu->property("currentIndex").toInt(), -1);
+    EXPECT_EQ(menu->property("displayText").toString(), QString());
+    objects->appearance.setFontFamily(AppearanceManager::systemFontFamily);
+    EXPECT_EQ(menu->property("currentIndex").toInt(), 0);
 
     // A new manager (the next launch) reads the same choices.
     AppearanceManager next(&objects->desktop);

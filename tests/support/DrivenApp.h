@@ -52,6 +52,9 @@ protected:
     // come back on).
     virtual bool serviceDownAtStart() const { return false; }
 
+    // The desktop's look preferences the application follows; none: the desktop's own.
+    virtual DesktopSettings *desktopSettings() { return nullptr; }
+
     void SetUp() override {
         ASSERT_TRUE(svc.start());
         port = svc.port();
@@ -62,7 +65,9 @@ protected:
             ASSERT_TRUE(svc.script("GET /appcast.xml", Answer::withStatus(404, "")));
         APIConfig::setBaseURL(base);
         RevezizApp::configureApplication(*qGuiApp);
-        app = std::make_unique<RevezizApp>(testOptions(base, workspace, notifier));
+        RevezizApp::Options options = testOptions(base, workspace, notifier);
+        options.desktopSettings = desktopSettings();
+        app = std::make_unique<RevezizApp>(std::move(options));
         ASSERT_TRUE(app->start());
         window = app->mainWindow();
         ASSERT_NE(window, nullptr);

@@ -4,7 +4,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Reveziz
 
-// The titled row of screenshot thumbnails (400 × 250 each); a tap opens the viewer.
+// The titled row of screenshot thumbnails (400 × 250 each), a paged carousel; a tap opens the
+// viewer.
 ColumnLayout {
     id: root
     property var screenshots: []
@@ -30,21 +31,16 @@ ColumnLayout {
         }
     }
 
-    ListView {
+    // Paged, with arrows under the row; dragged, or turned by the wheel a page a notch.
+    HCarousel {
         id: thumbnails
         objectName: "screenshotRow"
         Layout.fillWidth: true
-        Layout.preferredHeight: 250
-        orientation: ListView.Horizontal
-        spacing: 16
-        leftMargin: root.inset
-        rightMargin: root.inset
-        boundsBehavior: Flickable.StopAtBounds
-        clip: true
         model: root.screenshots
-        ScrollBar.horizontal: ScrollBar {
-            policy: ScrollBar.AlwaysOff
-        }
+        itemWidth: 400
+        itemHeight: 250
+        spacing: 16
+        showArrows: true
         delegate: Item {
             id: thumb
             required property string modelData
@@ -65,8 +61,9 @@ ColumnLayout {
                 border.color: Theme.border
                 border.width: 0.5
             }
-            // The keyboard reaches it and presses it as a button.
+            // The keyboard reaches it and presses it as a button; its page comes into view.
             activeFocusOnTab: true
+            onActiveFocusChanged: if (activeFocus) thumbnails.showItem(thumb.index)
             Accessible.role: Accessible.Button
             Accessible.name: "تصویر " + (thumb.index + 1).toLocaleString(Qt.locale("fa_IR"), "f", 0)
             Accessible.onPressAction: root.opened(thumb.index)

@@ -262,14 +262,28 @@ Rectangle {
         onAboutToShow: wanted = true
         Repeater {
             model: contextMenu.wanted ? rowView.menu : []
+            // A divider is an entry the keyboard passes over (it cannot be chosen), drawn as a
+            // line between the groups.
             delegate: MenuItem {
+                id: entry
                 required property var modelData
-                objectName: "rowMenu_" + modelData.action
-                text: modelData.title
+                readonly property bool divider: modelData.type === "divider"
+                objectName: divider ? "rowMenuDivider" : "rowMenu_" + modelData.action
+                text: divider ? "" : modelData.title
                 font: AppFont.regular(13)
-                visible: modelData.type !== "divider"
-                height: visible ? implicitHeight : 0
-                onTriggered: rowView.page.perform(rowView.itemId, modelData.action)
+                enabled: !divider
+                height: divider ? 9 : implicitHeight
+                Accessible.role: divider ? Accessible.Separator : Accessible.MenuItem
+                onTriggered: if (!divider) rowView.page.perform(rowView.itemId, modelData.action)
+                Rectangle {
+                    objectName: "rowMenuDividerLine"
+                    visible: entry.divider
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 8
+                    width: parent.width - 16
+                    height: 1
+                    color: Theme.border
+                }
             }
         }
     }

@@ -42,9 +42,6 @@ const QStringList DownloadsPage::rowKeys{
 DownloadsPage::DownloadsPage(QObject *parent)
     : QObject(parent)
     , m_rowList(new RecordListModel(rowKeys, this)) {
-    m_aiming.setSingleShot(true);
-    m_aiming.setInterval(aimingMs);
-    connect(&m_aiming, &QTimer::timeout, this, [this] { setHoldLayout(false); });
     m_tickTimer.setSingleShot(true);
     m_tickTimer.setInterval(tickIntervalMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &DownloadsPage::flushTicks);
@@ -238,6 +235,10 @@ void DownloadsPage::rebuildUnlessHeld() {
         const QList<DownloadItem> tasks = m_downloads ? m_downloads->tasks() : QList<DownloadItem>();
         scan(tasks);
         refreshHeader(tasks, DownloadsPageModel(tasks, m_filter, QDateTime::currentDateTime()));
+        // A change that came before the hold (it was to move its row) reaches the held rows here:
+        // each shows what its item is now.
+        for (auto placed = m_rows.cbegin(); placed != m_rows.cend(); ++placed)
+            m_ticked.insert(placed.key());
         return;
     }
     rebuild();
@@ -263,16 +264,13 @@ bool DownloadsPage::eventFilter(QObject *watched, QEvent *event) {
         return false;
     if (event->type() == QEvent::MouseMove) {
         const QPointF at = static_cast<QMouseEvent *>(event)->scenePosition();
-        const bool over = m_list->isVisible() && m_list->contains(m_list->mapFromScene(at));
-        if (over) {
-            setHoldLayout(true);
-            m_aiming.start();
-        } else {
-            m_aiming.stop();
-            setHoldLayout(false);
-        }
+        setHoldLayout(m_list->isVisible() && m_list->contains(m_list->mapFromScene(at)));
+    } else if (event->type() == QEvent::MouseButtonRelease && m_holdLayout) {
+        // A click ends the aim: once the control under the pointer has taken it, the rows go
+        // where they belong (the pointer's next move holds them again).
+        QMetaObject::invokeMethod(
+            this, [this] { setHoldLayout(false); }, Qt::QueuedConnection);
     } else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide) {
-        m_aiming.stop();
         setHoldLayout(false);
     } else if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
@@ -581,11 +579,11 @@ void DownloadsPage::perform(const QString &itemId, const QString &action) {
         m_appState->setCancelConfirmation(
             CancelRequest{*item, action == QLatin1String("confirmCancelRemove")});
     else if (action == QLatin1String("openPage") && m_appState) {
-        SoftwareItem software;
-        software.slug = item->slug;
-        software.title = item->title;
-        software.postType = item->postType;
-        m_appState->navigate(software);
+        // A post type that names no content type leaves the page's type unknown: the sidebar
+        // keeps the section it shows rather than marking the apps.
+        const std::optional<ContentType> type =
+            item->postType ? contentTypeFromRawValue(*item->postType) : std::nullopt;
+        m_appState->push(NavPath(item->slug, NavPath::NavKind::software, type, item->title));
     } else if (action == QLatin1String("copyLink")) {
         if (QClipboard *clipboard = QGuiApplication::clipboard())
             clipboard->setText(

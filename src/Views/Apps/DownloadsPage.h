@@ -87,13 +87,12 @@ public:
     static constexpr int tickIntervalMs = 16;
     bool holdLayout() const { return m_holdLayout; }
     void setHoldLayout(bool hold);
-    // Watches `list` (an item view) in its window: the pointer moving over it holds the layout,
-    // which is let go once the pointer leaves the list or has rested for `aimingMs`; and before
+    // Watches `list` (an item view) in its window: the pointer over it holds the layout, also
+    // while it rests there, which is let go once the pointer leaves the list or after a click; and before
     // Tab or Backtab moves the focus, the list's delegates are put in the order of their places
     // (Tab follows the order of the items' children, and the list makes a row's delegate when
     // the row comes into view: a row scrolled back to or added above comes after the others).
     Q_INVOKABLE void watchList(QQuickItem *list);
-    static constexpr int aimingMs = 2000;
 
     // Free bytes on the volume of `folder`, measured on its nearest existing ancestor.
     static std::optional<qint64> availableSpace(const QUrl &folder);
@@ -217,6 +216,5 @@ private:
     bool m_acting = false;
     QPointer<QQuickItem> m_list;
     QPointer<QObject> m_watchedWindow;
-    QTimer m_aiming;
     QTimer m_tickTimer;
 };

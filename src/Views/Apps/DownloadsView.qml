@@ -25,10 +25,18 @@ Rectangle {
 
     Component.onCompleted: {
         downloadsPage.appeared()
-        // While the pointer moves over the list (aiming at something), what it is over keeps its
-        // place; rows move once it leaves the list or has rested for a moment. Tab walks the rows
-        // in their order on the page.
+        // While the pointer is over the list (aiming at something, or resting there), what it is
+        // over keeps its place; rows move once it leaves the list or after a click. Tab walks the
+        // rows in their order on the page.
         downloadsPage.watchList(scroller)
+    }
+
+    // A concurrency entry chosen: its limit is the one in force, and its tick says so again (the
+    // menu's own toggle would untick the limit already chosen).
+    function chooseLimit(entry: MenuItem, choice: int) {
+        const limit = downloadsPage.concurrencyChoices[choice].value
+        DownloadService.maxConcurrentDownloads = limit
+        entry.checked = Qt.binding(() => DownloadService.maxConcurrentDownloads === limit)
     }
 
     ColumnLayout {
@@ -266,32 +274,36 @@ Rectangle {
             enabled: false
         }
         MenuItem {
+            id: limit0
             objectName: "concurrency_0"
             text: downloadsPage.concurrencyChoices[0].label
             checkable: true
             checked: DownloadService.maxConcurrentDownloads === downloadsPage.concurrencyChoices[0].value
-            onTriggered: DownloadService.maxConcurrentDownloads = downloadsPage.concurrencyChoices[0].value
+            onTriggered: view.chooseLimit(limit0, 0)
         }
         MenuItem {
+            id: limit1
             objectName: "concurrency_1"
             text: downloadsPage.concurrencyChoices[1].label
             checkable: true
             checked: DownloadService.maxConcurrentDownloads === downloadsPage.concurrencyChoices[1].value
-            onTriggered: DownloadService.maxConcurrentDownloads = downloadsPage.concurrencyChoices[1].value
+            onTriggered: view.chooseLimit(limit1, 1)
         }
         MenuItem {
+            id: limit2
             objectName: "concurrency_2"
             text: downloadsPage.concurrencyChoices[2].label
             checkable: true
             checked: DownloadService.maxConcurrentDownloads === downloadsPage.concurrencyChoices[2].value
-            onTriggered: DownloadService.maxConcurrentDownloads = downloadsPage.concurrencyChoices[2].value
+            onTriggered: view.chooseLimit(limit2, 2)
         }
         MenuItem {
+            id: limit3
             objectName: "concurrency_3"
             text: downloadsPage.concurrencyChoices[3].label
             checkable: true
             checked: DownloadService.maxConcurrentDownloads === downloadsPage.concurrencyChoices[3].value
-            onTriggered: DownloadService.maxConcurrentDownloads = downloadsPage.concurrencyChoices[3].value
+            onTriggered: view.chooseLimit(limit3, 3)
         }
         MenuSeparator {}
         MenuItem {

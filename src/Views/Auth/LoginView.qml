@@ -11,6 +11,10 @@ Item {
     id: root
     objectName: "loginView"
 
+    // From 0 to 1 as the card comes (the window's overlay fades it in): the card grows from 0.96
+    // of its size about its centre.
+    property real presence: 1
+
     SignInCard {
         id: card
         // After the step's page has come up: a hidden field takes no focus.
@@ -102,6 +106,7 @@ Item {
         id: cardBox
         objectName: "card"
         anchors.centerIn: parent
+        scale: 0.96 + 0.04 * root.presence
         width: 416
         height: [mobileStep, codeStep, profileStep][steps.currentIndex].implicitHeight + 56
         radius: 20

@@ -4,6 +4,7 @@
 #include "Utilities/PersianFormatter.h"
 
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QPainter>
 
 #include <algorithm>
@@ -15,6 +16,23 @@ QString CardTexts::subtitle(const QString &category, const QString &sizeLabel) {
     if (!sizeLabel.isEmpty())
         text += PersianFormatter::listSeparator() + sizeLabel;
     return text;
+}
+
+QUrl LocalFile::url(const QString &path) {
+    return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+}
+
+QString ShortcutText::of(const QVariant &shortcut) {
+    if (!shortcut.isValid() || shortcut.isNull())
+        return {};
+    QKeySequence sequence;
+    if (shortcut.typeId() == QMetaType::QKeySequence)
+        sequence = shortcut.value<QKeySequence>();
+    else if (shortcut.typeId() == QMetaType::QString)
+        sequence = QKeySequence(shortcut.toString());
+    else if (shortcut.canConvert<int>())
+        sequence = QKeySequence(QKeySequence::StandardKey(shortcut.toInt()));
+    return sequence.toString(QKeySequence::PortableText);
 }
 
 double DragScrollLogic::rightEnd(double contentWidth, double viewWidth) {

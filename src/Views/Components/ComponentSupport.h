@@ -11,6 +11,8 @@
 #include <QPointF>
 #include <QQuickPaintedItem>
 #include <QRectF>
+#include <QUrl>
+#include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -24,6 +26,29 @@ public:
     using QObject::QObject;
     // The category's name ("بدون دسته" without one), then the list separator and the size when it is known.
     Q_INVOKABLE static QString subtitle(const QString &category, const QString &sizeLabel);
+};
+
+// `LocalFile.url(path)`: the address of a file on this machine, every character of its path kept
+// (a "#" or "?" in a folder's name is part of the path, not a fragment or a query); empty for no
+// path.
+class LocalFile : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+    Q_INVOKABLE static QUrl url(const QString &path);
+};
+
+// `ShortcutText.of(shortcut)`: an action's shortcut (a key sequence's text or a standard key) as
+// a menu shows it beside the entry ("Ctrl+Q"); empty for none.
+class ShortcutText : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+public:
+    using QObject::QObject;
+    Q_INVOKABLE static QString of(const QVariant &shortcut);
 };
 
 // The horizontal drag of a scroller whose content starts at its right end: a press records the

@@ -4,25 +4,47 @@ import Reveziz
 
 // A slim strip over the page while offline or while the service does not answer, with a retry
 // and, when the service is unreachable, the connection diagnostics. Takes no room otherwise.
+// It comes down from the top edge as it fades in, and goes back up as it fades out (at once when
+// the desktop asks for reduced motion), saying what it said until it has gone.
 Rectangle {
     id: banner
 
     // The connection state shown; follows the network monitor.
     property string stateName: AppState.network.stateName
-    readonly property var texts: ConnectionTexts.banner(banner.stateName)
+    readonly property var current: ConnectionTexts.banner(banner.stateName)
+    // What the strip says: the state's texts while there is something to say, else the last.
+    property var texts: current
+    onCurrentChanged: {
+        if (banner.current.visible)
+            banner.texts = banner.current
+    }
+    // From 0 (gone) to 1 (all there).
+    property real presence: banner.current.visible ? 1 : 0
+    Behavior on presence {
+        enabled: !AppearanceManager.reduceMotion
+        NumberAnimation {
+            duration: 180
+            easing.type: Easing.InOutQuad
+        }
+    }
 
     signal showHelp
 
-    visible: banner.texts.visible
-    implicitHeight: visible ? row.implicitHeight + 16 : 0
+    visible: banner.presence > 0
+    implicitHeight: (row.implicitHeight + 16) * banner.presence
+    opacity: banner.presence
+    clip: true
     color: Theme.alpha(Theme.warning, 0.12)
 
     RowLayout {
         id: row
-        anchors.fill: parent
+        // Slides in from above: its bottom edge follows the strip's.
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: implicitHeight
         anchors.leftMargin: 18
         anchors.rightMargin: 18
-        anchors.topMargin: 8
         anchors.bottomMargin: 8
         spacing: 10
 

@@ -136,12 +136,24 @@ AbstractButton {
         }
     }
 
+    // The flyout comes up 4 points as it fades in, and sinks back as it fades out, over 0.15 s
+    // (at once when the desktop asks for reduced motion).
+    property real flyoutPresence: control.showFlyout && downloadState.offersFlyout ? 1 : 0
+    Behavior on flyoutPresence {
+        enabled: !control.reduceMotion
+        NumberAnimation {
+            duration: 150
+            easing.type: Easing.OutQuad
+        }
+    }
+
     DownloadFlyout {
         objectName: "downloadFlyout"
         anchors.horizontalCenter: parent.horizontalCenter
-        y: 44
+        y: 44 + 4 * (1 - control.flyoutPresence)
         z: 10
-        visible: control.showFlyout && downloadState.offersFlyout
+        visible: control.flyoutPresence > 0
+        opacity: control.flyoutPresence
         stats: downloadState.stats
         progress: downloadState.progress
         isPaused: downloadState.isPaused

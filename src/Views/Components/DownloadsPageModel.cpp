@@ -97,7 +97,7 @@ QList<DownloadsPageModel::Row> DownloadsPageModel::visibleRows(const QList<Downl
             out.append(Row{item, 1});
             claimed.insert(key);
         } else if (s.isCanceled()) {
-            if (endTime(item).secsTo(now) > canceledLifetime || claimed.contains(key))
+            if (endTime(item).msecsTo(now) > canceledLifetime * 1000 || claimed.contains(key))
                 continue;
             out.append(Row{item, 1});
             claimed.insert(key);

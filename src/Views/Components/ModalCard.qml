@@ -4,7 +4,7 @@ import Reveziz
 // A modal card over a dimmed backdrop: a focus scope whose own body takes every click (so the
 // backdrop's handler below never fires for a click inside it), Tab and Backtab cycle among its
 // controls, Escape asks to close it when `closesOnEscape`, and the focus returns to what had it
-// when the card goes. Screen readers see it as a dialog named by its title.
+// when the card goes (or stops taking input as it fades out). Screen readers see it as a dialog named by its title.
 FocusScope {
     id: card
 
@@ -40,7 +40,8 @@ FocusScope {
 
     ModalFocus {
         scope: card
-        active: card.visible
+        // A card on its way out (fading, no longer taking input) gives the keys and the focus back.
+        active: card.visible && card.enabled
         cyclesTab: card.cyclesTab
         closesOnEscape: card.closesOnEscape
         onEscapePressed: card.dismissRequested()

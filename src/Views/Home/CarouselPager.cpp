@@ -64,6 +64,31 @@ void CarouselPager::goBack() {
         setCurrentPage(m_currentPage - 1);
 }
 
+void CarouselPager::showItem(int index) {
+    if (index >= 0 && index < m_itemCount)
+        setCurrentPage(std::min(index / itemsPerPage(), totalPages() - 1));
+}
+
+bool CarouselPager::wheel(double angleDeltaX, double angleDeltaY) {
+    // The larger of the two says the direction; forward is a turn to the left or downwards.
+    const double turn = std::abs(angleDeltaX) > std::abs(angleDeltaY) ? angleDeltaX : -angleDeltaY;
+    if (turn == 0)
+        return false;
+    const bool forward = turn > 0;
+    if (forward ? !canGoForward() : !canGoBack()) {
+        m_wheelTurn = 0;
+        return false;
+    }
+    if ((m_wheelTurn > 0) != forward)
+        m_wheelTurn = 0; // the turn changed direction
+    m_wheelTurn += turn;
+    if (std::abs(m_wheelTurn) >= notch) {
+        m_wheelTurn = 0;
+        setCurrentPage(m_currentPage + (forward ? 1 : -1));
+    }
+    return true;
+}
+
 double CarouselPager::pageOffset(double width) const {
     return DiscoverGeometry::carouselPageOffset(width, m_itemWidth, m_spacing);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 // The page state of a paged carousel (the view HCarousel): which page shows, how many items a
-// page holds at the row's width, and where a drag or an arrow leaves it. The page stays within
+// page holds at the row's width, and where a drag, an arrow or the wheel leaves it. The page stays within
 // the pages there are: when the items or the width shrink, it comes back to the last page.
 
 #include <QObject>
@@ -48,6 +48,15 @@ public:
     // `predictedTranslation`, in a row of width `width`.
     Q_INVOKABLE void endDrag(double translation, double predictedTranslation, double width);
 
+    // The page that holds item `index` (a control in it took the keyboard's focus).
+    Q_INVOKABLE void showItem(int index);
+    // A wheel or touchpad turn over the row (angles in eighths of a degree, as the event gives
+    // them): a notch's worth (120) turns one page, sideways (to the left: on) or upright (down:
+    // on). True when the row took it; a turn past either end is left to the page around the row,
+    // so an upright wheel goes on scrolling the page once the row is at its end.
+    Q_INVOKABLE bool wheel(double angleDeltaX, double angleDeltaY);
+    static constexpr double notch = 120;
+
 signals:
     void layoutChanged();
     void currentPageChanged();
@@ -62,4 +71,6 @@ private:
     double m_spacing = 16;
     double m_containerWidth = 0;
     int m_currentPage = 0;
+    // The turn gathered towards the next page, signed as the page it goes to.
+    double m_wheelTurn = 0;
 };

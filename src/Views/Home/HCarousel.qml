@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import Reveziz
 
-// A row of equally wide items that moves a page at a time, by the arrows under it or by
-// dragging it. Item 0 stands at the right; "next" brings the items further left into view.
-// The row keeps margins of 32 of its own.
+// A row of equally wide items that moves a page at a time, by the arrows under it, by dragging
+// it or by the wheel (a notch a page, upright or sideways; past either end the wheel scrolls the
+// page around it). Item 0 stands at the right; "next" brings the items further left into view.
+// The row keeps margins of 32 of its own. The model is a list model or an array.
 Column {
     id: carousel
 
@@ -17,6 +18,11 @@ Column {
 
     signal itemClicked(var record)
 
+    // The page holding item `index` comes into view (a control in it took the keyboard's focus).
+    function showItem(index: int) {
+        pager.showItem(index)
+    }
+
     readonly property alias currentPage: pager.currentPage
     readonly property alias totalPages: pager.totalPages
 
@@ -24,7 +30,7 @@ Column {
 
     CarouselPager {
         id: pager
-        itemCount: carousel.model ? carousel.model.count : 0
+        itemCount: !carousel.model ? 0 : carousel.model.count !== undefined ? carousel.model.count : carousel.model.length
         itemWidth: carousel.itemWidth
         spacing: carousel.spacing
         containerWidth: rowFrame.width
@@ -42,6 +48,14 @@ Column {
         // On screen: each page moves the row one page distance to the right, and the row
         // follows the pointer while it drags.
         readonly property real shift: pager.currentPage * pageDistance + dragTranslation
+
+        // Beneath the items, which take no wheel: a turn the row does not take goes on to the
+        // page.
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.NoButton
+            onWheel: wheel => wheel.accepted = pager.wheel(wheel.angleDelta.x, wheel.angleDelta.y)
+        }
 
         Row {
             id: strip

@@ -22,7 +22,7 @@ Rectangle {
         id: picture
         anchors.fill: parent
         anchors.margins: tile.inset
-        source: tile.iconPath.length > 0 ? "file://" + tile.iconPath : ""
+        source: LocalFile.url(tile.iconPath)
         sourceSize.width: Math.ceil(width * 2)
         sourceSize.height: Math.ceil(height * 2)
         fillMode: Image.PreserveAspectFit

@@ -171,13 +171,14 @@ Flickable {
                     valueRole: "familyName"
                     model: page.fontRows()
                     // From the rows themselves: indexOfValue() is not asked again once the
-                    // model arrives, which left the menu showing nothing.
+                    // model arrives, which left the menu showing nothing. A stored family that no
+                    // row offers marks no row (the system font is not what was chosen).
                     currentIndex: {
                         const rows = model
                         for (let i = 0; i < rows.length; ++i)
                             if (rows[i].familyName === AppearanceManager.fontFamily)
                                 return i
-                        return 0
+                        return -1
                     }
                     font: AppFont.regular(13)
                     onActivated: AppearanceManager.fontFamily = currentValue
