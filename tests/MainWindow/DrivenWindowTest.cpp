@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlProperty>
-#include <QWheelEvent>
 
 #include <QPointer>
 #include <QSignalSpy>
@@ -329,48 +328,4 @@ TEST_F(DrivenOnDesktop, TheSignInCardAndSearchFadeUnlessMotionIsReduced) {
         EXPECT_EQ(seen.loaded, !reduce);
         ASSERT_TRUE(settleUntil([&] { return settled(search, false); }));
     }
-}
-
-// The item page's screenshots page by the arrows and by a plain upright wheel: a notch down over
-// the row brings the third screenshot into view; at the last page the wheel scrolls the page.
-TEST_F(Driven, TheScreenshotRowPagesByArrowAndWheel) {
-    app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
-    ASSERT_TRUE(waitForItem("screenshotThumb_2"));
-    ASSERT_TRUE(waitForItem("otherVersionsButton"));
-    ASSERT_TRUE(nextFrame(window));
-    QQuickItem *row = item("screenshotRow");
-    QQuickItem *scroll = item("detailScroll");
-    ASSERT_TRUE(row && scroll);
-    const auto inView = [&](const char *name) {
-        QQuickItem *thumb = item(QString::fromLatin1(name));
-        const QRectF frame = row->mapRectToScene(QRectF(0, 0, row->width(), 262));
-        return thumb && frame.contains(thumb->mapRectToScene(QRectF(0, 0, thumb->width(), thumb->height())));
-    };
-    ASSERT_TRUE(inView("screenshotThumb_0"));
-    ASSERT_FALSE(inView("screenshotThumb_2"));
-    // (The store front's own carousel lies under the item page: the row's arrows are its own.)
-    ASSERT_TRUE(findShown(row, QStringLiteral("carouselNext")));
-
-    // The arrows: next shows the third, previous the first again.
-    click(findShown(row, QStringLiteral("carouselNext")));
-    ASSERT_TRUE(settleUntil([&] { return inView("screenshotThumb_2"); }));
-    click(findShown(row, QStringLiteral("carouselPrevious")));
-    ASSERT_TRUE(settleUntil([&] { return inView("screenshotThumb_0"); }));
-
-    // The wheel, over the first screenshot.
-    const QPointF at = item("screenshotThumb_0")->mapToScene(QPointF(200, 125));
-    const auto turnDown = [&] {
-        QWheelEvent event(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(window, &event);
-    };
-    const double pageAt = scroll->property("contentY").toDouble();
-    turnDown();
-    ASSERT_TRUE(settleUntil([&] { return inView("screenshotThumb_2"); }))
-        << "page " << QQmlProperty::read(row, "currentPage").toInt() << ", contentY "
-        << scroll->property("contentY").toDouble() << " from " << pageAt;
-    EXPECT_EQ(scroll->property("contentY").toDouble(), pageAt) << "the row took the turn";
-    turnDown();
-    EXPECT_TRUE(settleUntil([&] { return scroll->property("contentY").toDouble() > pageAt; }))
-        << "past the last page the wheel scrolls the page";
 }

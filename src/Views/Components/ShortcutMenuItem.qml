@@ -7,17 +7,29 @@ MenuItem {
     id: entry
 
     readonly property string shortcutText: entry.action ? ShortcutText.of(entry.action.shortcut) : ""
+    // Room for the tick of a checkable entry and for the arrow of a submenu.
+    readonly property real arrowPadding: entry.subMenu && entry.arrow ? entry.arrow.width + entry.spacing : 0
+    readonly property real indicatorPadding: entry.checkable && entry.indicator ? entry.indicator.width + entry.spacing : 0
+
+    TextMetrics {
+        id: titleMetrics
+        font: entry.font
+        text: entry.text
+    }
+    TextMetrics {
+        id: keysMetrics
+        font: entry.font
+        text: entry.shortcutText
+    }
 
     contentItem: Item {
-        readonly property real arrowPadding: entry.subMenu && entry.arrow ? entry.arrow.width + entry.spacing : 0
-        readonly property real indicatorPadding: entry.checkable && entry.indicator ? entry.indicator.width + entry.spacing : 0
-        implicitWidth: title.implicitWidth + (keys.visible ? keys.implicitWidth + 28 : 0) + indicatorPadding + arrowPadding
-        implicitHeight: Math.max(title.implicitHeight, keys.implicitHeight)
+        implicitWidth: titleMetrics.advanceWidth + (entry.shortcutText.length > 0 ? keysMetrics.advanceWidth + 28 : 0)
+                       + entry.indicatorPadding + entry.arrowPadding
+        implicitHeight: titleMetrics.height
 
         Text {
-            id: title
             anchors.left: parent.left
-            anchors.leftMargin: parent.indicatorPadding
+            anchors.leftMargin: entry.indicatorPadding
             anchors.verticalCenter: parent.verticalCenter
             text: entry.text
             textFormat: Text.PlainText
@@ -26,11 +38,10 @@ MenuItem {
             opacity: entry.enabled ? 1 : 0.5
         }
         Text {
-            id: keys
             objectName: "shortcutText"
             visible: text.length > 0
             anchors.right: parent.right
-            anchors.rightMargin: parent.arrowPadding
+            anchors.rightMargin: entry.arrowPadding
             anchors.verticalCenter: parent.verticalCenter
             text: entry.shortcutText
             textFormat: Text.PlainText
