@@ -3,6 +3,7 @@
 #include "Platform/PetX11Desktop.h"
 #include "Platform/SingleInstance.h"
 #include "Services/Pet/Controller/PetController.h"
+#include "Services/UserPresence.h"
 
 #include <QApplication>
 
@@ -21,7 +22,10 @@ int main(int argc, char *argv[]) {
     RevezizApp::Options options;
     // The pet reads and places windows over X11 (XWayland included); elsewhere it has only Qt's
     // fallbacks, and on a native Wayland session no pet is built.
-    options.petBuilder = PetController::builder(PetX11Desktop::session().value_or(PetDesktop{}));
+    const PetDesktop desktop = PetX11Desktop::session().value_or(PetDesktop{});
+    options.petBuilder = PetController::builder(desktop);
+    // The same desktop tells the window when nobody can see it (locked, asleep, away).
+    UserPresence::shared().setSources(desktop.idle, desktop.session);
     RevezizApp reveziz(std::move(options));
     reveziz.shell().installSessionEndHandlers();
     QObject::connect(&instance, &SingleInstance::activationRequested, &reveziz,

@@ -154,6 +154,8 @@ ApplicationWindow {
         contentItem: ColumnLayout {
             spacing: 8
             focus: true
+            // What lies under the panel holds still while it is open.
+            OnScreen.covers: true
             Keys.onReturnPressed: aboutDialog.close()
             Keys.onEnterPressed: aboutDialog.close()
 

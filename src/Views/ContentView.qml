@@ -107,6 +107,8 @@ Item {
             LayoutMirroring.childrenInherit: true
             active: connectionHelp.visible
             source: "Diagnostics/OfflineView.qml"
+            // What lies under the sheet holds still while it is open.
+            OnScreen.covers: true
         }
         AbstractButton {
             objectName: "connectionHelpClose"
@@ -156,6 +158,7 @@ Item {
             active: updateSheet.visible
             focus: true
             source: "ApplicationUpdateView.qml"
+            OnScreen.covers: true
             onLoaded: item.focus = true
         }
     }

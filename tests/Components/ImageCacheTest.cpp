@@ -124,6 +124,44 @@ TEST(ImageCache, TwoPrefetchesMakeOneRequest) {
     EXPECT_EQ(f.requestsFor(url), 1);
 }
 
+TEST(ImageCache, LoadsOfOneUrlShareOneRequest) {
+    Fixture f;
+    // The answers come late, so every load below asks while the first request still runs.
+    const QUrl url = f.media(QStringLiteral("logos/frame-cut.png"));
+    const QUrl dropped = f.media(QStringLiteral("logos/sound-loom.png"));
+    const QUrl prefetched = f.media(QStringLiteral("logos/termi-kit.png"));
+    for (const QUrl &u : {url, dropped, prefetched})
+        ASSERT_TRUE(f.service.script(QStringLiteral("GET ") + u.path(), Answer::delayed(300)));
+    QObject context;
+    int delivered = 0;
+    auto count = [&](const QImage &image) { delivered += image.isNull() ? 0 : 1; };
+    // Three views of one picture, one of which goes away: the other two get it from one request.
+    f.cache->load(url, &context, count);
+    const quint64 gone = f.cache->load(url, &context, count);
+    f.cache->load(url, &context, count);
+    f.cache->cancel(gone);
+    // Every view of a picture goes away: its request ends and nothing is kept.
+    const quint64 first = f.cache->load(dropped, &context, count);
+    const quint64 second = f.cache->load(dropped, &context, count);
+    f.cache->cancel(first);
+    f.cache->cancel(second);
+    // A load that joins a prefetch, and goes away: the prefetch still keeps the picture.
+    f.cache->prefetch(prefetched);
+    f.cache->cancel(f.cache->load(prefetched, &context, count));
+    f.cache->prefetch(prefetched);
+    ASSERT_TRUE(waitUntil([&] { return delivered == 2 && f.cache->memoryContains(prefetched); }, 10000));
+    // A load after the others: it went out after them, so their requests are all in by now.
+    ASSERT_FALSE(f.load(f.media(QStringLiteral("logos/vector-nest.png"))).isNull());
+    f.cache->flush();
+    EXPECT_EQ(delivered, 2);
+    EXPECT_EQ(f.requestsFor(url), 1);
+    EXPECT_EQ(f.requestsFor(prefetched), 1);
+    EXPECT_LE(f.requestsFor(dropped), 1);
+    EXPECT_FALSE(f.cache->memoryContains(dropped));
+    EXPECT_FALSE(QFile::exists(f.cache->filePath(dropped)));
+    EXPECT_TRUE(QFile::exists(f.cache->filePath(prefetched)));
+}
+
 TEST(ImageCache, DiskKeepsItsSizeAndAgeCaps) {
     Fixture f(1000); // room for two 500-byte logos
     QDir().mkpath(f.cache->directory());

@@ -2,7 +2,9 @@
 
 #include "Views/Home/SlideRotation.h"
 
+#include "FakePetDesktop.h"
 #include "HomeTestSupport.h"
+#include "Services/UserPresence.h"
 
 #include <QSignalSpy>
 
@@ -130,6 +132,38 @@ TEST(BannerRotation, RunsOnlyOnScreen) {
     EXPECT_EQ(r.index(), 1);
     clock.advance(1);
     EXPECT_EQ(r.index(), 2);
+}
+
+// Nobody at the screen (idle for two minutes, or the screen locked): both kinds of slider skip
+// the steps that fall due, and go on with the rhythm once someone is back.
+TEST(BannerRotation, StepsWaitWhileNobodyIsAtTheScreen) {
+    ManualClock clock;
+    auto idle = std::make_shared<FakePetIdle>();
+    auto session = std::make_shared<FakePetSession>();
+    UserPresence::shared().setSources(idle, session);
+    SlideRotation banner;
+    show(banner, 3);
+    SlideRotation hero;
+    show(hero, 3, SlideRotation::Style::Hero);
+    idle->seconds = UserPresence::awaySeconds;
+    clock.advance(21000);
+    EXPECT_EQ(banner.index(), 0);
+    EXPECT_EQ(hero.index(), 0);
+    idle->seconds = UserPresence::awaySeconds - 1;
+    clock.advance(7000); // banner at 28 s, hero at 25 s
+    EXPECT_EQ(banner.index(), 1);
+    EXPECT_EQ(hero.index(), 1);
+    session->lock(true);
+    idle->seconds = 0;
+    EXPECT_TRUE(UserPresence::shared().away());
+    clock.advance(7000);
+    EXPECT_EQ(banner.index(), 1);
+    EXPECT_EQ(hero.index(), 1);
+    session->lock(false);
+    EXPECT_FALSE(UserPresence::shared().away());
+    clock.advance(7000);
+    EXPECT_EQ(banner.index(), 2);
+    UserPresence::shared().setSources(nullptr, nullptr);
 }
 
 TEST(HeroRotation, AdvancesEveryFiveSecondsWithTheCountItStartedWith) {

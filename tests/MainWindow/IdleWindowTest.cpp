@@ -1,14 +1,17 @@
 // An idle window costs nothing: once the first screen has settled (the discover page with its
 // pictures, the update sheet the launch opens over it), no animation or timer runs for an item
-// that is not drawn; closed to the tray, none runs at all. A failure names each one by the
+// that is not seen: hidden, under the sheet, scrolled out of its page, in a minimized window; with
+// the screen locked, or closed to the tray, none runs at all. A failure names each one by the
 // path of the objects that hold it.
 
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
 #include "DrivenApp.h"
+#include "FakePetDesktop.h"
 #include "Networking/APIConfig.h"
 #include "QuickItems.h"
 #include "RunningMotion.h"
+#include "Services/UserPresence.h"
 #include "StandInService.h"
 #include "TestSupport.h"
 
@@ -16,6 +19,8 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
+#include <QWheelEvent>
 
 namespace {
 
@@ -46,6 +51,7 @@ bool waitingForPictures(QQuickItem *item) {
 
 struct IdleWindow : ::testing::Test {
     void SetUp() override {
+        UserPresence::shared().setSources(idle, session);
         ASSERT_TRUE(svc.start());
         APIConfig::setBaseURL(svc.baseUrl());
         RevezizApp::configureApplication(*qGuiApp);
@@ -62,6 +68,51 @@ struct IdleWindow : ::testing::Test {
     }
 
     QQuickItem *shown(const QString &name) { return findShown(window->contentItem(), name); }
+
+    // The automatic advance of a banner slider, while it runs.
+    std::optional<RunningMotion> advanceOf(const QString &slider) {
+        for (const RunningMotion &m : runningMotion(window))
+            if (m.path.contains(slider + QLatin1Char('/')) && m.path.endsWith(QLatin1String("/slideAdvance")))
+                return m;
+        return std::nullopt;
+    }
+    // Everything that runs, one path a line.
+    QString running() {
+        QStringList paths;
+        for (const RunningMotion &m : runningMotion(window))
+            paths << m.path;
+        return paths.join(u'\n');
+    }
+    bool advanceSeen(const QString &slider) {
+        const std::optional<RunningMotion> advance = advanceOf(slider);
+        return advance && advance->shown;
+    }
+
+    // Two fingers on the touchpad, over the page's margin, until the page is at its end (or its
+    // top); then waits until it rests.
+    bool scrollTo(bool bottom) {
+        QQuickItem *page = shown(QStringLiteral("discoverScroller"));
+        if (!page)
+            return false;
+        const QPoint over = page->mapToScene(QPointF(page->width() - 8, page->height() / 2)).toPoint();
+        const auto scroll = [&](Qt::ScrollPhase phase, int dy) {
+            QWheelEvent event(over, window->mapToGlobal(over), QPoint(0, dy), QPoint(0, dy * 2), Qt::NoButton,
+                              Qt::NoModifier, phase, false);
+            QCoreApplication::sendEvent(window, &event);
+        };
+        scroll(Qt::ScrollBegin, 0);
+        const bool there = settleUntil(
+            [&] {
+                scroll(Qt::ScrollUpdate, bottom ? -120 : 120);
+                return QQmlProperty::read(page, bottom ? "atYEnd" : "atYBeginning").toBool();
+            },
+            10000);
+        scroll(Qt::ScrollEnd, 0);
+        return there && settleUntil([&] { return !QQmlProperty::read(page, "moving").toBool(); });
+    }
+
+    std::shared_ptr<FakePetIdle> idle = std::make_shared<FakePetIdle>();
+    std::shared_ptr<FakePetSession> session = std::make_shared<FakePetSession>();
 
     StandInService svc;
     RecordingWorkspace workspace;
@@ -81,15 +132,56 @@ TEST_F(IdleWindow, NothingMovesUnseenOnTheFirstScreenNorInTheTray) {
                    !waitingForPictures(discover) && shown(QStringLiteral("applicationUpdateView"));
         },
         15000));
-    // A fade that was under way ends by itself; what still runs unseen then never ends.
+    // A fade that was under way ends by itself; what still runs unseen then never ends. Under the
+    // sheet, the banners hold still.
     settleUntil([&] { return runningUnseen(window).isEmpty(); }, 3000);
-    EXPECT_EQ(runningUnseen(window), QString()) << "runs while not drawn";
+    EXPECT_EQ(runningUnseen(window), QString()) << "runs while not seen, under the update sheet";
+
+    // The sheet goes (Escape): the top banner turns again, seen, with the pointer off it.
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return !shown(QStringLiteral("applicationUpdateView")); }));
+    ASSERT_TRUE(settleUntil([&] { return advanceSeen(QStringLiteral("topSlider")); }));
+
+    // Scrolled to the page's end, the banners are out of view and hold still.
+    ASSERT_TRUE(scrollTo(true)) << [&] {
+        QQuickItem *p = shown(QStringLiteral("discoverScroller"));
+        return QStringLiteral("y %1 h %2 ch %3 end %4 moving %5 orig %6")
+            .arg(QQmlProperty::read(p, "contentY").toDouble())
+            .arg(p->height())
+            .arg(QQmlProperty::read(p, "contentHeight").toDouble())
+            .arg(QQmlProperty::read(p, "atYEnd").toBool())
+            .arg(QQmlProperty::read(p, "moving").toBool())
+            .arg(QQmlProperty::read(p, "originY").toDouble())
+            .toStdString();
+    }();
+    settleUntil([&] { return runningUnseen(window).isEmpty(); }, 3000);
+    EXPECT_EQ(runningUnseen(window), QString()) << "runs while scrolled out of view";
+    EXPECT_FALSE(advanceOf(QStringLiteral("topSlider")));
+    ASSERT_TRUE(scrollTo(false));
+    ASSERT_TRUE(settleUntil([&] { return advanceSeen(QStringLiteral("topSlider")); }));
+
+    // The screen locked: nothing of the window runs; unlocked, the banner turns again.
+    session->lock(true);
+    settleUntil([&] { return running().isEmpty(); }, 3000);
+    EXPECT_EQ(running(), QString()) << "runs while the screen is locked";
+    session->lock(false);
+    ASSERT_TRUE(settleUntil([&] { return advanceSeen(QStringLiteral("topSlider")); }));
+
+    // Minimized: nothing runs unseen, the banner included.
+    window->showMinimized();
+    ASSERT_TRUE(settleUntil([&] { return window->visibility() == QWindow::Minimized; }));
+    settleUntil([&] { return runningUnseen(window).isEmpty(); }, 3000);
+    EXPECT_EQ(runningUnseen(window), QString()) << "runs in the minimized window";
+    EXPECT_FALSE(advanceOf(QStringLiteral("topSlider")));
+    window->showNormal();
+    ASSERT_TRUE(settleUntil([&] { return advanceSeen(QStringLiteral("topSlider")); }));
 
     // Closed to the tray: nothing of the window runs any more.
     window->close();
     ASSERT_TRUE(settleUntil([&] { return !window->isVisible(); }));
     settleUntil([&] { return runningUnseen(window).isEmpty(); }, 3000);
     EXPECT_EQ(runningUnseen(window), QString()) << "runs in the closed window";
+    EXPECT_FALSE(advanceOf(QStringLiteral("topSlider")));
     ASSERT_TRUE(app);
     EXPECT_EQ(dynamic_cast<RecordingShell &>(app->shell()).terminations, 0);
 }

@@ -7,6 +7,7 @@
 #include "Platform/SecretStore.h"
 #include "Platform/UserDefaults.h"
 #include "Services/InstalledApps/AppUpdateInstaller.h"
+#include "Services/UserPresence.h"
 #include "Services/ViewEnvironment.h"
 #include "TestSupport.h"
 #include "Utilities/KeychainStore.h"
@@ -47,6 +48,8 @@ void reset() {
 
     Notifier::setShared(nullptr);
     ViewEnvironment::clear();
+    // Someone is at the screen, which is seen.
+    UserPresence::shared().setSources(nullptr, nullptr);
 
     for (const char *tool : {AppUpdateInstaller::diskImageTool, AppUpdateInstaller::attributeTool,
                              AppUpdateInstaller::shellTool, AppUpdateInstaller::openTool})

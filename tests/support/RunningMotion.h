@@ -2,9 +2,10 @@
 
 // What in a window keeps the event loop ticking: running animations (animators included) and
 // running timers, each with the path of the objects that hold it and whether the item it
-// belongs to is drawn at all (the item and its parents visible, in a window that is shown and
-// not minimized). An animation or timer that runs while it is not drawn costs frames or
-// wake-ups that nobody sees.
+// belongs to is seen at all: the item and its parents visible, in a window that is shown and not
+// minimized, not under an open modal sheet or modal card it is not part of, and at least partly
+// inside every clipping item above it (not scrolled out of its page). An animation or timer that
+// runs while it is not seen costs frames or wake-ups that nobody sees.
 
 #include <QList>
 #include <QQuickItem>
@@ -63,24 +64,85 @@ inline bool running(QObject *object) {
     return false;
 }
 
-inline void walk(QObject *object, QQuickWindow *window, QSet<QObject *> &seen, QList<RunningMotion> &out) {
+inline bool inherits(const QObject *object, const char *typeName) {
+    for (const QMetaObject *m = object->metaObject(); m; m = m->superClass())
+        if (QByteArray(m->className()).startsWith(typeName))
+            return true;
+    return false;
+}
+
+inline bool within(const QQuickItem *item, const QQuickItem *root) {
+    for (const QQuickItem *i = item; i; i = i->parentItem())
+        if (i == root)
+            return true;
+    return false;
+}
+
+// The roots of what covers the window now: the body of every open modal popup and every modal
+// card on screen.
+inline QList<QQuickItem *> coversOf(QObject *object, QSet<QObject *> &seen) {
+    QList<QQuickItem *> out;
+    if (!object || seen.contains(object))
+        return out;
+    seen.insert(object);
+    if (object->inherits("QQuickPopup") && object->property("opened").toBool() &&
+        object->property("modal").toBool()) {
+        if (auto *content = object->property("contentItem").value<QQuickItem *>();
+            content && content->parentItem())
+            out << content->parentItem();
+    }
+    if (auto *item = qobject_cast<QQuickItem *>(object);
+        item && item->isVisible() && inherits(item, "ModalCard"))
+        out << item;
+    for (QObject *child : object->children())
+        out << coversOf(child, seen);
+    if (auto *item = qobject_cast<QQuickItem *>(object))
+        for (QQuickItem *child : item->childItems())
+            out << coversOf(child, seen);
+    return out;
+}
+
+// At least partly inside every clipping item above it.
+inline bool insideClips(const QQuickItem *item) {
+    const QRectF own(0, 0, item->width(), item->height());
+    for (const QQuickItem *above = item->parentItem(); above; above = above->parentItem())
+        if (above->clip() &&
+            !item->mapRectToItem(above, own).intersects(QRectF(0, 0, above->width(), above->height())))
+            return false;
+    return true;
+}
+
+inline bool seenInWindow(const QQuickItem *owner, QQuickWindow *window, const QList<QQuickItem *> &covers) {
+    if (!owner)
+        return true;
+    if (owner->window() != window)
+        return false;
+    for (const QQuickItem *i = owner; i; i = i->parentItem())
+        if (!i->isVisible())
+            return false;
+    for (const QQuickItem *cover : covers)
+        if (!within(owner, cover))
+            return false;
+    return insideClips(owner);
+}
+
+inline void walk(QObject *object, QQuickWindow *window, const QList<QQuickItem *> &covers,
+                 QSet<QObject *> &seen, QList<RunningMotion> &out) {
     if (!object || seen.contains(object))
         return;
     seen.insert(object);
     if (running(object)) {
-        QQuickItem *owner = ownerItem(object);
         const bool windowShown = window->isVisible() && window->visibility() != QWindow::Minimized &&
                                  window->visibility() != QWindow::Hidden;
-        const bool shown = windowShown && (!owner || (owner->isVisible() && owner->window() == window));
-        out.append({pathOf(object), shown});
+        out.append({pathOf(object), windowShown && seenInWindow(ownerItem(object), window, covers)});
     }
     const QObjectList children = object->children();
     for (QObject *child : children)
-        walk(child, window, seen, out);
+        walk(child, window, covers, seen, out);
     if (auto *item = qobject_cast<QQuickItem *>(object)) {
         const QList<QQuickItem *> items = item->childItems();
         for (QQuickItem *child : items)
-            walk(child, window, seen, out);
+            walk(child, window, covers, seen, out);
     }
 }
 
@@ -88,10 +150,13 @@ inline void walk(QObject *object, QQuickWindow *window, QSet<QObject *> &seen, Q
 
 // Every running animation and timer of the window's objects and items.
 inline QList<RunningMotion> runningMotion(QQuickWindow *window) {
+    QSet<QObject *> looked;
+    QList<QQuickItem *> covers = running_motion_detail::coversOf(window, looked);
+    covers << running_motion_detail::coversOf(window->contentItem(), looked);
     QList<RunningMotion> out;
     QSet<QObject *> seen;
-    running_motion_detail::walk(window, window, seen, out);
-    running_motion_detail::walk(window->contentItem(), window, seen, out);
+    running_motion_detail::walk(window, window, covers, seen, out);
+    running_motion_detail::walk(window->contentItem(), window, covers, seen, out);
     return out;
 }
 

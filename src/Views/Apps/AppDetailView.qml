@@ -220,6 +220,8 @@ Item {
         }
         contentItem: Text {
             LayoutMirroring.enabled: true
+            // What lies under the question holds still while it is asked.
+            OnScreen.covers: true
             text: root.hardWarning.message ?? ""
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignLeft

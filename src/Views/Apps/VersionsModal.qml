@@ -9,6 +9,8 @@ Item {
     id: root
     objectName: "versionsModal"
     property AppDetailPage page: AppDetailPage {}
+    // What lies under the modal holds still while it is open.
+    OnScreen.covers: true
 
     Rectangle {
         objectName: "versionsBackdrop"

@@ -33,6 +33,8 @@ SheetPopup {
     }
 
     contentItem: CancelDownloadPanel {
+        // What lies under the sheet holds still while it is open.
+        OnScreen.covers: true
         title: confirmation.title
         message: confirmation.message
         offersPause: confirmation.offersPause

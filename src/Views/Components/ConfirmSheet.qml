@@ -31,6 +31,8 @@ SheetPopup {
     }
 
     contentItem: ColumnLayout {
+        // What lies under the sheet holds still while it is open.
+        OnScreen.covers: true
         // A sheet does not inherit the window's direction.
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true

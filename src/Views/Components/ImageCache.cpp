@@ -40,7 +40,6 @@ public:
         QUrl url;
         QPointer<QObject> context;
         Done done;
-        QPointer<QNetworkReply> reply;
     };
 
     QNetworkAccessManager &network() {
@@ -140,6 +139,26 @@ public:
         return {};
     }
 
+    // A network fetch of one URL, shared by every load of it that comes while it runs and by a
+    // prefetch of it. It is dropped (its request ended, nothing cached) once no load waits for it
+    // and no prefetch asked for it.
+    struct Fetch {
+        QPointer<QNetworkReply> reply;
+        QList<quint64> loads;
+        bool prefetched = false;
+    };
+
+    // Starts the fetch of a URL, or finds the one already running.
+    Fetch &fetch(const QUrl &url) {
+        const auto running = m_fetches.find(url);
+        if (running != m_fetches.end())
+            return *running;
+        QNetworkReply *reply = get(url);
+        QObject::connect(reply, &QNetworkReply::finished, this,
+                         [this, url, reply] { finishFetch(url, reply); });
+        return *m_fetches.insert(url, Fetch{reply, {}, false});
+    }
+
     void startLoad(quint64 id, Load load) {
         if (m_cancelled.remove(id))
             return;
@@ -148,23 +167,29 @@ public:
             deliver(load, hit);
             return;
         }
-        QNetworkReply *reply = get(load.url);
-        load.reply = reply;
-        m_loads.insert(id, load);
-        QObject::connect(reply, &QNetworkReply::finished, this, [this, id, reply] { finishLoad(id, reply); });
+        const QUrl url = load.url;
+        m_loads.insert(id, std::move(load));
+        fetch(url).loads.append(id);
     }
 
-    void finishLoad(quint64 id, QNetworkReply *reply) {
+    void finishFetch(const QUrl &url, QNetworkReply *reply) {
         reply->deleteLater();
-        const auto found = m_loads.find(id);
-        if (found == m_loads.end())
-            return; // cancelled: nothing is cached
-        Load load = *found;
-        m_loads.erase(found);
+        const auto found = m_fetches.find(url);
+        if (found == m_fetches.end() || found->reply != reply)
+            return; // dropped: nothing is cached
+        const Fetch done = *found;
+        m_fetches.erase(found);
         const auto [image, bytes] = take(reply);
         if (!image.isNull())
-            m_cache.store(load.url, image, bytes);
-        deliver(load, image);
+            m_cache.store(url, image, bytes);
+        for (const quint64 id : done.loads) {
+            const auto load = m_loads.find(id);
+            if (load == m_loads.end())
+                continue;
+            const Load waiting = *load;
+            m_loads.erase(load);
+            deliver(waiting, image);
+        }
     }
 
     // The decoded body of a finished reply: only a 2xx answer without error counts.
@@ -193,8 +218,16 @@ public:
             m_cancelled.insert(id);
             return;
         }
-        QPointer<QNetworkReply> reply = found->reply;
+        const QUrl url = found->url;
         m_loads.erase(found);
+        const auto fetch = m_fetches.find(url);
+        if (fetch == m_fetches.end())
+            return;
+        fetch->loads.removeOne(id);
+        if (!fetch->loads.isEmpty() || fetch->prefetched)
+            return;
+        QPointer<QNetworkReply> reply = fetch->reply;
+        m_fetches.erase(fetch);
         // Deleted, not aborted: an abort can race Qt's own report of an error answer, and Qt
         // then reports the error a second time. Deleting ends the request without a report.
         if (reply) {
@@ -204,21 +237,17 @@ public:
     }
 
     void prefetch(const QUrl &url) {
-        if (m_cache.memoryContains(url) || m_prefetching.contains(url))
+        if (m_cache.memoryContains(url))
             return;
+        if (const auto running = m_fetches.find(url); running != m_fetches.end()) {
+            running->prefetched = true;
+            return;
+        }
         prepareDisk();
         const QFileInfo info(m_cache.filePath(url));
         if (info.exists() && !isExpired(info))
             return;
-        m_prefetching.insert(url);
-        QNetworkReply *reply = get(url);
-        QObject::connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-            reply->deleteLater();
-            const auto [image, bytes] = take(reply);
-            if (!image.isNull())
-                m_cache.store(url, image, bytes);
-            m_prefetching.remove(url);
-        });
+        fetch(url).prefetched = true;
     }
 
     qint64 diskBytes() {
@@ -229,8 +258,8 @@ public:
     ImageCache &m_cache;
     QNetworkAccessManager *m_network = nullptr;
     QHash<quint64, Load> m_loads;
+    QHash<QUrl, Fetch> m_fetches;
     QSet<quint64> m_cancelled;
-    QSet<QUrl> m_prefetching;
     bool m_diskReady = false;
     qint64 m_diskBytes = 0;
 };
@@ -329,7 +358,7 @@ quint64 ImageCache::load(const QUrl &url, QObject *context, Done done) {
                 context, [done] { done(QImage()); }, Qt::QueuedConnection);
         return id;
     }
-    Worker::Load load{url, context, std::move(done), {}};
+    Worker::Load load{url, context, std::move(done)};
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, id, load] { worker->startLoad(id, load); });
     return id;
 }

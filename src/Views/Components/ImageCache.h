@@ -11,9 +11,11 @@
 // text, holding the body as downloaded; it keeps at most 200 MB (the oldest files go first) and
 // nothing older than 30 days.
 //
-// Views load through RemoteImageView (one request per view load; a later load or the view
-// going away aborts it, and an aborted load caches nothing); RemoteImagePrefetcher warms the
-// cache for pictures about to be shown, one request per URL however often it is asked.
+// Views load through RemoteImageView; RemoteImagePrefetcher warms the cache for pictures about
+// to be shown. A URL is fetched once at a time however many loads and prefetches ask for it while
+// its request runs: they all share that one answer. A load that is cancelled (a later load of its
+// view, or the view going away) stops waiting; the request ends, caching nothing, once no load
+// waits for it and no prefetch asked for it.
 
 #include <QCache>
 #include <QHash>

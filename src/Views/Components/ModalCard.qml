@@ -21,6 +21,8 @@ FocusScope {
 
     Accessible.role: Accessible.Dialog
     Accessible.name: card.title
+    // What lies under the card holds still while it is open.
+    OnScreen.covers: true
 
     Rectangle {
         id: surface

@@ -1,11 +1,21 @@
 #pragma once
 
-// Whether an item is drawn at all: it and every item above it visible, in a window that is
-// shown and not minimized. Attached to any object (`OnScreen.shown`); an object that is not an
-// item answers for the item it belongs to. What moves or counts by itself (spinners, shimmers,
-// rotations, countdowns) runs only while it is shown, so a hidden item or a window closed to
-// the tray draws no frames. It follows the visibility of each item up the chain and the window
-// itself, so an item taken out of its window (a frame let go of, not yet deleted) stops too.
+// Whether an item is seen at all: it and every item above it visible, in a window that is shown
+// and not minimized, on a screen that is not locked or asleep (UserPresence), and not under a
+// cover (below). Attached to any object (`OnScreen.shown`); an object that is not an item answers
+// for the item it belongs to. What moves or counts by itself (spinners, shimmers, rotations,
+// countdowns) runs only while it is shown, so a hidden item, a window closed to the tray or a page
+// under a sheet draws no frames. It follows the visibility of each item up the chain and the
+// window itself, so an item taken out of its window (a frame let go of, not yet deleted) stops
+// too.
+//
+// Covers: an item that hides what lies under it while it is drawn (a sheet, a modal card over a
+// dimmed page) says so with `OnScreen.covers: true`. An item of the same window is then not shown
+// unless it lies inside that cover or is drawn above it (a sheet over the sign-in card).
+//
+// `OnScreen.inView` is stricter: shown, and at least partly inside every clipping item above it,
+// so a banner scrolled out of its page is not in view. Only items that ask for it follow the
+// geometry of their chain.
 
 #include <QList>
 #include <QMetaObject>
@@ -22,6 +32,8 @@ class OnScreen : public QObject {
     QML_UNCREATABLE("OnScreen is an attached property")
     QML_ATTACHED(OnScreen)
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
+    Q_PROPERTY(bool inView READ inView NOTIFY inViewChanged)
+    Q_PROPERTY(bool covers READ covers WRITE setCovers NOTIFY coversChanged)
 
 public:
     explicit OnScreen(QObject *owner);
@@ -30,16 +42,34 @@ public:
     static OnScreen *qmlAttachedProperties(QObject *object);
 
     bool shown() const { return m_shown; }
+    // The first read starts following the chain's geometry.
+    bool inView();
+    bool covers() const { return m_covers; }
+    void setCovers(bool covers);
+
+    // Whether `cover` is drawn over `item`: neither inside the other's subtree in the cover's
+    // favour, and later in the window's paint order (by z, then by place among siblings).
+    static bool drawnOver(const QQuickItem *cover, const QQuickItem *item);
 
 signals:
     void shownChanged();
+    void inViewChanged();
+    void coversChanged();
 
 private:
     void follow();
     void update();
+    bool covered() const;
+    bool insideClips() const;
+    // Every other item of the window looks again (a cover came or went).
+    void tellWindow();
 
     QPointer<QQuickItem> m_item;
     QPointer<QQuickWindow> m_window;
     QList<QMetaObject::Connection> m_links;
+    bool m_drawn = false;
     bool m_shown = false;
+    bool m_inView = false;
+    bool m_followsView = false;
+    bool m_covers = false;
 };

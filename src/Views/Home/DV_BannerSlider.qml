@@ -21,7 +21,7 @@ Column {
         id: rotator
         style: SlideRotation.Banner
         count: slider.slideCount
-        active: slider.OnScreen.shown
+        active: slider.OnScreen.inView
         reduceMotion: slider.reduceMotion
         hovered: frameHover.hovered
     }
@@ -55,6 +55,8 @@ Column {
                     if (slide.current && frame.activeFocus)
                         slide.forceActiveFocus(Qt.OtherFocusReason)
                 })
+                // The first slide shows at once; later changes fade.
+                slide.animate = false
                 slide.current = Qt.binding(() => index === rotator.index)
                 slide.animate = Qt.binding(() => !slider.reduceMotion)
                 slide.clicked.connect(() => DiscoverLayout.openBanner(slide.record.url))
@@ -77,6 +79,7 @@ Column {
                 delegate: DV_SlideDot {}
                 onItemAdded: (index, item) => {
                     const dot = item as DV_SlideDot
+                    dot.animate = false
                     dot.current = Qt.binding(() => index === rotator.index)
                     dot.animate = Qt.binding(() => !slider.reduceMotion)
                     dot.clicked.connect(() => rotator.select(index))

@@ -1,24 +1,32 @@
 #include "Views/Home/SlideRotation.h"
 
+#include "Services/UserPresence.h"
+
 #include <QTimer>
 
 #include <algorithm>
 
 namespace {
 
+// A timer of the event loop, a child of the rotation it ticks for (so it shows among the objects
+// of the view that holds the rotation).
 class TimerTicker final : public Ticker {
 public:
-    void start(int intervalMs, std::function<void()> onTick) override {
-        m_timer.stop();
-        m_timer.disconnect();
-        QObject::connect(&m_timer, &QTimer::timeout, std::move(onTick));
-        m_timer.start(intervalMs);
+    explicit TimerTicker(QObject *owner)
+        : m_timer(new QTimer(owner)) {
+        m_timer->setObjectName(QStringLiteral("slideAdvance"));
     }
-    void stop() override { m_timer.stop(); }
-    bool isRunning() const override { return m_timer.isActive(); }
+    void start(int intervalMs, std::function<void()> onTick) override {
+        m_timer->stop();
+        m_timer->disconnect();
+        QObject::connect(m_timer, &QTimer::timeout, std::move(onTick));
+        m_timer->start(intervalMs);
+    }
+    void stop() override { m_timer->stop(); }
+    bool isRunning() const override { return m_timer->isActive(); }
 
 private:
-    QTimer m_timer;
+    QTimer *m_timer;
 };
 
 SlideRotation::TickerFactory &tickerFactory() {
@@ -26,17 +34,17 @@ SlideRotation::TickerFactory &tickerFactory() {
     return factory;
 }
 
-std::unique_ptr<Ticker> makeTicker() {
+std::unique_ptr<Ticker> makeTicker(QObject *owner) {
     if (tickerFactory())
         return tickerFactory()();
-    return std::make_unique<TimerTicker>();
+    return std::make_unique<TimerTicker>(owner);
 }
 
 } // namespace
 
 SlideRotation::SlideRotation(QObject *parent)
     : QObject(parent)
-    , m_ticker(makeTicker()) {}
+    , m_ticker(makeTicker(this)) {}
 
 SlideRotation::~SlideRotation() {
     m_ticker->stop();
@@ -149,6 +157,9 @@ void SlideRotation::tick() {
     if (m_advanceCount < 1)
         return;
     if (m_style == Style::Banner && m_hovered)
+        return;
+    // Nobody has touched the keyboard or the pointer for a while: the step is skipped.
+    if (UserPresence::shared().away())
         return;
     const int next = (m_index + 1) % m_advanceCount;
     if (next == m_index)

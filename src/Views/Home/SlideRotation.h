@@ -12,6 +12,9 @@
 // slides there were when the advance started; it starts each time the slider comes on screen.
 // The slide shown is the index modulo the slides.
 //
+// Either style skips the steps that fall due while nobody is at the screen (UserPresence: idle
+// for a while, the screen locked or asleep).
+//
 // The waits run on a Ticker, so that tests can drive them on a clock of their own.
 
 #include <QObject>

@@ -1,0 +1,98 @@
+// The content-type home page's hero slider as it turns: a change of slide cross-fades the two
+// slides and moves the dots, or, with reduced motion asked for, changes them at once.
+
+#include "App/RevezizApp.h"
+#include "AppStateHarness.h"
+#include "HomeTestSupport.h"
+#include "QuickItems.h"
+#include "TestSupport.h"
+#include "ViewModels/RecordListModel.h"
+
+#include <QGuiApplication>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQmlProperty>
+#include <QQuickItem>
+#include <QQuickWindow>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<QQuickItem *> named(QQuickItem *root, const QString &name) {
+    QList<QQuickItem *> out;
+    if (root->objectName() == name)
+        out << root;
+    for (QQuickItem *child : root->childItems())
+        out << named(child, name);
+    return out;
+}
+
+struct HeroSliderViewTest : ::testing::TestWithParam<bool> {
+    void SetUp() override {
+        objects.desktop.setReduceMotion(GetParam());
+        RevezizApp::configureApplication(*qGuiApp);
+        registerRevezizQmlModule(engine);
+        QList<QVariantMap> rows;
+        for (const char *title : {"A", "B", "C"})
+            rows << QVariantMap{{QStringLiteral("title"), QString::fromLatin1(title)},
+                                {QStringLiteral("backgroundImage"), QString()}};
+        slides.setRows(rows);
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Reveziz\nHeroSliderView { width: 600 }", QUrl());
+        view.reset(qobject_cast<QQuickItem *>(component.create()));
+        ASSERT_TRUE(view) << component.errorString().toStdString();
+        view->setProperty("slides", QVariant::fromValue(static_cast<QObject *>(&slides)));
+        view->setParentItem(window.contentItem());
+        window.resize(640, 320);
+        window.show();
+        ASSERT_TRUE(nextFrame(&window));
+    }
+    void TearDown() override {
+        view.reset();
+        deletePostponed();
+    }
+
+    double opacityOf(int slide) {
+        return named(view.get(), QStringLiteral("heroSlide")).value(slide)->opacity();
+    }
+    double dotWidth(int dot) { return named(view.get(), QStringLiteral("heroDot")).value(dot)->width(); }
+
+    hometest::ManualClock clock;
+    ViewHarness objects;
+    RecordListModel slides{{QStringLiteral("title"), QStringLiteral("backgroundImage")}};
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> view;
+};
+
+} // namespace
+
+TEST_P(HeroSliderViewTest, ASlideChangeCrossFadesUnlessMotionIsReduced) {
+    const bool reduced = GetParam();
+    ASSERT_EQ(named(view.get(), QStringLiteral("heroSlide")).size(), 3);
+    EXPECT_EQ(opacityOf(0), 1);
+    EXPECT_EQ(opacityOf(1), 0);
+    EXPECT_EQ(dotWidth(0), 16);
+
+    clock.advance(5000);
+    ASSERT_EQ(QQmlProperty::read(view.get(), "index").toInt(), 1);
+    if (reduced) {
+        // At once: the first slide gone, the second whole, the wide dot moved.
+        EXPECT_EQ(opacityOf(0), 0);
+        EXPECT_EQ(opacityOf(1), 1);
+        EXPECT_EQ(dotWidth(0), 5);
+        EXPECT_EQ(dotWidth(1), 16);
+    } else {
+        // A fade: the first slide still there as the second comes, then the second alone.
+        EXPECT_GT(opacityOf(0), 0);
+        EXPECT_LT(opacityOf(1), 1);
+        EXPECT_TRUE(waitUntil([&] { return opacityOf(0) == 0 && opacityOf(1) == 1 && dotWidth(1) == 16; }));
+        EXPECT_EQ(dotWidth(0), 5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Motion, HeroSliderViewTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? std::string("Reduced") : std::string("Full");
+                         });
