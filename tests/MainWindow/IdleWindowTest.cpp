@@ -15,6 +15,7 @@
 #include "StandInService.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQmlProperty>
 #include <QQuickItem>
@@ -88,27 +89,35 @@ struct IdleWindow : ::testing::Test {
         return advance && advance->shown;
     }
 
-    // Two fingers on the touchpad, over the page's margin, until the page is at its end (or its
-    // top); then waits until it rests.
+    // The mouse wheel turned over the page's margin, a notch each time the page has moved, until
+    // the page is at its end (or its top); then waits until it rests. (A stream of touchpad
+    // updates faster than the frames restarts the page's flick before it moves, and can hold it
+    // a pixel short of its end.)
     bool scrollTo(bool bottom) {
         QQuickItem *page = shown(QStringLiteral("discoverScroller"));
         if (!page)
             return false;
         const QPoint over = page->mapToScene(QPointF(page->width() - 8, page->height() / 2)).toPoint();
-        const auto scroll = [&](Qt::ScrollPhase phase, int dy) {
-            QWheelEvent event(over, window->mapToGlobal(over), QPoint(0, dy), QPoint(0, dy * 2), Qt::NoButton,
-                              Qt::NoModifier, phase, false);
-            QCoreApplication::sendEvent(window, &event);
+        const auto there = [&] {
+            return QQmlProperty::read(page, bottom ? "atYEnd" : "atYBeginning").toBool();
         };
-        scroll(Qt::ScrollBegin, 0);
-        const bool there = settleUntil(
-            [&] {
-                scroll(Qt::ScrollUpdate, bottom ? -120 : 120);
-                return QQmlProperty::read(page, bottom ? "atYEnd" : "atYBeginning").toBool();
-            },
-            10000);
-        scroll(Qt::ScrollEnd, 0);
-        return there && settleUntil([&] { return !QQmlProperty::read(page, "moving").toBool(); });
+        QElapsedTimer timer;
+        timer.start();
+        static QElapsedTimer clock;
+        if (!clock.isValid())
+            clock.start();
+        while (!there() && timer.elapsed() < 15000) {
+            const int dy = bottom ? -120 : 120;
+            QWheelEvent event(over, window->mapToGlobal(over), QPoint(), QPoint(0, dy), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            // As the window system stamps it: the page reads the turn's speed from the stamps.
+            event.setTimestamp(ulong(clock.elapsed()));
+            QCoreApplication::sendEvent(window, &event);
+            const qreal before = QQmlProperty::read(page, "contentY").toReal();
+            settleUntil([&] { return there() || QQmlProperty::read(page, "contentY").toReal() != before; },
+                        2000);
+        }
+        return there() && settleUntil([&] { return !QQmlProperty::read(page, "moving").toBool(); });
     }
 
     std::shared_ptr<FakePetIdle> idle = std::make_shared<FakePetIdle>();
