@@ -3,6 +3,7 @@
 #include "Platform/X11PanelWindow.h"
 #include "Utilities/AppIdentity.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCursor>
 #include <QFont>
 #include <QFontMetrics>
@@ -104,7 +105,15 @@ StatusPopover::StatusPopover(QQmlEngine &engine, QQmlContext *context, const QUr
     , m_context(context)
     , m_inContext(context != nullptr)
     , m_source(source)
-    , m_size(size) {}
+    , m_size(size) {
+    m_waitLimit.setSingleShot(true);
+    connect(&m_waitLimit, &QTimer::timeout, this, [this] {
+        if (const std::optional<Showing> showing = m_waiting) {
+            stopWaiting();
+            present(*showing);
+        }
+    });
+}
 
 QQuickWindow *StatusPopover::window() {
     build();
@@ -136,20 +145,27 @@ void StatusPopover::build() {
     window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     window->setProperty("revezizPanel", true);
     window->resize(m_size);
-    // Transient: a click elsewhere (the panel losing focus) closes it.
+    // Transient: a click elsewhere (the panel losing focus) closes it. Only a focus it had while
+    // shown this time: reopened at once, the panel still hears the window losing the focus when it
+    // was closed before, which must not close it again.
     connect(window, &QWindow::activeChanged, this, [this] {
-        if (m_window && !m_window->isActive() && m_window->isVisible())
+        if (!m_window || !m_window->isVisible())
+            return;
+        if (m_window->isActive())
+            m_focusedSinceShown = true;
+        else if (m_focusedSinceShown)
             m_window->hide();
     });
     m_window = window;
 }
 
 StatusPopover::~StatusPopover() {
+    stopWaiting();
     delete m_window.data();
 }
 
 bool StatusPopover::isShown() const {
-    return m_window && m_window->isVisible();
+    return m_waiting || (m_window && m_window->isVisible());
 }
 
 QPoint StatusPopover::placement(const QRect &anchor, const QPoint &fallback, QSize size,
@@ -164,28 +180,111 @@ QPoint StatusPopover::placement(const QRect &anchor, const QPoint &fallback, QSi
     return {x, y};
 }
 
+namespace {
+
+// Hears the changes of one window's WM_STATE on the toolkit's connection, and calls `changed`
+// on `context`'s thread afterwards (never once `context` is gone).
+class WithdrawalWatch final : public QAbstractNativeEventFilter {
+public:
+    WithdrawalWatch(xcb_window_t window, xcb_atom_t wmState, QObject *context, std::function<void()> changed)
+        : m_window(window)
+        , m_wmState(wmState)
+        , m_context(context)
+        , m_changed(std::move(changed)) {}
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+        if (type == "xcb_generic_event_t" &&
+            X11PanelWindow::isStateChange(static_cast<xcb_generic_event_t *>(message), m_window, m_wmState))
+            QMetaObject::invokeMethod(m_context, m_changed, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    xcb_window_t m_window;
+    xcb_atom_t m_wmState;
+    QObject *m_context;
+    std::function<void()> m_changed;
+};
+
+xcb_connection_t *x11Connection() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+} // namespace
+
 void StatusPopover::show(const QRect &anchor, const QPoint &fallback) {
     build();
     if (!m_window)
         return;
-    const QPoint probe = anchor.isEmpty() ? fallback : anchor.center();
+    const Showing showing{anchor, fallback};
+    if (m_waiting) {
+        m_waiting = showing;
+        return;
+    }
+    // Closed a moment ago: mapped again before the window manager has let go of it, the window
+    // could stay hidden or lose its states. It shows when the window manager is done.
+    if (!m_window->isVisible() && stillHeld()) {
+        m_waiting = showing;
+        xcb_connection_t *c = x11Connection();
+        const auto window = xcb_window_t(m_window->winId());
+        m_withdrawal = std::make_unique<WithdrawalWatch>(window, x11InternAtom(c, "WM_STATE"), this, [this] {
+            if (m_waiting && !stillHeld()) {
+                const Showing due = *m_waiting;
+                stopWaiting();
+                present(due);
+            }
+        });
+        qApp->installNativeEventFilter(m_withdrawal.get());
+        m_waitLimit.start(1000);
+        // Asked again now that the watch listens, so no change falls between the two.
+        if (!stillHeld()) {
+            stopWaiting();
+            present(showing);
+        }
+        return;
+    }
+    present(showing);
+}
+
+bool StatusPopover::stillHeld() {
+    xcb_connection_t *c = x11Connection();
+    return c && m_mapped && m_window && !X11PanelWindow::withdrawn(c, xcb_window_t(m_window->winId()));
+}
+
+void StatusPopover::stopWaiting() {
+    m_waiting.reset();
+    m_waitLimit.stop();
+    if (m_withdrawal) {
+        qApp->removeNativeEventFilter(m_withdrawal.get());
+        m_withdrawal.reset();
+    }
+}
+
+void StatusPopover::present(const Showing &showing) {
+    if (!m_window)
+        return;
+    const QPoint probe = showing.anchor.isEmpty() ? showing.fallback : showing.anchor.center();
     QScreen *screen = QGuiApplication::screenAt(probe);
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), m_size);
-    m_window->setPosition(placement(anchor, fallback, m_size, available));
+    m_window->setPosition(placement(showing.anchor, showing.fallback, m_size, available));
     // A popup: no entry in task bars or pagers while it is open. The window manager forgets a
     // hidden window's states, so they are set before every show.
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
-            X11PanelWindow::skipTaskbarAndPager(x11->connection(), xcb_window_t(m_window->winId()));
-    }
+    if (xcb_connection_t *c = x11Connection())
+        X11PanelWindow::skipTaskbarAndPager(c, xcb_window_t(m_window->winId()));
+    m_mapped = true;
+    m_focusedSinceShown = false;
     m_window->show();
     m_window->raise();
     m_window->requestActivate();
 }
 
 void StatusPopover::close() {
+    stopWaiting();
     if (m_window)
         m_window->hide();
 }

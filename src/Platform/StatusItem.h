@@ -12,10 +12,13 @@
 #include <QQuickWindow>
 #include <QRect>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
+class QAbstractNativeEventFilter;
 class QQmlContext;
 class QQmlEngine;
 class QQuickWindow;
@@ -73,9 +76,11 @@ public:
                   QObject *parent = nullptr);
     ~StatusPopover() override;
 
+    // Shown, or about to be.
     bool isShown() const;
     // Places the panel below `anchor` (or at `fallback` when the anchor is empty), inside the
-    // screen's available area, and gives it the keyboard.
+    // screen's available area, and gives it the keyboard. Opened again right after it was closed,
+    // it shows once the window manager has let go of the hidden window (at most a second later).
     void show(const QRect &anchor, const QPoint &fallback);
     void close();
     // The panel's window, made at the first call; null when its QML could not be made.
@@ -86,7 +91,16 @@ public:
     static QPoint placement(const QRect &anchor, const QPoint &fallback, QSize size, const QRect &available);
 
 private:
+    struct Showing {
+        QRect anchor;
+        QPoint fallback;
+    };
+
     void build();
+    void present(const Showing &showing);
+    // Whether the hidden window is still held by the window manager (X11 only).
+    bool stillHeld();
+    void stopWaiting();
 
     QPointer<QQmlEngine> m_engine;
     QPointer<QQmlContext> m_context;
@@ -95,4 +109,9 @@ private:
     bool m_built = false;
     QPointer<QQuickWindow> m_window;
     QSize m_size;
+    bool m_mapped = false;            // shown at least once
+    bool m_focusedSinceShown = false; // active at some time since last shown
+    std::optional<Showing> m_waiting; // a show waiting for the window manager to let go
+    std::unique_ptr<QAbstractNativeEventFilter> m_withdrawal;
+    QTimer m_waitLimit;
 };

@@ -117,6 +117,25 @@ void X11PanelWindow::skipTaskbarAndPager(xcb_connection_t *c, xcb_window_t windo
                         32, uint32_t(states.size()), states.data());
 }
 
+bool X11PanelWindow::withdrawn(xcb_connection_t *c, xcb_window_t window) {
+    const xcb_atom_t wmState = x11InternAtom(c, "WM_STATE");
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, wmState, wmState, 0, 2), nullptr);
+    // The first field is the state: 0 Withdrawn, 1 Normal, 3 Iconic.
+    const bool gone = !reply || reply->format != 32 || xcb_get_property_value_length(reply) < 4 ||
+                      *static_cast<const uint32_t *>(xcb_get_property_value(reply)) == 0;
+    free(reply);
+    return gone;
+}
+
+bool X11PanelWindow::isStateChange(const xcb_generic_event_t *event, xcb_window_t window,
+                                   xcb_atom_t wmState) {
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return false;
+    const auto *e = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+    return e->window == window && e->atom == wmState;
+}
+
 void X11PanelWindow::restate() {
     xcb_connection_t *c = m_connection;
     const xcb_atom_t states[] = {atom("_NET_WM_STATE_ABOVE"), atom("_NET_WM_STATE_STICKY"),

@@ -57,6 +57,12 @@ public:
     // For another window of the toolkit's, before each map: left out of task bars and pagers
     // (a popup such as the tray's panel), above the others; the toolkit adds its own states.
     static void skipTaskbarAndPager(xcb_connection_t *connection, xcb_window_t window);
+    // Whether the window manager has let go of a hidden window: its WM_STATE is gone or says
+    // Withdrawn. A window mapped again before that may stay unmapped, or lose the states set for
+    // its new map to the window manager's late clean-up of the old one. Asks the server.
+    static bool withdrawn(xcb_connection_t *connection, xcb_window_t window);
+    // Whether `event` tells of a change of `window`'s WM_STATE (`wmState`: the atom).
+    static bool isStateChange(const xcb_generic_event_t *event, xcb_window_t window, xcb_atom_t wmState);
 
 private:
     xcb_atom_t atom(const char *name);

@@ -105,26 +105,36 @@ TEST(PetRig, TheApplicationsQuitLeavesThePetAndReopeningBringsTheWindowBack) {
     EXPECT_TRUE(viewable(*rig.x, petWindow));
 }
 
-// Fails on main: the tray panel shown by the rig carries no skip-taskbar state. Off until mended.
-TEST(PetRig, DISABLED_TheTrayPanelStaysOutOfTheTaskBarAndPager) {
+// Opened, closed and opened again at once, as a person clicking the tray icon twice: each time
+// out of the task bar and pager, and open until the focus goes to another window.
+TEST(PetRig, TheTrayPanelStaysOutOfTheTaskBarAndPager) {
     X11Rig rig({});
     REQUIRE_RIG(rig);
     PetRigProcess pet(rig, QStringLiteral(REVEZIZ_PETRIG_PROGRAM),
                       {QStringLiteral("--quiet"), QStringLiteral("--steady")},
                       {QStringLiteral("QT_QUICK_BACKEND=software")});
     ASSERT_TRUE(settled(pet));
-    // Shown twice: the window manager forgets a hidden window's states.
+    const xcb_window_t mainWindow = pet.ask(QStringLiteral("mainwindow")).toUInt();
+    ASSERT_TRUE(waitUntil([&] { return viewable(*rig.x, mainWindow); }, 30000));
+    // Shown twice: the window manager forgets a hidden window's states, and the second showing
+    // still hears the focus leave the first.
     for (int shown = 1; shown <= 2; ++shown) {
         const xcb_window_t panel = pet.ask(QStringLiteral("traypanel")).toUInt();
         ASSERT_NE(panel, 0u);
         ASSERT_TRUE(waitUntil([&] { return viewable(*rig.x, panel); }, 30000)) << shown;
         ASSERT_TRUE(rig.windowManagerRoundTrip(30000));
+        ASSERT_EQ(pet.ask(QStringLiteral("sync")), QStringLiteral("ok"));
+        EXPECT_TRUE(viewable(*rig.x, panel)) << shown;
         const QList<xcb_atom_t> states = statesOf(*rig.x, panel);
         EXPECT_TRUE(states.contains(rig.x->ewmh()->_NET_WM_STATE_SKIP_TASKBAR)) << shown;
         EXPECT_TRUE(states.contains(rig.x->ewmh()->_NET_WM_STATE_SKIP_PAGER)) << shown;
         if (shown == 1) {
             ASSERT_EQ(pet.ask(QStringLiteral("hidetraypanel")), QStringLiteral("ok"));
             ASSERT_TRUE(waitUntil([&] { return !viewable(*rig.x, panel); }, 30000));
+        } else {
+            // A click on another window closes it.
+            ASSERT_TRUE(rig.activate(mainWindow));
+            EXPECT_TRUE(waitUntil([&] { return !viewable(*rig.x, panel); }, 30000));
         }
     }
 }
