@@ -23,7 +23,13 @@ QPointer<QNetworkAccessManager> s_checkManager;
 QNetworkAccessManager &checkManager() {
     if (!s_checkManager) {
         s_checkManager = new QNetworkAccessManager(QCoreApplication::instance());
-        qAddPostRoutine([] { delete s_checkManager.data(); });
+        qAddPostRoutine([] {
+            // A check still waiting for its answer hears it end: its coroutine finishes
+            // instead of waiting for good on a reply that is gone.
+            for (QNetworkReply *reply : s_checkManager->findChildren<QNetworkReply *>())
+                reply->abort();
+            delete s_checkManager.data();
+        });
     }
     return *s_checkManager;
 }
