@@ -1,11 +1,15 @@
 // What an idle window costs: the processor time of the whole application, as a share of one
 // core, with its main window open and left alone on each main screen, then closed to the tray;
 // once with the pet off and once with the pet asleep. The application runs in a process of its
-// own on a private Xvfb with openbox (the real window, xcb), against the stand-in service, with
-// a fresh home; each screen is given time to settle before it is measured.
+// own on a private Xvfb with openbox (the real window, xcb, shown and active), against the
+// stand-in service, with a fresh home; each screen is given time to settle before it is measured.
+// The window is left as a user leaves it: the pointer on the sidebar, off the page (Xvfb starts
+// it at the screen's centre, over the discover page's banner, which stops while pointed at).
+// Every main screen is measured twice: with the update sheet the launch opens still open over
+// it, and after Escape closed it, each screen chosen by a click on its sidebar row.
 //   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build/release --target reveziz_bench_idle -j2 &&
-//   build/release/bench/reveziz_bench_idle [--settle S] [--seconds S]
+//   build/release/bench/reveziz_bench_idle [--settle S] [--seconds S] [--pet off|asleep|both]
 // Goals: open and idle on every main screen ≤ 1 % with the pet off and ≤ 3 % with the pet
 // asleep; in the tray with the pet off ≤ 0.2 %.
 
@@ -13,6 +17,7 @@
 #include "Networking/APIConfig.h"
 #include "Platform/PetX11Desktop.h"
 #include "Platform/UserDefaults.h"
+#include "QuickItems.h"
 #include "Services/Pet/Controller/PetController.h"
 #include "Services/Pet/DesktopPet.h"
 #include "StandInService.h"
@@ -69,6 +74,54 @@ public:
     double idleSeconds() const override { return 86400; }
 };
 
+// Runs xdotool on the application's display: the pointer moves and clicks as a user's would
+// (through XTEST). False when it is missing or fails.
+bool xdotool(const QStringList &arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    return tool.waitForFinished(20000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+// The pointer onto the sidebar's row of `section` (it rests there, off the page and its banners),
+// and a click on it when `click`; else the section is chosen as a menu's shortcut would.
+void pointAtSidebar(RevezizApp &app, QQuickWindow *window, const QString &section, bool click) {
+    QQuickItem *row = findShown(window->contentItem(), QStringLiteral("row_") + section);
+    bool clicked = false;
+    if (row) {
+        const QPoint at = row->mapToGlobal(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+        QStringList arguments{QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())};
+        if (click)
+            arguments << QStringLiteral("click") << QStringLiteral("1");
+        if (!xdotool(arguments))
+            std::fprintf(stderr,
+                         "idle bench: xdotool is not installed or failed (scripts/setup installs it)\n");
+        else
+            clicked = click;
+    } else {
+        std::fprintf(stderr, "idle bench: no sidebar row for %s\n", qPrintable(section));
+    }
+    run(0.5);
+    if (!clicked || app.appState().property("section").toString() != section)
+        app.appState().select(section);
+}
+
+// Each main screen in turn, the pointer resting on the sidebar, measured once settled; `state`
+// names the window's state in the results.
+void measureScreens(RevezizApp &app, QQuickWindow *window, const char *state, bool click, double settle,
+                    double seconds) {
+    for (const QString &section :
+         {QStringLiteral("discover"), QStringLiteral("apps"), QStringLiteral("games"),
+          QStringLiteral("categories"), QStringLiteral("downloads"), QStringLiteral("installed"),
+          QStringLiteral("settings")}) {
+        pointAtSidebar(app, window, section, click);
+        run(settle);
+        if (!window->isActive())
+            std::fprintf(stderr, "idle bench: the window is not active on %s\n", qPrintable(section));
+        std::printf("RESULT %s %s %.2f\n", state, qPrintable(section), share(seconds));
+        std::fflush(stdout);
+    }
+}
+
 int runChild(const QString &base, bool petAsleep, double settle, double seconds) {
     APIConfig::setBaseURL(QUrl(base));
     UserDefaults::standard().setValue(QString::fromLatin1(PetDefaults::kind),
@@ -81,6 +134,9 @@ int runChild(const QString &base, bool petAsleep, double settle, double seconds)
     if (petAsleep)
         desktop.idle = std::make_shared<AwayIdle>();
     options.petBuilder = PetController::builder(desktop);
+    // The window's own sense of the user being away is left unfed: the user is taken to be at
+    // the screen throughout, the costlier case (a banner stops turning once nobody touched the
+    // pointer or the keyboard for two minutes).
     RevezizApp app(std::move(options));
     if (!app.start())
         return 2;
@@ -88,23 +144,25 @@ int runChild(const QString &base, bool petAsleep, double settle, double seconds)
     QQuickWindow *window = app.mainWindow();
     if (!window)
         return 2;
+    window->requestActivate();
     run(settle * 2); // the first screen, its pictures and the update sheet
-    // The update sheet the launch opened goes, as a user would close it.
-    app.appState().setShowAppUpdateSheet(false);
-    for (const QString &section :
-         {QStringLiteral("discover"), QStringLiteral("apps"), QStringLiteral("games"),
-          QStringLiteral("categories"), QStringLiteral("downloads"), QStringLiteral("installed"),
-          QStringLiteral("settings")}) {
-        app.appState().select(section);
-        run(settle);
-        std::printf("RESULT %s %.2f\n", qPrintable(section), share(seconds));
-        std::fflush(stdout);
-    }
+    // As the launch leaves it: the update sheet open over each screen (the sidebar's rows under
+    // its dim layer, pointed at but not clicked).
+    if (!app.appState().showAppUpdateSheet())
+        std::fprintf(stderr, "idle bench: the launch opened no update sheet\n");
+    measureScreens(app, window, "sheet", false, settle, seconds);
+    // The user closes the sheet (Escape) and goes from screen to screen by the sidebar.
+    app.appState().select(QStringLiteral("discover"));
+    xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    run(0.5);
+    if (app.appState().showAppUpdateSheet())
+        app.appState().setShowAppUpdateSheet(false);
+    measureScreens(app, window, "open", true, settle, seconds);
     app.appState().select(QStringLiteral("discover"));
     run(settle);
     window->close();
     run(settle);
-    std::printf("RESULT tray %.2f\n", share(seconds));
+    std::printf("RESULT closed tray %.2f\n", share(seconds));
     std::fflush(stdout);
     return 0;
 }
@@ -128,7 +186,10 @@ int main(int argc, char **argv) {
                       QStringLiteral("s"), QStringLiteral("5")});
     parser.addOption({QStringLiteral("seconds"), QStringLiteral("Seconds measured on each screen."),
                       QStringLiteral("s"), QStringLiteral("10")});
+    parser.addOption({QStringLiteral("pet"), QStringLiteral("off, asleep or both."), QStringLiteral("pet"),
+                      QStringLiteral("both")});
     parser.process(app);
+    const QString petChoice = parser.value(QStringLiteral("pet"));
 
     X11Rig rig({});
     if (!rig.ok()) {
@@ -141,6 +202,8 @@ int main(int argc, char **argv) {
         return 1;
     }
     for (const QString &pet : {QStringLiteral("off"), QStringLiteral("asleep")}) {
+        if (petChoice != QLatin1String("both") && petChoice != pet)
+            continue;
         QTemporaryDir home(QDir::tempPath() + QStringLiteral("/reveziz-idle-XXXXXX"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), rig.display);
@@ -161,9 +224,10 @@ int main(int argc, char **argv) {
         const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'));
         for (const QString &line : lines)
             if (line.startsWith(QLatin1String("RESULT ")))
-                std::printf("pet %-6s %-10s %6s %% of one core\n", qPrintable(pet),
+                std::printf("pet %-6s %-6s %-10s %6s %% of one core\n", qPrintable(pet),
                             qPrintable(line.section(QLatin1Char(' '), 1, 1)),
-                            qPrintable(line.section(QLatin1Char(' '), 2, 2)));
+                            qPrintable(line.section(QLatin1Char(' '), 2, 2)),
+                            qPrintable(line.section(QLatin1Char(' '), 3, 3)));
         if (child.exitCode() != 0)
             std::printf("pet %s: the application exited with %d\n", qPrintable(pet), child.exitCode());
     }
