@@ -647,8 +647,7 @@ TEST_F(Keyboard, EndToEndWithTheKeyboardAlone) {
 // Closing the sign-in card gives the keyboard back to what opened it: the sidebar's button after
 // Escape, the store front's "دریافت" that asked for the sign-in, and after signing in the
 // account's button that stands where the sign-in button stood.
-// Fails on main since the sign-in card fades out: the focus is not back on the opener yet. Off until mended.
-TEST_F(Keyboard, DISABLED_TheFocusGoesBackToWhatOpenedTheSignInCard) {
+TEST_F(Keyboard, TheFocusGoesBackToWhatOpenedTheSignInCard) {
     ASSERT_TRUE(waitForItem("signInButton"));
     QQuickItem *signIn = item("signInButton");
     const auto openAndEscape = [&](QQuickItem *opener) {

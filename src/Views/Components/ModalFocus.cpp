@@ -11,6 +11,15 @@ ModalFocus::~ModalFocus() {
     detach();
 }
 
+void ModalFocus::classBegin() {
+    m_complete = false;
+}
+
+void ModalFocus::componentComplete() {
+    m_complete = true;
+    update();
+}
+
 void ModalFocus::setScope(QQuickItem *scope) {
     if (m_scope == scope)
         return;
@@ -73,7 +82,7 @@ QQuickItem *ModalFocus::nextInside(QQuickItem *scope, QQuickItem *from, bool for
 }
 
 void ModalFocus::update() {
-    const bool shown = m_active && m_scope && m_scope->isVisible() && m_scope->window();
+    const bool shown = m_complete && m_active && m_scope && m_scope->isVisible() && m_scope->window();
     if (shown && m_window != m_scope->window())
         attach(m_scope->window());
     else if (!shown)

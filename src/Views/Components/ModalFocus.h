@@ -10,11 +10,13 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QQmlParserStatus>
 #include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
-class ModalFocus : public QObject {
+class ModalFocus : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QQuickItem *scope READ scope WRITE setScope NOTIFY scopeChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
@@ -41,6 +43,9 @@ public:
     static QQuickItem *nextInside(QQuickItem *scope, QQuickItem *from, bool forward);
     static bool contains(const QQuickItem *scope, const QQuickItem *item);
 
+    void classBegin() override;
+    void componentComplete() override;
+
 signals:
     void scopeChanged();
     void activeChanged();
@@ -63,6 +68,9 @@ private:
     // The items around the scope when it was shown: the focus falls to one of them when the scope
     // is taken out of the window (a loader unloading it).
     QList<QPointer<QQuickItem>> m_scopeParents;
+    // Nothing is watched until the declaration is complete: a card being built is neither shown
+    // nor able to take the focus yet, and `active` may not have its bound value.
+    bool m_complete = true;
     bool m_active = true;
     bool m_cyclesTab = true;
     bool m_closesOnEscape = true;

@@ -106,6 +106,4 @@ Item {
     TapHandler {
         onTapped: entry.forceActiveFocus()
     }
-
-    Component.onCompleted: entry.forceActiveFocus()
 }
