@@ -113,6 +113,11 @@ TEST_F(Driven, TheSignInDimmingCoversTheMenuBar) {
 
 TEST_F(Driven, SearchWithTheKeyboardLandsOnTheItemThenBackAndForward) {
     AppState &state = app->appState();
+    // The item page pushed over the section (the apps section's list has a page of its own).
+    auto pushedPage = [&]() -> QQuickItem * {
+        QQuickItem *layer = item("layer0");
+        return layer ? itemIn(layer, "appDetailView") : nullptr;
+    };
     key(Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(waitForItem("searchView"));
     type(QStringLiteral("ویرایشگر"));
@@ -122,8 +127,10 @@ TEST_F(Driven, SearchWithTheKeyboardLandsOnTheItemThenBackAndForward) {
     ASSERT_TRUE(settleUntil([&] { return item("searchView") == nullptr; }));
     ASSERT_EQ(state.history().stack.size(), 1);
     const QString slug = state.history().stack.first().slug;
-    ASSERT_TRUE(waitForItem("appDetailView"));
-    EXPECT_EQ(item("appDetailView")->property("slug").toString(), slug);
+    ASSERT_TRUE(settleUntil([&] { return pushedPage() != nullptr; }, 20000));
+    EXPECT_EQ(pushedPage()->property("slug").toString(), slug);
+    // The breadcrumb starts at the section the sidebar marks.
+    EXPECT_EQ(state.breadcrumb().first(), SidebarSections::title(state.activeSidebarSection()));
     // The section's own page fades out under it.
     EXPECT_TRUE(settleUntil([&] { return item("sectionRoot")->opacity() < 1; }));
     EXPECT_EQ(RecentSearches::load(UserDefaults::standard()), QStringList{QStringLiteral("ویرایشگر")});
@@ -132,15 +139,15 @@ TEST_F(Driven, SearchWithTheKeyboardLandsOnTheItemThenBackAndForward) {
     ASSERT_TRUE(settleUntil([&] { return state.history().stack.isEmpty(); }))
         << "focus: "
         << (window->activeFocusItem() ? window->activeFocusItem()->metaObject()->className() : "none");
-    ASSERT_TRUE(settleUntil([&] { return item("appDetailView") == nullptr; }));
+    ASSERT_TRUE(settleUntil([&] { return pushedPage() == nullptr; }));
     EXPECT_TRUE(state.canNavigateForward());
     click("forwardButton");
-    ASSERT_TRUE(waitForItem("appDetailView"));
-    EXPECT_EQ(item("appDetailView")->property("slug").toString(), slug);
+    ASSERT_TRUE(settleUntil([&] { return pushedPage() != nullptr; }, 20000));
+    EXPECT_EQ(pushedPage()->property("slug").toString(), slug);
     click("backButton");
-    ASSERT_TRUE(settleUntil([&] { return item("appDetailView") == nullptr; }));
+    ASSERT_TRUE(settleUntil([&] { return pushedPage() == nullptr; }));
     key(Qt::Key_BracketRight, Qt::ControlModifier);
-    ASSERT_TRUE(waitForItem("appDetailView"));
+    ASSERT_TRUE(settleUntil([&] { return pushedPage() != nullptr; }, 20000));
 }
 
 // A new font size rebuilds the window's frame: texts made afterwards carry the new size, and an

@@ -316,8 +316,41 @@ TEST_F(Overlay, ReturnOpensTheItemsPageAndRemembersTheQuery) {
     EXPECT_EQ(state.history().stack[0].contentType, ContentType::games);
     EXPECT_EQ(state.history().stack[0].title, QStringLiteral("Racer"));
     EXPECT_TRUE(state.history().forwardStack.isEmpty());
-    EXPECT_EQ(state.section(), Sidebar::discover);
     EXPECT_EQ(RecentSearches::load(defaults), QStringList{"photo"});
+}
+
+TEST_F(Overlay, AHitOpensInTheSectionTheSidebarShowsItUnder) {
+    // From the store front with a collection open: the game opens under the games section,
+    // and the breadcrumb starts where the sidebar is.
+    AppState &state = *harness.state;
+    auto choose = [&](const QString &title) {
+        for (int i = 0; i < overlay.resultCount(); ++i) {
+            overlay.setSelectedIndex(i);
+            if (overlay.selectedResult() && overlay.selectedResult()->title == title)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_EQ(state.section(), Sidebar::discover);
+    state.navigateToCollection("picks");
+    typeAndWait(QStringLiteral("photo"));
+    ASSERT_TRUE(choose("Racer")); // a game
+    EXPECT_TRUE(overlay.handleKey(Qt::Key_Return, Qt::NoModifier));
+    EXPECT_EQ(state.section(), Sidebar::games);
+    EXPECT_EQ(state.activeSidebarSection(), Sidebar::games);
+    EXPECT_EQ(state.breadcrumb(), (QStringList{SidebarSections::title(Sidebar::games), "Racer"}));
+    ASSERT_EQ(state.history().stack.size(), 1);
+
+    // Within the apps section, an app opens over the page shown: back returns to it.
+    state.select(Sidebar::apps);
+    state.navigateToSoftware("editor-old");
+    ASSERT_TRUE(choose("Editor")); // an app
+    EXPECT_TRUE(overlay.handleKey(Qt::Key_Return, Qt::NoModifier));
+    EXPECT_EQ(state.section(), Sidebar::apps);
+    ASSERT_EQ(state.history().stack.size(), 2);
+    EXPECT_EQ(state.history().stack[0].slug, "editor-old");
+    EXPECT_EQ(state.breadcrumb().first(), SidebarSections::title(Sidebar::apps));
+    EXPECT_EQ(state.activeSidebarSection(), Sidebar::apps);
 }
 
 TEST_F(Overlay, ArticlesOpenOnTheWebsiteAlsoWithCtrlReturn) {
