@@ -118,6 +118,7 @@ TEST_F(Driven, SearchWithTheKeyboardLandsOnTheItemThenBackAndForward) {
         QQuickItem *layer = item("layer0");
         return layer ? itemIn(layer, "appDetailView") : nullptr;
     };
+    ASSERT_EQ(state.activeSidebarSection(), Sidebar::discover);
     key(Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(waitForItem("searchView"));
     type(QStringLiteral("ویرایشگر"));
@@ -129,8 +130,14 @@ TEST_F(Driven, SearchWithTheKeyboardLandsOnTheItemThenBackAndForward) {
     const QString slug = state.history().stack.first().slug;
     ASSERT_TRUE(settleUntil([&] { return pushedPage() != nullptr; }, 20000));
     EXPECT_EQ(pushedPage()->property("slug").toString(), slug);
-    // The breadcrumb starts at the section the sidebar marks.
-    EXPECT_EQ(state.breadcrumb().first(), SidebarSections::title(state.activeSidebarSection()));
+    // Opened from the store front, the app is under the apps section: the sidebar marks that row
+    // and the breadcrumb on screen starts with its title.
+    EXPECT_EQ(state.activeSidebarSection(), Sidebar::apps);
+    ASSERT_TRUE(
+        settleUntil([&] { return item("row_apps") && item("row_apps")->property("selected").toBool(); }));
+    EXPECT_FALSE(item("row_discover")->property("selected").toBool());
+    ASSERT_TRUE(settleUntil([&] { return item("crumb0") != nullptr; }));
+    EXPECT_EQ(item("crumb0")->property("text").toString(), SidebarSections::title(Sidebar::apps));
     // The section's own page fades out under it.
     EXPECT_TRUE(settleUntil([&] { return item("sectionRoot")->opacity() < 1; }));
     EXPECT_EQ(RecentSearches::load(UserDefaults::standard()), QStringList{QStringLiteral("ویرایشگر")});

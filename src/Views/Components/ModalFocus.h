@@ -9,8 +9,8 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QQuickItem>
 #include <QQmlParserStatus>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QtQml/qqmlregistration.h>
 
