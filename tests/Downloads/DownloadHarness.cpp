@@ -212,6 +212,14 @@ bool DownloadHarness::describeFile(const QString &slug, int versionId, const QJs
     return res && res->status == 200;
 }
 
+bool DownloadHarness::releaseFile(const QString &slug, int versionId) {
+    const QJsonObject o{{"slug", slug}, {"versionId", versionId}};
+    httplib::Client client("127.0.0.1", svc.port());
+    auto res =
+        client.Post("/__control/files/release", QJsonDocument(o).toJson().toStdString(), "application/json");
+    return res && res->status == 200;
+}
+
 QByteArray DownloadHarness::fetchFile(const QString &slug, int versionId) {
     httplib::Client client("127.0.0.1", svc.port());
     // A loaded machine may take a while over the whole file; a file cut short would be taken for

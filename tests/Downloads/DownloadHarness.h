@@ -110,6 +110,8 @@ public:
 
     // Describes a file of the stand-in (POST /__control/files).
     bool describeFile(const QString &slug, int versionId, const QJsonObject &fields);
+    // Lets the stand-in's held bodies of a file go on (an answer's holdAfterBytes).
+    bool releaseFile(const QString &slug, int versionId);
     // The bytes the stand-in serves for a file right now (empty when they could not be had).
     QByteArray fetchFile(const QString &slug, int versionId);
     // The file URL the link route gives (the signature does not matter to the file route).

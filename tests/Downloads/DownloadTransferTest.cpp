@@ -247,28 +247,26 @@ TEST_F(DownloadTransfer, AServerThatKeepsStartingTheFileOverFailsAfterAFewRestar
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(h.svc.reset());
-        // Fresh starts and resumes take turns: each fresh start is cut short, each resume turned
-        // away (whole, so that the turning away is the only thing that ends it).
-        Answer cut;
-        cut.closeAfterBytes = 50000;
-        QList<Answer> answers;
-        for (int i = 0; i < 20; ++i)
-            answers << cut << withOptions(c.options);
-        ASSERT_TRUE(h.svc.script("GET /files/*", answers));
+        // Each fresh start is cut short, each resume turned away (whole, so that the turning away
+        // is the only thing that ends it). The answers go by the request, not by their order: after
+        // a cut Qt may quietly send the request once more and throw its answer away.
+        QJsonObject options = c.options;
+        options["closeUnrangedAfterBytes"] = 50000;
+        ASSERT_TRUE(h.svc.script("GET /files/*", QList<Answer>(40, withOptions(options))));
         const QUuid id = begin("app");
         ASSERT_TRUE(h.waitForState(id, Kind::Failed));
         EXPECT_EQ(
             failure(id),
             "فایل روی سرور پیوسته تغییر می‌کند؛ دانلود متوقف شد.");
-        // Three fresh starts after the first, each cut and then turned away on its resume (a
-        // start or a resume whose cut body brought nothing in asks once more): the requests, and
-        // so the bytes fetched, stay a small multiple of the file.
+        // Three fresh starts after the first, each cut and then turned away on its resume (and
+        // perhaps Qt's repeat of a cut request): the requests, and so the bytes fetched, stay a
+        // small multiple of the file.
         const auto requests = h.fileRequests("app", 1);
         QStringList ranges;
         for (const RecordedRequest &r : requests)
             ranges << r.header("Range");
-        EXPECT_GE(requests.size(), 8) << qPrintable(ranges.join(QLatin1Char('|')));
-        EXPECT_LE(requests.size(), 16) << qPrintable(ranges.join(QLatin1Char('|')));
+        EXPECT_EQ(ranges.count("bytes=50000-"), 4) << qPrintable(ranges.join(QLatin1Char('|')));
+        EXPECT_LE(requests.size(), 12) << qPrintable(ranges.join(QLatin1Char('|')));
         h.service().remove(id);
     }
 }
@@ -490,31 +488,38 @@ TEST_F(DownloadTransfer, ServerSuggestedNamesAreMadeSafe) {
 }
 
 TEST_F(DownloadTransfer, ASilentTransferShowsNoSpeedAndGoesOn) {
-    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 1300000}}));
-    h.make();
-    Answer stall;
-    stall.stallAfterBytes = 1000000;
-    stall.stallMs = 2500;
-    stall.options = {{"bytesPerSecond", 1000000}};
-    ASSERT_TRUE(h.svc.script("GET /files/*", stall));
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 2300000}}));
+    auto deps = h.deps();
+    // The silence lasts until the test has seen it, however long a busy machine takes for that;
+    // it stays shorter than the time-out, as a silence that is not yet a dead connection.
+    deps.requestTimeoutMs = 120000;
+    h.make(deps);
+    // Two seconds of bytes, then silence.
+    ASSERT_TRUE(h.svc.script("GET /files/*",
+                             withOptions({{"bytesPerSecond", 1000000}, {"holdAfterBytes", 2000000}})));
     // Both are seen on the changes themselves, however late a busy machine lets the test look.
     bool flowing = false;
     std::optional<DownloadItem> silent; // the item as it showed during the silence
+    QStringList shown;                  // what the item showed, for a failure's message
     QObject::connect(&h.service(), &DownloadService::itemChanged, [&](const QUuid &changed) {
         const auto item = h.service().item(changed);
         if (!item)
             return;
+        shown << QStringLiteral("%1@%2").arg(item->receivedBytes).arg(item->bytesPerSecond);
         if (item->bytesPerSecond > 0)
             flowing = true;
-        else if (flowing && !silent && item->receivedBytes == 1000000)
+        else if (flowing && !silent && item->receivedBytes == 2000000)
             silent = item;
     });
     const QUuid id = begin("app");
-    ASSERT_TRUE(waitUntil([&] { return silent.has_value(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return silent.has_value(); }, 60000))
+        << qPrintable(shown.join(QLatin1Char(' '))) << " sent " << h.svc.counter("file-sent:app/1");
     EXPECT_EQ(silent->state, DownloadState::downloading());
     EXPECT_EQ(silent->bytesPerSecond, 0);
+    ASSERT_TRUE(h.releaseFile("app", 1));
     ASSERT_TRUE(h.waitForState(id, Kind::Completed));
     EXPECT_EQ(h.fileRequests("app", 1).size(), 1); // the silence restarted nothing
+    EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(h.fetchFile("app", 1)));
 }
 
 TEST_F(DownloadTransfer, ASilenceLongerThanTheTimeoutIsRetried) {

@@ -208,7 +208,7 @@ private:
     void handleHeaderInfo(int taskId, const std::shared_ptr<TaskContext> &ctx,
                           const std::optional<QString> &etag, const std::optional<QString> &lastModified,
                           const std::optional<QString> &suggestedFilename, qint64 totalBytes, bool wholeFile);
-    void handleProgress(const QUuid &id, qint64 received, qint64 total);
+    void handleProgress(const QUuid &id, const DownloadTaskContext::Counts &counts);
     void handleWaitingForNetwork(const QUuid &id);
     void restartFromZero(const QUuid &id);
     void refreshURLAndContinue(const QUuid &id);
@@ -267,6 +267,7 @@ private:
     QHash<QUuid, int> m_restartsFromZero;
     QTimer *m_stallTimer = nullptr;
     QHash<QUuid, int> m_taskByItem;
+    // The time (on the transfer thread's clock) and count of the last speed sample.
     QHash<QUuid, std::pair<Clock::time_point, qint64>> m_lastProgressTick;
     QHash<QUuid, QTimer *> m_retryWorkItems;
     // Bumped by every link fetch of an item, so that only the latest one starts a transfer.

@@ -330,7 +330,7 @@ void DownloadService::handleHeaderInfo(int taskId, const std::shared_ptr<TaskCon
         m_session->release(taskId);
 }
 
-void DownloadService::handleProgress(const QUuid &id, qint64 received, qint64 total) {
+void DownloadService::handleProgress(const QUuid &id, const TaskContext::Counts &counts) {
     Item *item = find(id);
     if (!item || !item->state.isDownloading())
         return;
@@ -338,24 +338,26 @@ void DownloadService::handleProgress(const QUuid &id, qint64 received, qint64 to
     item->waitingForNetwork = false;
     m_linkRefreshes.remove(id);
 
+    // Timed by the arrival of the bytes, not by when this thread got to them: hand-overs that a
+    // busy main thread takes in one go still span the time their bytes took.
+    const qint64 received = counts.received;
     double sample = 0;
-    const auto now = Clock::now();
     auto tick = m_lastProgressTick.find(id);
     if (tick == m_lastProgressTick.end()) {
-        m_lastProgressTick.insert(id, {now, received});
+        m_lastProgressTick.insert(id, {counts.at, received});
     } else {
-        const double elapsed = std::chrono::duration<double>(now - tick->first).count();
+        const double elapsed = std::chrono::duration<double>(counts.at - tick->first).count();
         if (elapsed >= 0.25) {
             const qint64 delta = std::max<qint64>(0, received - tick->second);
             sample = double(delta) / std::max(elapsed, 0.001);
-            *tick = {now, received};
+            *tick = {counts.at, received};
         }
     }
 
     item->receivedBytes = received;
-    if (total > 0) {
-        item->totalBytes = total;
-        item->progress = std::min(1.0, double(received) / double(total));
+    if (counts.total > 0) {
+        item->totalBytes = counts.total;
+        item->progress = std::min(1.0, double(received) / double(counts.total));
     }
     if (sample > 0)
         item->bytesPerSecond = item->bytesPerSecond == 0 ? sample : 0.4 * sample + 0.6 * item->bytesPerSecond;
@@ -550,8 +552,7 @@ void DownloadService::transferDidReceiveData(int taskId, const QByteArray &chunk
         return;
     }
     ctx->receivedBytes += chunk.size();
-    ctx->latestReceived.store(ctx->receivedBytes);
-    ctx->latestTotal.store(ctx->totalBytes);
+    ctx->setLatest({ctx->receivedBytes, ctx->totalBytes, Clock::now()});
     if (ctx->progressQueued.load())
         return; // the waiting hand-over will carry these counts
     const qint64 now = progressClockMs();
@@ -570,7 +571,7 @@ void DownloadService::transferDidReceiveData(int taskId, const QByteArray &chunk
                         return; // the transfer ended, and its outcome carried these counts
                     ctx->progressQueued.store(false);
                     if (m_taskByItem.value(ctx->itemID, -1) == taskId)
-                        handleProgress(ctx->itemID, ctx->latestReceived.load(), ctx->latestTotal.load());
+                        handleProgress(ctx->itemID, ctx->latest());
                 });
             },
             Qt::QueuedConnection);
@@ -588,7 +589,7 @@ void DownloadService::postProgress(const std::shared_ptr<TaskContext> &ctx) {
         this,
         [this, ctx] {
             ctx->progressQueued.store(false);
-            handleProgress(ctx->itemID, ctx->latestReceived.load(), ctx->latestTotal.load());
+            handleProgress(ctx->itemID, ctx->latest());
         },
         Qt::QueuedConnection);
 }
@@ -615,7 +616,7 @@ void DownloadService::transferDidComplete(int taskId, const std::optional<Transf
             this,
             [this, ctx] {
                 if (ctx->progressDelayed.exchange(false))
-                    handleProgress(ctx->itemID, ctx->latestReceived.load(), ctx->latestTotal.load());
+                    handleProgress(ctx->itemID, ctx->latest());
             },
             Qt::QueuedConnection);
     }

@@ -4,8 +4,9 @@
 // one DownloadTaskContext per transfer, and the lock-guarded DownloadIOStore that maps a transfer
 // task's identifier to its context.
 //
-// Locks: the store's lock guards the map; each context's stop lock guards its stop reason. Where
-// both are held (markStopped), the store's lock comes first. Every other context field is set on
+// Locks: the store's lock guards the map; each context's stop lock guards its stop reason, and its
+// counts lock the counts handed to the main thread. Where both the store's and the stop lock are
+// held (markStopped), the store's lock comes first. Every other context field is set on
 // the main thread before the context is registered and afterwards touched only on the transfer
 // thread, which runs one callback at a time.
 
@@ -17,6 +18,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -69,12 +71,25 @@ public:
     int status = 0; // of the accepted answer
     qint64 receivedBytes = 0;
     qint64 totalBytes = 0;
-    // The counts the main thread shows. At most one progress hand-over waits for the main thread
-    // at a time, and it takes the counts as they are when it runs; hand-overs are at least
-    // kProgressPaceMs apart, and the last counts always follow before the transfer's outcome.
-    // Counts held back by the pace are handed over once it allows, even if no further byte comes.
-    std::atomic<qint64> latestReceived{0};
-    std::atomic<qint64> latestTotal{0};
+    // The counts the main thread shows, with the time their last byte came in: the speed and the
+    // silence are measured on the transfer's own clock, however late a busy main thread takes
+    // them. At most one progress hand-over waits for the main thread at a time, and it takes the
+    // counts as they are when it runs; hand-overs are at least kProgressPaceMs apart, and the last
+    // counts always follow before the transfer's outcome. Counts held back by the pace are handed
+    // over once it allows, even if no further byte comes.
+    struct Counts {
+        qint64 received = 0;
+        qint64 total = 0;
+        std::chrono::steady_clock::time_point at;
+    };
+    Counts latest() const {
+        QMutexLocker lock(&m_countsLock);
+        return m_latest;
+    }
+    void setLatest(const Counts &counts) {
+        QMutexLocker lock(&m_countsLock);
+        m_latest = counts;
+    }
     std::atomic<bool> progressQueued{false};
     std::atomic<bool> progressDelayed{false}; // a paced hand-over is waiting for its time
     qint64 lastProgressPostMs = -1;           // transfer thread only
@@ -100,6 +115,8 @@ public:
 private:
     mutable QMutex m_stopLock;
     Stop m_stopReason = Stop::None;
+    mutable QMutex m_countsLock;
+    Counts m_latest;
 };
 
 class DownloadIOStore {

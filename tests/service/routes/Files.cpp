@@ -13,12 +13,17 @@
 //   POST /__control/files   {"slug", "versionId", "size", "revision", "contentDisposition",
 //       "contentType", "noEtag"}: describes a file; a new revision changes its bytes and its ETag;
 //       noEtag: true answers without an ETag (an If-Range naming one then never matches).
+//   POST /__control/files/release   {"slug", "versionId"}: lets the held bodies of that file go
+//       on (see holdAfterBytes); one that reaches its hold later goes on at once.
 //
 // A file that was never described has 262144 bytes and no Content-Disposition.
 //
 // Misbehaviour of the next file answer, through a scripted answer with status 0:
 //   stallAfterBytes / stallMs     pause mid-body
+//   options.holdAfterBytes: n     pause after n body bytes until the file is released (60 s at most)
 //   closeAfterBytes               drop the connection after that many body bytes
+//   options.closeUnrangedAfterBytes: n   the same, for a request without a Range only (so that
+//       answers need not be scripted in the order of the requests)
 //   options.ignoreRange: true     answer 200 with the whole file whatever the Range
 //   options.rangeShift: k         answer 206 starting k bytes after the requested offset
 //   options.ignoreIfRange: true   answer a Range even when its If-Range no longer matches
@@ -35,6 +40,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -84,8 +90,29 @@ public:
         return slot;
     }
 
+    // How often the file's held bodies were released so far.
+    long long releases(const std::string &key) {
+        std::lock_guard lock(m_mutex);
+        return m_releases[key];
+    }
+    void release(const std::string &key) {
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_releases[key];
+        }
+        m_released.notify_all();
+    }
+    // Waits until the file is released after the given count, or a minute has passed (a test
+    // that never releases must not hold the connection for good).
+    void waitForRelease(const std::string &key, long long after) {
+        std::unique_lock lock(m_mutex);
+        m_released.wait_for(lock, std::chrono::seconds(60), [&] { return m_releases[key] != after; });
+    }
+
 private:
     std::mutex m_mutex;
+    std::condition_variable m_released;
+    std::map<std::string, long long> m_releases;
     std::map<std::string, FileShape> m_shapes;
     std::map<unsigned long long, std::shared_ptr<const std::string>> m_patterns;
 };
@@ -126,7 +153,9 @@ long long requestedStart(const httplib::Request &req) {
 struct Misbehaviour {
     long long stallAfterBytes = -1;
     int stallMs = 0;
+    long long holdAfterBytes = -1;
     long long closeAfterBytes = -1;
+    long long closeUnrangedAfterBytes = -1;
     bool ignoreRange = false;
     long long rangeShift = 0;
     long long bytesPerSecond = 0;
@@ -150,6 +179,8 @@ Misbehaviour currentMisbehaviour() {
     m.chunked = options.value("chunked").toBool(false);
     m.ignoreIfRange = options.value("ignoreIfRange").toBool(false);
     m.extraBytes = options.value("extraBytes").toInteger(0);
+    m.holdAfterBytes = options.value("holdAfterBytes").toInteger(-1);
+    m.closeUnrangedAfterBytes = options.value("closeUnrangedAfterBytes").toInteger(-1);
     return m;
 }
 
@@ -161,7 +192,9 @@ void serveFile(StandIn &s, const httplib::Request &req, httplib::Response &res) 
     const FileShape shape = files().shape(key);
     const std::string etag = etagOf(key, shape.revision);
     const std::string lastModified = lastModifiedOf(shape.revision);
-    const Misbehaviour m = currentMisbehaviour();
+    Misbehaviour m = currentMisbehaviour();
+    if (m.closeUnrangedAfterBytes >= 0 && !req.has_header("Range"))
+        m.closeAfterBytes = m.closeUnrangedAfterBytes;
 
     // This route answers ranges itself; the server's own range handling would cut the body
     // a second time.
@@ -201,14 +234,20 @@ void serveFile(StandIn &s, const httplib::Request &req, httplib::Response &res) 
 
     const auto pattern = files().pattern(key, shape.revision);
     const long long length = size - first + (res.status == 206 ? std::max(0LL, m.extraBytes) : 0);
-    auto provide = [&s, key, pattern, first, length, m, stalled = false](size_t offset,
-                                                                         httplib::DataSink &sink) mutable {
+    // A release that comes before the body reaches its hold counts for it.
+    const long long releasedBefore = files().releases(key);
+    auto provide = [&s, key, pattern, first, length, m, releasedBefore, stalled = false,
+                    held = false](size_t offset, httplib::DataSink &sink) mutable {
         const long long at = (long long)offset;
         if (m.closeAfterBytes >= 0 && at >= m.closeAfterBytes)
             return false; // drop the connection
         if (m.stallAfterBytes >= 0 && !stalled && at >= m.stallAfterBytes) {
             stalled = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(m.stallMs));
+        }
+        if (m.holdAfterBytes >= 0 && !held && at >= m.holdAfterBytes) {
+            held = true;
+            files().waitForRelease(key, releasedBefore);
         }
         if (at >= length) {
             sink.done(); // only reached by the chunked form
@@ -219,6 +258,8 @@ void serveFile(StandIn &s, const httplib::Request &req, httplib::Response &res) 
             n = std::min(n, m.closeAfterBytes - at);
         if (m.stallAfterBytes >= 0 && !stalled)
             n = std::min(n, m.stallAfterBytes - at);
+        if (m.holdAfterBytes >= 0 && !held)
+            n = std::min(n, m.holdAfterBytes - at);
         if (m.bytesPerSecond > 0)
             n = std::min<long long>(n, std::max<long long>(1, m.bytesPerSecond / 20));
         const size_t pos = size_t((first + at) % (long long)kPatternSize);
@@ -279,6 +320,13 @@ REVEZIZ_ROUTES(Files) {
         if (o.contains("noEtag"))
             shape.noEtag = o.value("noEtag").toBool();
         files().setShape(key, shape);
+        res.set_content("{}", "application/json");
+    });
+
+    s.server().Post("/__control/files/release", [](const httplib::Request &req, httplib::Response &res) {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
+        files().release(o.value("slug").toString().toStdString() + "/" +
+                        std::to_string(o.value("versionId").toInteger()));
         res.set_content("{}", "application/json");
     });
 }
