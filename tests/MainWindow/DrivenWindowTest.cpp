@@ -15,6 +15,7 @@
 
 #include <QPointer>
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 namespace {
 
@@ -342,4 +343,72 @@ TEST_F(DrivenOnDesktop, TheSignInCardAndSearchFadeUnlessMotionIsReduced) {
         EXPECT_EQ(seen.loaded, !reduce);
         ASSERT_TRUE(settleUntil([&] { return settled(search, false); }));
     }
+}
+
+// The item page's screenshot row moved as a person with a plain mouse moves it: one upright
+// notch of the wheel over the row turns a page, and the arrows under it step to the third
+// screenshot and back.
+TEST_F(Driven, TheScreenshotRowTurnsByAnUprightWheelAndByItsArrows) {
+    app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
+    ASSERT_TRUE(waitForItem("screenshotRow"));
+    ASSERT_TRUE(waitForItem("otherVersionsButton"));
+    QQuickItem *row = item("screenshotRow");
+    ASSERT_TRUE(settleUntil([&] { return row->property("totalPages").toInt() >= 2; }));
+    QQuickItem *next = itemIn(row, "carouselNext");
+    QQuickItem *previous = itemIn(row, "carouselPrevious");
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(previous, nullptr);
+    const auto wheelAt = [&](QPointF scenePoint, int dy) {
+        const QPoint at = scenePoint.toPoint();
+        QWheelEvent notch(at, window->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &notch);
+    };
+    // The page scrolls, by the wheel over its title, until the row and its arrows are on screen.
+    QQuickItem *title = item("otherVersionsButton");
+    const auto onScreen = [&](QQuickItem *it) {
+        const QRectF r = it->mapRectToScene(QRectF(0, 0, it->width(), it->height()));
+        return r.top() >= 0 && r.bottom() <= window->height();
+    };
+    for (int i = 0; i < 40 && !(onScreen(row) && onScreen(next)); ++i) {
+        wheelAt(title->mapToScene(QPointF(title->width() / 2, title->height() / 2)), -120);
+        ASSERT_TRUE(nextFrame(window));
+    }
+    ASSERT_TRUE(settleUntil([&] { return onScreen(row) && onScreen(next); }));
+
+    // Wholly inside the row's frame, on screen.
+    const auto whole = [&](int index) {
+        QQuickItem *thumb = itemIn(row, QStringLiteral("screenshotThumb_%1").arg(index));
+        if (!thumb)
+            return false;
+        const QRectF r = thumb->mapRectToItem(row, QRectF(0, 0, thumb->width(), thumb->height()));
+        return r.left() >= -0.5 && r.right() <= row->width() + 0.5;
+    };
+    const auto page = [&] { return row->property("currentPage").toInt(); };
+    const int last = row->property("totalPages").toInt() - 1;
+    ASSERT_TRUE(settleUntil([&] { return whole(0); }));
+    ASSERT_FALSE(whole(2));
+
+    // The wheel, upright, a notch at a time: down turns to the next page, up to the one before.
+    const QPointF overRow = row->mapToScene(QPointF(row->width() / 2, 120));
+    for (int p = 1; p <= last; ++p) {
+        wheelAt(overRow, -120);
+        ASSERT_TRUE(settleUntil([&] { return page() == p; })) << "wheel to page " << p;
+    }
+    EXPECT_TRUE(settleUntil([&] { return whole(2); }));
+    for (int p = last - 1; p >= 0; --p) {
+        wheelAt(overRow, 120);
+        ASSERT_TRUE(settleUntil([&] { return page() == p; })) << "wheel back to page " << p;
+    }
+    EXPECT_TRUE(settleUntil([&] { return whole(0); }));
+
+    // The arrows, clicked: "بعدی" to the third screenshot, where it is off; "قبلی" back.
+    for (int p = 1; p <= last; ++p) {
+        click(next);
+        ASSERT_TRUE(settleUntil([&] { return page() == p; })) << "next to page " << p;
+    }
+    EXPECT_TRUE(settleUntil([&] { return whole(2) && !whole(0); }));
+    EXPECT_FALSE(next->isEnabled());
+    click(previous);
+    EXPECT_TRUE(settleUntil([&] { return page() == last - 1; }));
 }
