@@ -187,8 +187,21 @@ TEST_F(AccessibleTree, EveryMainScreenNamesItsControls) {
              select("apps");
              return wait("appsList") && wait("appDetailView");
          }},
+        {"apps list's category menu",
+         [&](AccessibleTree &) {
+             if (!wait("categoryMenuButton") ||
+                 !settleUntil([&] { return item("categoryMenuButton")->isEnabled(); }))
+                 return false;
+             click("categoryMenuButton");
+             auto *menu = window->findChild<QObject *>(QStringLiteral("categoryPopover"));
+             return menu && settleUntil([&] { return menu->property("opened").toBool(); });
+         }},
         {"categories",
          [&](AccessibleTree &) {
+             key(Qt::Key_Escape);
+             auto *menu = window->findChild<QObject *>(QStringLiteral("categoryPopover"));
+             if (!menu || !settleUntil([&] { return !menu->property("visible").toBool(); }))
+                 return false;
              select("categories");
              return wait("appsCategories");
          }},

@@ -125,6 +125,12 @@ Item {
                                     root.showingCategories = false
                                     categoryButton.forceActiveFocus()
                                 }
+                                // Read as a dialog named for what it chooses.
+                                Binding {
+                                    target: categoryPopover.contentItem ? categoryPopover.contentItem.parent : null
+                                    property: "Accessible.name"
+                                    value: "دسته‌بندی"
+                                }
                                 function step(from: Item, offset: int) {
                                     let list = []
                                     for (let i = 0; i < options.children.length; ++i)
@@ -147,8 +153,12 @@ Item {
                                     contentHeight: options.implicitHeight + 12
                                     clip: true
                                     ScrollBar.vertical: ScrollBar {}
+                                    // The options are one named group of radio buttons,
+                                    // the chosen one checked.
                                     ColumnLayout {
                                         id: options
+                                        Accessible.role: Accessible.Grouping
+                                        Accessible.name: "دسته‌بندی"
                                         x: 6
                                         y: 6
                                         width: parent.width - 12
