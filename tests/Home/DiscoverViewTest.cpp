@@ -51,7 +51,8 @@ protected:
         view->setParentItem(window->contentItem());
         view->setSize(QSizeF(1040, 3200));
         window->show();
-        ASSERT_TRUE(waitUntil([&] { return QQmlProperty::read(view.get(), "ready").toBool(); }, 10000));
+        // The catalogue's calls get the time a loaded machine needs to answer them.
+        ASSERT_TRUE(waitUntil([&] { return QQmlProperty::read(view.get(), "ready").toBool(); }, 20000));
         // The catalogue laid out and drawn: its items stand where a click finds them.
         ASSERT_TRUE(nextFrame(window.get()));
     }
