@@ -116,9 +116,13 @@ Item {
                     anchors.fill: parent
                     anchors.margins: 14
                     spacing: 8
+                    clip: true
                     model: sheet.notes
                     boundsBehavior: Flickable.StopAtBounds
-                    ScrollBar.vertical: ScrollBar {}
+                    // Shown while the notes are longer than the box, so a cut line says they scroll.
+                    ScrollBar.vertical: ScrollBar {
+                        policy: notes.contentHeight > notes.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                    }
                     delegate: RowLayout {
                         id: note
                         required property var modelData

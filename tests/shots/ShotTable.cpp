@@ -314,7 +314,7 @@ Shot search(const char *name, const QString &query, const QStringList &recents =
             .settleMs = 1200};
 }
 
-ApplicationInfo release(bool mandatory) {
+ApplicationInfo release(bool mandatory, bool longNotes = false) {
     ApplicationInfo info;
     info.latestVersion = QStringLiteral("1.4.0");
     info.build = QStringLiteral("140");
@@ -326,20 +326,25 @@ ApplicationInfo release(bool mandatory) {
         "<h3>تازه‌ها در نسخه 1.4</h3><ul><li>جستجوی سریع‌تر با Ctrl+K</li>"
         "<li>حیوان خانگی تازه: گوسفند</li><li>رفع 12 خطای کوچک</li></ul>"
         "<p>از همراهی شما سپاسگزاریم.</p>");
+    // Notes longer than the sheet: they scroll inside, the buttons stay on the sheet.
+    if (longNotes)
+        for (int i = 1; i <= 30; ++i)
+            *info.releaseNotes +=
+                QStringLiteral("<p>بهبود شمارهٔ %1: پایداری بیشتر هنگام دانلود و نصب.</p>").arg(i);
     return info;
 }
 
-Shot updateSheet(const char *name, bool mandatory) {
+Shot updateSheet(const char *name, bool mandatory, bool longNotes = false) {
     return {.name = QStringLiteral("app-update-") + QString::fromLatin1(name),
             .qml = QStringLiteral("ContentView.qml"),
             .size = windowSize,
             .main = true,
             .properties = content,
             .setup =
-                [mandatory](ShotContext &c) {
+                [mandatory, longNotes](ShotContext &c) {
                     resetWindow(c);
                     c.appState.select(QStringLiteral("discover"));
-                    c.appState.setAppUpdate(release(mandatory));
+                    c.appState.setAppUpdate(release(mandatory, longNotes));
                     c.appState.setShowAppUpdateSheet(true);
                 },
             .settleMs = 800};
@@ -540,6 +545,7 @@ const std::vector<Shot> &shotTable() {
         // The client update sheet, optional and mandatory.
         updateSheet("sheet", false),
         updateSheet("mandatory", true),
+        updateSheet("long-notes", false, true),
         // The question before an installed application goes to the Trash.
         {.name = QStringLiteral("uninstall-sheet"),
          .qml = QStringLiteral("InstalledApps/InstalledAppsView.qml"),
