@@ -136,10 +136,16 @@ public:
     virtual ~PetPanelShell() = default;
     // Once, after the window's native window exists and before it is first shown.
     virtual void prepare(QWindow *window) = 0;
-    // The part of the window (window coordinates, y down) that takes pointer input.
+    // The part of the window (window coordinates, y down) that takes pointer input. Sent with
+    // the window's next pixels (a picture the toolkit shows, or `putPixels`).
     virtual void setInputRegion(QWindow *window, const QRegion &region) = 0;
-    // The part of the window that holds drawn pixels; only needed without a compositor.
+    // The part of the window that holds drawn pixels; only needed without a compositor. Sent
+    // like the input region.
     virtual void setDrawnRegion(QWindow *window, const QRegion &region) = 0;
+    // Puts `region` (device pixels) of `picture` (the window's whole picture, premultiplied
+    // ARGB in device pixels) onto the window at once, past the toolkit's own buffer, with what
+    // was set before it; false where the shell cannot (the window is then painted as usual).
+    virtual bool putPixels(QWindow *, const QImage &, const QRegion &) { return false; }
     // Whether a compositor blends the window's transparent pixels with what lies below. Without
     // one the window shows only where `setDrawnRegion` says, and a half-transparent pixel shows
     // dark; the shell asks the window for a new picture when this changes.

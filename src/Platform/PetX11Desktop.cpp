@@ -15,7 +15,6 @@
 #include <QSet>
 #include <QTimer>
 #include <QWindow>
-#include <QtGui/qguiapplication_platform.h>
 
 #include <map>
 #include <unistd.h>
@@ -282,11 +281,11 @@ public:
         xcb_flush(m_connection);
     }
 
+    // The regions go out with the window's next pixels, which follow at once: one write for
+    // each frame.
     void setInputRegion(QWindow *window, const QRegion &region) override {
-        if (Panel *panel = of(window)) {
+        if (Panel *panel = of(window))
             panel->window.setInputRegion(scaled(window, region));
-            xcb_flush(m_connection);
-        }
     }
 
     bool composited(QWindow *) override { return m_compositor.running(); }
@@ -297,7 +296,14 @@ public:
             return;
         panel->drawn = scaled(window, region);
         shape(*panel);
+    }
+
+    bool putPixels(QWindow *window, const QImage &picture, const QRegion &region) override {
+        Panel *panel = of(window);
+        if (!panel || !panel->window.putPixels(picture, region))
+            return false;
         xcb_flush(m_connection);
+        return true;
     }
 
 private:
@@ -371,23 +377,16 @@ private:
     QObject m_context; // ends the window watches with the shell
 };
 
-xcb_connection_t *qtConnection() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 } // namespace
 
 namespace PetX11Desktop {
 
 bool available() {
-    return qtConnection() && X11Connection::session();
+    return x11ToolkitConnection() && X11Connection::session();
 }
 
 std::optional<PetDesktop> session() {
-    xcb_connection_t *qt = qtConnection();
+    xcb_connection_t *qt = x11ToolkitConnection();
     std::shared_ptr<X11Connection> x = qt ? X11Connection::session() : nullptr;
     if (!x)
         return std::nullopt;

@@ -17,7 +17,6 @@
 #include <QQuickWindow>
 #include <QScreen>
 #include <QSystemTrayIcon>
-#include <QtGui/qguiapplication_platform.h>
 
 StatusItem::StatusItem(QObject *parent)
     : QObject(parent) {
@@ -206,13 +205,6 @@ private:
     std::function<void()> m_changed;
 };
 
-xcb_connection_t *x11Connection() {
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
 } // namespace
 
 void StatusPopover::show(const QRect &anchor, const QPoint &fallback) {
@@ -228,7 +220,7 @@ void StatusPopover::show(const QRect &anchor, const QPoint &fallback) {
     // could stay hidden or lose its states. It shows when the window manager is done.
     if (!m_window->isVisible() && stillHeld()) {
         m_waiting = showing;
-        xcb_connection_t *c = x11Connection();
+        xcb_connection_t *c = x11ToolkitConnection();
         const auto window = xcb_window_t(m_window->winId());
         m_withdrawal = std::make_unique<WithdrawalWatch>(window, x11InternAtom(c, "WM_STATE"), this, [this] {
             if (m_waiting && !stillHeld()) {
@@ -250,7 +242,7 @@ void StatusPopover::show(const QRect &anchor, const QPoint &fallback) {
 }
 
 bool StatusPopover::stillHeld() {
-    xcb_connection_t *c = x11Connection();
+    xcb_connection_t *c = x11ToolkitConnection();
     return c && m_mapped && m_window && !X11PanelWindow::withdrawn(c, xcb_window_t(m_window->winId()));
 }
 
@@ -274,7 +266,7 @@ void StatusPopover::present(const Showing &showing) {
     m_window->setPosition(placement(showing.anchor, showing.fallback, m_size, available));
     // A popup: no entry in task bars or pagers while it is open. The window manager forgets a
     // hidden window's states, so they are set before every show.
-    if (xcb_connection_t *c = x11Connection())
+    if (xcb_connection_t *c = x11ToolkitConnection())
         X11PanelWindow::skipTaskbarAndPager(c, xcb_window_t(m_window->winId()));
     m_mapped = true;
     m_focusedSinceShown = false;

@@ -22,6 +22,9 @@ class QSocketNotifier;
 // Asks the server for the atom of a name, waiting for the answer; XCB_ATOM_NONE when there is
 // none.
 xcb_atom_t x11InternAtom(xcb_connection_t *connection, const char *name);
+// The toolkit's own connection, where the application's windows are on an X server (Qt's xcb
+// platform); none elsewhere.
+xcb_connection_t *x11ToolkitConnection();
 
 class X11Connection final : public QObject {
     Q_OBJECT

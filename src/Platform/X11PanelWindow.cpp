@@ -1,12 +1,14 @@
 #include "Platform/X11PanelWindow.h"
 
 #include <QList>
+#include <QSysInfo>
 
 #include <QTimer>
 
 #include <xcb/shape.h>
 #include <xcb/xfixes.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
 #include <vector>
@@ -38,6 +40,65 @@ X11PanelWindow::X11PanelWindow(xcb_connection_t *connection, int screenNumber, x
         m_events->flush();
         connect(m_events.get(), &X11Connection::received, this, &X11PanelWindow::onEvent);
     }
+}
+
+X11PanelWindow::~X11PanelWindow() {
+    if (m_gc)
+        xcb_free_gc(m_connection, m_gc);
+}
+
+bool X11PanelWindow::putPixels(const QImage &picture, const QRegion &region) {
+    if (!m_canPut) {
+        // The pixels go as they are: 32 bits a pixel, least significant byte first, on a window
+        // of 24 bits (the top byte unused) or 32 (premultiplied alpha, as the picture holds it).
+        repliesRead();
+        const xcb_setup_t *setup = xcb_get_setup(m_connection);
+        bool fits = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST &&
+                    QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+        xcb_get_geometry_reply_t *geometry =
+            xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, m_window), nullptr);
+        m_depth = geometry ? geometry->depth : 0;
+        free(geometry);
+        fits = fits && (m_depth == 24 || m_depth == 32);
+        if (fits) {
+            bool thirtyTwo = false;
+            for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+                if (f.data->depth == m_depth)
+                    thirtyTwo = f.data->bits_per_pixel == 32;
+            fits = thirtyTwo;
+        }
+        if (fits) {
+            m_gc = xcb_generate_id(m_connection);
+            const uint32_t noExposures = 0;
+            xcb_create_gc(m_connection, m_gc, m_window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+        }
+        m_canPut = fits;
+    }
+    if (!*m_canPut)
+        return false;
+    if (region.isEmpty())
+        return true;
+    if (picture.format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    // Each request within the server's limit, in bands of whole rows.
+    const size_t limit = size_t(xcb_get_maximum_request_length(m_connection)) * 4 - 64;
+    std::vector<uint32_t> rows;
+    for (const QRect &r : region.intersected(picture.rect())) {
+        const int bandRows = std::max(1, int(limit / (size_t(r.width()) * 4)));
+        for (int top = r.top(); top <= r.bottom(); top += bandRows) {
+            const int height = std::min(bandRows, r.bottom() + 1 - top);
+            rows.resize(size_t(r.width()) * size_t(height));
+            for (int y = 0; y < height; ++y) {
+                const auto *line = reinterpret_cast<const uint32_t *>(picture.constScanLine(top + y));
+                std::copy(line + r.left(), line + r.left() + r.width(),
+                          rows.begin() + ptrdiff_t(y) * r.width());
+            }
+            xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, m_gc, uint16_t(r.width()),
+                          uint16_t(height), int16_t(r.left()), int16_t(top), 0, m_depth,
+                          uint32_t(rows.size() * 4), reinterpret_cast<const uint8_t *>(rows.data()));
+        }
+    }
+    return true;
 }
 
 void X11PanelWindow::onEvent(const xcb_generic_event_t *event) {

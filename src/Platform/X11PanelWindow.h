@@ -35,6 +35,7 @@ class X11PanelWindow final : public QObject {
 public:
     X11PanelWindow(xcb_connection_t *connection, int screenNumber, xcb_window_t window,
                    std::shared_ptr<X11Connection> events = nullptr, QObject *parent = nullptr);
+    ~X11PanelWindow() override;
 
     xcb_window_t window() const { return m_window; }
     bool hasShapes() const { return m_shapes; }
@@ -50,6 +51,11 @@ public:
     // window) with one.
     void setBoundingRegion(const QRegion &region);
     void clearBoundingRegion();
+
+    // Puts `region` of `picture` (premultiplied ARGB, the window's size) onto the window as it
+    // is, without a round trip; false where the window's depth or the server's byte order do
+    // not take those pixels as they are (an empty region only asks that).
+    bool putPixels(const QImage &picture, const QRegion &region);
 
     // Whether a compositor runs on the window's screen (it owns _NET_WM_CM_S<n>); asks the server.
     bool compositorRunning();
@@ -78,6 +84,9 @@ private:
     int m_screenNumber;
     xcb_window_t m_window;
     bool m_shapes = false;
+    std::optional<bool> m_canPut; // known after the first put
+    uint8_t m_depth = 0;
+    xcb_gcontext_t m_gc = 0;
 };
 
 // Whether a compositor draws the screen, followed as its owner changes: the selection

@@ -469,13 +469,19 @@ bool heardEverything(X11Rig &rig, PetRigProcess &pet) {
     return pet.ask(QStringLiteral("sync")) == QLatin1String("ok");
 }
 
+// The launch rows: a rig, and the terminal's entry for the pets watching launches on it.
+class PetRigLaunches : public ::testing::Test {
+protected:
+    void SetUp() override { REQUIRE_RIG(rig); }
+
+    X11Rig rig{X11Rig::Options{}};
+    TerminalEntry entry;
+};
+
 } // namespace
 
-TEST(PetRig, ALaunchersStartupSequenceIsCheeredAndEndsWithTheApplicationsWindow) {
-    X11Rig rig({});
-    REQUIRE_RIG(rig);
+TEST_F(PetRigLaunches, ALaunchersStartupSequenceIsCheeredAndEndsWithTheApplicationsWindow) {
     REQUIRE_XTERM();
-    TerminalEntry entry;
     const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
     ASSERT_TRUE(pet);
     // The launcher starts the terminal: the pet cheers at once, and the launch is not over.
@@ -497,11 +503,8 @@ TEST(PetRig, ALaunchersStartupSequenceIsCheeredAndEndsWithTheApplicationsWindow)
     EXPECT_EQ(l.events, openedTerminal);
 }
 
-TEST(PetRig, WithoutAStartupSequenceOnlyAnApplicationWithAnEntryIsALaunch) {
-    X11Rig rig({});
-    REQUIRE_RIG(rig);
+TEST_F(PetRigLaunches, WithoutAStartupSequenceOnlyAnApplicationWithAnEntryIsALaunch) {
     REQUIRE_XTERM();
-    TerminalEntry entry;
     const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
     ASSERT_TRUE(pet);
     // A helper's window first (a class no entry names), then the terminal's.
@@ -517,10 +520,7 @@ TEST(PetRig, WithoutAStartupSequenceOnlyAnApplicationWithAnEntryIsALaunch) {
     EXPECT_EQ(l.events, openedTerminal);
 }
 
-TEST(PetRig, AStartThatNeverShowsAWindowEndsAsAFailure) {
-    X11Rig rig({});
-    REQUIRE_RIG(rig);
-    TerminalEntry entry;
+TEST_F(PetRigLaunches, AStartThatNeverShowsAWindowEndsAsAFailure) {
     struct Case {
         const char *name;
         bool endsEarly;
@@ -551,10 +551,7 @@ TEST(PetRig, AStartThatNeverShowsAWindowEndsAsAFailure) {
     }
 }
 
-TEST(PetRig, ALaunchersRemoveAloneIsNoOpening) {
-    X11Rig rig({});
-    REQUIRE_RIG(rig);
-    TerminalEntry entry;
+TEST_F(PetRigLaunches, ALaunchersRemoveAloneIsNoOpening) {
     const QStringList cheered{QStringLiteral("launching:org.example.Term:cheered")};
     // The launcher gives up at once: no window, no process; the time-out decides.
     {
@@ -580,11 +577,8 @@ TEST(PetRig, ALaunchersRemoveAloneIsNoOpening) {
     }
 }
 
-TEST(PetRig, ACrashedLaunchEndsItsSequenceAndTheRetrysWindowOpensIt) {
-    X11Rig rig({});
-    REQUIRE_RIG(rig);
+TEST_F(PetRigLaunches, ACrashedLaunchEndsItsSequenceAndTheRetrysWindowOpensIt) {
     REQUIRE_XTERM();
-    TerminalEntry entry;
     // The process the launcher named dies before its window; the user tries again through the
     // launcher, and the terminal opens.
     const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);

@@ -63,6 +63,11 @@ void PetPanel::exposed(const QRegion &region) {
     // pixels put there were cut away, and the window shows what it held before (black where that
     // was clear). They are put there again at once from the picture, which the cut was made for.
     if (m_paintedComposited == false && m_picture.size() == size() * devicePixelRatio()) {
+        if (putsPixels()) {
+            m_shell.putPixels(this, m_picture, devicePixels(region));
+            ++m_repairs;
+            return;
+        }
         m_repair += region;
         update(region);
         QEvent now(QEvent::UpdateRequest);
@@ -85,7 +90,75 @@ void PetPanel::frame() {
         scheduleNext(composited); // nothing drawn before or now
         return;
     }
+    // Without a compositor the frame is drawn into the picture and its pixels put onto the
+    // window at once, after the cut they were drawn for: no paint through the toolkit's buffer,
+    // which would wait for the server to have read the last frame before drawing the next.
+    if (!composited && putsPixels()) {
+        m_frameAt.reset();
+        ++m_frames;
+        const QRegion pixels = drawSolid(area, t);
+        drawn(false, t);
+        m_shell.putPixels(this, m_picture, pixels);
+        scheduleNext(false);
+        return;
+    }
     update(area);
+}
+
+bool PetPanel::putsPixels() {
+    if (!m_puts)
+        m_puts = m_shell.putPixels(this, QImage(), QRegion());
+    return *m_puts;
+}
+
+QRegion PetPanel::devicePixels(const QRegion &region) const {
+    const double ratio = devicePixelRatio();
+    const QRect bounds(QPoint(0, 0), size() * ratio);
+    QRegion out;
+    for (const QRect &r : region)
+        out += QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio)
+                   .toAlignedRect()
+                   .intersected(bounds);
+    return out;
+}
+
+QRegion PetPanel::drawSolid(const QRegion &area, double at) {
+    // Drawn whole into a picture of its own, whose pixels then give the window's shape; the
+    // picture keeps what lies outside the area.
+    const double ratio = devicePixelRatio();
+    const QSize pixels = size() * ratio;
+    QRegion redraw = area;
+    if (m_picture.size() != pixels || m_paintedComposited != false) {
+        m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        redraw = QRect(QPoint(0, 0), size());
+    }
+    m_picture.setDevicePixelRatio(ratio);
+    {
+        QPainter painter(&m_picture);
+        painter.setClipRegion(redraw);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect &r : redraw)
+            painter.fillRect(r, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        m_stage.paintSolid(painter, height(), at);
+    }
+    // Every pixel drawn again is made whole or clear and counted, wherever a layer put it (a
+    // bubble popping in draws past its box); the rest of the picture kept its pixels.
+    const QRegion within = devicePixels(redraw);
+    QRegion painted = m_painted;
+    for (const QRect &r : within) {
+        painted -= r;
+        painted += PetPixels::solidify(m_picture, r);
+    }
+    m_painted = painted;
+    return within;
+}
+
+void PetPanel::drawn(bool composited, double at) {
+    m_drawnBoxes = m_stage.drawnBoxes(at);
+    m_paintedComposited = composited;
+    m_paintedSize = size();
+    updateInputRegion(composited);
 }
 
 QRegion PetPanel::changedArea(const QList<QRectF> &before, const QList<QRectF> &now, double height) {
@@ -115,55 +188,23 @@ void PetPanel::paintEvent(QPaintEvent *event) {
     ++m_frames;
     const double at = m_frameAt.value_or(m_stage.now());
     m_frameAt.reset();
-    const double h = height();
-    // The region cleared, then the stage drawn over it.
-    const auto paintOver = [&](QPaintDevice *device, const QRegion &region, bool solid) {
-        QPainter painter(device);
-        painter.setClipRegion(region);
+    if (composited) {
+        QPainter painter(this);
+        painter.setClipRegion(area);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect &r : region)
+        for (const QRect &r : area)
             painter.fillRect(r, Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        if (solid)
-            m_stage.paintSolid(painter, h, at);
-        else
-            m_stage.paint(painter, h, at);
-    };
-    if (composited) {
-        paintOver(this, area, false);
+        m_stage.paint(painter, height(), at);
         m_painted = QRegion();
     } else {
-        // Drawn whole into a picture of its own first, whose pixels then give the window's shape;
-        // the picture keeps what lies outside the area.
-        const double ratio = devicePixelRatio();
-        const QSize pixels = size() * ratio;
-        QRegion redraw = area;
-        if (m_picture.size() != pixels || m_paintedComposited != false) {
-            m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-            redraw = QRect(QPoint(0, 0), size());
-        }
-        m_picture.setDevicePixelRatio(ratio);
-        paintOver(&m_picture, redraw, true);
-        // Every pixel drawn again is made whole or clear and counted, wherever a layer put it (a
-        // bubble popping in draws past its box); the rest of the picture kept its pixels.
-        QRegion painted = m_painted;
-        for (const QRect &r : redraw) {
-            const QRect within = QRectF(r.x() * ratio, r.y() * ratio, r.width() * ratio, r.height() * ratio)
-                                     .toAlignedRect()
-                                     .intersected(m_picture.rect());
-            painted -= within;
-            painted += PetPixels::solidify(m_picture, within);
-        }
-        m_painted = painted;
+        drawSolid(area, at);
         QPainter painter(this);
         painter.setClipRegion(area);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(QPointF(0, 0), m_picture);
     }
-    m_drawnBoxes = m_stage.drawnBoxes(at);
-    m_paintedComposited = composited;
-    m_paintedSize = size();
-    updateInputRegion(composited);
+    drawn(composited, at);
     scheduleNext(composited);
 }
 

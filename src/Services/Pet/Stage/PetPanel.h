@@ -91,6 +91,15 @@ private:
     QPointF toPet(QPointF globalPoint) const;
     // After a picture: the input region, and without a compositor the cut.
     void updateInputRegion(bool composited);
+    // Draws `area` of the picture of a window no compositor blends (all of it when the picture
+    // is new), solid; the device pixels it drew again.
+    QRegion drawSolid(const QRegion &area, double at);
+    // A picture drawn at stage time `at`: its boxes kept, the input region and cut follow.
+    void drawn(bool composited, double at);
+    // Whether the shell puts the picture's pixels onto the window itself (asked once).
+    bool putsPixels();
+    // A region of the window in device pixels, within the window.
+    QRegion devicePixels(const QRegion &region) const;
 
     PetStage &m_stage;
     PetPanelShell &m_shell;
@@ -107,6 +116,7 @@ private:
     QSize m_paintedSize;                     // the window's size then
     std::optional<double> m_frameAt;         // the stage time the asked-for frame shows
     bool m_prepared = false;
+    std::optional<bool> m_puts; // whether the shell puts pixels (asked once)
     QPointF m_lastGlobal;
     bool m_haveLast = false;
     int m_clicks = 1;

@@ -156,9 +156,7 @@ TEST(PetAnnouncements, AnUpdateShowsTheIconOfItsBundle) {
 TEST(PetDrawing, WithoutACompositorTheWindowIsCutToItsPixelsAndAFadeEndsWhole) {
     PetFixture f;
     f.desk.shell->compositing = false;
-    PetHost host;
-    PetController::Dependencies d = f.windowed();
-    PetController pet(PetFixture::species(), {}, *f.agenda, host, d);
+    PetController &pet = f.makeWindowed();
     ASSERT_TRUE(pet.panel());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return f.desk.shell->drawnUpdates > 0 && !f.desk.shell->drawn.isEmpty(); }, 10000));
@@ -198,9 +196,7 @@ TEST(PetDrawing, WithoutACompositorTheWindowIsCutToItsPixelsAndAFadeEndsWhole) {
 TEST(PetDrawing, WithoutACompositorTheCutHoldsEveryPaintedPixelAndAnExposeIsPutBackAtOnce) {
     PetFixture f;
     f.desk.shell->compositing = false;
-    PetHost host;
-    PetController::Dependencies d = f.windowed();
-    PetController pet(PetFixture::species(), {}, *f.agenda, host, d);
+    PetController &pet = f.makeWindowed();
     ASSERT_TRUE(pet.panel());
     PetPanel &panel = *pet.panel();
     // The cut is the picture's opaque pixels, no more and no fewer, whatever drew them: the pet

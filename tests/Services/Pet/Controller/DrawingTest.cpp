@@ -73,10 +73,7 @@ TEST(PetDrawing, ThePetAndItsBubbleAreDrawnWhereTheyStandAndNothingElse) {
 
 TEST(PetDrawing, ThePanelTakesInputOnlyWhereThePetIs) {
     PetFixture f;
-    Species species = PetFixture::species();
-    PetHost host;
-    PetController::Dependencies d = f.windowed();
-    PetController pet(species, {}, *f.agenda, host, d);
+    PetController &pet = f.makeWindowed();
     ASSERT_TRUE(pet.panel());
     EXPECT_EQ(f.desk.shell->prepared, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return f.desk.shell->inputUpdates > 0; }, 10000));
@@ -88,9 +85,7 @@ TEST(PetDrawing, ThePanelTakesInputOnlyWhereThePetIs) {
 
 TEST(PetDrawing, AnExposeIsDrawnWithTheNextFrameNotWholeAtOnce) {
     PetFixture f;
-    PetHost host;
-    PetController::Dependencies d = f.windowed();
-    PetController pet(PetFixture::species(), {}, *f.agenda, host, d);
+    PetController &pet = f.makeWindowed();
     ASSERT_TRUE(pet.panel());
     PetPanel &panel = *pet.panel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel.framesDrawn() > 0; }, 10000));

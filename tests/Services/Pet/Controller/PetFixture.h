@@ -35,15 +35,16 @@ struct PetFixture {
         pet.reset();
     }
 
-    // What a controller that draws its own window on the fake desktop needs, pings unanswered.
-    PetController::Dependencies windowed() {
+    // Builds the pet drawing its own window on the fake desktop, pings unanswered.
+    PetController &makeWindowed() {
         PetController::Dependencies d;
         d.desktop = desk.desktop();
         d.ticker = &ticker;
         d.defaults = defaults.get();
         d.ping = [](std::function<void(Ping::RoundTrip)>) {};
         d.window = true;
-        return d;
+        pet = std::make_unique<PetController>(species(), PetOptions{}, *agenda, PetHost{}, std::move(d));
+        return *pet;
     }
 
     // A species record with its size, movement and speed set for exact geometry.
