@@ -240,6 +240,49 @@ TEST(X11PanelWindow, WithoutACompositorTheBoundingShapeFollowsTheDrawnPixels) {
     EXPECT_EQ(shapeOf(*rig.x, window.id(), XCB_SHAPE_SK_BOUNDING), QRegion(0, 0, 200, 120));
 }
 
+// The colour of one pixel of a window as the server holds it (RGB; a 32-bit window's alpha left out).
+QRgb pixelOf(X11Connection &x, xcb_window_t window, QPoint at) {
+    x.repliesRead();
+    xcb_get_image_reply_t *reply =
+        xcb_get_image_reply(x.xcb(),
+                            xcb_get_image(x.xcb(), XCB_IMAGE_FORMAT_Z_PIXMAP, window, int16_t(at.x()),
+                                          int16_t(at.y()), 1, 1, ~0u),
+                            nullptr);
+    QRgb rgb = 0;
+    if (reply && xcb_get_image_data_length(reply) >= 4)
+        rgb = *reinterpret_cast<const uint32_t *>(xcb_get_image_data(reply)) & 0xffffffu;
+    free(reply);
+    return rgb;
+}
+
+TEST(X11PanelWindow, PutPixelsPutsTheAskedPartOfThePictureOntoTheWindow) {
+    X11Rig rig({.windowManager = false});
+    if (!rig.ok())
+        GTEST_SKIP() << rig.missing.toStdString();
+    const QSize size(200, 120);
+    const QImage before = picture(size, QRect(0, 0, 200, 120));
+    ToolkitWindow window(*rig.x, QRect(QPoint(10, 10), size), before);
+    X11PanelWindow panel(rig.x->xcb(), rig.x->screenNumber(), window.id());
+    window.show();
+    const QRgb old = QColor(200, 120, 40).rgb() & 0xffffffu;
+    ASSERT_TRUE(waitUntil([&] { return pixelOf(*rig.x, window.id(), QPoint(100, 60)) == old; }, 30000));
+
+    // Asked first with no pixels: whether it can, without putting anything.
+    ASSERT_TRUE(panel.putPixels(QImage(), QRegion()));
+    QImage next(size, QImage::Format_ARGB32_Premultiplied);
+    next.fill(QColor(30, 140, 220));
+    // Two parts, one of them past the picture's edge: only what lies within it is put.
+    ASSERT_TRUE(panel.putPixels(next, QRegion(20, 30, 40, 50) + QRegion(190, 100, 40, 40)));
+    const QRgb now = QColor(30, 140, 220).rgb() & 0xffffffu;
+    EXPECT_EQ(pixelOf(*rig.x, window.id(), QPoint(20, 30)), now);
+    EXPECT_EQ(pixelOf(*rig.x, window.id(), QPoint(59, 79)), now);
+    EXPECT_EQ(pixelOf(*rig.x, window.id(), QPoint(199, 119)), now);
+    EXPECT_EQ(pixelOf(*rig.x, window.id(), QPoint(60, 30)), old);
+    EXPECT_EQ(pixelOf(*rig.x, window.id(), QPoint(19, 80)), old);
+    // A picture in another format is not put.
+    EXPECT_FALSE(panel.putPixels(next.convertToFormat(QImage::Format_RGB888), QRegion(0, 0, 10, 10)));
+}
+
 TEST(PetPixels, PixelsAboveHalfAlphaAreMadeWholeAndTheRestClear) {
     QImage image(6, 2, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
