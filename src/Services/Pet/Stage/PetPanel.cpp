@@ -8,6 +8,19 @@
 
 #include <cmath>
 
+namespace {
+
+// Clears `region` of the painter's device, which is then clipped to it and drawn over.
+void clear(QPainter &painter, const QRegion &region) {
+    painter.setClipRegion(region);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect &r : region)
+        painter.fillRect(r, Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+} // namespace
+
 PetPanel::PetPanel(PetStage &stage, PetPanelShell &shell, Input input, std::function<double()> primaryHeight)
     : m_stage(stage)
     , m_shell(shell)
@@ -135,11 +148,7 @@ QRegion PetPanel::drawSolid(const QRegion &area, double at) {
     m_picture.setDevicePixelRatio(ratio);
     {
         QPainter painter(&m_picture);
-        painter.setClipRegion(redraw);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect &r : redraw)
-            painter.fillRect(r, Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        clear(painter, redraw);
         m_stage.paintSolid(painter, height(), at);
     }
     // Every pixel drawn again is made whole or clear and counted, wherever a layer put it (a
@@ -190,11 +199,7 @@ void PetPanel::paintEvent(QPaintEvent *event) {
     m_frameAt.reset();
     if (composited) {
         QPainter painter(this);
-        painter.setClipRegion(area);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect &r : area)
-            painter.fillRect(r, Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        clear(painter, area);
         m_stage.paint(painter, height(), at);
         m_painted = QRegion();
     } else {
