@@ -584,8 +584,13 @@ TEST_F(Keyboard, EndToEndWithTheKeyboardAlone) {
     ASSERT_TRUE(waitForItem("result_1"));
     key(Qt::Key_Down);
     key(Qt::Key_Return);
-    ASSERT_TRUE(waitForItem("heroDownloadButton"));
-    ASSERT_TRUE(settleUntil([&] { return item("heroDownloadButton")->isEnabled(); }, 20000));
+    // The hit opens over the apps section, whose list shows an item page of its own: the hero's
+    // button is the one on the page pushed over it.
+    const auto hero = [&]() -> QQuickItem * {
+        QQuickItem *layer = item("layer0");
+        return layer ? itemIn(layer, "heroDownloadButton") : nullptr;
+    };
+    ASSERT_TRUE(settleUntil([&] { return hero() && hero()->isEnabled(); }, 20000));
     // The item page has the focus, on its first control; its download button is a few Tabs on.
     QQuickItem *page = item("layer0");
     ASSERT_TRUE(settleUntil([&] { return focusInside(page) && focused()->activeFocusOnTab(); }))
@@ -594,7 +599,7 @@ TEST_F(Keyboard, EndToEndWithTheKeyboardAlone) {
     // The first control may stand below the hero's button (which is enabled once the page has
     // loaded): then Backtab leads back to it.
     const auto sceneY = [](QQuickItem *i) { return i->mapToScene(QPointF(0, 0)).y(); };
-    const bool below = sceneY(focused()) > sceneY(item("heroDownloadButton"));
+    const bool below = sceneY(focused()) > sceneY(hero());
     QQuickItem *get = tabTo("heroDownloadButton", 40, below ? Qt::Key_Backtab : Qt::Key_Tab);
     ASSERT_NE(get, nullptr) << focusName();
     key(Qt::Key_Return);
