@@ -120,10 +120,11 @@ public:
     static SoftwareItem software(const QString &slug, const QString &version,
                                  const QString &postType = "apps");
 
-    // Waits until the item is in a state for which pred holds; false on time-out.
+    // Waits until the item is in a state for which pred holds; false on time-out. A minute: a
+    // download that goes through cuts and retries takes that long beside a load of 100.
     bool waitFor(const QUuid &id, const std::function<bool(const DownloadItem &)> &pred,
-                 int timeoutMs = 15000);
-    bool waitForState(const QUuid &id, DownloadState::Kind kind, int timeoutMs = 15000);
+                 int timeoutMs = 60000);
+    bool waitForState(const QUuid &id, DownloadState::Kind kind, int timeoutMs = 60000);
     DownloadItem itemAt(const QUuid &id) const;
     // The requests the download manager made for slug/versionId.
     QList<RecordedRequest> fileRequests(const QString &slug, int versionId) const;
