@@ -6,6 +6,7 @@
 
 #include "Platform/SecretStore.h"
 #include "Utilities/FontLoader.h"
+#include "ViewModels/AsyncSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -117,6 +118,9 @@ int main(int argc, char **argv) {
     ::testing::UnitTest::GetInstance()->listeners().Append(new cleanstate::Listener);
     const bool inParts = selectPart();
     const int result = RUN_ALL_TESTS();
+    // A screen model's work cancelled by the last case ends on the event loop (a cancelled
+    // pause wakes on a zero timer): let it end, so that no coroutine is left waiting at exit.
+    waitUntil([] { return ViewModelSupport::underway().idle(); }, 10000);
     if (result != 0 && inParts)
         rerunFailedAlone(QCoreApplication::applicationFilePath());
     return result;
