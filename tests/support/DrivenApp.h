@@ -3,7 +3,7 @@
 // The real application's main window, offscreen, against the stand-in service, driven by real
 // key and mouse events: the fixture for tests that use the window as a person would.
 
-#include "../InstalledApps/InstalledTestSupport.h"
+#include "../Services/InstalledApps/InstalledTestSupport.h"
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
 #include "Networking/APIConfig.h"

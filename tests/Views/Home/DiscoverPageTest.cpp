@@ -3,7 +3,7 @@
 
 #include "Views/Home/DiscoverPage.h"
 
-#include "../ViewModels/ViewModelTestSupport.h"
+#include "../../ViewModels/ViewModelTestSupport.h"
 
 #include <QGuiApplication>
 

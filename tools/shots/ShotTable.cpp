@@ -30,7 +30,7 @@ bool waitFor(const std::function<bool()> &done, int timeoutMs = 10000) {
     return done();
 }
 
-// Queues answers of the stand-in service for a route (see tests/service: "GET /files/slow/*").
+// Queues answers of the stand-in service for a route (see tools/standin: "GET /files/slow/*").
 void script(const QUrl &base, const QString &route, const QJsonArray &answers) {
     httplib::Client client(base.host().toStdString(), base.port());
     const QJsonObject payload{{"route", route}, {"answers", answers}};

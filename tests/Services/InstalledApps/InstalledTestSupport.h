@@ -27,7 +27,7 @@ inline AppState::Dependencies quietState() {
 }
 
 inline QString fixturePath(const QString &name) {
-    return QStringLiteral(REVEZIZ_SOURCE_DIR "/tests/InstalledApps/fixtures/") + name;
+    return QStringLiteral(REVEZIZ_SOURCE_DIR "/tests/Services/InstalledApps/fixtures/") + name;
 }
 
 inline QByteArray xmlPlist(const QMap<QString, QVariant> &keys) {

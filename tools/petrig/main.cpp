@@ -1,5 +1,5 @@
 // reveziz-petrig: the desktop pet alone on an X display, driven line by line on standard input,
-// for the rig tests, the frames of tests/shots and the CPU benchmark.
+// for the rig tests, the frames of tools/shots and the CPU benchmark.
 //
 //   status              one line: state, x, lane, lane window, panel geometry, bubbles, lane y,
 //                       pause reasons ("-" for none), lane range
