@@ -45,6 +45,9 @@ DownloadService::DownloadService(Dependencies dependencies, QObject *parent)
     , m_deps(std::move(dependencies))
     , m_store(std::make_unique<DownloadPersistence::Store>()) {
     m_store->minimumRestMs = m_deps.minimumWriteRestMs;
+    // A flush waits for the disk, not for a processor: each download that may finish at once gets
+    // a thread of its own, however few processors there are.
+    m_flushPool.setMaxThreadCount(std::max(m_flushPool.maxThreadCount(), m_maxConcurrent));
     if (m_deps.downloadsFolder) {
         m_downloadsFolder = QUrl::fromLocalFile(*m_deps.downloadsFolder);
     } else {
@@ -143,6 +146,7 @@ void DownloadService::listChanged() {
 void DownloadService::setMaxConcurrentDownloads(int limit) {
     const bool differs = limit != m_maxConcurrent;
     m_maxConcurrent = limit;
+    m_flushPool.setMaxThreadCount(std::max(m_flushPool.maxThreadCount(), limit));
     defaults().setValue(kMaxConcurrentKey, limit);
     if (differs)
         emit maxConcurrentDownloadsChanged();

@@ -50,14 +50,14 @@ TEST_F(DownloadFiles, RemovingARunningItemStopsItAndStartsTheNext) {
     EXPECT_FALSE(service.item(running));
     EXPECT_FALSE(QFileInfo::exists(partial));
     EXPECT_EQ(h.itemAt(next).state.kind(), Kind::Downloading);
-    EXPECT_TRUE(waitUntil([&] { return storedCount() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return storedCount() == 1; }, DownloadHarness::kPatienceMs));
     ASSERT_TRUE(h.waitForState(next, Kind::Completed));
     EXPECT_FALSE(QFileInfo::exists(partial)); // the stopped transfer wrote nothing more
 
     // An unknown id still writes the (unchanged) list.
     h.defaults->remove("reveziz.downloads.v2");
     service.remove(QUuid::createUuid());
-    EXPECT_TRUE(waitUntil([&] { return storedCount() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return storedCount() == 1; }, DownloadHarness::kPatienceMs));
 }
 
 TEST_F(DownloadFiles, RemovingAndClearingKeepFinishedFilesButNotPartials) {
@@ -83,7 +83,7 @@ TEST_F(DownloadFiles, RemovingAndClearingKeepFinishedFilesButNotPartials) {
     service.remove(failed);
     EXPECT_FALSE(QFileInfo::exists(partial));
     EXPECT_EQ(service.count(), 0);
-    EXPECT_TRUE(waitUntil([&] { return storedCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return storedCount() == 0; }, DownloadHarness::kPatienceMs));
 }
 
 TEST_F(DownloadFiles, MovesToTheTrashOnlyWhatTheTrashTook) {

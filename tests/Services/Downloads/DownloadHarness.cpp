@@ -190,7 +190,7 @@ DownloadService::Dependencies DownloadHarness::deps() const {
     d.retryDelay = [](int) { return 0.02; };
     d.stallInterval = 0.3;
     d.stallCheckInterval = 0.05;
-    d.requestTimeoutMs = 5000;
+    d.requestTimeoutMs = kPatienceMs;
     d.workspace = const_cast<FakeWorkspace *>(&workspace);
     const QUrl base = svc.baseUrl();
     d.linkProvider = [base](QString slug, qint64 versionId) { return standInLink(base, slug, versionId); };
@@ -212,12 +212,25 @@ bool DownloadHarness::describeFile(const QString &slug, int versionId, const QJs
     return res && res->status == 200;
 }
 
-bool DownloadHarness::releaseFile(const QString &slug, int versionId) {
+namespace {
+bool postFileControl(int port, const char *path, const QString &slug, int versionId) {
     const QJsonObject o{{"slug", slug}, {"versionId", versionId}};
-    httplib::Client client("127.0.0.1", svc.port());
-    auto res =
-        client.Post("/__control/files/release", QJsonDocument(o).toJson().toStdString(), "application/json");
+    httplib::Client client("127.0.0.1", port);
+    auto res = client.Post(path, QJsonDocument(o).toJson().toStdString(), "application/json");
     return res && res->status == 200;
+}
+} // namespace
+
+bool DownloadHarness::holdFile(const QString &slug, int versionId) {
+    return postFileControl(svc.port(), "/__control/files/hold", slug, versionId);
+}
+
+bool DownloadHarness::releaseFile(const QString &slug, int versionId) {
+    return postFileControl(svc.port(), "/__control/files/release", slug, versionId);
+}
+
+qint64 DownloadHarness::holdsReached(const QString &slug, int versionId) const {
+    return svc.counter(QStringLiteral("file-held:%1/%2").arg(slug).arg(versionId));
 }
 
 QByteArray DownloadHarness::fetchFile(const QString &slug, int versionId) {

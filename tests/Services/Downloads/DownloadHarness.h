@@ -96,7 +96,8 @@ public:
     // Starts the stand-in; false when it cannot.
     bool start();
 
-    // Dependencies with the folders of this harness, fast retries and the stand-in's links.
+    // Dependencies with the folders of this harness, fast retries and the stand-in's links. No
+    // silence ends a transfer unless a case sets a time-out: a loaded machine is silent for seconds.
     DownloadService::Dependencies deps() const;
     // Makes (or remakes) the service; a previous one is destroyed first.
     DownloadService &make(DownloadService::Dependencies deps);
@@ -110,8 +111,13 @@ public:
 
     // Describes a file of the stand-in (POST /__control/files).
     bool describeFile(const QString &slug, int versionId, const QJsonObject &fields);
-    // Lets the stand-in's held bodies of a file go on (an answer's holdAfterBytes).
+    // Stops the stand-in's bodies of a file at their next chunk, until the file is released.
+    bool holdFile(const QString &slug, int versionId);
+    // Lets the stand-in's held answers and bodies of a file go on (a hold above, or an answer's
+    // holdAnswer or holdAfterBytes).
     bool releaseFile(const QString &slug, int versionId);
+    // The answers and bodies of a file that came to a hold so far.
+    qint64 holdsReached(const QString &slug, int versionId) const;
     // The bytes the stand-in serves for a file right now (empty when they could not be had).
     QByteArray fetchFile(const QString &slug, int versionId);
     // The file URL the link route gives (the signature does not matter to the file route).
@@ -120,11 +126,15 @@ public:
     static SoftwareItem software(const QString &slug, const QString &version,
                                  const QString &postType = "apps");
 
-    // Waits until the item is in a state for which pred holds; false on time-out. A minute: a
-    // download that goes through cuts and retries takes that long beside a load of 100.
+    // How long a case waits for what it expects before it calls it missing: a download that goes
+    // through cuts and retries takes a minute beside a load of 100, and a write of the list waits
+    // for the disk.
+    static constexpr int kPatienceMs = 60000;
+
+    // Waits until the item is in a state for which pred holds; false on time-out.
     bool waitFor(const QUuid &id, const std::function<bool(const DownloadItem &)> &pred,
-                 int timeoutMs = 60000);
-    bool waitForState(const QUuid &id, DownloadState::Kind kind, int timeoutMs = 60000);
+                 int timeoutMs = kPatienceMs);
+    bool waitForState(const QUuid &id, DownloadState::Kind kind, int timeoutMs = kPatienceMs);
     DownloadItem itemAt(const QUuid &id) const;
     // The requests the download manager made for slug/versionId.
     QList<RecordedRequest> fileRequests(const QString &slug, int versionId) const;

@@ -323,7 +323,7 @@ TEST_F(DownloadStore, TheListIsWrittenAtMostOnceASecondAndAtQuit) {
         added.append(service.tasks().front().id);
     }
     EXPECT_EQ(writes, 0);
-    ASSERT_TRUE(waitUntil([&] { return stored().size() == 1000; }));
+    ASSERT_TRUE(waitUntil([&] { return stored().size() == 1000; }, DownloadHarness::kPatienceMs));
     EXPECT_EQ(writes, 1);
 
     // Changes spread over time are gathered into at most one write a second.
@@ -334,12 +334,14 @@ TEST_F(DownloadStore, TheListIsWrittenAtMostOnceASecondAndAtQuit) {
         service.cancel(added[i]);
         QCoreApplication::processEvents();
     }
-    ASSERT_TRUE(waitUntil([&] {
-        const QJsonArray list = stored();
-        return std::count_if(list.begin(), list.end(), [](const QJsonValue &v) {
-                   return v.toObject().value("stateRaw") == "canceled";
-               }) == 60;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QJsonArray list = stored();
+            return std::count_if(list.begin(), list.end(), [](const QJsonValue &v) {
+                       return v.toObject().value("stateRaw") == "canceled";
+                   }) == 60;
+        },
+        DownloadHarness::kPatienceMs));
     EXPECT_LE(writes, 2 + clock.elapsed() / 1000);
 
     // At quit, what is still waiting is written.
@@ -349,10 +351,9 @@ TEST_F(DownloadStore, TheListIsWrittenAtMostOnceASecondAndAtQuit) {
 }
 
 namespace {
-Answer fileAnswer(const QJsonObject &options, int delayMs = 0) {
+Answer fileAnswer(const QJsonObject &options) {
     Answer a;
     a.options = options;
-    a.delayMs = delayMs;
     return a;
 }
 
@@ -422,8 +423,9 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
         ASSERT_TRUE(h.describeFile("app", 1, {{"size", 2000000}}));
         const QByteArray first = h.fetchFile("app", 1);
         ASSERT_EQ(first.size(), 2000000);
-        ASSERT_TRUE(h.svc.script("GET /files/*",
-                                 fileAnswer({{"bytesPerSecond", 2000000}}, row.busyMainThread ? 300 : 0)));
+        // With a busy main thread the answer waits until the case holds that thread.
+        ASSERT_TRUE(h.svc.script(
+            "GET /files/*", fileAnswer({{"bytesPerSecond", 2000000}, {"holdAnswer", row.busyMainThread}})));
         auto &service = h.make();
         ASSERT_EQ(service.startDirect(DownloadHarness::software("app", "1.0"), h.fileUrl("app", 1), 1),
                   DownloadStartResult::started());
@@ -431,16 +433,20 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
         const QString partial = h.partialPathOf(id);
         std::optional<QString> firstTag;
         if (row.busyMainThread) {
-            // The item is stored as downloading; then the main thread is held while the answer
-            // arrives and the server hands its body to the connection.
+            // The item is stored as downloading and its request waits at the server; then the
+            // main thread is held while the answer arrives and the server hands its body to the
+            // connection.
             const QString idText = id.toString(QUuid::WithoutBraces).toUpper();
-            ASSERT_TRUE(waitUntil([&] {
-                return h.defaults->value("reveziz.downloads.v2").toString().contains(idText) &&
-                       h.itemAt(id).state.isDownloading();
-            }));
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    return h.defaults->value("reveziz.downloads.v2").toString().contains(idText) &&
+                           h.itemAt(id).state.isDownloading() && h.holdsReached("app", 1) == 1;
+                },
+                DownloadHarness::kPatienceMs));
+            ASSERT_TRUE(h.releaseFile("app", 1));
             QElapsedTimer held;
             held.start();
-            while (h.svc.counter("file-sent:app/1") < 200000 && held.elapsed() < 15000)
+            while (h.svc.counter("file-sent:app/1") < 200000 && held.elapsed() < DownloadHarness::kPatienceMs)
                 QThread::msleep(5);
             ASSERT_GE(h.svc.counter("file-sent:app/1"), 200000);
         } else {
@@ -490,7 +496,7 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
                 return f.open(QIODevice::ReadOnly) ? f.read(200000) : QByteArray();
             };
             while (partialHead() != current.left(200000) && h.svc.counter("file-cut:app/1") == cutBefore &&
-                   held.elapsed() < 15000)
+                   held.elapsed() < DownloadHarness::kPatienceMs)
                 QThread::msleep(5);
             h.kill(id);
             // Whatever is on the disk now, the stored validators must be those it was written

@@ -29,6 +29,10 @@ protected:
         return h.service().tasks().front().id;
     }
     Kind kindOf(const QUuid &id) { return h.itemAt(id).state.kind(); }
+    // Starts a download of the software through its link lookup and waits for the result.
+    DownloadStartResult lookUpAndStart(const SoftwareItem &software, std::optional<qint64> versionId) {
+        return runTask(h.service().startDownload(software, versionId), DownloadHarness::kPatienceMs);
+    }
 
     DownloadHarness h;
 };
@@ -107,7 +111,7 @@ TEST_F(DownloadQueue, StartingFromALinkLookup) {
     auto &service = h.make(deps);
 
     // No version: a failed item, and no request at all.
-    auto result = runTask(service.startDownload(DownloadHarness::software("nover", "1.0"), std::nullopt));
+    auto result = lookUpAndStart(DownloadHarness::software("nover", "1.0"), std::nullopt);
     EXPECT_EQ(result, DownloadStartResult::failed("نسخه برای دانلود مشخص نشده است."));
     EXPECT_EQ(service.tasks().front().state, DownloadState::failed("نسخه برای دانلود مشخص نشده است."));
     EXPECT_FALSE(service.tasks().front().versionId);
@@ -117,7 +121,7 @@ TEST_F(DownloadQueue, StartingFromALinkLookup) {
     for (const char *link :
          {"", "not a link", "ftp://host/file.dmg", "file:///etc/passwd", "http:///file.dmg"}) {
         SCOPED_TRACE(link);
-        result = runTask(service.startDownload(DownloadHarness::software(QString("bad:") + link, "1.0"), 7));
+        result = lookUpAndStart(DownloadHarness::software(QString("bad:") + link, "1.0"), 7);
         EXPECT_EQ(result, DownloadStartResult::failed("آدرس دانلود نامعتبر است."));
         EXPECT_EQ(service.tasks().front().versionId, 7);
         EXPECT_TRUE(service.tasks().front().finishedAt);
@@ -126,16 +130,16 @@ TEST_F(DownloadQueue, StartingFromALinkLookup) {
     // A good link: a queued item that downloads; asking again finds it. The queue holds it
     // until then, so that no busy machine lets the transfer end before the second lookup.
     service.setMaxConcurrentDownloads(0);
-    result = runTask(service.startDownload(DownloadHarness::software("app", "1.0"), 1));
+    result = lookUpAndStart(DownloadHarness::software("app", "1.0"), 1);
     EXPECT_EQ(result, DownloadStartResult::started());
     const QUuid id = service.tasks().front().id;
     EXPECT_EQ(kindOf(id), Kind::Queued);
-    EXPECT_EQ(runTask(service.startDownload(DownloadHarness::software("app", "1.0"), 1)),
+    EXPECT_EQ(lookUpAndStart(DownloadHarness::software("app", "1.0"), 1),
               DownloadStartResult::alreadyActive());
     service.setMaxConcurrentDownloads(3);
     ASSERT_TRUE(h.waitForState(id, Kind::Completed));
     const QUrl file = *h.itemAt(id).localURL;
-    EXPECT_EQ(runTask(service.startDownload(DownloadHarness::software("app", "1.0"), 1)),
+    EXPECT_EQ(lookUpAndStart(DownloadHarness::software("app", "1.0"), 1),
               DownloadStartResult::alreadyDownloaded(file));
     EXPECT_EQ(service.activeDownload("app", "1.0"), std::nullopt);
     EXPECT_EQ(service.completedDownload("app", "1.0")->id, id);
@@ -165,7 +169,11 @@ TEST_F(DownloadQueue, VersionsMatchAsOptionalText) {
 TEST_F(DownloadQueue, PauseWaitsForTheTransferAndResumeContinuesIt) {
     ASSERT_TRUE(h.describeFile("app", 1, {{"size", 400000}}));
     const QByteArray source = h.fetchFile("app", 1);
-    ASSERT_TRUE(h.svc.script("GET /files/*", throttled(100000)));
+    // Bytes still come when the pause is asked for, and the body stops short of its end: the
+    // transfer cannot end by itself before the pause, however late a busy machine asks for it.
+    Answer slow = throttled(100000);
+    slow.options["holdAfterBytes"] = 300000;
+    ASSERT_TRUE(h.svc.script("GET /files/*", slow));
     auto &service = h.make();
     const QUuid id = begin("app");
     ASSERT_TRUE(h.waitFor(id, [](const DownloadItem &i) { return i.receivedBytes > 50000; }));
@@ -193,7 +201,10 @@ TEST_F(DownloadQueue, PauseWaitsForTheTransferAndResumeContinuesIt) {
 }
 
 TEST_F(DownloadQueue, CancelStopsForGoodAndFreesTheSlot) {
-    ASSERT_TRUE(h.svc.script("GET /files/*", throttled(100000)));
+    // The running body stops short of its end: it cannot end by itself before the cancel.
+    Answer slow = throttled(100000);
+    slow.options["holdAfterBytes"] = 200000;
+    ASSERT_TRUE(h.svc.script("GET /files/*", slow));
     auto &service = h.make();
     service.setMaxConcurrentDownloads(1);
     const QUuid running = begin("running");
@@ -209,14 +220,18 @@ TEST_F(DownloadQueue, CancelStopsForGoodAndFreesTheSlot) {
     EXPECT_FALSE(canceled.partialURL);
     EXPECT_FALSE(QFileInfo::exists(partial));
     EXPECT_EQ(kindOf(waiting), Kind::Downloading);
-    // The cancelled transfer has ended once the server sees its connection closed; whatever that
-    // end handed to the main thread has been queued by then, and changes nothing.
-    ASSERT_TRUE(waitUntil([&] { return h.svc.counter("file-cut:running/1") == 1; }));
+    // The cancelled transfer has ended once the server sees its connection closed (a body it holds
+    // goes on, to find that out); whatever that end handed to the main thread has been queued by
+    // then, and changes nothing.
+    ASSERT_TRUE(h.releaseFile("running", 1));
+    ASSERT_TRUE(
+        waitUntil([&] { return h.svc.counter("file-cut:running/1") == 1; }, DownloadHarness::kPatienceMs));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(h.itemAt(running), canceled);
     EXPECT_FALSE(QFileInfo::exists(partial));
     EXPECT_TRUE(waitUntil(
-        [&] { return h.defaults->value("reveziz.downloads.v2").toString().contains("\"canceled\""); }));
+        [&] { return h.defaults->value("reveziz.downloads.v2").toString().contains("\"canceled\""); },
+        DownloadHarness::kPatienceMs));
 
     // Resuming a canceled item starts from the first byte.
     ASSERT_TRUE(h.waitForState(waiting, Kind::Completed));
@@ -227,7 +242,7 @@ TEST_F(DownloadQueue, CancelStopsForGoodAndFreesTheSlot) {
 
 TEST_F(DownloadQueue, AWaitingRetryCanBeSkippedPausedOrCanceled) {
     auto deps = h.deps();
-    deps.retryDelay = [](int) { return 30.0; };
+    deps.retryDelay = [](int) { return 3600.0; }; // no retry comes by itself while the case runs
     auto &service = h.make(deps);
     ASSERT_TRUE(h.svc.script("GET /files/*", QList<Answer>(3, Answer::withStatus(503))));
 
@@ -239,10 +254,10 @@ TEST_F(DownloadQueue, AWaitingRetryCanBeSkippedPausedOrCanceled) {
     DownloadItem waitingItem = h.itemAt(a);
     EXPECT_EQ(waitingItem.state, DownloadState::downloading());
     EXPECT_EQ(waitingItem.retryCount, 1);
-    EXPECT_GT(*waitingItem.nextRetryAt, QDateTime::currentDateTimeUtc().addSecs(20));
+    EXPECT_GT(*waitingItem.nextRetryAt, QDateTime::currentDateTimeUtc().addSecs(3000));
     EXPECT_EQ(service.activeCount(), 1); // keeps its slot
 
-    service.retryNow(a); // at once, not in 30 s
+    service.retryNow(a); // at once, not in an hour
     ASSERT_TRUE(h.waitFor(a, [](const DownloadItem &i) { return i.retryCount == 2; }));
     service.pause(a);
     EXPECT_EQ(kindOf(a), Kind::Paused);
@@ -266,7 +281,7 @@ TEST_F(DownloadQueue, PauseAllStopsRunningAndQueuedItemsOnly) {
     service.setMaxConcurrentDownloads(2);
     const QUuid r1 = begin("r1"), r2 = begin("r2"), q = begin("q");
     ASSERT_EQ(kindOf(q), Kind::Queued);
-    runTask(service.startDownload(DownloadHarness::software("bad", "1"), std::nullopt));
+    lookUpAndStart(DownloadHarness::software("bad", "1"), std::nullopt);
     const QUuid bad = service.tasks().front().id;
     ASSERT_EQ(kindOf(bad), Kind::Failed);
     const DownloadItem failedBefore = h.itemAt(bad);
@@ -359,7 +374,7 @@ TEST_F(DownloadQueue, APauseDuringTheLinkLookupWins) {
     EXPECT_EQ(kindOf(id), Kind::Downloading); // fetching its link
     service.pause(id);
     EXPECT_EQ(kindOf(id), Kind::Paused);
-    ASSERT_TRUE(waitUntil([&] { return linksGiven == 1; })); // the service has had its link
+    ASSERT_TRUE(waitUntil([&] { return linksGiven == 1; }, DownloadHarness::kPatienceMs)); // the link came
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(kindOf(id), Kind::Paused);
     EXPECT_FALSE(h.itemAt(id).sourceURL);
@@ -378,7 +393,7 @@ TEST_F(DownloadQueue, TheServiceLinkEndpointAndItsRefusals) {
     deps.linkProvider = nullptr; // the real endpoint through the API client
     auto &service = h.make(deps);
     const auto start = [&](const QString &slug) {
-        return runTask(service.startDownload(DownloadHarness::software(slug, "1.0"), 3));
+        return lookUpAndStart(DownloadHarness::software(slug, "1.0"), 3);
     };
 
     struct Case {

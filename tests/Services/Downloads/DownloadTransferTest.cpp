@@ -488,74 +488,100 @@ TEST_F(DownloadTransfer, ServerSuggestedNamesAreMadeSafe) {
 }
 
 TEST_F(DownloadTransfer, ASilentTransferShowsNoSpeedAndGoesOn) {
-    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 2300000}}));
+    // Longer than the case ever lets it flow: the server's bytes come until the case stops them.
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", qint64(1) << 30}}));
     auto deps = h.deps();
-    // The silence lasts until the test has seen it, however long a busy machine takes for that;
-    // it stays shorter than the time-out, as a silence that is not yet a dead connection.
-    deps.requestTimeoutMs = 120000;
+    // The silence outlasts none of the case's waits: it is not yet a dead connection.
+    deps.requestTimeoutMs = 2 * DownloadHarness::kPatienceMs;
     h.make(deps);
-    // Two seconds of bytes, then silence.
-    ASSERT_TRUE(h.svc.script("GET /files/*",
-                             withOptions({{"bytesPerSecond", 1000000}, {"holdAfterBytes", 2000000}})));
-    // Both are seen on the changes themselves, however late a busy machine lets the test look.
+    ASSERT_TRUE(h.svc.script("GET /files/*", withOptions({{"bytesPerSecond", 1000000}})));
+    // A speed is caught on the change that shows it: a busy main thread may let the stall check
+    // take it away again before the case looks.
     bool flowing = false;
-    std::optional<DownloadItem> silent; // the item as it showed during the silence
-    QStringList shown;                  // what the item showed, for a failure's message
+    QStringList shown; // what the item showed, for a failure's message
     QObject::connect(&h.service(), &DownloadService::itemChanged, [&](const QUuid &changed) {
         const auto item = h.service().item(changed);
         if (!item)
             return;
         shown << QStringLiteral("%1@%2").arg(item->receivedBytes).arg(item->bytesPerSecond);
-        if (item->bytesPerSecond > 0)
-            flowing = true;
-        else if (flowing && !silent && item->receivedBytes == 2000000)
-            silent = item;
+        flowing = flowing || item->bytesPerSecond > 0;
     });
     const QUuid id = begin("app");
-    ASSERT_TRUE(waitUntil([&] { return silent.has_value(); }, 60000))
-        << qPrintable(shown.join(QLatin1Char(' '))) << " sent " << h.svc.counter("file-sent:app/1");
-    EXPECT_EQ(silent->state, DownloadState::downloading());
-    EXPECT_EQ(silent->bytesPerSecond, 0);
+    ASSERT_TRUE(waitUntil([&] { return flowing; }, DownloadHarness::kPatienceMs))
+        << qPrintable(shown.join(QLatin1Char(' ')));
+
+    // Then the server falls silent, for as long as the case takes to see the silence; the bytes
+    // it sent before are all it sends.
+    ASSERT_TRUE(h.holdFile("app", 1));
+    ASSERT_TRUE(waitUntil([&] { return h.holdsReached("app", 1) > 0; }, DownloadHarness::kPatienceMs));
+    const qint64 sent = h.svc.counter("file-sent:app/1");
+    ASSERT_TRUE(h.waitFor(
+        id, [sent](const DownloadItem &i) { return i.receivedBytes == sent && i.bytesPerSecond == 0; }))
+        << qPrintable(shown.join(QLatin1Char(' '))) << " sent " << sent;
+    EXPECT_EQ(h.itemAt(id).state, DownloadState::downloading());
+
+    // The same transfer goes on once the bytes come again.
     ASSERT_TRUE(h.releaseFile("app", 1));
-    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    ASSERT_TRUE(h.waitFor(
+        id, [sent](const DownloadItem &i) { return i.receivedBytes > sent && i.bytesPerSecond > 0; }));
     EXPECT_EQ(h.fileRequests("app", 1).size(), 1); // the silence restarted nothing
-    EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(h.fetchFile("app", 1)));
 }
 
 TEST_F(DownloadTransfer, ASilenceLongerThanTheTimeoutIsRetried) {
-    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 100000}}));
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 40000}}));
+    const QByteArray source = h.fetchFile("app", 1);
+    // With a partial file and its validator every request asks for the rest, whenever it ends.
+    const QJsonObject record = h.pausedRecord("app", source.left(20000), "\"app/1-r0\"");
+    h.storeRecords({record});
     auto deps = h.deps();
-    // Long enough that a busy machine delivers the first bytes within it.
-    deps.requestTimeoutMs = 1500;
+    // Long enough that a busy machine's answer starts within it; one that does not is one more
+    // request for the same rest.
+    deps.requestTimeoutMs = 3000;
     h.make(deps);
-    Answer stall;
-    stall.stallAfterBytes = 20000;
-    stall.stallMs = 5000;
-    ASSERT_TRUE(h.svc.script("GET /files/*", stall));
-    const QUuid id = begin("app");
+    // An answer falls silent for good after 10000 bytes: only the time-out ends it. The rest after
+    // those bytes is no longer than that, so the resume that follows the silence finishes.
+    ASSERT_TRUE(h.svc.script("GET /files/*", QList<Answer>(3, withOptions({{"holdAfterBytes", 10000}}))));
+    const QUuid id = QUuid::fromString(record.value("id").toString());
+    h.service().resume(id);
     ASSERT_TRUE(h.waitForState(id, Kind::Completed));
-    const auto requests = h.fileRequests("app", 1);
-    ASSERT_EQ(requests.size(), 2);
-    EXPECT_EQ(requests[1].header("Range"), "bytes=20000-");
+    EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
+    QStringList ranges;
+    for (const RecordedRequest &r : h.fileRequests("app", 1))
+        ranges << r.header("Range");
+    EXPECT_EQ(ranges.value(0), "bytes=20000-");
+    EXPECT_TRUE(ranges.contains("bytes=30000-")) << qPrintable(ranges.join(QLatin1Char('|')));
+    EXPECT_FALSE(ranges.contains(QString())) << qPrintable(ranges.join(QLatin1Char('|')));
 }
 
 TEST_F(DownloadTransfer, ATransferOverItsTotalTimeIsRetriedAndResumed) {
-    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 60000}}));
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 200000}}));
+    const QByteArray source = h.fetchFile("app", 1);
+    // With a partial file and its validator every request asks for the rest, whenever it ends.
+    const QJsonObject record = h.pausedRecord("app", source.left(50000), "\"app/1-r0\"");
+    h.storeRecords({record});
     auto deps = h.deps();
-    // Long enough that a busy machine delivers the first bytes within it.
-    deps.resourceTimeoutMs = 2000;
+    // Room for a busy machine to bring the rest within one limit once the server lets it.
+    deps.resourceTimeoutMs = 5000;
     h.make(deps);
-    // Bytes keep coming, so only the limit on the whole transfer can end it.
-    ASSERT_TRUE(h.svc.script("GET /files/*", withOptions({{"bytesPerSecond", 20000}})));
-    const QUuid id = begin("app");
+    // The first answer's bytes keep coming, far too slowly to end within the limit: only the limit
+    // on the whole transfer ends it.
+    ASSERT_TRUE(h.svc.script("GET /files/*", withOptions({{"bytesPerSecond", 2000}})));
+    const QUuid id = QUuid::fromString(record.value("id").toString());
+    h.service().resume(id);
     ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
+    // Each request asks for the rest from where the bytes came to: none starts over.
     const auto requests = h.fileRequests("app", 1);
     ASSERT_GE(requests.size(), 2);
-    // Resumed where the bytes within the limit ended (a busy machine may have let none in before
-    // the first limit).
-    EXPECT_TRUE(std::any_of(requests.begin() + 1, requests.end(),
-                            [](const RecordedRequest &r) { return r.header("Range").startsWith("bytes="); }));
-    EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(h.fetchFile("app", 1)));
+    EXPECT_EQ(requests[0].header("Range"), "bytes=50000-");
+    qint64 from = 50000;
+    for (const RecordedRequest &r : requests) {
+        const QString range = r.header("Range");
+        ASSERT_TRUE(range.startsWith("bytes=") && range.endsWith('-')) << qPrintable(range);
+        const qint64 start = range.mid(6).chopped(1).toLongLong();
+        EXPECT_GE(start, from) << qPrintable(range);
+        from = start;
+    }
 }
 
 TEST_F(DownloadTransfer, FileRequestsCarryTheSessionCookiesOfTheirAddress) {
@@ -684,14 +710,14 @@ TEST_F(DownloadTransfer, FilingFailuresKeepOrLoseThePartialFileAsTheyMust) {
     ASSERT_TRUE(h.itemAt(id).partialURL);
     EXPECT_EQ(QFileInfo(h.itemAt(id).partialURL->toLocalFile()).size(), 300000); // kept for another try
 
-    // The partial file vanished while the transfer ran.
+    // The partial file vanished while the transfer ran: the body waits after its first bytes until
+    // the file is gone.
     ASSERT_TRUE(QFile::remove(h.downloads));
-    Answer slow;
-    slow.options = {{"bytesPerSecond", 300000}};
-    ASSERT_TRUE(h.svc.script("GET /files/*", slow));
+    ASSERT_TRUE(h.svc.script("GET /files/*", withOptions({{"holdAfterBytes", 100000}})));
     const QUuid gone = begin("gone");
     ASSERT_TRUE(h.waitFor(gone, [](const DownloadItem &i) { return i.receivedBytes > 0; }));
     ASSERT_TRUE(QFile::remove(h.itemAt(gone).partialURL->toLocalFile()));
+    ASSERT_TRUE(h.releaseFile("gone", 1));
     ASSERT_TRUE(h.waitForState(gone, Kind::Failed));
     EXPECT_EQ(failure(gone), "فایل دانلود شده پیدا نشد.");
 }
@@ -784,7 +810,7 @@ public:
         ++entered;
         // The main thread is never held here: a test waiting for the release could not run.
         if (!onMain)
-            release.tryAcquire(1, 10000);
+            release.tryAcquire(1, DownloadHarness::kPatienceMs);
         ++left;
         return true;
     }
@@ -820,11 +846,9 @@ TEST_F(DownloadTransfer, TheFlushOfAFinishedFileLeavesTheMainThreadFree) {
     h.make(deps);
 
     const QUuid id = begin("app");
-    ASSERT_TRUE(waitUntil([&] { return disk.entered == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return disk.entered == 1; }, DownloadHarness::kPatienceMs));
     EXPECT_FALSE(disk.flushedOnMain);
     // The main thread goes on while the flush runs; the file is not called finished yet.
-    QElapsedTimer meanwhile;
-    meanwhile.start();
     QEventLoop loop;
     QTimer::singleShot(50, &loop, &QEventLoop::quit);
     loop.exec();
@@ -838,7 +862,7 @@ TEST_F(DownloadTransfer, TheFlushOfAFinishedFileLeavesTheMainThreadFree) {
     // result of that flush does not file the partial file under the resumed transfer, which
     // finishes it by itself.
     const QUuid paused = begin("other");
-    ASSERT_TRUE(waitUntil([&] { return disk.entered == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return disk.entered == 2; }, DownloadHarness::kPatienceMs));
     h.service().pause(paused);
     EXPECT_TRUE(h.itemAt(paused).state.isPaused());
     EXPECT_EQ(QFileInfo(h.partialPathOf(paused)).size(), 262144);
@@ -881,7 +905,7 @@ TEST_F(DownloadTransfer, FilesFinishedTogetherAreStoredBeforeTheyAreCalledComple
     QList<QUuid> ids;
     for (const QString &slug : slugs)
         ids.append(begin(slug));
-    ASSERT_TRUE(waitUntil([&] { return disk.entered == 3; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return disk.entered == 3; }, DownloadHarness::kPatienceMs));
     disk.release.release(3);
     for (const QUuid &id : ids) {
         ASSERT_TRUE(h.waitForState(id, Kind::Completed));
@@ -925,17 +949,17 @@ TEST_F(DownloadTransfer, FilesFlushedRightAfterAWriteWaitAndAreFiledTogether) {
     QList<QUuid> ids;
     for (const QString &slug : slugs)
         ids.append(begin(slug));
-    ASSERT_TRUE(waitUntil([&] { return disk.entered == 3; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return disk.entered == 3; }, DownloadHarness::kPatienceMs));
     // The first is filed, and the list written; the other two flush one after the other in the
     // rest that follows, and neither is filed on its own.
     disk.release.release(1);
-    ASSERT_TRUE(waitUntil([&] { return shownAfter.size() == 1; }, rest + 30000));
+    ASSERT_TRUE(waitUntil([&] { return shownAfter.size() == 1; }, rest + DownloadHarness::kPatienceMs));
     const QUuid first = shownAfter.keys().constFirst();
     disk.release.release(1);
-    ASSERT_TRUE(waitUntil([&] { return disk.left == 2; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return disk.left == 2; }, DownloadHarness::kPatienceMs));
     disk.release.release(1);
     for (const QUuid &id : ids)
-        ASSERT_TRUE(h.waitForState(id, Kind::Completed, rest + 30000));
+        ASSERT_TRUE(h.waitForState(id, Kind::Completed, rest + DownloadHarness::kPatienceMs));
     ids.removeOne(first);
     EXPECT_EQ(shownAfter.value(ids[0]), shownAfter.value(ids[1]));
     EXPECT_GT(shownAfter.value(ids[0]), shownAfter.value(first));
@@ -957,7 +981,7 @@ TEST_F(DownloadTransfer, ProgressWaitingForABusyMainThreadArrivesAsOneHandOver) 
     // The main thread is held while the whole body arrives in many chunks.
     QElapsedTimer held;
     held.start();
-    while (QFileInfo(h.partialPathOf(id)).size() < size && held.elapsed() < 20000)
+    while (QFileInfo(h.partialPathOf(id)).size() < size && held.elapsed() < DownloadHarness::kPatienceMs)
         QThread::msleep(5);
     ASSERT_EQ(QFileInfo(h.partialPathOf(id)).size(), size);
     int changes = 0;

@@ -13,14 +13,20 @@
 //   POST /__control/files   {"slug", "versionId", "size", "revision", "contentDisposition",
 //       "contentType", "noEtag"}: describes a file; a new revision changes its bytes and its ETag;
 //       noEtag: true answers without an ETag (an If-Range naming one then never matches).
-//   POST /__control/files/release   {"slug", "versionId"}: lets the held bodies of that file go
-//       on (see holdAfterBytes); one that reaches its hold later goes on at once.
+//   POST /__control/files/hold   {"slug", "versionId"}: every body of that file under way stops
+//       before its next chunk and waits until the file is released.
+//   POST /__control/files/release   {"slug", "versionId"}: lets the held answers and bodies of that
+//       file go on (see holdAnswer, holdAfterBytes and the hold above); one that reaches its hold
+//       later goes on at once. Holds last until released: the stand-in ends with its test.
+//       Counter "file-held:<slug>/<versionId>" counts the answers and bodies that came to a hold
+//       (the bytes before it are in "file-sent" by then).
 //
 // A file that was never described has 262144 bytes and no Content-Disposition.
 //
 // Misbehaviour of the next file answer, through a scripted answer with status 0:
 //   stallAfterBytes / stallMs     pause mid-body
-//   options.holdAfterBytes: n     pause after n body bytes until the file is released (60 s at most)
+//   options.holdAnswer: true      the answer waits, before its head, until the file is released
+//   options.holdAfterBytes: n     pause after n body bytes until the file is released
 //   closeAfterBytes               drop the connection after that many body bytes
 //   options.closeUnrangedAfterBytes: n   the same, for a request without a Range only (so that
 //       answers need not be scripted in the order of the requests)
@@ -42,7 +48,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 
 namespace {
@@ -99,20 +107,35 @@ public:
         {
             std::lock_guard lock(m_mutex);
             ++m_releases[key];
+            m_holding.erase(key);
         }
         m_released.notify_all();
     }
-    // Waits until the file is released after the given count, or a minute has passed (a test
-    // that never releases must not hold the connection for good).
+    // Stops the file's bodies at their next chunk, until it is released.
+    void hold(const std::string &key) {
+        std::lock_guard lock(m_mutex);
+        m_holding.insert(key);
+    }
+    // While the file is held: calls onHeld, then waits until it is released.
+    void waitWhileHeld(const std::string &key, const std::function<void()> &onHeld) {
+        std::unique_lock lock(m_mutex);
+        if (m_holding.count(key) == 0)
+            return;
+        const long long after = m_releases[key];
+        onHeld();
+        m_released.wait(lock, [&] { return m_releases[key] != after; });
+    }
+    // Waits until the file is released after the given count.
     void waitForRelease(const std::string &key, long long after) {
         std::unique_lock lock(m_mutex);
-        m_released.wait_for(lock, std::chrono::seconds(60), [&] { return m_releases[key] != after; });
+        m_released.wait(lock, [&] { return m_releases[key] != after; });
     }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_released;
     std::map<std::string, long long> m_releases;
+    std::set<std::string> m_holding;
     std::map<std::string, FileShape> m_shapes;
     std::map<unsigned long long, std::shared_ptr<const std::string>> m_patterns;
 };
@@ -153,6 +176,7 @@ long long requestedStart(const httplib::Request &req) {
 struct Misbehaviour {
     long long stallAfterBytes = -1;
     int stallMs = 0;
+    bool holdAnswer = false;
     long long holdAfterBytes = -1;
     long long closeAfterBytes = -1;
     long long closeUnrangedAfterBytes = -1;
@@ -179,6 +203,7 @@ Misbehaviour currentMisbehaviour() {
     m.chunked = options.value("chunked").toBool(false);
     m.ignoreIfRange = options.value("ignoreIfRange").toBool(false);
     m.extraBytes = options.value("extraBytes").toInteger(0);
+    m.holdAnswer = options.value("holdAnswer").toBool(false);
     m.holdAfterBytes = options.value("holdAfterBytes").toInteger(-1);
     m.closeUnrangedAfterBytes = options.value("closeUnrangedAfterBytes").toInteger(-1);
     return m;
@@ -189,10 +214,17 @@ void serveFile(StandIn &s, const httplib::Request &req, httplib::Response &res) 
     const std::string version = req.matches[2];
     const std::string key = slug + "/" + version;
     s.bump("file:" + key);
+    // A release that comes before an answer or a body reaches its hold counts for it.
+    long long releasedBefore = files().releases(key);
+    Misbehaviour m = currentMisbehaviour();
+    if (m.holdAnswer) {
+        s.bump("file-held:" + key);
+        files().waitForRelease(key, releasedBefore);
+        releasedBefore = files().releases(key);
+    }
     const FileShape shape = files().shape(key);
     const std::string etag = etagOf(key, shape.revision);
     const std::string lastModified = lastModifiedOf(shape.revision);
-    Misbehaviour m = currentMisbehaviour();
     if (m.closeUnrangedAfterBytes >= 0 && !req.has_header("Range"))
         m.closeAfterBytes = m.closeUnrangedAfterBytes;
 
@@ -234,8 +266,6 @@ void serveFile(StandIn &s, const httplib::Request &req, httplib::Response &res) 
 
     const auto pattern = files().pattern(key, shape.revision);
     const long long length = size - first + (res.status == 206 ? std::max(0LL, m.extraBytes) : 0);
-    // A release that comes before the body reaches its hold counts for it.
-    const long long releasedBefore = files().releases(key);
     auto provide = [&s, key, pattern, first, length, m, releasedBefore, stalled = false,
                     held = false](size_t offset, httplib::DataSink &sink) mutable {
         const long long at = (long long)offset;
@@ -247,8 +277,10 @@ void serveFile(StandIn &s, const httplib::Request &req, httplib::Response &res) 
         }
         if (m.holdAfterBytes >= 0 && !held && at >= m.holdAfterBytes) {
             held = true;
+            s.bump("file-held:" + key);
             files().waitForRelease(key, releasedBefore);
         }
+        files().waitWhileHeld(key, [&s, &key] { s.bump("file-held:" + key); });
         if (at >= length) {
             sink.done(); // only reached by the chunked form
             return true;
@@ -320,6 +352,13 @@ REVEZIZ_ROUTES(Files) {
         if (o.contains("noEtag"))
             shape.noEtag = o.value("noEtag").toBool();
         files().setShape(key, shape);
+        res.set_content("{}", "application/json");
+    });
+
+    s.server().Post("/__control/files/hold", [](const httplib::Request &req, httplib::Response &res) {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
+        files().hold(o.value("slug").toString().toStdString() + "/" +
+                     std::to_string(o.value("versionId").toInteger()));
         res.set_content("{}", "application/json");
     });
 
