@@ -134,10 +134,12 @@ protected:
     }
 
     // A paused item whose partial file holds the given bytes, as a restart would leave it.
-    QUuid restorePaused(const QString &slug, const QByteArray &partialBytes, const QString &etag = {}) {
+    // The service is made with the given dependencies, or the harness's.
+    QUuid restorePaused(const QString &slug, const QByteArray &partialBytes, const QString &etag = {},
+                        std::optional<DownloadService::Dependencies> deps = std::nullopt) {
         const QJsonObject record = h.pausedRecord(slug, partialBytes, etag);
         h.storeRecords({record});
-        h.make();
+        h.make(deps ? *deps : h.deps());
         return QUuid::fromString(record.value("id").toString());
     }
 
@@ -530,18 +532,15 @@ TEST_F(DownloadTransfer, ASilentTransferShowsNoSpeedAndGoesOn) {
 TEST_F(DownloadTransfer, ASilenceLongerThanTheTimeoutIsRetried) {
     ASSERT_TRUE(h.describeFile("app", 1, {{"size", 40000}}));
     const QByteArray source = h.fetchFile("app", 1);
-    // With a partial file and its validator every request asks for the rest, whenever it ends.
-    const QJsonObject record = h.pausedRecord("app", source.left(20000), "\"app/1-r0\"");
-    h.storeRecords({record});
     auto deps = h.deps();
     // Long enough that a busy machine's answer starts within it; one that does not is one more
     // request for the same rest.
     deps.requestTimeoutMs = 3000;
-    h.make(deps);
+    // With a partial file and its validator every request asks for the rest, whenever it ends.
+    const QUuid id = restorePaused("app", source.left(20000), "\"app/1-r0\"", deps);
     // An answer falls silent for good after 10000 bytes: only the time-out ends it. The rest after
     // those bytes is no longer than that, so the resume that follows the silence finishes.
     ASSERT_TRUE(h.svc.script("GET /files/*", QList<Answer>(3, withOptions({{"holdAfterBytes", 10000}}))));
-    const QUuid id = QUuid::fromString(record.value("id").toString());
     h.service().resume(id);
     ASSERT_TRUE(h.waitForState(id, Kind::Completed));
     EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
@@ -556,17 +555,14 @@ TEST_F(DownloadTransfer, ASilenceLongerThanTheTimeoutIsRetried) {
 TEST_F(DownloadTransfer, ATransferOverItsTotalTimeIsRetriedAndResumed) {
     ASSERT_TRUE(h.describeFile("app", 1, {{"size", 200000}}));
     const QByteArray source = h.fetchFile("app", 1);
-    // With a partial file and its validator every request asks for the rest, whenever it ends.
-    const QJsonObject record = h.pausedRecord("app", source.left(50000), "\"app/1-r0\"");
-    h.storeRecords({record});
     auto deps = h.deps();
     // Room for a busy machine to bring the rest within one limit once the server lets it.
     deps.resourceTimeoutMs = 5000;
-    h.make(deps);
+    // With a partial file and its validator every request asks for the rest, whenever it ends.
+    const QUuid id = restorePaused("app", source.left(50000), "\"app/1-r0\"", deps);
     // The first answer's bytes keep coming, far too slowly to end within the limit: only the limit
     // on the whole transfer ends it.
     ASSERT_TRUE(h.svc.script("GET /files/*", withOptions({{"bytesPerSecond", 2000}})));
-    const QUuid id = QUuid::fromString(record.value("id").toString());
     h.service().resume(id);
     ASSERT_TRUE(h.waitForState(id, Kind::Completed));
     EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
