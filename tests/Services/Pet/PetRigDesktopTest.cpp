@@ -35,6 +35,14 @@ PetRigProcess stillPet(const X11Rig &rig) {
                          {QStringLiteral("--quiet"), QStringLiteral("--steady")});
 }
 
+// A terminal behind the pet's strip, so the desktop behind the pet is not one colour; whether its
+// window came.
+bool terminalBehindTheStrip(X11Rig &rig) {
+    X11WindowList list(rig.x);
+    QProcess &behind = rig.xterm(QStringLiteral("200x12+0+560"));
+    return waitUntil([&] { return windowOf(list, behind.processId()).has_value(); }, 30000);
+}
+
 // Waits until the pet stands idle on the floor; its status then.
 std::optional<PetRigStatus> settled(PetRigProcess &pet) {
     std::optional<PetRigStatus> s;
@@ -221,10 +229,7 @@ TEST(PetRig, WithoutACompositorOnlyThePetsOwnPixelsShow) {
     X11Rig rig({});
     REQUIRE_RIG(rig);
     REQUIRE_XTERM();
-    // A terminal behind the pet's strip, so the desktop behind it is not one colour.
-    X11WindowList list(rig.x);
-    QProcess &behind = rig.xterm(QStringLiteral("200x12+0+560"));
-    ASSERT_TRUE(waitUntil([&] { return windowOf(list, behind.processId()).has_value(); }, 30000));
+    ASSERT_TRUE(terminalBehindTheStrip(rig));
     PetRigProcess pet = stillPet(rig);
     std::optional<PetRigStatus> s = settled(pet);
     ASSERT_TRUE(s);
@@ -356,9 +361,7 @@ TEST(PetRig, WithoutACompositorEveryStepShowsThePetsPixelsAndNothingElse) {
     X11Rig rig({});
     REQUIRE_RIG(rig);
     REQUIRE_XTERM();
-    X11WindowList list(rig.x);
-    QProcess &behind = rig.xterm(QStringLiteral("200x12+0+560"));
-    ASSERT_TRUE(waitUntil([&] { return windowOf(list, behind.processId()).has_value(); }, 30000));
+    ASSERT_TRUE(terminalBehindTheStrip(rig));
     // The desktop behind the pet, once the terminal has drawn and holds still.
     QImage desktop, previous;
     ASSERT_TRUE(waitUntil(
@@ -373,23 +376,35 @@ TEST(PetRig, WithoutACompositorEveryStepShowsThePetsPixelsAndNothingElse) {
         PetRigProcess pet(rig, QStringLiteral(REVEZIZ_PETRIG_PROGRAM),
                           {QStringLiteral("--quiet"), QStringLiteral("--steady"), QStringLiteral("--kind"),
                            QString::fromLatin1(kind)});
+        // Someone is at the desktop all along. The server's idle time counts from its start, and
+        // on a loaded machine the case outlasts the two minutes after which the pet grows drowsy
+        // and then sleeps: it would stop answering the download, and stand drowsy after a walk.
+        ASSERT_EQ(pet.ask(QStringLiteral("idle 0")), QStringLiteral("ok"));
         std::optional<PetRigStatus> s = settled(pet);
         ASSERT_TRUE(s);
         QString wrong;
+        // Taken again while a frame drawn just before the shot grew the cut and the window manager
+        // had not yet followed it. A shot with its checks takes a few seconds, and over twenty on a
+        // loaded machine, where a limit of twenty seconds would leave it no second try.
         const auto shownRightly = [&](const char *after) {
             const bool right = waitUntil(
-                [&] { return (wrong = shownWrongly(rig, pet, desktop, dir.path())).isEmpty(); }, 20000);
+                [&] { return (wrong = shownWrongly(rig, pet, desktop, dir.path())).isEmpty(); }, 90000);
             return right ? ::testing::AssertionSuccess()
                          : ::testing::AssertionFailure() << "after " << after << ": " << wrong.toStdString();
         };
         const auto walkTo = [&](double x) {
             pet.ask(QStringLiteral("walk %1").arg(x));
-            return waitUntil(
+            const bool there = waitUntil(
                 [&] {
                     s = pet.status();
                     return s && std::abs(s->x - x) < 1 && s->state == QLatin1String("idle");
                 },
                 30000);
+            return there ? ::testing::AssertionSuccess()
+                         : ::testing::AssertionFailure()
+                               << "walking to " << x << ": "
+                               << (s ? QStringLiteral("%1 at %2").arg(s->state).arg(s->x).toStdString()
+                                     : "no status");
         };
         EXPECT_TRUE(shownRightly("standing"));
         const double x = s->x;
@@ -398,7 +413,6 @@ TEST(PetRig, WithoutACompositorEveryStepShowsThePetsPixelsAndNothingElse) {
         EXPECT_TRUE(shownRightly("a step"));
         ASSERT_TRUE(walkTo(x + step / 2));
         EXPECT_TRUE(shownRightly("a turn"));
-        pet.ask(QStringLiteral("idle 0"));
         pet.ask(QStringLiteral("download Firefox"));
         ASSERT_TRUE(waitUntil([&] { return (s = pet.status()) && s->bubbles > 0; }, 30000));
         EXPECT_TRUE(shownRightly("a bubble"));
