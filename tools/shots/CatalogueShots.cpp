@@ -1,6 +1,7 @@
 // The catalogue screens' rows: item pages (with and without screenshots, one per verdict on
-// this machine, the download question), the versions modal, the screenshot viewer, the apps
-// and games lists, the categories, a collection and a creator page.
+// this machine, the download question, the page's end with this machine's card), the versions
+// modal, the screenshot viewer, the apps and games lists, the categories, a collection and a
+// creator page.
 
 #include "ShotTable.h"
 
@@ -77,6 +78,16 @@ std::vector<Shot> catalogueShots() {
         }
     };
     rows.push_back(versions);
+
+    // The page's end: this machine's system card ("اطلاعات دستگاه شما").
+    Shot systemInfo =
+        detailShot(QStringLiteral("detail-system-info"), QStringLiteral("lumina-photo"), QSize(880, 720));
+    systemInfo.action = [](QObject *view) {
+        if (QObject *scroll = view->findChild<QObject *>(QStringLiteral("detailScroll")))
+            scroll->setProperty("contentY", std::max(0.0, scroll->property("contentHeight").toDouble() -
+                                                              scroll->property("height").toDouble()));
+    };
+    rows.push_back(systemInfo);
 
     // The screenshot viewer on the second screenshot.
     Shot viewer = detailShot(QStringLiteral("viewer"), QStringLiteral("lumina-photo"), windowSize);

@@ -1,8 +1,12 @@
 #include "ShotTable.h"
 
+#include "Networking/APIClient.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Downloads/DownloadService.h"
 #include "Services/InstalledApps/InstalledAppsService.h"
+#include "Services/NetworkMonitor.h"
+#include "Services/ViewEnvironment.h"
+#include "Views/Components/CancelConfirmation.h"
 #include "Views/Search/SpotlightLayout.h"
 
 #include <QCoreApplication>
@@ -76,9 +80,8 @@ std::optional<DownloadItem> itemOf(ShotContext &ctx, const QUuid &id) {
     return ctx.appState.downloads()->item(id);
 }
 
-// The downloads page in every state: finished, canceled, paused, failed, live (throttled), broken
-// off and waiting for its retry, stalled, and queued behind them.
-void fillDownloads(ShotContext &ctx) {
+// An empty download list, filing into the picture run's own folder.
+void clearDownloads(ShotContext &ctx) {
     DownloadService &downloads = *ctx.appState.downloads();
     // A copy: removing a running item changes the list (a queued one moves up and starts).
     const QList<DownloadItem> earlier = downloads.tasks();
@@ -87,6 +90,41 @@ void fillDownloads(ShotContext &ctx) {
     downloads.setDownloadsFolder(QUrl::fromLocalFile(
         QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/Downloads")));
     downloads.setMaxConcurrentDownloads(3);
+}
+
+// The stand-in's file of a slug (served as version 1) made `size` bytes long.
+void describeFile(ShotContext &ctx, const QString &slug, qint64 size) {
+    httplib::Client client(ctx.base.host().toStdString(), ctx.base.port());
+    const QJsonObject shape{{"slug", slug}, {"versionId", 1}, {"size", size}};
+    client.Post("/__control/files", QJsonDocument(shape).toJson(QJsonDocument::Compact).toStdString(),
+                "application/json");
+}
+
+// A file the stand-in makes when it was never described.
+constexpr qint64 standInFileSize = 262144;
+
+// Lumina Photo 3.2.1 (its catalogue size, 245.3 MB) downloading slowly, as the item page would
+// have started it: its id once bytes and a speed have come in. It does not end while the picture
+// is taken; stopSlowLumina puts things back.
+QUuid startSlowLumina(ShotContext &ctx) {
+    describeFile(ctx, QStringLiteral("lumina-photo"), 245300000);
+    script(ctx.base, QStringLiteral("GET /files/lumina-photo/*"),
+           {answer({{"options", QJsonObject{{"bytesPerSecond", 15000}}}})});
+    const QUuid id = startFile(ctx, QStringLiteral("lumina-photo"), QStringLiteral("Lumina Photo"), "3.2.1");
+    waitFor([&] { return itemOf(ctx, id) && itemOf(ctx, id)->bytesPerSecond > 0; }, 20000);
+    return id;
+}
+
+void stopSlowLumina(ShotContext &ctx) {
+    clearDownloads(ctx);
+    describeFile(ctx, QStringLiteral("lumina-photo"), standInFileSize);
+}
+
+// The downloads page in every state: finished, canceled, paused, failed, live (throttled), broken
+// off and waiting for its retry, stalled, and queued behind them.
+void fillDownloads(ShotContext &ctx) {
+    DownloadService &downloads = *ctx.appState.downloads();
+    clearDownloads(ctx);
 
     const QUuid done = startFile(ctx, QStringLiteral("frame-cut"), QStringLiteral("FrameCut"), "10.6.5");
     waitFor([&] { return itemOf(ctx, done) && itemOf(ctx, done)->state.isCompleted(); });
@@ -277,6 +315,63 @@ Shot focusRing(const char *name, std::function<void(ShotContext &)> setup, const
             .settleMs = 800,
             .action = [prefix = QString::fromLatin1(prefix),
                        then](QObject *page) { tabToThen(page, prefix, then); }};
+}
+
+// The stand-in's known account (Sara) signed in.
+void signInKnownAccount(ShotContext &c) {
+    AuthService *auth = c.appState.auth();
+    toCodeStep(c, QStringLiteral("09120000000"));
+    QCoro::Task<void> verify = auth->verifyOTP(QStringLiteral("12345"));
+    Q_UNUSED(verify);
+    waitFor([&] { return !auth->isWorking() && auth->isAuthenticated(); });
+}
+
+void signOut(ShotContext &c) {
+    AuthService *auth = c.appState.auth();
+    if (!auth->isAuthenticated())
+        return;
+    QCoro::Task<void> out = auth->logout();
+    Q_UNUSED(out);
+    waitFor([&] { return !auth->isWorking() && !auth->isAuthenticated(); });
+}
+
+// The first shown item under `root` (by the items' tree) that `wanted` accepts.
+QQuickItem *shownItem(QQuickItem *root, const std::function<bool(QQuickItem *)> &wanted) {
+    if (!root || !root->isVisible())
+        return nullptr;
+    if (wanted(root))
+        return root;
+    const auto children = root->childItems();
+    for (QQuickItem *child : children)
+        if (QQuickItem *found = shownItem(child, wanted))
+            return found;
+    return nullptr;
+}
+
+// The service stops answering for one row: the reachability check and the categories get server
+// errors, and the row's pages read a data store of their own, with nothing loaded yet.
+void takeServiceDown(ShotContext &c) {
+    const QJsonObject down = answer({{"status", 503}, {"body", "{}"}});
+    script(c.base, QStringLiteral("HEAD /home"), repeated(down, 40));
+    script(c.base, QStringLiteral("GET /categories"), repeated(down, 40));
+    static std::unique_ptr<DataStore> fresh;
+    fresh = std::make_unique<DataStore>(APIClient::shared());
+    ViewEnvironment::Objects objects = ViewEnvironment::current();
+    objects.dataStore = fresh.get();
+    ViewEnvironment::publish(objects);
+}
+
+// The service answers again: no scripted answers left, the shared data store published and the
+// connection found again.
+void bringServiceBack(ShotContext &c) {
+    httplib::Client(c.base.host().toStdString(), c.base.port())
+        .Post("/__control/reset", "", "application/json");
+    ViewEnvironment::Objects objects = ViewEnvironment::current();
+    objects.dataStore = &c.dataStore;
+    ViewEnvironment::publish(objects);
+    NetworkMonitor *network = c.appState.network();
+    network->recheck();
+    waitFor([&] { return network->state() == NetworkMonitor::State::online; });
 }
 
 Shot signIn(const char *name, std::function<void(ShotContext &)> step) {
@@ -567,6 +662,131 @@ const std::vector<Shot> &shotTable() {
                      QMetaObject::invokeMethod(rules, "uninstall",
                                                Q_ARG(QString, installed->installed().first().id));
              }},
+        // The signed-in account's popover, opened from its name in the sidebar.
+        {.name = QStringLiteral("account-popover"),
+         .qml = QStringLiteral("ContentView.qml"),
+         .size = windowSize,
+         .properties = content,
+         .setup =
+             [](ShotContext &c) {
+                 resetWindow(c);
+                 c.appState.select(QStringLiteral("discover"));
+                 signInKnownAccount(c);
+             },
+         .settleMs = 800,
+         .action =
+             [](QObject *page) {
+                 // The button on screen: a frame built before this one may still await deletion.
+                 QQuickItem *account = shownItem(qobject_cast<QQuickItem *>(page), [](QQuickItem *i) {
+                     return i->objectName() == QLatin1String("accountButton");
+                 });
+                 if (QObject *menu =
+                         account ? account->findChild<QObject *>(QStringLiteral("userMenu")) : nullptr)
+                     QMetaObject::invokeMethod(menu, "open");
+             },
+         .cleanup = signOut},
+        // The question before a running download is cancelled, over the downloads page.
+        {.name = QStringLiteral("cancel-sheet"),
+         .qml = QStringLiteral("ContentView.qml"),
+         .size = windowSize,
+         .properties = content,
+         .setup =
+             [](ShotContext &c) {
+                 resetWindow(c);
+                 clearDownloads(c);
+                 c.appState.select(QStringLiteral("downloads"));
+                 if (const auto item = itemOf(c, startSlowLumina(c)))
+                     DownloadCancelConfirmation::confirm(*item, c.appState, false);
+             },
+         .settleMs = 800,
+         .cleanup =
+             [](ShotContext &c) {
+                 c.appState.clearCancelConfirmation();
+                 stopSlowLumina(c);
+             }},
+        // The statistics under the item page's download button while it downloads (the pointer
+        // resting on the button).
+        {.name = QStringLiteral("download-flyout"),
+         .qml = QStringLiteral("ContentView.qml"),
+         .size = windowSize,
+         .properties = content,
+         .setup =
+             [](ShotContext &c) {
+                 resetWindow(c);
+                 clearDownloads(c);
+                 c.appState.select(QStringLiteral("apps"));
+                 c.appState.navigateToSoftware(QStringLiteral("lumina-photo"));
+                 startSlowLumina(c);
+             },
+         .settleMs = 800,
+         .action =
+             [](QObject *page) {
+                 // The item page comes over the list after the window is first ready; the list's
+                 // own item page stays under it, disabled.
+                 QQuickItem *button = nullptr;
+                 waitFor(
+                     [&] {
+                         button = shownItem(qobject_cast<QQuickItem *>(page), [](QQuickItem *i) {
+                             return i->objectName() == QLatin1String("heroDownloadButton") && i->isEnabled();
+                         });
+                         const QObject *state =
+                             button ? button->property("downloadState").value<QObject *>() : nullptr;
+                         return state && state->property("offersFlyout").toBool();
+                     },
+                     20000);
+                 // As a pointer resting on the button shows them. (Offscreen, the pointer is not
+                 // kept over the button from one frame to the next, so its hovering is turned off
+                 // first and cannot take them away again.)
+                 if (button) {
+                     button->setProperty("hoverEnabled", false);
+                     waitFor([] { return false; }, 100);
+                     button->setProperty("showFlyout", true);
+                 }
+             },
+         .cleanup = stopSlowLumina},
+        // A live download's menu on the downloads page, in the main window, whose colours menus
+        // take.
+        {.name = QStringLiteral("downloads-row-menu"),
+         .qml = QStringLiteral("AppWindow.qml"),
+         .size = QSize(1100, 720),
+         .window = true,
+         .setup =
+             [](ShotContext &c) {
+                 resetWindow(c);
+                 script(c.base, QStringLiteral("GET /appcast.xml"),
+                        {answer({{"status", 404}, {"body", ""}})});
+                 fillDownloads(c);
+                 c.appState.select(QStringLiteral("downloads"));
+             },
+         .settleMs = 1000,
+         .action =
+             [](QObject *window) {
+                 auto *shown = qobject_cast<QQuickWindow *>(window);
+                 QQuickItem *row = nullptr;
+                 waitFor([&] {
+                     row = shownItem(shown ? shown->contentItem() : nullptr, [](QQuickItem *i) {
+                         return i->objectName().startsWith(QLatin1String("downloadRow_")) &&
+                                i->property("title").toString() == QLatin1String("CodeSmith");
+                     });
+                     return row != nullptr;
+                 });
+                 if (row)
+                     QMetaObject::invokeMethod(row, "openContextMenu");
+             },
+         .cleanup = clearDownloads},
+        // The categories page with the service down: its placeholder, and the banner over it.
+        {.name = QStringLiteral("categories-offline"),
+         .qml = QStringLiteral("ContentView.qml"),
+         .size = windowSize,
+         .properties = content,
+         .setup =
+             [](ShotContext &c) {
+                 resetWindow(c);
+                 takeServiceDown(c);
+                 c.appState.select(QStringLiteral("categories"));
+             },
+         .settleMs = 1000,
+         .cleanup = bringServiceBack},
         // The About panel over the main window.
         {.name = QStringLiteral("about"),
          .qml = QStringLiteral("AppWindow.qml"),

@@ -49,6 +49,9 @@ struct Shot {
     // Run once on the page's root item when it is first ready (open a modal, select a
     // screenshot ...); the runner then waits for the page to be ready again.
     std::function<void(QObject *page)> action;
+    // Run after the picture: undoes what `setup` left beyond the window (a sign-in, a scripted
+    // outage, a download), so that the rows after it start as they would alone.
+    std::function<void(ShotContext &)> cleanup;
 };
 
 const std::vector<Shot> &shotTable();

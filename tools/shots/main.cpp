@@ -143,6 +143,15 @@ bool render(const Shot &shot, bool dark, QSize size, Objects &objects, const QUr
     ShotContext context{*objects.appState, objects.dataStore, base};
     if (shot.setup)
         shot.setup(context);
+    // Whatever happens below, the row's cleanup runs once its page has gone.
+    struct Cleanup {
+        const Shot &shot;
+        ShotContext &context;
+        ~Cleanup() {
+            if (shot.cleanup)
+                shot.cleanup(context);
+        }
+    } cleanup{shot, context};
 
     QVariantMap properties = shot.properties;
     for (auto it = properties.begin(); it != properties.end(); ++it)

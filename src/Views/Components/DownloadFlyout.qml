@@ -20,14 +20,12 @@ Rectangle {
     border.width: 0.5
     border.color: Theme.border
 
-    Rectangle {
-        // The shadow: black at 14 %, 6 down.
-        z: -1
-        anchors.fill: parent
-        anchors.topMargin: 6
-        anchors.bottomMargin: -6
-        radius: 12
-        color: Qt.rgba(0, 0, 0, 0.14)
+    // The shadow: black at 14 %, 12 soft and 6 down.
+    SoftShadow {
+        radius: flyout.radius
+        blur: 12
+        offsetY: 6
+        strength: 0.14
     }
 
     ColumnLayout {
@@ -54,6 +52,10 @@ Rectangle {
             }
             Text {
                 objectName: "flyoutStatus"
+                // The panel keeps its width: a line longer than it shortens its texts.
+                Layout.maximumWidth: implicitWidth
+                Layout.fillWidth: true
+                elide: Text.ElideRight
                 textFormat: Text.PlainText
                 text: flyout.isPaused ? "متوقف"
                     : flyout.waitingForNetwork ? "منتظر اینترنت"
@@ -79,6 +81,10 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             Text {
+                objectName: "flyoutSize"
+                Layout.maximumWidth: implicitWidth
+                Layout.fillWidth: true
+                elide: Text.ElideRight
                 textFormat: Text.PlainText
                 text: flyout.stats.size
                 font: AppFont.regular(11)
@@ -90,6 +96,9 @@ Rectangle {
             }
             Text {
                 objectName: "flyoutSpeed"
+                Layout.maximumWidth: implicitWidth
+                Layout.fillWidth: true
+                elide: Text.ElideRight
                 visible: !flyout.isPaused && flyout.stats.speed.length > 0
                 textFormat: Text.PlainText
                 text: flyout.stats.speed

@@ -42,10 +42,14 @@ AbstractButton {
         radius: 6
         color: row.selected ? Theme.selection : "transparent"
     }
+    // The label is inset by 8 at both ends. (A layout's own margins follow the mirroring: an
+    // item's right margin in this right-to-left row lies on its left.)
+    leftPadding: 8
+    rightPadding: 8
     contentItem: RowLayout {
         spacing: 8
         Item {
-            Layout.rightMargin: 8
+            objectName: "icon_" + row.section.name
             implicitWidth: 18
             implicitHeight: 18
             SymbolIcon {
@@ -78,7 +82,6 @@ AbstractButton {
         }
         Label {
             objectName: "downloadsCount"
-            Layout.leftMargin: 8
             visible: row.section.name === "downloads" && text.length > 0
             textFormat: Text.PlainText
             text: row.sidebarModel ? row.sidebarModel.downloadsCountText : ""
@@ -87,7 +90,6 @@ AbstractButton {
         }
         Label {
             objectName: "updateBadge"
-            Layout.leftMargin: 8
             Layout.minimumWidth: 18
             visible: row.section.name === "installed" && row.sidebarModel !== null
                      && row.sidebarModel.installedAccessory === "badge"
@@ -107,7 +109,6 @@ AbstractButton {
             }
         }
         Item {
-            Layout.leftMargin: 8
             implicitWidth: 14
             implicitHeight: 14
             visible: row.section.name === "installed" && row.sidebarModel !== null
@@ -119,7 +120,7 @@ AbstractButton {
             }
         }
         Label {
-            Layout.leftMargin: 8
+            objectName: "shortcutHint"
             visible: row.section.name === "settings"
             text: "Ctrl+,"
             // On the title's line: the Persian font's tall ascent would lift Latin letters

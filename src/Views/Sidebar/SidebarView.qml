@@ -156,10 +156,13 @@ Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: 40
                 onClicked: userMenu.open()
+                // Inset by 8 at both ends (a layout's margins would follow the mirroring).
+                leftPadding: 8
+                rightPadding: 8
                 contentItem: RowLayout {
                     spacing: 8
                     Rectangle {
-                        Layout.rightMargin: 8
+                        objectName: "accountAvatar"
                         implicitWidth: 26
                         implicitHeight: 26
                         radius: 13
@@ -175,7 +178,6 @@ Rectangle {
                     Label {
                         objectName: "accountName"
                         Layout.fillWidth: true
-                        Layout.leftMargin: 8
                         text: sidebarModel.displayName
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
@@ -220,6 +222,8 @@ Rectangle {
                             Layout.topMargin: 12
                             Layout.bottomMargin: 12
                             spacing: 6
+                            // The avatar and the details stand at the trailing edge (the left:
+                            // "right" is mirrored here).
                             Rectangle {
                                 Layout.alignment: Qt.AlignRight
                                 implicitWidth: 40
@@ -235,13 +239,19 @@ Rectangle {
                                 }
                             }
                             Label {
+                                objectName: "popoverName"
                                 Layout.fillWidth: true
+                                horizontalAlignment: Text.AlignRight
+                                elide: Text.ElideRight
                                 text: sidebarModel.displayName
                                 textFormat: Text.PlainText
                                 font: AppFont.bold(14)
                                 color: Theme.foreground
                             }
                             Label {
+                                objectName: "popoverMobile"
+                                Layout.fillWidth: true
+                                horizontalAlignment: Text.AlignRight
                                 visible: text.length > 0
                                 textFormat: Text.PlainText
                                 text: sidebarModel.mobileText
@@ -249,6 +259,9 @@ Rectangle {
                                 color: Theme.mutedForeground
                             }
                             Label {
+                                objectName: "popoverEmail"
+                                Layout.fillWidth: true
+                                horizontalAlignment: Text.AlignRight
                                 visible: text.length > 0
                                 text: sidebarModel.emailText
                                 textFormat: Text.PlainText
@@ -262,6 +275,8 @@ Rectangle {
                             Accessible.name: "خروج از حساب"
                             Layout.fillWidth: true
                             implicitHeight: 40
+                            leftPadding: 14
+                            rightPadding: 14
                             focus: true
                             onClicked: {
                                 userMenu.close()
@@ -274,14 +289,13 @@ Rectangle {
                             contentItem: RowLayout {
                                 spacing: 8
                                 SymbolIcon {
-                                    Layout.rightMargin: 14
+                                    objectName: "signOutIcon"
                                     name: "rectangle.portrait.and.arrow.right"
                                     size: 12
                                     color: Theme.danger
                                 }
                                 Label {
                                     Layout.fillWidth: true
-                                    Layout.leftMargin: 14
                                     text: "خروج از حساب"
                                     font: AppFont.medium(12)
                                     color: Theme.danger

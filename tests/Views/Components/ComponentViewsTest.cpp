@@ -196,6 +196,25 @@ TEST(ComponentViews, AnInstalledAppsIconLoadsFromAnyPath) {
     }
 }
 
+// The statistics panel keeps its width of 210 and its padding of 12: sizes and a speed longer
+// than a line shorten their texts rather than run past the panel's edge.
+TEST(ComponentViews, TheFlyoutsTextsStayInsideItsPadding) {
+    ComponentScene scene("DownloadFlyout { objectName: \"flyout\"; x: 100; y: 20; progress: 0.5;"
+                         " stats: ({ percent: \"۵۰٪\", size: \"۱۲۳٫۴ از ۲۴۵٫۳ مگابایت\","
+                         " speed: \"۱۲۳٫۴ کیلوبایت/ث\", eta: \"حدود ۱۲ دقیقه تا پایان\" }) }");
+    ASSERT_TRUE(scene.window);
+    QQuickItem *flyout = scene.item("flyout");
+    ASSERT_NE(flyout, nullptr);
+    EXPECT_EQ(flyout->width(), 210);
+    for (const char *name : {"flyoutPercent", "flyoutStatus", "flyoutSize", "flyoutSpeed"}) {
+        QQuickItem *text = scene.item(name);
+        ASSERT_NE(text, nullptr) << name;
+        const QRectF r = text->mapRectToItem(flyout, QRectF(0, 0, text->width(), text->height()));
+        EXPECT_GE(r.left(), 11.5) << name;
+        EXPECT_LE(r.right(), 198.5) << name;
+    }
+}
+
 // The connection banner comes down from the top as it fades in and goes back up as it fades out,
 // still saying what it said; the download button's statistics rise into place as they fade in.
 // With reduced motion both come and go at once.

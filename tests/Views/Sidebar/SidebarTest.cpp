@@ -2,6 +2,8 @@
 // unseen-completion dot over real downloads from the stand-in, and the account bar.
 
 #include "AppStateHarness.h"
+#include "ComponentScene.h"
+#include "Networking/APIConfig.h"
 #include "StandInService.h"
 #include "TestSupport.h"
 #include "Views/Sidebar/SidebarModel.h"
@@ -75,6 +77,57 @@ TEST(Sidebar, TheAccountBarOpensTheCardAndShowsTheSignedInUser) {
     sidebar.signIn();
     EXPECT_TRUE(harness.state->auth()->isLoginPresented());
     EXPECT_EQ(sidebar.activeSection(), "discover");
+}
+
+namespace {
+
+// How far `inner` stands in from the left and the right edge of `outer`.
+std::pair<double, double> insets(QQuickItem *inner, QQuickItem *outer) {
+    const QRectF r = inner->mapRectToItem(outer, QRectF(0, 0, inner->width(), inner->height()));
+    return {r.left(), outer->width() - r.right()};
+}
+
+} // namespace
+
+// In the right-to-left window, a row's label is inset by 8 at both ends (the icon 8 from the right,
+// the trailing hint 8 from the left), so is the account bar's, and the popover's sign-out label by
+// 14; its avatar and details stand at the trailing edge, 14 from the left.
+TEST(SidebarView, LabelsKeepTheirInsetsAtBothEnds) {
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    ComponentScene scene("SidebarView { width: 220; height: 700 }", 220, 700);
+    ASSERT_TRUE(scene.window);
+    APIConfig::setBaseURL(svc.baseUrl());
+    QQuickItem *row = scene.item("row_settings");
+    ASSERT_TRUE(row && scene.item("icon_settings") && scene.item("shortcutHint"));
+    EXPECT_EQ(insets(scene.item("icon_settings"), row).second, 8);
+    EXPECT_EQ(insets(scene.item("shortcutHint"), row).first, 8);
+
+    // The stand-in's known account, with a mobile number and an e-mail address.
+    AuthService &auth = *scene.objects.state->auth();
+    runTask(auth.requestOTP(QStringLiteral("09120000000")));
+    runTask(auth.verifyOTP(QStringLiteral("12345")), 20000);
+    ASSERT_TRUE(auth.isAuthenticated());
+    QQuickItem *account = scene.item("accountButton");
+    ASSERT_TRUE(account);
+    ASSERT_TRUE(waitUntil([&] { return account->isVisible() && account->width() > 0; }));
+    ASSERT_TRUE(nextFrame(scene.window));
+    EXPECT_EQ(insets(scene.item("accountAvatar"), account).second, 8);
+
+    auto *menu = scene.window->findChild<QObject *>(QStringLiteral("userMenu"));
+    ASSERT_TRUE(menu);
+    QMetaObject::invokeMethod(menu, "open");
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    auto *sheet = menu->property("contentItem").value<QQuickItem *>();
+    QQuickItem *signOut = findShown(sheet, QStringLiteral("signOutButton"));
+    ASSERT_TRUE(sheet && signOut);
+    EXPECT_EQ(insets(findShown(sheet, QStringLiteral("signOutIcon")), signOut).second, 14);
+    for (const char *detail : {"popoverName", "popoverMobile", "popoverEmail"}) {
+        QQuickItem *text = findShown(sheet, QString::fromLatin1(detail));
+        ASSERT_TRUE(text) << detail;
+        EXPECT_EQ(insets(text, sheet).first, 14) << detail;
+        EXPECT_EQ(text->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignLeft)) << detail;
+    }
 }
 
 namespace {
