@@ -81,8 +81,13 @@ protected:
         app.reset();
     }
 
+    // How long a wait on what an input or a service answer promised may take: the whole window
+    // under the sanitizers on a machine loaded many times over its cores needs seconds for what
+    // takes a frame alone. A wait that holds returns as soon as it holds.
+    static constexpr int loadedMachineMs = 30000;
+
     // Waits as the window's event loop would run: pages that were closed are deleted meanwhile.
-    static bool settleUntil(const std::function<bool()> &done, int timeoutMs = 5000) {
+    static bool settleUntil(const std::function<bool()> &done, int timeoutMs = loadedMachineMs) {
         return waitUntil(
             [&] {
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -96,7 +101,7 @@ protected:
     // under `root`.
     QQuickItem *itemIn(QQuickItem *root, const QString &name) const { return findShown(root, name); }
     // Pages come from the stand-in service: on a loaded machine that takes a while.
-    bool waitForItem(const QString &name, int timeoutMs = 20000) {
+    bool waitForItem(const QString &name, int timeoutMs = loadedMachineMs) {
         return settleUntil([&] { return item(name) != nullptr; }, timeoutMs);
     }
     QQuickItem *focused() const { return window->activeFocusItem(); }
@@ -108,7 +113,7 @@ protected:
     void clickAt(QQuickItem *target, QPointF local, Qt::MouseButton button = Qt::LeftButton) {
         ASSERT_NE(target, nullptr);
         QTest::mouseClick(window, button, Qt::NoModifier, target->mapToScene(local).toPoint());
-        ASSERT_TRUE(nextFrame(window));
+        ASSERT_TRUE(nextFrame(window, loadedMachineMs));
     }
     void click(QQuickItem *target) {
         ASSERT_NE(target, nullptr);
@@ -121,7 +126,7 @@ protected:
     }
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(window, k, modifiers);
-        EXPECT_TRUE(nextFrame(window));
+        EXPECT_TRUE(nextFrame(window, loadedMachineMs));
     }
     // Presses Tab (or Backtab) until the focus is on an item whose name starts with `prefix`;
     // that item, or none after `limit` presses.
@@ -154,7 +159,7 @@ protected:
             QTest::sendKeyEvent(QTest::Press, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
             QTest::sendKeyEvent(QTest::Release, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
         }
-        EXPECT_TRUE(nextFrame(window));
+        EXPECT_TRUE(nextFrame(window, loadedMachineMs));
     }
 
     StandInService svc;

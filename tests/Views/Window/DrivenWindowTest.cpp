@@ -332,6 +332,9 @@ TEST_F(DrivenOnDesktop, TheSignInCardAndSearchFadeUnlessMotionIsReduced) {
             EXPECT_EQ(seen.opacity, 1);
             EXPECT_FALSE(seen.takesInput) << "a leaving card takes no input";
         }
+        // Nor does it keep the keyboard while it fades: the focus is back where it was.
+        if (auto *leaving = login->property("item").value<QQuickItem *>())
+            EXPECT_FALSE(focusInside(leaving)) << "a leaving card keeps the keyboard";
         ASSERT_TRUE(settleUntil([&] { return settled(login, false); }));
 
         key(Qt::Key_K, Qt::ControlModifier);
@@ -372,9 +375,14 @@ TEST_F(Driven, TheScreenshotRowTurnsByAnUprightWheelAndByItsArrows) {
     };
     for (int i = 0; i < 40 && !(onScreen(row) && onScreen(next)); ++i) {
         wheelAt(title->mapToScene(QPointF(title->width() / 2, title->height() / 2)), -120);
-        ASSERT_TRUE(nextFrame(window));
+        ASSERT_TRUE(nextFrame(window, loadedMachineMs));
     }
-    ASSERT_TRUE(settleUntil([&] { return onScreen(row) && onScreen(next); }));
+    // A wheel notch flicks the page: it comes to rest before the row is aimed at, so that the
+    // notches meant for the row land on it.
+    QQuickItem *scroll = item("detailScroll");
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(
+        settleUntil([&] { return !scroll->property("moving").toBool() && onScreen(row) && onScreen(next); }));
 
     // Wholly inside the row's frame, on screen.
     const auto whole = [&](int index) {
