@@ -323,5 +323,6 @@ TEST(UpdateSheetView, LongNotesScrollInsideAndTheButtonsStayOnTheSheet) {
     ASSERT_TRUE(list);
     EXPECT_GT(list->property("contentHeight").toDouble(), list->height()) << "the notes scroll inside";
     QQuickItem *box = findShown(sheet, QStringLiteral("releaseNotesBox"));
+    ASSERT_TRUE(box);
     EXPECT_LE(box->height(), 180);
 }

@@ -313,6 +313,12 @@ TEST_F(DrivenOnDesktop, TheSignInCardAndSearchFadeUnlessMotionIsReduced) {
     };
     QObject::connect(app->appState().auth(), &AuthService::isLoginPresentedChanged, window,
                      [&] { look(login); });
+    // Where the focus is the moment the card stops taking input (as it starts to fade out).
+    QPointer<QQuickItem> focusAsItLeaves;
+    QObject::connect(login, &QQuickItem::enabledChanged, window, [&] {
+        if (!login->isEnabled())
+            focusAsItLeaves = focused();
+    });
     QObject::connect(controller, &MainWindowController::searchPresentedChanged, window,
                      [&] { look(search); });
 
@@ -332,9 +338,10 @@ TEST_F(DrivenOnDesktop, TheSignInCardAndSearchFadeUnlessMotionIsReduced) {
             EXPECT_EQ(seen.opacity, 1);
             EXPECT_FALSE(seen.takesInput) << "a leaving card takes no input";
         }
-        // Nor does it keep the keyboard while it fades: the focus is back where it was.
-        if (auto *leaving = login->property("item").value<QQuickItem *>())
-            EXPECT_FALSE(focusInside(leaving)) << "a leaving card keeps the keyboard";
+        // Nor does it keep the keyboard while it fades: the button that opened it (a press
+        // focuses it) has the focus back at once.
+        if (!reduce)
+            EXPECT_EQ(focusAsItLeaves, item("signInButton")) << "a leaving card keeps the keyboard";
         ASSERT_TRUE(settleUntil([&] { return settled(login, false); }));
 
         key(Qt::Key_K, Qt::ControlModifier);
@@ -419,4 +426,11 @@ TEST_F(Driven, TheScreenshotRowTurnsByAnUprightWheelAndByItsArrows) {
     EXPECT_FALSE(next->isEnabled());
     click(previous);
     EXPECT_TRUE(settleUntil([&] { return page() == last - 1; }));
+
+    // The keyboard: a screenshot that takes the focus brings its page into view.
+    for (int p = last - 1; p > 0; --p)
+        click(previous);
+    ASSERT_TRUE(settleUntil([&] { return page() == 0 && whole(0); }));
+    ASSERT_NE(tabTo(QStringLiteral("screenshotThumb_2"), 20, Qt::Key_Backtab), nullptr);
+    EXPECT_TRUE(settleUntil([&] { return page() == last && whole(2); }));
 }
