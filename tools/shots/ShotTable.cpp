@@ -300,10 +300,11 @@ void tabToThen(QObject *page, const QString &prefix, const QList<Qt::Key> &then 
         pressKey(window, key);
 }
 
-// The focus ring on a control the keyboard reaches in the main window, after `setup`.
-Shot focusRing(const char *name, std::function<void(ShotContext &)> setup, const char *prefix,
-               QList<Qt::Key> then = {}) {
-    return {.name = QStringLiteral("focus-ring-") + QString::fromLatin1(name),
+// A row of the main window's content, from a clean window and `setup`; `action` runs on the
+// ready window and `cleanup` after the picture.
+Shot windowRow(const char *name, std::function<void(ShotContext &)> setup,
+               std::function<void(QObject *)> action = {}, std::function<void(ShotContext &)> cleanup = {}) {
+    return {.name = QString::fromLatin1(name),
             .qml = QStringLiteral("ContentView.qml"),
             .size = windowSize,
             .properties = content,
@@ -313,8 +314,19 @@ Shot focusRing(const char *name, std::function<void(ShotContext &)> setup, const
                     setup(c);
                 },
             .settleMs = 800,
-            .action = [prefix = QString::fromLatin1(prefix),
-                       then](QObject *page) { tabToThen(page, prefix, then); }};
+            .action = std::move(action),
+            .cleanup = std::move(cleanup)};
+}
+
+// The focus ring on a control the keyboard reaches in the main window, after `setup`.
+Shot focusRing(const char *name, std::function<void(ShotContext &)> setup, const char *prefix,
+               QList<Qt::Key> then = {}) {
+    Shot shot =
+        windowRow(name, std::move(setup), [prefix = QString::fromLatin1(prefix), then](QObject *page) {
+            tabToThen(page, prefix, then);
+        });
+    shot.name.prepend(QStringLiteral("focus-ring-"));
+    return shot;
 }
 
 // The stand-in's known account (Sara) signed in.
@@ -663,87 +675,70 @@ const std::vector<Shot> &shotTable() {
                                                Q_ARG(QString, installed->installed().first().id));
              }},
         // The signed-in account's popover, opened from its name in the sidebar.
-        {.name = QStringLiteral("account-popover"),
-         .qml = QStringLiteral("ContentView.qml"),
-         .size = windowSize,
-         .properties = content,
-         .setup =
-             [](ShotContext &c) {
-                 resetWindow(c);
-                 c.appState.select(QStringLiteral("discover"));
-                 signInKnownAccount(c);
-             },
-         .settleMs = 800,
-         .action =
-             [](QObject *page) {
-                 // The button on screen: a frame built before this one may still await deletion.
-                 QQuickItem *account = shownItem(qobject_cast<QQuickItem *>(page), [](QQuickItem *i) {
-                     return i->objectName() == QLatin1String("accountButton");
-                 });
-                 if (QObject *menu =
-                         account ? account->findChild<QObject *>(QStringLiteral("userMenu")) : nullptr)
-                     QMetaObject::invokeMethod(menu, "open");
-             },
-         .cleanup = signOut},
+        windowRow(
+            "account-popover",
+            [](ShotContext &c) {
+                c.appState.select(QStringLiteral("discover"));
+                signInKnownAccount(c);
+            },
+            [](QObject *page) {
+                // The button on screen: a frame built before this one may still await deletion.
+                QQuickItem *account = shownItem(qobject_cast<QQuickItem *>(page), [](QQuickItem *i) {
+                    return i->objectName() == QLatin1String("accountButton");
+                });
+                if (QObject *menu =
+                        account ? account->findChild<QObject *>(QStringLiteral("userMenu")) : nullptr)
+                    QMetaObject::invokeMethod(menu, "open");
+            },
+            signOut),
         // The question before a running download is cancelled, over the downloads page.
-        {.name = QStringLiteral("cancel-sheet"),
-         .qml = QStringLiteral("ContentView.qml"),
-         .size = windowSize,
-         .properties = content,
-         .setup =
-             [](ShotContext &c) {
-                 resetWindow(c);
-                 clearDownloads(c);
-                 c.appState.select(QStringLiteral("downloads"));
-                 if (const auto item = itemOf(c, startSlowLumina(c)))
-                     DownloadCancelConfirmation::confirm(*item, c.appState, false);
-             },
-         .settleMs = 800,
-         .cleanup =
-             [](ShotContext &c) {
-                 c.appState.clearCancelConfirmation();
-                 stopSlowLumina(c);
-             }},
+        windowRow(
+            "cancel-sheet",
+            [](ShotContext &c) {
+                clearDownloads(c);
+                c.appState.select(QStringLiteral("downloads"));
+                if (const auto item = itemOf(c, startSlowLumina(c)))
+                    DownloadCancelConfirmation::confirm(*item, c.appState, false);
+            },
+            {},
+            [](ShotContext &c) {
+                c.appState.clearCancelConfirmation();
+                stopSlowLumina(c);
+            }),
         // The statistics under the item page's download button while it downloads (the pointer
         // resting on the button).
-        {.name = QStringLiteral("download-flyout"),
-         .qml = QStringLiteral("ContentView.qml"),
-         .size = windowSize,
-         .properties = content,
-         .setup =
-             [](ShotContext &c) {
-                 resetWindow(c);
-                 clearDownloads(c);
-                 c.appState.select(QStringLiteral("apps"));
-                 c.appState.navigateToSoftware(QStringLiteral("lumina-photo"));
-                 startSlowLumina(c);
-             },
-         .settleMs = 800,
-         .action =
-             [](QObject *page) {
-                 // The item page comes over the list after the window is first ready; the list's
-                 // own item page stays under it, disabled.
-                 QQuickItem *button = nullptr;
-                 waitFor(
-                     [&] {
-                         button = shownItem(qobject_cast<QQuickItem *>(page), [](QQuickItem *i) {
-                             return i->objectName() == QLatin1String("heroDownloadButton") && i->isEnabled();
-                         });
-                         const QObject *state =
-                             button ? button->property("downloadState").value<QObject *>() : nullptr;
-                         return state && state->property("offersFlyout").toBool();
-                     },
-                     20000);
-                 // As a pointer resting on the button shows them. (Offscreen, the pointer is not
-                 // kept over the button from one frame to the next, so its hovering is turned off
-                 // first and cannot take them away again.)
-                 if (button) {
-                     button->setProperty("hoverEnabled", false);
-                     waitFor([] { return false; }, 100);
-                     button->setProperty("showFlyout", true);
-                 }
-             },
-         .cleanup = stopSlowLumina},
+        windowRow(
+            "download-flyout",
+            [](ShotContext &c) {
+                clearDownloads(c);
+                c.appState.select(QStringLiteral("apps"));
+                c.appState.navigateToSoftware(QStringLiteral("lumina-photo"));
+                startSlowLumina(c);
+            },
+            [](QObject *page) {
+                // The item page comes over the list after the window is first ready; the list's
+                // own item page stays under it, disabled.
+                QQuickItem *button = nullptr;
+                waitFor(
+                    [&] {
+                        button = shownItem(qobject_cast<QQuickItem *>(page), [](QQuickItem *i) {
+                            return i->objectName() == QLatin1String("heroDownloadButton") && i->isEnabled();
+                        });
+                        const QObject *state =
+                            button ? button->property("downloadState").value<QObject *>() : nullptr;
+                        return state && state->property("offersFlyout").toBool();
+                    },
+                    20000);
+                // As a pointer resting on the button shows them. (Offscreen, the pointer is not
+                // kept over the button from one frame to the next, so its hovering is turned off
+                // first and cannot take them away again.)
+                if (button) {
+                    button->setProperty("hoverEnabled", false);
+                    waitFor([] { return false; }, 100);
+                    button->setProperty("showFlyout", true);
+                }
+            },
+            stopSlowLumina),
         // A live download's menu on the downloads page, in the main window, whose colours menus
         // take.
         {.name = QStringLiteral("downloads-row-menu"),
@@ -775,18 +770,13 @@ const std::vector<Shot> &shotTable() {
              },
          .cleanup = clearDownloads},
         // The categories page with the service down: its placeholder, and the banner over it.
-        {.name = QStringLiteral("categories-offline"),
-         .qml = QStringLiteral("ContentView.qml"),
-         .size = windowSize,
-         .properties = content,
-         .setup =
-             [](ShotContext &c) {
-                 resetWindow(c);
-                 takeServiceDown(c);
-                 c.appState.select(QStringLiteral("categories"));
-             },
-         .settleMs = 1000,
-         .cleanup = bringServiceBack},
+        windowRow(
+            "categories-offline",
+            [](ShotContext &c) {
+                takeServiceDown(c);
+                c.appState.select(QStringLiteral("categories"));
+            },
+            {}, bringServiceBack),
         // The About panel over the main window.
         {.name = QStringLiteral("about"),
          .qml = QStringLiteral("AppWindow.qml"),
