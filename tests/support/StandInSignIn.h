@@ -27,7 +27,8 @@ inline void signInAgainst(StandInService &svc, AuthService &auth) {
                                                          {"is_new_user", false},
                                                          {"needs_profile_completion", false},
                                                          {"message", "ok"}})));
-    runTask(auth.requestOTP(QStringLiteral("09121234567")));
-    runTask(auth.verifyOTP(QStringLiteral("1234")), 20000);
+    // Each a round trip to the stand-in, which a loaded machine may take many seconds over.
+    runTask(auth.requestOTP(QStringLiteral("09121234567")), 30000);
+    runTask(auth.verifyOTP(QStringLiteral("1234")), 30000);
     ASSERT_TRUE(auth.isAuthenticated());
 }
