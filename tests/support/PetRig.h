@@ -173,6 +173,9 @@ public:
             return QStringLiteral("the pet's strip ends at %1, not at the screen's bottom %2")
                 .arg(s->panel.bottom() + 1)
                 .arg(screen.height());
+        // Someone is at the desktop: the server's idle time counts from its start, and on a loaded
+        // machine the scene outlasts the two minutes after which the pet grows drowsy.
+        pet.ask(QStringLiteral("idle 0"));
         step(QStringLiteral("start"));
 
         // It walks along the bottom.
