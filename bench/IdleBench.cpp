@@ -10,6 +10,8 @@
 //   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build/release --target reveziz_bench_idle -j2 &&
 //   build/release/bench/reveziz_bench_idle [--settle S] [--seconds S] [--pet off|asleep|both]
+// Each screen's line gives the frames the window drew and the banner turns meanwhile (with the
+// processor time of the whole span), and lists what kept running (seen or not).
 // Goals: open and idle on every main screen ≤ 1 % with the pet off and ≤ 3 % with the pet
 // asleep; in the tray with the pet off ≤ 0.2 %.
 
@@ -18,9 +20,11 @@
 #include "Platform/PetX11Desktop.h"
 #include "Platform/UserDefaults.h"
 #include "QuickItems.h"
+#include "RunningMotion.h"
 #include "Services/Pet/Controller/PetController.h"
 #include "Services/Pet/DesktopPet.h"
 #include "StandInService.h"
+#include "Views/Home/SlideRotation.h"
 #include "X11Rig.h"
 
 #include <QApplication>
@@ -32,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -52,13 +57,29 @@ void run(double seconds) {
     loop.exec();
 }
 
-// Processor share of this process over `seconds` of its event loop.
-double share(double seconds) {
+// What `seconds` of the event loop cost: the process's processor share and time, the frames the
+// window drew and the turns of the banner sliders shown.
+struct Cost {
+    double share = 0;
+    double cpuMs = 0;
+    int frames = 0;
+    int turns = 0;
+};
+
+Cost measure(QQuickWindow *window, double seconds) {
+    std::atomic<int> frames = 0; // a threaded render loop swaps on its own thread
+    QObject counting;
+    QObject::connect(
+        window, &QQuickWindow::frameSwapped, &counting, [&frames] { ++frames; }, Qt::DirectConnection);
+    int turns = 0;
+    for (SlideRotation *rotation : window->findChildren<SlideRotation *>())
+        QObject::connect(rotation, &SlideRotation::indexChanged, &counting, [&turns] { ++turns; });
     const double cpu0 = cpuSeconds();
     QElapsedTimer wall;
     wall.start();
     run(seconds);
-    return 100.0 * (cpuSeconds() - cpu0) / (double(wall.elapsed()) / 1000.0);
+    const double cpu = cpuSeconds() - cpu0;
+    return {100.0 * cpu / (double(wall.elapsed()) / 1000.0), cpu * 1000.0, frames.load(), turns};
 }
 
 // A desktop with a status area, so that closing the window keeps the application in the tray
@@ -117,7 +138,12 @@ void measureScreens(RevezizApp &app, QQuickWindow *window, const char *state, bo
         run(settle);
         if (!window->isActive())
             std::fprintf(stderr, "idle bench: the window is not active on %s\n", qPrintable(section));
-        std::printf("RESULT %s %s %.2f\n", state, qPrintable(section), share(seconds));
+        const Cost cost = measure(window, seconds);
+        std::printf("RESULT %s %s %.2f %d %d %.0f\n", state, qPrintable(section), cost.share, cost.frames,
+                    cost.turns, cost.cpuMs);
+        // What keeps running meanwhile, seen or not.
+        for (const RunningMotion &motion : runningMotion(window))
+            std::printf("RUNNING %s %s\n", motion.shown ? "seen" : "unseen", qPrintable(motion.path));
         std::fflush(stdout);
     }
 }
@@ -162,7 +188,8 @@ int runChild(const QString &base, bool petAsleep, double settle, double seconds)
     run(settle);
     window->close();
     run(settle);
-    std::printf("RESULT closed tray %.2f\n", share(seconds));
+    const Cost cost = measure(window, seconds);
+    std::printf("RESULT closed tray %.2f %d %d %.0f\n", cost.share, cost.frames, cost.turns, cost.cpuMs);
     std::fflush(stdout);
     return 0;
 }
@@ -222,12 +249,16 @@ int main(int argc, char **argv) {
                      parser.value(QStringLiteral("seconds"))});
         child.waitForFinished(-1);
         const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'));
-        for (const QString &line : lines)
-            if (line.startsWith(QLatin1String("RESULT ")))
-                std::printf("pet %-6s %-6s %-10s %6s %% of one core\n", qPrintable(pet),
-                            qPrintable(line.section(QLatin1Char(' '), 1, 1)),
-                            qPrintable(line.section(QLatin1Char(' '), 2, 2)),
-                            qPrintable(line.section(QLatin1Char(' '), 3, 3)));
+        for (const QString &line : lines) {
+            if (line.startsWith(QLatin1String("RUNNING ")))
+                std::printf("    runs (%s)\n", qPrintable(line.mid(8)));
+            if (line.startsWith(QLatin1String("RESULT "))) {
+                const auto field = [&line](int n) { return line.section(QLatin1Char(' '), n, n); };
+                std::printf("pet %-6s %-6s %-10s %6s %% of one core (%s ms), %4s frames, %s banner turns\n",
+                            qPrintable(pet), qPrintable(field(1)), qPrintable(field(2)), qPrintable(field(3)),
+                            qPrintable(field(6)), qPrintable(field(4)), qPrintable(field(5)));
+            }
+        }
         if (child.exitCode() != 0)
             std::printf("pet %s: the application exited with %d\n", qPrintable(pet), child.exitCode());
     }

@@ -157,6 +157,15 @@ bool RevezizApp::start() {
                  m_shell->activationPolicy() == AppShell::ActivationPolicy::regular)
             AppDelegate::terminateForReal();
     });
+    // The pet comes after the window's first frame: the first screen does not wait for it.
+    connect(
+        m_window, &QQuickWindow::frameSwapped, this,
+        [this] {
+            m_firstFrameShown = true;
+            if (m_window && m_window->isVisible())
+                m_petManager->start(m_appState.get(), m_appDelegate.get());
+        },
+        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     if (m_window->isVisible())
         runStartupSequence();
     return true;
@@ -165,8 +174,10 @@ bool RevezizApp::start() {
 void RevezizApp::runStartupSequence() {
     // 1. The appearance manager applies the chosen mode (every showing).
     m_appearance->start();
-    // 2. The pet manager wires the pet to the application and shows it (once per process).
-    m_petManager->start(m_appState.get(), m_appDelegate.get());
+    // 2. The pet manager wires the pet to the application and shows it (once per process), once
+    //    the window has drawn its first frame.
+    if (m_firstFrameShown)
+        m_petManager->start(m_appState.get(), m_appDelegate.get());
     // 3. The tray icon and its panel, once.
     if (!m_menuBar) {
         MenuBarController::Options options;

@@ -93,6 +93,7 @@ private:
     std::unique_ptr<UpdateNotificationService> m_updateNotifications;
     QQmlApplicationEngine m_engine;
     QPointer<QQuickWindow> m_window;
+    bool m_firstFrameShown = false;
 };
 
 // Registers the C++ types of the QML module "Reveziz" and makes the module importable

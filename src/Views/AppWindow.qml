@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Reveziz
 
 // The main window: right to left, with the application's menus. The screens of the window
@@ -49,7 +48,7 @@ ApplicationWindow {
             Action {
                 objectName: "aboutAction"
                 text: "About Reveziz"
-                onTriggered: aboutDialog.open()
+                onTriggered: content.openAbout()
             }
             Action {
                 objectName: "checkForUpdatesAction"
@@ -131,94 +130,6 @@ ApplicationWindow {
             anchors.fill: parent
             hoverEnabled: true
             onClicked: AuthService.dismissLogin()
-        }
-    }
-
-    // The About panel, drawn with the theme's sheet: the application's icon and name, its
-    // version, a Persian line and the website.
-    SheetPopup {
-        id: aboutDialog
-        objectName: "aboutDialog"
-        title: "درباره " + AppInfo.name
-        message: AppInfo.aboutTagline
-        anchors.centerIn: parent
-        width: 320
-        padding: 24
-        background: Rectangle {
-            radius: 14
-            color: Theme.popover
-            border.width: 0.5
-            border.color: Theme.border
-        }
-
-        contentItem: ColumnLayout {
-            spacing: 8
-            focus: true
-            // What lies under the panel holds still while it is open.
-            OnScreen.covers: true
-            Keys.onReturnPressed: aboutDialog.close()
-            Keys.onEnterPressed: aboutDialog.close()
-
-            Image {
-                Layout.alignment: Qt.AlignHCenter
-                Layout.preferredWidth: 64
-                Layout.preferredHeight: 64
-                source: "qrc:/resources/images/reveziz.svg"
-                sourceSize.width: 128
-                sourceSize.height: 128
-                fillMode: Image.PreserveAspectFit
-                Accessible.ignored: true
-            }
-            Label {
-                objectName: "aboutName"
-                Layout.fillWidth: true
-                text: AppInfo.name
-                textFormat: Text.PlainText
-                font: AppFont.bold(17)
-                color: Theme.foreground
-                horizontalAlignment: Text.AlignHCenter
-                Accessible.role: Accessible.Heading
-                Accessible.name: text
-            }
-            Label {
-                objectName: "aboutVersion"
-                Layout.fillWidth: true
-                text: "نسخه " + CatalogueText.toPersian(AppInfo.version)
-                textFormat: Text.PlainText
-                font: AppFont.regular(12)
-                color: Theme.mutedForeground
-                horizontalAlignment: Text.AlignHCenter
-            }
-            Label {
-                objectName: "aboutTagline"
-                Layout.fillWidth: true
-                text: AppInfo.aboutTagline
-                font: AppFont.medium(12)
-                color: Theme.foreground
-                horizontalAlignment: Text.AlignHCenter
-                wrapMode: Text.WordWrap
-                textFormat: Text.PlainText
-            }
-            Label {
-                objectName: "aboutWebsite"
-                Layout.fillWidth: true
-                readonly property string address: AppInfo.websiteAddress
-                text: "<a href=\"" + address + "\">" + address + "</a>"
-                textFormat: Text.StyledText
-                font: AppFont.regular(12)
-                linkColor: Theme.primary
-                horizontalAlignment: Text.AlignHCenter
-                onLinkActivated: link => Qt.openUrlExternally(link)
-            }
-            SheetButton {
-                objectName: "aboutClose"
-                Layout.alignment: Qt.AlignHCenter
-                Layout.topMargin: 8
-                title: "باشد"
-                isDefault: true
-                Accessible.name: title
-                onClicked: aboutDialog.close()
-            }
         }
     }
 }

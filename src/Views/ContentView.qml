@@ -82,108 +82,30 @@ Item {
         }
     }
 
-    // The connection-help sheet: Escape closes it, and the focus goes back to the banner.
-    SheetPopup {
-        id: connectionHelp
-        objectName: "connectionHelpSheet"
-        title: "عیب‌یابی اتصال"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: 620
-        // Tall enough for the DNS check's button under the summary; a smaller window scrolls it.
-        height: Math.min(660, parent ? parent.height - 48 : 660)
-        padding: 0
-        onClosed: AppState.showConnectionHelp = false
-        background: Rectangle {
-            radius: 12
-            color: Theme.background
-            border.width: 1
-            border.color: Theme.border
-        }
-
-        Loader {
-            anchors.fill: parent
-            LayoutMirroring.enabled: true
-            LayoutMirroring.childrenInherit: true
-            active: connectionHelp.visible
-            source: "Diagnostics/OfflineView.qml"
-            // What lies under the sheet holds still while it is open.
-            OnScreen.covers: true
-        }
-        AbstractButton {
-            objectName: "connectionHelpClose"
-            anchors.top: parent.top
-            anchors.left: parent.left
-            anchors.margins: 14
-            implicitWidth: 27
-            implicitHeight: 27
-            Accessible.name: "بستن"
-            onClicked: AppState.showConnectionHelp = false
-            background: Rectangle { radius: width / 2; color: Theme.surface }
-            contentItem: Item {
-                SymbolIcon {
-                    anchors.centerIn: parent
-                    name: "xmark"
-                    size: 11
-                    color: Theme.mutedForeground
-                }
-            }
-        }
-    }
-
-    // The client update sheet; a mandatory release cannot be dismissed. It takes the keyboard
-    // when it opens (Escape, Tab among its buttons) and gives it back when it closes.
-    SheetPopup {
-        id: updateSheet
-        objectName: "updateSheet"
-        title: "نسخه جدید ریوزیز آماده است"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: 520
-        height: 420
-        padding: 0
-        // Escape is the sheet's own: a mandatory release cannot be dismissed.
-        closePolicy: Popup.NoAutoClose
-        background: Rectangle {
-            radius: 12
-            color: Theme.background
-            border.width: 1
-            border.color: Theme.border
-        }
-
-        Loader {
-            anchors.fill: parent
-            LayoutMirroring.enabled: true
-            LayoutMirroring.childrenInherit: true
-            active: updateSheet.visible
-            focus: true
-            source: "ApplicationUpdateView.qml"
-            OnScreen.covers: true
-            onLoaded: item.focus = true
-        }
-    }
-
-    // The confirmation before a download is stopped; it shows itself while the app-wide state
-    // holds a cancel request.
-    CancelDownloadSheet {
-        objectName: "cancelSheet"
-    }
-
-    // The sheets follow the app-wide state's flags.
+    // The window's sheets, made once the first frame is on screen, or at once when the About
+    // panel or a sheet is asked for before.
+    property bool firstFrameShown: false
+    property bool sheetsWanted: false
     Connections {
-        target: AppState
-        function onShowConnectionHelpChanged() {
-            if (AppState.showConnectionHelp)
-                connectionHelp.open()
-            else
-                connectionHelp.close()
+        target: root.Window.window
+        enabled: !root.firstFrameShown
+        function onFrameSwapped() {
+            root.firstFrameShown = true
         }
-        function onShowAppUpdateSheetChanged() {
-            if (AppState.showAppUpdateSheet)
-                updateSheet.open()
-            else
-                updateSheet.close()
-        }
+    }
+    Loader {
+        id: sheets
+        objectName: "sheetsLoader"
+        anchors.fill: parent
+        active: root.firstFrameShown || root.sheetsWanted || AppState.showConnectionHelp
+                || AppState.showAppUpdateSheet || AppState.cancelConfirmation.id !== undefined
+        source: "WindowSheets.qml"
+    }
+    function openAbout() {
+        root.sheetsWanted = true
+        const made = sheets.item as WindowSheets
+        if (made)
+            made.openAbout()
     }
 
     // The toast of a message or a queued download, 62 points below the top.
@@ -245,10 +167,5 @@ Item {
     Component.onCompleted: {
         if (root.ownsWindow)
             main.windowShown(Window.window)
-        // A sheet asked for before the window came up.
-        if (AppState.showConnectionHelp)
-            connectionHelp.open()
-        if (AppState.showAppUpdateSheet)
-            updateSheet.open()
     }
 }
