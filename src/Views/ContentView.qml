@@ -98,7 +98,7 @@ Item {
         objectName: "sheetsLoader"
         anchors.fill: parent
         active: root.firstFrameShown || root.sheetsWanted || AppState.showConnectionHelp
-                || AppState.showAppUpdateSheet || AppState.cancelConfirmation.id !== undefined
+                || AppState.showAppUpdateSheet || Object.keys(AppState.cancelConfirmation).length > 0
         source: "WindowSheets.qml"
     }
     function openAbout() {
