@@ -93,9 +93,23 @@ QCoro::Task<void> APIClientProtocol::sendVoid(APIRequest request) {
     Q_UNUSED(response);
 }
 
+namespace {
+APIClient *s_client = nullptr;
+}
+
+// The client goes before the application does: its manager's connection thread must not deliver
+// events while the application is being torn down. Calls still under way end first, as
+// cancelled, while the client they resume into still exists.
 APIClient &APIClient::shared() {
-    static APIClient *client = new APIClient();
-    return *client;
+    if (!s_client) {
+        s_client = new APIClient();
+        qAddPostRoutine([] {
+            SharedSession::cancelWaits(&s_client->m_network);
+            delete s_client;
+            s_client = nullptr;
+        });
+    }
+    return *s_client;
 }
 
 APIClient::APIClient()

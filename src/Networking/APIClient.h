@@ -54,7 +54,9 @@ public:
 
 // The one HTTP client of the service's API. Create it (first call of shared())
 // on the main thread; calls run there and resume there, with decoding on a
-// worker thread. A call is cancelled through its request's CancelToken.
+// worker thread. A call is cancelled through its request's CancelToken. The
+// client is deleted as the application object goes; a call still under way
+// then fails as cancelled.
 class APIClient final : public QObject, public APIClientProtocol {
     Q_OBJECT
 public:

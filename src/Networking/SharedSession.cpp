@@ -3,12 +3,22 @@
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroSignal>
+#include <QPointer>
 #include <QTimer>
 
 #include <memory>
 
 namespace {
 SharedSession *s_session = nullptr;
+
+class ReplyWait;
+
+// Every wait not yet over, for the owner of a manager that goes while its calls are under way.
+// Main thread only.
+QList<ReplyWait *> &liveWaits() {
+    static QList<ReplyWait *> waits;
+    return waits;
+}
 
 // The wait for the end of a reply. The reply's own end finishes it at once; a time-out, a cancel
 // or a read that has had enough finishes it a turn of the event loop later, never inside the
@@ -18,17 +28,34 @@ SharedSession *s_session = nullptr;
 // with a warning. Deleting the reply drops whatever was sent to it.
 class ReplyWait {
 public:
-    explicit ReplyWait(QNetworkReply *reply) {
+    explicit ReplyWait(QNetworkReply *reply)
+        : m_reply(reply) {
         QObject::connect(reply, &QNetworkReply::finished, &m_ended, &CancelSignal::cancel);
         if (reply->isFinished())
             m_ended.cancel();
+        liveWaits().append(this);
     }
+    ~ReplyWait() { liveWaits().removeOne(this); }
+    ReplyWait(const ReplyWait &) = delete;
+    ReplyWait &operator=(const ReplyWait &) = delete;
+
+    QNetworkAccessManager *manager() const { return m_reply ? m_reply->manager() : nullptr; }
 
     // Ends the wait; `why` is its outcome unless an earlier stop gave one.
     void stop(SharedSession::Outcome why) {
         if (m_outcome == SharedSession::Outcome::Finished)
             m_outcome = why;
         QTimer::singleShot(0, &m_ended, &CancelSignal::cancel);
+    }
+
+    // Ends a wait still under way as cancelled at once, not a turn later; returns what tells
+    // the waiting coroutine to resume, which it does on that object's next queued call.
+    CancelSignal *cancelNow() {
+        if (!m_ended.isCancelled()) {
+            m_outcome = SharedSession::Outcome::Cancelled;
+            m_ended.cancel();
+        }
+        return &m_ended;
     }
 
     QCoro::Task<SharedSession::Outcome> ended() {
@@ -38,6 +65,7 @@ public:
     }
 
 private:
+    QPointer<QNetworkReply> m_reply;
     // Fires once, when the wait ends.
     CancelSignal m_ended;
     SharedSession::Outcome m_outcome = SharedSession::Outcome::Finished;
@@ -63,11 +91,26 @@ SharedSession &SharedSession::shared() {
     if (!s_session) {
         s_session = new SharedSession();
         qAddPostRoutine([] {
+            cancelWaits(&s_session->m_network);
             delete s_session;
             s_session = nullptr;
         });
     }
     return *s_session;
+}
+
+void SharedSession::cancelWaits(const QNetworkAccessManager *manager) {
+    QList<QPointer<CancelSignal>> ended;
+    for (ReplyWait *wait : std::as_const(liveWaits())) {
+        if (wait->manager() == manager)
+            ended.append(wait->cancelNow());
+    }
+    // Only the waits' own queued calls are delivered: the coroutines resume, and nothing else of
+    // the event loop runs early. A wait whose coroutine has ended is gone, and its pointer null.
+    for (const QPointer<CancelSignal> &signal : std::as_const(ended)) {
+        if (signal)
+            QCoreApplication::sendPostedEvents(signal, QEvent::MetaCall);
+    }
 }
 
 bool SharedSession::isTransportFailure(QNetworkReply::NetworkError error) {

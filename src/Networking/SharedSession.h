@@ -42,6 +42,11 @@ public:
     // request.
     static QCoro::Task<Outcome> finish(QNetworkReply *reply, int timeoutMs, CancelToken cancel);
 
+    // Ends every wait of finish() and get() on a reply of `manager` as Cancelled, and resumes the
+    // coroutines that wait before it returns: for an owner whose manager goes, and its replies
+    // with it, while calls are under way (they would otherwise wait for good).
+    static void cancelWaits(const QNetworkAccessManager *manager);
+
 private:
     SharedSession();
     QNetworkAccessManager m_network;
