@@ -3,7 +3,7 @@ import QtQuick.Layouts
 import Reveziz
 
 // The statistics panel under a download button: percent and status, a thin progress bar, the
-// sizes and the speed. 210 wide.
+// sizes and the speed (on a line of its own when they do not fit on one). 210 wide.
 Rectangle {
     id: flyout
 
@@ -78,28 +78,41 @@ Rectangle {
                 color: Theme.primary
             }
         }
-        RowLayout {
+        // The sizes and the speed share a line when both fit on it, the speed at the far end;
+        // otherwise the speed goes under the sizes, at the leading edge. Neither is shortened, so
+        // no unit is lost.
+        Item {
+            id: figures
+            readonly property bool showsSpeed: !flyout.isPaused && flyout.stats.speed.length > 0
+            readonly property bool oneLine: !showsSpeed
+                || size.implicitWidth + 8 + speed.implicitWidth <= width
             Layout.fillWidth: true
+            implicitHeight: !showsSpeed ? size.height
+                : oneLine ? Math.max(size.height, speed.height)
+                : size.height + 2 + speed.height
+
             Text {
+                id: size
                 objectName: "flyoutSize"
-                Layout.maximumWidth: implicitWidth
-                Layout.fillWidth: true
-                elide: Text.ElideRight
+                // The leading edge: the right one in the right-to-left window.
+                anchors.left: parent.left
+                width: Math.min(implicitWidth, parent.width)
+                // Words that still do not fit go on to another line rather than past the edge.
+                wrapMode: Text.Wrap
                 textFormat: Text.PlainText
                 text: flyout.stats.size
                 font: AppFont.regular(11)
                 color: Theme.mutedForeground
             }
-            Item {
-                Layout.fillWidth: true
-                Layout.minimumWidth: 8
-            }
             Text {
+                id: speed
                 objectName: "flyoutSpeed"
-                Layout.maximumWidth: implicitWidth
-                Layout.fillWidth: true
-                elide: Text.ElideRight
-                visible: !flyout.isPaused && flyout.stats.speed.length > 0
+                anchors.left: figures.oneLine ? undefined : parent.left
+                anchors.right: figures.oneLine ? parent.right : undefined
+                y: figures.oneLine ? 0 : size.height + 2
+                width: Math.min(implicitWidth, parent.width)
+                wrapMode: Text.Wrap
+                visible: figures.showsSpeed
                 textFormat: Text.PlainText
                 text: flyout.stats.speed
                 font: AppFont.regular(11)

@@ -196,22 +196,52 @@ TEST(ComponentViews, AnInstalledAppsIconLoadsFromAnyPath) {
     }
 }
 
-// The statistics panel keeps its width of 210 and its padding of 12: sizes and a speed longer
-// than a line shorten their texts rather than run past the panel's edge.
+// The statistics panel keeps its width of 210 and its padding of 12. Sizes and a speed that fit
+// on one line share it, the speed at the far end; longer ones go on two lines, the sizes first,
+// both at the leading edge. Neither text is shortened, so no unit is lost.
 TEST(ComponentViews, TheFlyoutsTextsStayInsideItsPadding) {
-    ComponentScene scene("DownloadFlyout { objectName: \"flyout\"; x: 100; y: 20; progress: 0.5;"
-                         " stats: ({ percent: \"۵۰٪\", size: \"۱۲۳٫۴ از ۲۴۵٫۳ مگابایت\","
-                         " speed: \"۱۲۳٫۴ کیلوبایت/ث\", eta: \"حدود ۱۲ دقیقه تا پایان\" }) }");
-    ASSERT_TRUE(scene.window);
-    QQuickItem *flyout = scene.item("flyout");
-    ASSERT_NE(flyout, nullptr);
-    EXPECT_EQ(flyout->width(), 210);
-    for (const char *name : {"flyoutPercent", "flyoutStatus", "flyoutSize", "flyoutSpeed"}) {
-        QQuickItem *text = scene.item(name);
-        ASSERT_NE(text, nullptr) << name;
-        const QRectF r = text->mapRectToItem(flyout, QRectF(0, 0, text->width(), text->height()));
-        EXPECT_GE(r.left(), 11.5) << name;
-        EXPECT_LE(r.right(), 198.5) << name;
+    struct Case {
+        const char *size;
+        const char *speed;
+        bool oneLine;
+    };
+    const Case cases[] = {
+        {"۱۲ از ۲۴۵ مگابایت", "۲٫۵ مگابایت/ث", true},
+        {"۳۳ کیلوبایت از ۲۴۵ مگابایت", "۱۴٫۹ کیلوبایت بر ثانیه", false},
+        {"۱۲۳٫۴ از ۲۴۵٫۳ مگابایت", "۱۲۳٫۴ کیلوبایت بر ثانیه", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.speed);
+        ComponentScene scene(QByteArrayLiteral("DownloadFlyout { objectName: \"flyout\"; x: 100; y: 20;"
+                                               " progress: 0.5; stats: ({ percent: \"۵۰٪\", size: \"") +
+                             c.size + "\", speed: \"" + c.speed + "\", eta: \"حدود ۱۲ دقیقه تا پایان\" }) }");
+        ASSERT_TRUE(scene.window);
+        QQuickItem *flyout = scene.item("flyout");
+        ASSERT_NE(flyout, nullptr);
+        EXPECT_EQ(flyout->width(), 210);
+        QRectF box[4];
+        int i = 0;
+        for (const char *name : {"flyoutPercent", "flyoutStatus", "flyoutSize", "flyoutSpeed"}) {
+            QQuickItem *text = scene.item(name);
+            ASSERT_NE(text, nullptr) << name;
+            const QRectF r = text->mapRectToItem(flyout, QRectF(0, 0, text->width(), text->height()));
+            EXPECT_GE(r.left(), 11.5) << name;
+            EXPECT_LE(r.right(), 198.5) << name;
+            EXPECT_FALSE(text->property("truncated").toBool()) << name;
+            EXPECT_LE(text->property("contentWidth").toReal(), text->width() + 0.5) << name;
+            EXPECT_EQ(text->property("lineCount").toInt(), 1) << name;
+            box[i++] = r;
+        }
+        const QRectF &size = box[2];
+        const QRectF &speed = box[3];
+        if (c.oneLine) {
+            EXPECT_EQ(speed.top(), size.top());
+            EXPECT_LE(speed.right(), size.left());
+        } else {
+            EXPECT_GE(speed.top(), size.bottom());
+            EXPECT_NEAR(size.right(), 198, 0.5);
+            EXPECT_NEAR(speed.right(), 198, 0.5);
+        }
     }
 }
 
