@@ -104,7 +104,8 @@ Item {
                                 id: categoryPopover
                                 objectName: "categoryPopover"
                                 x: (categoryButton.width - width) / 2
-                                y: categoryButton.height + 4
+                                // The arrow's height below the button.
+                                y: categoryButton.height + 6
                                 width: 220
                                 height: controller.popoverHeight
                                 padding: 0
@@ -140,11 +141,12 @@ Item {
                                     if (next)
                                         next.forceActiveFocus(Qt.TabFocusReason)
                                 }
-                                background: Rectangle {
+                                // Its arrow points up at the middle of the button.
+                                background: PopoverBackground {
+                                    objectName: "categoryPopoverBox"
                                     radius: 8
-                                    color: Theme.popover
-                                    border.color: Theme.border
-                                    border.width: 1
+                                    arrowOnTop: true
+                                    arrowX: categoryButton.width / 2 - categoryPopover.x
                                 }
                                 Flickable {
                                     LayoutMirroring.enabled: true

@@ -203,11 +203,11 @@ Rectangle {
                     y: -height - 6
                     width: 240
                     padding: 0
-                    background: Rectangle {
+                    // Its arrow points down at the middle of the button.
+                    background: PopoverBackground {
+                        objectName: "userMenuBox"
                         radius: 10
-                        color: Theme.popover
-                        border.width: 1
-                        border.color: Theme.border
+                        arrowX: accountButton.width / 2 - userMenu.x
                     }
 
                     ColumnLayout {

@@ -87,37 +87,57 @@ std::pair<double, double> insets(QQuickItem *inner, QQuickItem *outer) {
     return {r.left(), outer->width() - r.right()};
 }
 
+// Signs the stand-in's known account in (a mobile number and an e-mail address) and waits until
+// the sidebar's account button shows it.
+QQuickItem *signInKnownAccount(ComponentScene &scene) {
+    AuthService &auth = *scene.objects.state->auth();
+    runTask(auth.requestOTP(QStringLiteral("09120000000")));
+    runTask(auth.verifyOTP(QStringLiteral("12345")), 20000);
+    EXPECT_TRUE(auth.isAuthenticated());
+    QQuickItem *account = scene.item("accountButton");
+    if (!account || !waitUntil([&] { return account->isVisible() && account->width() > 0; }) ||
+        !nextFrame(scene.window))
+        return nullptr;
+    return account;
+}
+
+// Opens the account popover and waits until it is open.
+QObject *openAccountPopover(ComponentScene &scene) {
+    auto *menu = scene.window->findChild<QObject *>(QStringLiteral("userMenu"));
+    if (!menu)
+        return nullptr;
+    QMetaObject::invokeMethod(menu, "open");
+    return waitUntil([&] { return menu->property("opened").toBool(); }) ? menu : nullptr;
+}
+
+// The sidebar in a right-to-left window, over the stand-in service.
+struct SidebarView : ::testing::Test {
+    void SetUp() override {
+        ASSERT_TRUE(svc.start());
+        ASSERT_TRUE(scene.window);
+        APIConfig::setBaseURL(svc.baseUrl());
+    }
+    StandInService svc;
+    ComponentScene scene{"SidebarView { width: 220; height: 700 }", 220, 700};
+};
+
 } // namespace
 
 // In the right-to-left window, a row's label is inset by 8 at both ends (the icon 8 from the right,
 // the trailing hint 8 from the left), so is the account bar's, and the popover's sign-out label by
 // 14; its avatar and details stand at the trailing edge, 14 from the left.
-TEST(SidebarView, LabelsKeepTheirInsetsAtBothEnds) {
-    StandInService svc;
-    ASSERT_TRUE(svc.start());
-    ComponentScene scene("SidebarView { width: 220; height: 700 }", 220, 700);
-    ASSERT_TRUE(scene.window);
-    APIConfig::setBaseURL(svc.baseUrl());
+TEST_F(SidebarView, LabelsKeepTheirInsetsAtBothEnds) {
     QQuickItem *row = scene.item("row_settings");
     ASSERT_TRUE(row && scene.item("icon_settings") && scene.item("shortcutHint"));
     EXPECT_EQ(insets(scene.item("icon_settings"), row).second, 8);
     EXPECT_EQ(insets(scene.item("shortcutHint"), row).first, 8);
 
-    // The stand-in's known account, with a mobile number and an e-mail address.
-    AuthService &auth = *scene.objects.state->auth();
-    runTask(auth.requestOTP(QStringLiteral("09120000000")));
-    runTask(auth.verifyOTP(QStringLiteral("12345")), 20000);
-    ASSERT_TRUE(auth.isAuthenticated());
-    QQuickItem *account = scene.item("accountButton");
+    QQuickItem *account = signInKnownAccount(scene);
     ASSERT_TRUE(account);
-    ASSERT_TRUE(waitUntil([&] { return account->isVisible() && account->width() > 0; }));
-    ASSERT_TRUE(nextFrame(scene.window));
     EXPECT_EQ(insets(scene.item("accountAvatar"), account).second, 8);
 
-    auto *menu = scene.window->findChild<QObject *>(QStringLiteral("userMenu"));
+    QObject *menu = openAccountPopover(scene);
     ASSERT_TRUE(menu);
-    QMetaObject::invokeMethod(menu, "open");
-    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
     auto *sheet = menu->property("contentItem").value<QQuickItem *>();
     QQuickItem *signOut = findShown(sheet, QStringLiteral("signOutButton"));
     ASSERT_TRUE(sheet && signOut);
@@ -128,6 +148,36 @@ TEST(SidebarView, LabelsKeepTheirInsetsAtBothEnds) {
         EXPECT_EQ(insets(text, sheet).first, 14) << detail;
         EXPECT_EQ(text->property("effectiveHorizontalAlignment").toInt(), int(Qt::AlignLeft)) << detail;
     }
+}
+
+// The account popover, above its button, has an arrow in its own colour whose tip touches the
+// middle of the button's top edge.
+TEST_F(SidebarView, TheAccountPopoversArrowPointsAtItsButton) {
+    QQuickItem *account = signInKnownAccount(scene);
+    ASSERT_TRUE(account);
+    QObject *menu = openAccountPopover(scene);
+    ASSERT_TRUE(menu);
+    auto *box = menu->property("background").value<QQuickItem *>();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(nextFrame(scene.window));
+
+    const double tipX = box->property("tipX").toReal();
+    const double arrow = box->property("arrowHeight").toReal();
+    const QPointF tip = box->mapToScene(QPointF(tipX, box->height() + arrow));
+    const QPointF middle = account->mapToScene(QPointF(account->width() / 2, 0));
+    EXPECT_NEAR(tip.x(), middle.x(), 1);
+    EXPECT_NEAR(tip.y(), middle.y(), 1);
+
+    // Inside the arrow, just under the box, the popover's colour; beside it, the sidebar's.
+    const QImage shot = scene.window->grabWindow();
+    const qreal scale = shot.width() / scene.window->width();
+    const auto colourAt = [&](QPointF local) {
+        const QPointF p = box->mapToScene(local) * scale;
+        return shot.pixelColor(p.toPoint());
+    };
+    const QColor inside = colourAt(QPointF(tipX, box->height() - 12));
+    EXPECT_EQ(colourAt(QPointF(tipX, box->height() + arrow / 3)), inside);
+    EXPECT_NE(colourAt(QPointF(tipX + 12, box->height() + arrow / 3)), inside);
 }
 
 namespace {
