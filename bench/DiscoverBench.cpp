@@ -13,6 +13,7 @@
 #include "App/RevezizApp.h"
 #include "BenchDisplay.h"
 #include "Networking/APIConfig.h"
+#include "Platform/FontConfiguration.h"
 #include "StandInService.h"
 
 #include <QCommandLineParser>
@@ -37,6 +38,13 @@ qint64 monotonicNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// The processor time this thread has used since the process started.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 double median(std::vector<double> values) {
@@ -86,7 +94,8 @@ struct Steps {
 };
 
 // One run, in a fresh process: prints "RESULT first=<ms> content=<ms> frames=<n> slow=<n>
-// worst=<ms> main=<ms> gui=<ms> configured=<ms> made=<ms> loaded=<ms>".
+// worst=<ms> main=<ms> gui=<ms> configured=<ms> made=<ms> loaded=<ms> cpuFirst=<ms> cpuContent=<ms>",
+// the last two the main thread's processor time at the first frame and at the page with its images.
 int runChild(const QString &base, qint64 startedNs, QSize size, Steps steps) {
     APIConfig::setBaseURL(QUrl(base));
     RevezizApp::Options options;
@@ -121,6 +130,8 @@ int runChild(const QString &base, qint64 startedNs, QSize size, Steps steps) {
 
     double firstFrameMs = -1;
     double contentMs = -1;
+    double firstFrameCpuMs = -1;
+    double contentCpuMs = -1;
     std::vector<double> frameMs;
     bool scrolling = false;
     qint64 stepStarted = 0;
@@ -136,11 +147,14 @@ int runChild(const QString &base, qint64 startedNs, QSize size, Steps steps) {
 
     QEventLoop loop;
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-        if (firstFrameMs < 0)
+        if (firstFrameMs < 0) {
             firstFrameMs = elapsedMs();
+            firstFrameCpuMs = threadCpuMs();
+        }
         if (contentMs < 0) {
             if (contentReady()) {
                 contentMs = elapsedMs();
+                contentCpuMs = threadCpuMs();
                 scroller = findItem(discover, "discoverScroller");
                 scrolling = scroller != nullptr;
                 if (!scrolling)
@@ -173,9 +187,9 @@ int runChild(const QString &base, qint64 startedNs, QSize size, Steps steps) {
     const auto at = [startedNs](qint64 ns) { return double(ns - startedNs) / 1e6; };
     std::printf(
         "RESULT first=%.1f content=%.1f frames=%zu slow=%ld worst=%.1f main=%.1f gui=%.1f configured=%.1f "
-        "made=%.1f loaded=%.1f\n",
+        "made=%.1f loaded=%.1f cpuFirst=%.1f cpuContent=%.1f\n",
         firstFrameMs, contentMs, frameMs.size(), slow, worst, at(steps.main), at(steps.gui),
-        at(steps.configured), at(steps.made), at(steps.loaded));
+        at(steps.configured), at(steps.made), at(steps.loaded), firstFrameCpuMs, contentCpuMs);
     std::fflush(stdout);
     ownPage.reset();
     return contentMs < 0 ? 1 : 0;
@@ -189,6 +203,8 @@ int main(int argc, char **argv) {
     if (child) {
         Steps steps;
         steps.main = monotonicNs();
+        // As the application's entry does.
+        FontConfiguration::loadInBackground();
         QGuiApplication app(argc, argv);
         steps.gui = monotonicNs();
         RevezizApp::configureApplication(app);
@@ -221,8 +237,10 @@ int main(int argc, char **argv) {
     const QString base = standIn.baseUrlString();
 
     std::vector<double> first, content, slow, frames, worst;
-    const QStringList stepNames{QStringLiteral("main"), QStringLiteral("gui"), QStringLiteral("configured"),
-                                QStringLiteral("made"), QStringLiteral("loaded")};
+    const QStringList stepNames{QStringLiteral("main"),       QStringLiteral("gui"),
+                                QStringLiteral("configured"), QStringLiteral("made"),
+                                QStringLiteral("loaded"),     QStringLiteral("cpuFirst"),
+                                QStringLiteral("cpuContent")};
     QHash<QString, std::vector<double>> stepTimes;
     for (int run = 1; run <= runs; ++run) {
         QTemporaryDir home(QDir::tempPath() + QStringLiteral("/reveziz-bench-XXXXXX"));
@@ -273,6 +291,11 @@ int main(int argc, char **argv) {
         median(stepTimes.value(QStringLiteral("main"))), median(stepTimes.value(QStringLiteral("gui"))),
         median(stepTimes.value(QStringLiteral("configured"))),
         median(stepTimes.value(QStringLiteral("made"))), median(stepTimes.value(QStringLiteral("loaded"))));
+    std::printf(
+        "  main thread's processor time (less bound to the machine's load): %.0f ms to the first frame, "
+        "%.0f ms to the page with its images\n",
+        median(stepTimes.value(QStringLiteral("cpuFirst"))),
+        median(stepTimes.value(QStringLiteral("cpuContent"))));
     standIn.stop();
     return first.empty() ? 1 : 0;
 }

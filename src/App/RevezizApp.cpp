@@ -15,11 +15,13 @@
 #include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QThreadPool>
 #include <QTranslator>
 
 #include <cstdio>
@@ -122,6 +124,9 @@ void RevezizApp::configureApplication(QGuiApplication &app) {
     app.setLayoutDirection(Qt::RightToLeft);
     // Closing the last window never ends the process: the tray icon stays.
     app.setQuitOnLastWindowClosed(false);
+    // The image format plugins are looked up once per process; another thread does it while
+    // this one builds the window, before the first picture needs them.
+    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
     QQuickStyle::setStyle(QStringLiteral("Basic"));
     SceneBackend::chooseForThisMachine();
     FontLoader::registerBundledFonts();
@@ -142,6 +147,10 @@ void RevezizApp::setEnvironment() {
 bool RevezizApp::start() {
     registerRevezizQmlModule(m_engine);
     setEnvironment();
+    // The store front's catalogue is asked for while the window is still being built; its page
+    // takes the answer when it is made.
+    if (m_appState->section() == Sidebar::discover)
+        m_dataStore->discover()->load(false);
     m_engine.load(mainWindowUrl());
     const auto roots = m_engine.rootObjects();
     if (roots.isEmpty())

@@ -1,5 +1,6 @@
 #include "App/RevezizApp.h"
 #include "Platform/DesktopPortal.h"
+#include "Platform/FontConfiguration.h"
 #include "Platform/PetX11Desktop.h"
 #include "Platform/SingleInstance.h"
 #include "Services/Pet/Controller/PetController.h"
@@ -8,6 +9,8 @@
 #include <QApplication>
 
 int main(int argc, char *argv[]) {
+    // The font configuration is read meanwhile: the application registers its fonts later.
+    FontConfiguration::loadInBackground();
     // Qt's dialogs through the desktop portal where one is installed.
     DesktopPortal::preferPortalDialogs();
     QApplication app(argc, argv);

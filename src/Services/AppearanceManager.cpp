@@ -55,6 +55,10 @@ QVariantList AppearanceManager::modesVariant() {
 
 QString AppearanceManager::defaultFontFamily() {
     const QString vazirmatn = FontLoader::familyName();
+    // The bundled family is there once registered; otherwise the system may have it installed
+    // (listing every family costs the first frame a few milliseconds).
+    if (FontLoader::registerBundledFonts().contains(vazirmatn))
+        return vazirmatn;
     return QFontDatabase::families().contains(vazirmatn) ? vazirmatn : systemFontFamily;
 }
 
@@ -243,7 +247,7 @@ std::optional<QFont> AppFont::matchingFont(double size, QFont::Weight weight) {
         return *found;
     ++g_lookups;
     // A miss is not cached: a family installed later is found on the next call.
-    if (!QFontDatabase::families().contains(family))
+    if (!FontLoader::registerBundledFonts().contains(family) && !QFontDatabase::families().contains(family))
         return std::nullopt;
     QFont font(family);
     font.setPixelSize(qMax(1, qRound(size)));

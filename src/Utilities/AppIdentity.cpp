@@ -1,8 +1,16 @@
 #include "AppIdentity.h"
 
 #include <QGuiApplication>
+#include <QHash>
+#include <QMutex>
 #include <QPainter>
+#include <QPointer>
 #include <QSvgRenderer>
+#include <QThreadPool>
+
+#include <atomic>
+#include <limits>
+#include <mutex>
 
 namespace AppIdentity {
 
@@ -26,7 +34,18 @@ QString build() {
     return QStringLiteral(REVEZIZ_APP_BUILD);
 }
 
-QImage iconImage(int size) {
+namespace {
+
+// Every size the icon is drawn at; the window takes the small ones at once and the large ones
+// when another thread has drawn them.
+constexpr int iconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
+constexpr int largestAtOnce = 64;
+
+// Drawn pictures by size: the same size is never drawn twice (the window and the tray share them).
+QMutex drawnLock;
+QHash<int, QImage> drawn;
+
+QImage draw(int size) {
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QSvgRenderer renderer(QStringLiteral(":/resources/images/reveziz.svg"));
@@ -38,11 +57,30 @@ QImage iconImage(int size) {
     return image;
 }
 
-QIcon icon() {
+QIcon iconUpTo(int largest) {
     QIcon icon;
-    for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-        icon.addPixmap(QPixmap::fromImage(iconImage(size)));
+    for (int size : iconSizes)
+        if (size <= largest)
+            icon.addPixmap(QPixmap::fromImage(iconImage(size)));
     return icon;
+}
+
+} // namespace
+
+QImage iconImage(int size) {
+    {
+        const QMutexLocker lock(&drawnLock);
+        if (const auto found = drawn.constFind(size); found != drawn.constEnd())
+            return *found;
+    }
+    const QImage image = draw(size);
+    const QMutexLocker lock(&drawnLock);
+    drawn.insert(size, image);
+    return image;
+}
+
+QIcon icon() {
+    return iconUpTo(std::numeric_limits<int>::max());
 }
 
 void apply(QGuiApplication &app) {
@@ -51,7 +89,25 @@ void apply(QGuiApplication &app) {
     QCoreApplication::setApplicationVersion(version());
     app.setProperty("buildVersion", build());
     QGuiApplication::setDesktopFileName(id());
-    QGuiApplication::setWindowIcon(icon());
+    // The large sizes take most of the drawing; the first window does not wait for them.
+    static std::atomic_bool allDrawn = false;
+    if (allDrawn) {
+        QGuiApplication::setWindowIcon(icon());
+        return;
+    }
+    QGuiApplication::setWindowIcon(iconUpTo(largestAtOnce));
+    static std::once_flag drawing;
+    std::call_once(drawing, [&app] {
+        const QPointer<QGuiApplication> target(&app);
+        QThreadPool::globalInstance()->start([target] {
+            for (int size : iconSizes)
+                iconImage(size);
+            allDrawn = true;
+            if (target)
+                QMetaObject::invokeMethod(
+                    target, [] { QGuiApplication::setWindowIcon(icon()); }, Qt::QueuedConnection);
+        });
+    });
 }
 
 } // namespace AppIdentity

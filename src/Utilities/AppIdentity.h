@@ -23,13 +23,16 @@ QString displayName();
 QString version();
 QString build();
 
-// The application icon (the storefront glyph on its blue tile), rendered at `size` pixels.
+// The application icon (the storefront glyph on its blue tile), rendered at `size` pixels; each
+// size is drawn once per process. Any thread.
 QImage iconImage(int size);
+// Every size the window offers, 16 to 256 pixels.
 QIcon icon();
 
 // Makes the running process this application: names, version, build number (the
 // "buildVersion" property the API client and the update check read), desktop file name and
-// window icon.
+// window icon. The first time, the window icon has the sizes up to 64 pixels at once and the
+// larger ones a moment later, drawn on another thread.
 void apply(QGuiApplication &app);
 
 } // namespace AppIdentity

@@ -39,9 +39,15 @@ Item {
         objectName: "frameLoader"
         anchors.fill: parent
         // "<family>#<offset>": a new identity builds the frame afresh, so every text takes the
-        // new font; the overlays above the frame stay as they are.
+        // new font; the overlays above the frame stay as they are. The frame is built once per
+        // identity: the first one is announced while the loader is still being made, and the
+        // loader's completion asks again.
         readonly property string identity: AppearanceManager.fontIdentity
+        property string builtIdentity
         function build() {
+            if (item && builtIdentity === identity)
+                return
+            builtIdentity = identity
             setSource("", {})
             setSource("MainFrame.qml", { controller: main })
         }
@@ -82,22 +88,28 @@ Item {
         }
     }
 
-    // The window's sheets, made once the first frame is on screen, or at once when the About
-    // panel or a sheet is asked for before.
-    property bool firstFrameShown: false
+    // The window's sheets, made on a later turn once the first frame is on screen, or at once
+    // when the About panel or a sheet is asked for before.
+    property bool sheetsDue: false
     property bool sheetsWanted: false
     Connections {
         target: root.Window.window
-        enabled: !root.firstFrameShown
+        enabled: !main.firstFrameShown
         function onFrameSwapped() {
-            root.firstFrameShown = true
+            main.firstFrameShown = true
+            sheetsLater.start()
         }
+    }
+    Timer {
+        id: sheetsLater
+        interval: 0
+        onTriggered: root.sheetsDue = true
     }
     Loader {
         id: sheets
         objectName: "sheetsLoader"
         anchors.fill: parent
-        active: root.firstFrameShown || root.sheetsWanted || AppState.showConnectionHelp
+        active: root.sheetsDue || root.sheetsWanted || AppState.showConnectionHelp
                 || AppState.showAppUpdateSheet || Object.keys(AppState.cancelConfirmation).length > 0
         source: "WindowSheets.qml"
     }

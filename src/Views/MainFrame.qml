@@ -205,7 +205,7 @@ RowLayout {
                         setSource("Settings/SettingsView.qml", {})
                         break
                     default:
-                        setSource("Home/DiscoverView.qml", {})
+                        setSource("Home/DiscoverView.qml", { controller: frame.controller })
                     }
                 }
 

@@ -152,6 +152,13 @@ void MainWindowController::breadcrumbRootClicked() {
         m_state->clearNavigation();
 }
 
+void MainWindowController::setFirstFrameShown(bool shown) {
+    if (shown == m_firstFrameShown)
+        return;
+    m_firstFrameShown = shown;
+    emit firstFrameShownChanged();
+}
+
 void MainWindowController::windowShown(QQuickWindow *window) {
     shapeWindow(window);
     QPointer<AppState> state = m_state;

@@ -39,6 +39,10 @@ class MainWindowController : public QObject {
     Q_PROPERTY(QVariantList breadcrumbItems READ breadcrumbItems NOTIFY breadcrumbChanged)
     // One row per open detail page, oldest first.
     Q_PROPERTY(DetailLayerModel *layers READ layers CONSTANT)
+    // The window has drawn its first frame (set by the window's content); what the first screen
+    // can do without waits until then.
+    Q_PROPERTY(
+        bool firstFrameShown READ firstFrameShown WRITE setFirstFrameShown NOTIFY firstFrameShownChanged)
 
 public:
     // Runs `task` on the main thread after `ms` milliseconds.
@@ -86,6 +90,8 @@ public:
     QString toastIdentity() const { return m_identity.value_or(QString()); }
     QVariantList breadcrumbItems() const;
     DetailLayerModel *layers() const { return m_layers; }
+    bool firstFrameShown() const { return m_firstFrameShown; }
+    void setFirstFrameShown(bool shown);
 
     // The download toast's "مشاهده": the downloads section, and the toast goes at once.
     Q_INVOKABLE void toastAction();
@@ -102,6 +108,7 @@ signals:
     void toastChanged();
     void toastIdentityChanged();
     void breadcrumbChanged();
+    void firstFrameShownChanged();
 
 private:
     void noticeChanged();
@@ -111,5 +118,6 @@ private:
     DetailLayerModel *m_layers = nullptr;
     Scheduler m_schedule;
     bool m_searchPresented = false;
+    bool m_firstFrameShown = false;
     std::optional<QString> m_identity;
 };

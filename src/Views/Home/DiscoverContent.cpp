@@ -92,6 +92,35 @@ Page page(const Lists &lists) {
     return p;
 }
 
+QStringList pictures(const Page &page) {
+    QStringList out;
+    const auto add = [&out](const std::optional<QString> &url) {
+        if (url && !url->isEmpty() && !out.contains(*url))
+            out << *url;
+    };
+    for (const SliderItem &slide : page.topSlides)
+        add(slide.backgroundImage);
+    for (const QList<SoftwareItem> *items : {&page.picks, &page.popularApps})
+        for (const SoftwareItem &item : *items)
+            add(item.logo);
+    for (const SliderItem &slide : page.middleSlides)
+        add(slide.backgroundImage);
+    for (const AppCollection &collection : page.appCollections)
+        add(collection.coverImage);
+    for (const QList<SoftwareItem> *items : {&page.newestApps, &page.posterGames, &page.chartGames})
+        for (const SoftwareItem &item : *items)
+            add(item.logo);
+    for (const AppCollection &collection : page.gameCollections)
+        add(collection.coverImage);
+    for (const VideoItem &video : page.videos)
+        add(video.thumbnail);
+    if (page.leadArticle)
+        add(page.leadArticle->logo);
+    for (const ContentArticle &article : page.furtherArticles)
+        add(article.logo);
+    return out;
+}
+
 Screen screen(bool isLoading, bool hasError, const Lists &lists) {
     if (isLoading)
         return Screen::Skeleton;

@@ -11,6 +11,7 @@
 #include "Models/Software.h"
 
 #include <QList>
+#include <QStringList>
 
 #include <optional>
 
@@ -75,6 +76,10 @@ struct Page {
 };
 
 Page page(const Lists &lists);
+
+// The pictures the page draws (banners, logos, covers, video stills), each once, in the page's
+// order from the top.
+QStringList pictures(const Page &page);
 
 // What the screen shows in place of, or as, the page.
 enum class Screen { Skeleton, ConnectionPlaceholder, Page };

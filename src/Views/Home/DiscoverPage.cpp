@@ -1,6 +1,7 @@
 #include "Views/Home/DiscoverPage.h"
 
 #include "ViewModels/RecordVariants.h"
+#include "Views/Components/RemoteImageView.h"
 
 #include <QGuiApplication>
 
@@ -121,6 +122,17 @@ void DiscoverPage::refresh() {
     show(m_gameCollections, page.gameCollections);
     show(m_videos, page.videos);
     show(m_furtherArticles, page.furtherArticles);
+
+    // The pictures start coming as soon as the lists are known, before the views that draw
+    // them are made.
+    QStringList fresh;
+    for (const QString &url : DiscoverContent::pictures(page))
+        if (!m_prefetched.contains(url)) {
+            m_prefetched.insert(url);
+            fresh << url;
+        }
+    if (!fresh.isEmpty())
+        RemoteImagePrefetcher::prefetch(fresh);
 
     const QVariantMap lead = page.leadArticle ? RecordVariants::toMap(*page.leadArticle) : QVariantMap();
     if (lead != m_leadArticle || page.showsGamesBand() != m_showsGamesBand) {

@@ -10,6 +10,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -92,5 +93,7 @@ private:
     RecordListModel *m_videos;
     RecordListModel *m_furtherArticles;
     QVariantMap m_leadArticle;
+    // Pictures already asked of the image cache ahead of their views.
+    QSet<QString> m_prefetched;
     bool m_showsGamesBand = false;
 };

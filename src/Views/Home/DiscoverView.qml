@@ -13,8 +13,24 @@ Item {
     objectName: "discoverView"
 
     readonly property real contentWidth: DiscoverLayout.contentWidth(width)
+    // The main window's controller: the sections take their entries once its window has drawn
+    // its first frame, and the skeleton shows until then. None: at once.
+    property MainWindowController controller
+    // Set once the sections have their entries; kept (a reload that fails keeps them).
+    property bool sectionsFilled: false
+    readonly property bool sectionsDue: page.screen === DiscoverPage.Page
+                                        && (!controller || controller.firstFrameShown)
+    onSectionsDueChanged: {
+        if (sectionsDue)
+            sectionsFilled = true
+    }
+    Component.onCompleted: {
+        if (sectionsDue)
+            sectionsFilled = true
+    }
     // The first load has ended (the catalogue or the placeholder is shown).
-    readonly property bool ready: page.screen !== DiscoverPage.Skeleton
+    readonly property bool ready: page.screen === DiscoverPage.ConnectionPlaceholder
+                                  || (page.screen === DiscoverPage.Page && sectionsFilled)
 
     function openItem(record) {
         AppState.navigateToItem(record)
@@ -24,6 +40,23 @@ Item {
     }
     function openCollection(record) {
         AppState.navigateToCollection(record.slug)
+    }
+
+    // What the sections show: the page's lists once they are filled, none before.
+    QtObject {
+        id: shelf
+        readonly property var topSlides: root.sectionsFilled ? page.topSlides : null
+        readonly property var picks: root.sectionsFilled ? page.picks : null
+        readonly property var popularApps: root.sectionsFilled ? page.popularApps : null
+        readonly property var middleSlides: root.sectionsFilled ? page.middleSlides : null
+        readonly property var appCollections: root.sectionsFilled ? page.appCollections : null
+        readonly property var newestApps: root.sectionsFilled ? page.newestApps : null
+        readonly property var posterGames: root.sectionsFilled ? page.posterGames : null
+        readonly property var chartGames: root.sectionsFilled ? page.chartGames : null
+        readonly property var gameCollections: root.sectionsFilled ? page.gameCollections : null
+        readonly property var videos: root.sectionsFilled ? page.videos : null
+        readonly property var furtherArticles: root.sectionsFilled ? page.furtherArticles : null
+        readonly property var leadArticle: root.sectionsFilled ? page.leadArticle : ({})
     }
 
     DiscoverPage {
@@ -53,6 +86,7 @@ Item {
 
             Item {
                 visible: page.screen === DiscoverPage.Skeleton
+                         || (page.screen === DiscoverPage.Page && !root.sectionsFilled)
                 width: parent.width
                 height: visible ? skeleton.height + 24 : 0
                 DV_Skeleton {
@@ -78,7 +112,7 @@ Item {
             }
             Column {
                 objectName: "discoverPage"
-                visible: page.screen === DiscoverPage.Page
+                visible: page.screen === DiscoverPage.Page && root.sectionsFilled
                 width: parent.width
                 topPadding: 24
                 spacing: 44
@@ -95,7 +129,7 @@ Item {
                         objectName: "topSlider"
                         visible: page.topSlides.count > 0
                         width: parent.width
-                        slides: page.topSlides
+                        slides: shelf.topSlides
                         reduceMotion: AppearanceManager.reduceMotion
                     }
                 }
@@ -109,7 +143,7 @@ Item {
                     title: "انتخاب سردبیر"
                     DV_FillGrid {
                         width: parent.width
-                        model: page.picks
+                        model: shelf.picks
                         minItemWidth: 300
                         spacing: 16
                         maxRows: 1
@@ -130,7 +164,7 @@ Item {
                     onViewAll: AppState.select("apps")
                     DV_ChartGrid {
                         width: parent.width
-                        model: page.popularApps
+                        model: shelf.popularApps
                         maxRows: 4
                         onTapped: record => root.openItem(record)
                         onDownload: record => root.downloadItem(record)
@@ -143,7 +177,7 @@ Item {
                     visible: page.middleSlides.count > 0
                     x: 32
                     width: root.contentWidth
-                    slides: page.middleSlides
+                    slides: shelf.middleSlides
                     reduceMotion: AppearanceManager.reduceMotion
                 }
 
@@ -165,7 +199,7 @@ Item {
                         visible: parent.oneRow
                         x: 32
                         width: root.contentWidth
-                        model: parent.oneRow ? page.appCollections : null
+                        model: parent.oneRow ? shelf.appCollections : null
                         minItemWidth: 200
                         spacing: 16
                         maxRows: 1
@@ -175,7 +209,7 @@ Item {
                     HCarousel {
                         visible: !parent.oneRow
                         width: root.width
-                        model: parent.oneRow ? null : page.appCollections
+                        model: parent.oneRow ? null : shelf.appCollections
                         itemWidth: 216
                         itemHeight: 300
                         spacing: 16
@@ -195,7 +229,7 @@ Item {
                     onViewAll: AppState.select("apps")
                     DV_FillGrid {
                         width: parent.width
-                        model: page.newestApps
+                        model: shelf.newestApps
                         minItemWidth: 150
                         spacing: 12
                         maxRows: 2
@@ -210,9 +244,9 @@ Item {
                     x: 32
                     width: root.contentWidth
                     contentWidth: DiscoverLayout.gamesBandWidth(root.contentWidth)
-                    posters: page.posterGames
-                    chart: page.chartGames
-                    collections: page.gameCollections
+                    posters: shelf.posterGames
+                    chart: shelf.chartGames
+                    collections: shelf.gameCollections
                     onViewAll: AppState.select("games")
                     onTapped: record => root.openItem(record)
                     onDownload: record => root.downloadItem(record)
@@ -228,7 +262,7 @@ Item {
                     title: "ویدیو‌های آموزشی"
                     DV_FillGrid {
                         width: parent.width
-                        model: page.videos
+                        model: shelf.videos
                         minItemWidth: 230
                         spacing: 16
                         maxRows: 1
@@ -245,8 +279,8 @@ Item {
                     title: "خواندنی‌ها"
                     DV_Reading {
                         width: parent.width
-                        lead: page.leadArticle
-                        rest: page.furtherArticles
+                        lead: shelf.leadArticle
+                        rest: shelf.furtherArticles
                     }
                 }
             }

@@ -59,11 +59,13 @@ AbstractButton {
                 size: 13
                 color: Theme.primary
             }
-            DownloadsSidebarIcon {
-                visible: row.section.name === "downloads"
+            // Only the downloads row has the ring and the dot.
+            Loader {
                 anchors.fill: parent
-                sidebarModel: row.sidebarModel
-                symbol: row.section.icon
+                Component.onCompleted: {
+                    if (row.section.name === "downloads")
+                        setSource("DownloadsSidebarIcon.qml", { sidebarModel: row.sidebarModel, symbol: row.section.icon })
+                }
             }
         }
         Label {
@@ -113,16 +115,20 @@ AbstractButton {
             implicitHeight: 14
             visible: row.section.name === "installed" && row.sidebarModel !== null
                      && row.sidebarModel.installedAccessory === "spinner"
-            Spinner {
+            Loader {
                 anchors.centerIn: parent
-                size: 10
-                color: Theme.mutedForeground
+                active: row.section.name === "installed"
+                sourceComponent: Spinner {
+                    size: 10
+                    color: Theme.mutedForeground
+                }
             }
         }
         Label {
             objectName: "shortcutHint"
             visible: row.section.name === "settings"
-            text: "Ctrl+,"
+            text: row.section.name === "settings" ? "Ctrl+," : ""
+            textFormat: Text.PlainText
             // On the title's line: the Persian font's tall ascent would lift Latin letters
             // that are only centred.
             Layout.alignment: Qt.AlignBaseline

@@ -117,6 +117,31 @@ TEST(DiscoverContent, PageEntriesEachFromTheirOwnList) {
     EXPECT_FALSE(page(onlyCollections).showsGamesBand());
 }
 
+// The pictures fetched ahead of the page's views: each once, from the top of the page down,
+// without the entries that have none.
+TEST(DiscoverContent, PicturesComeOnceEachInThePagesOrder) {
+    const auto withLogo = [](const QString &slug, std::optional<QString> logo) {
+        SoftwareItem item = app(slug);
+        item.logo = std::move(logo);
+        return item;
+    };
+    Page p;
+    p.topSlides = {slide("banner")};
+    p.picks = {withLogo("a", "logo-a")};
+    p.popularApps = {withLogo("b", "logo-b"), withLogo("a", "logo-a"), withLogo("c", std::nullopt)};
+    p.appCollections = {collection("apps", std::nullopt, 3)};
+    p.appCollections[0].coverImage = "cover";
+    p.newestApps = {withLogo("d", "")};
+    VideoItem video;
+    video.thumbnail = "still";
+    p.videos = {video};
+    ContentArticle lead = article(1);
+    lead.logo = "lead";
+    p.leadArticle = lead;
+    EXPECT_EQ(pictures(p), (QStringList{"banner", "logo-a", "logo-b", "cover", "still", "lead"}));
+    EXPECT_TRUE(pictures(Page{}).isEmpty());
+}
+
 TEST(DiscoverContent, ScreenFollowsLoadingThenErrorWithNothingToShow) {
     Lists empty;
     Lists withVideos;

@@ -8,6 +8,7 @@
 #include "StandInService.h"
 #include "TestSupport.h"
 #include "Views/Home/DiscoverLayout.h"
+#include "Views/MainWindowController.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -102,6 +103,26 @@ TEST_F(DiscoverViewTest, ShowsTheSectionsThatHaveContent) {
     const int picks = findAll(window->contentItem(), "pickCard").size();
     EXPECT_GE(picks, 1);
     EXPECT_LE(picks, 3);
+}
+
+// In the main window the sections take their entries once the window has drawn its first frame:
+// until then the skeleton holds, however early the catalogue came.
+TEST_F(DiscoverViewTest, TheSectionsWaitForTheWindowsFirstFrame) {
+    MainWindowController controller;
+    QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Reveziz/Views/Home/DiscoverView.qml")));
+    std::unique_ptr<QQuickItem> inWindow(qobject_cast<QQuickItem *>(
+        component.createWithInitialProperties({{"controller", QVariant::fromValue(&controller)}})));
+    ASSERT_TRUE(inWindow) << component.errorString().toStdString();
+    inWindow->setParentItem(window->contentItem());
+    inWindow->setSize(QSizeF(1040, 3200));
+    EXPECT_FALSE(QQmlProperty::read(inWindow.get(), "ready").toBool());
+    EXPECT_TRUE(findAll(inWindow.get(), "discoverPage").isEmpty());
+    EXPECT_TRUE(findAll(inWindow.get(), "pickCard").isEmpty());
+
+    controller.setFirstFrameShown(true);
+    EXPECT_TRUE(QQmlProperty::read(inWindow.get(), "ready").toBool());
+    EXPECT_FALSE(findAll(inWindow.get(), "discoverPage").isEmpty());
+    EXPECT_FALSE(findAll(inWindow.get(), "pickCard").isEmpty());
 }
 
 TEST_F(DiscoverViewTest, ACardOpensItsItemAndItsGetButtonAsksForTheDownloadOnly) {
