@@ -55,10 +55,10 @@ Column {
                     if (slide.current && frame.activeFocus)
                         slide.forceActiveFocus(Qt.OtherFocusReason)
                 })
-                // The first slide shows at once; later changes fade.
-                slide.animate = false
+                // The rotation fades each change of banner in steps of its own.
                 slide.current = Qt.binding(() => index === rotator.index)
-                slide.animate = Qt.binding(() => !slider.reduceMotion)
+                slide.replaced = Qt.binding(() => index === rotator.previousIndex)
+                slide.progress = Qt.binding(() => rotator.transition)
                 slide.clicked.connect(() => DiscoverLayout.openBanner(slide.record.url))
             }
         }
@@ -79,9 +79,9 @@ Column {
                 delegate: DV_SlideDot {}
                 onItemAdded: (index, item) => {
                     const dot = item as DV_SlideDot
-                    dot.animate = false
                     dot.current = Qt.binding(() => index === rotator.index)
-                    dot.animate = Qt.binding(() => !slider.reduceMotion)
+                    dot.replaced = Qt.binding(() => index === rotator.previousIndex)
+                    dot.progress = Qt.binding(() => rotator.transition)
                     dot.clicked.connect(() => rotator.select(index))
                 }
             }

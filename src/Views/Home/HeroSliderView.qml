@@ -6,8 +6,9 @@ import Reveziz
 
 // A self-advancing slide show of banner slides (every 5 s while in view) with page dots for the
 // first eight slides. Slides show their picture under a dark gradient with the logo, title, text
-// and a call-to-action chip; nothing on a slide takes clicks. A change of slide cross-fades in
-// 0.35 s, the dots following, unless motion is reduced.
+// and a call-to-action chip; nothing on a slide takes clicks. A change of slide fades the slide
+// coming in over the one it replaces in 0.35 s, in steps of the rotation, the dots following,
+// unless motion is reduced.
 Column {
     id: hero
 
@@ -26,6 +27,7 @@ Column {
         style: SlideRotation.Hero
         count: hero.slideCount
         active: hero.OnScreen.inView
+        reduceMotion: hero.reduceMotion
     }
 
     Rectangle {
@@ -36,7 +38,8 @@ Column {
         color: Theme.surface
         clip: true
 
-        // One layer per slide, the one shown opaque: a change of slide cross-fades them.
+        // One layer per slide, the one shown opaque: a change of slide fades the one coming in
+        // over the one replaced, which stays whole beneath it until the fade ends.
         Repeater {
             model: hero.slides
             delegate: Item {
@@ -48,14 +51,10 @@ Column {
 
                 objectName: "heroSlide"
                 anchors.fill: parent
-                opacity: slide.current ? 1 : 0
+                z: slide.current ? 1 : 0
+                opacity: slide.current ? rotator.transition : slide.index === rotator.previousShownIndex ? 1 : 0
                 visible: opacity > 0
                 Accessible.ignored: !slide.current
-
-                Behavior on opacity {
-                    enabled: !hero.reduceMotion
-                    NumberAnimation { duration: 350; easing.type: Easing.InOutQuad }
-                }
 
                 RemoteImage {
                     anchors.fill: parent
@@ -162,15 +161,14 @@ Column {
                 delegate: DV_SlideDot {}
                 onItemAdded: (index, item) => {
                     const dot = item as DV_SlideDot
-                    // The hero's own sizes, set before the dot starts to animate its changes.
-                    dot.animate = false
+                    // The hero's own sizes.
                     dot.objectName = "heroDot"
                     dot.dotHeight = 5
                     dot.currentWidth = 16
                     dot.otherOpacity = 0.4
-                    dot.duration = 350
                     dot.current = Qt.binding(() => index === rotator.index)
-                    dot.animate = Qt.binding(() => !hero.reduceMotion)
+                    dot.replaced = Qt.binding(() => index === rotator.previousIndex)
+                    dot.progress = Qt.binding(() => rotator.transition)
                     dot.clicked.connect(() => rotator.select(index))
                 }
             }

@@ -2,6 +2,7 @@
 
 #include "Services/UserPresence.h"
 
+#include <QEasingCurve>
 #include <QTimer>
 
 #include <algorithm>
@@ -12,9 +13,9 @@ namespace {
 // of the view that holds the rotation).
 class TimerTicker final : public Ticker {
 public:
-    explicit TimerTicker(QObject *owner)
+    TimerTicker(QObject *owner, const QString &name)
         : m_timer(new QTimer(owner)) {
-        m_timer->setObjectName(QStringLiteral("slideAdvance"));
+        m_timer->setObjectName(name);
     }
     void start(int intervalMs, std::function<void()> onTick) override {
         m_timer->stop();
@@ -34,20 +35,22 @@ SlideRotation::TickerFactory &tickerFactory() {
     return factory;
 }
 
-std::unique_ptr<Ticker> makeTicker(QObject *owner) {
+std::unique_ptr<Ticker> makeTicker(QObject *owner, const QString &name) {
     if (tickerFactory())
         return tickerFactory()();
-    return std::make_unique<TimerTicker>(owner);
+    return std::make_unique<TimerTicker>(owner, name);
 }
 
 } // namespace
 
 SlideRotation::SlideRotation(QObject *parent)
     : QObject(parent)
-    , m_ticker(makeTicker(this)) {}
+    , m_ticker(makeTicker(this, QStringLiteral("slideAdvance")))
+    , m_fadeTicker(makeTicker(this, QStringLiteral("slideFade"))) {}
 
 SlideRotation::~SlideRotation() {
     m_ticker->stop();
+    m_fadeTicker->stop();
 }
 
 void SlideRotation::setTickerFactory(TickerFactory factory) {
@@ -59,6 +62,7 @@ void SlideRotation::setStyle(Style style) {
         return;
     m_style = style;
     emit styleChanged();
+    endFade();
     restart();
 }
 
@@ -70,16 +74,17 @@ void SlideRotation::setCount(int count) {
     emit countChanged();
     if (m_style == Style::Banner) {
         // Fewer slides than the index: back to the last slide, so one is always shown.
-        if (m_index >= m_count && m_index > 0) {
-            m_index = std::max(m_count - 1, 0);
-            emit indexChanged();
-        }
+        if (m_index >= m_count && m_index > 0)
+            moveTo(std::max(m_count - 1, 0), false);
+        else
+            endFade();
         restart();
     } else {
         // A hero slider keeps counting with the slides it started with; one that could not
         // start (too few slides) starts now.
         if (!advancing())
             restart();
+        endFade();
         emit indexChanged();
     }
 }
@@ -89,14 +94,21 @@ void SlideRotation::setIndex(int index) {
         return;
     if (m_style == Style::Banner && index >= m_count)
         return;
-    m_index = index;
-    emit indexChanged();
+    moveTo(index, true);
 }
 
 int SlideRotation::shownIndex() const {
+    return shownOf(m_index);
+}
+
+int SlideRotation::previousShownIndex() const {
+    return m_previous < 0 ? -1 : shownOf(m_previous);
+}
+
+int SlideRotation::shownOf(int index) const {
     if (m_style == Style::Hero)
-        return m_count > 0 ? m_index % m_count : 0;
-    return m_index;
+        return m_count > 0 ? index % m_count : 0;
+    return index;
 }
 
 void SlideRotation::setActive(bool active) {
@@ -104,6 +116,8 @@ void SlideRotation::setActive(bool active) {
         return;
     m_active = active;
     emit activeChanged();
+    if (!m_active)
+        endFade();
     restart();
 }
 
@@ -117,9 +131,11 @@ void SlideRotation::setHovered(bool hovered) {
 void SlideRotation::setReduceMotion(bool reduceMotion) {
     if (reduceMotion == m_reduceMotion)
         return;
-    // Read when the advance starts: a running advance goes on.
+    // Read when the advance starts: a running advance goes on; a running fade ends.
     m_reduceMotion = reduceMotion;
     emit reduceMotionChanged();
+    if (m_reduceMotion)
+        endFade();
 }
 
 void SlideRotation::previous() {
@@ -164,6 +180,48 @@ void SlideRotation::tick() {
     const int next = (m_index + 1) % m_advanceCount;
     if (next == m_index)
         return;
-    m_index = next;
+    moveTo(next, true);
+}
+
+void SlideRotation::moveTo(int index, bool fade) {
+    const int replaced = m_index;
+    m_index = index;
+    bool transitionMoved = false;
+    if (fade && m_complete && m_active && !m_reduceMotion && shownOf(replaced) != shownOf(index)) {
+        m_previous = replaced;
+        m_fadeStep = 0;
+        m_transition = 0;
+        const int fadeMs = m_style == Style::Banner ? bannerFadeMs : heroFadeMs;
+        m_fadeTicker->start(fadeMs / fadeSteps, [this] { fadeStep(); });
+        transitionMoved = true;
+    } else {
+        transitionMoved = settleFade();
+    }
     emit indexChanged();
+    if (transitionMoved)
+        emit transitionChanged();
+}
+
+void SlideRotation::fadeStep() {
+    if (++m_fadeStep >= fadeSteps) {
+        endFade();
+        return;
+    }
+    m_transition = QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(qreal(m_fadeStep) / fadeSteps);
+    emit transitionChanged();
+}
+
+bool SlideRotation::settleFade() {
+    m_fadeTicker->stop();
+    m_fadeStep = fadeSteps;
+    if (m_previous < 0) // no fade running: the slide shown is whole
+        return false;
+    m_previous = -1;
+    m_transition = 1;
+    return true;
+}
+
+void SlideRotation::endFade() {
+    if (settleFade())
+        emit transitionChanged();
 }

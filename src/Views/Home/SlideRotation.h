@@ -15,7 +15,17 @@
 // Either style skips the steps that fall due while nobody is at the screen (UserPresence: idle
 // for a while, the screen locked or asleep).
 //
-// The waits run on a Ticker, so that tests can drive them on a clock of their own.
+// A change of slide fades: the slide shown comes in over the one it replaces (`previousIndex`)
+// as `transition` goes from 0 to 1 in `fadeSteps` eased (in-out quadratic) steps over the fade's
+// time, 0.45 s for a banner, 0.35 s for a hero; at 1 the replaced slide is gone (-1). The views
+// draw only when the value changes, so a change of slide costs about as many frames as steps,
+// whatever the display's rate. A change while a fade runs starts over from the slide that was
+// coming in. With reduced motion asked for (read at each change), off screen, when the number of
+// slides changes or when the slide shown stays the same, the change is whole at once; leaving the
+// screen or asking for reduced motion ends a running fade.
+//
+// The waits and the fade's steps run on Tickers, so that tests can drive them on a clock of their
+// own.
 
 #include <QObject>
 #include <QQmlParserStatus>
@@ -46,10 +56,16 @@ class SlideRotation : public QObject, public QQmlParserStatus {
     // True while the slider is on screen: the advance runs only then.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(bool hovered READ hovered WRITE setHovered NOTIFY hoveredChanged)
-    // The desktop's reduced-motion setting, read when the advance starts.
+    // The desktop's reduced-motion setting, read when the advance starts and at each change.
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
     // True while an automatic advance runs.
     Q_PROPERTY(bool advancing READ advancing NOTIFY advancingChanged)
+    // The slide being replaced while a change fades, as the index and as the shown index; -1 when
+    // none.
+    Q_PROPERTY(int previousIndex READ previousIndex NOTIFY transitionChanged)
+    Q_PROPERTY(int previousShownIndex READ previousShownIndex NOTIFY transitionChanged)
+    // How far the slide shown has come in over the one replaced: 0 at a change, 1 once it is whole.
+    Q_PROPERTY(qreal transition READ transition NOTIFY transitionChanged)
 
 public:
     enum class Style { Banner, Hero };
@@ -57,6 +73,9 @@ public:
 
     static constexpr int bannerIntervalMs = 7000;
     static constexpr int heroIntervalMs = 5000;
+    static constexpr int bannerFadeMs = 450;
+    static constexpr int heroFadeMs = 350;
+    static constexpr int fadeSteps = 10;
 
     explicit SlideRotation(QObject *parent = nullptr);
     ~SlideRotation() override;
@@ -80,6 +99,9 @@ public:
     bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool reduceMotion);
     bool advancing() const { return m_ticker->isRunning(); }
+    int previousIndex() const { return m_previous; }
+    int previousShownIndex() const;
+    qreal transition() const { return m_transition; }
 
     // The arrows: the slide before (from the first, the last) and after (from the last, the
     // first).
@@ -100,12 +122,22 @@ signals:
     void hoveredChanged();
     void reduceMotionChanged();
     void advancingChanged();
+    void transitionChanged();
 
 private:
     void restart();
     void tick();
+    // Shows `index`, fading from the slide shown before when `fade`.
+    void moveTo(int index, bool fade);
+    void fadeStep();
+    // The replaced slide gone and the one shown whole; settleFade says whether that changed
+    // anything, endFade also tells.
+    bool settleFade();
+    void endFade();
+    int shownOf(int index) const;
 
     std::unique_ptr<Ticker> m_ticker;
+    std::unique_ptr<Ticker> m_fadeTicker;
     Style m_style = Style::Banner;
     int m_count = 0;
     int m_index = 0;
@@ -115,4 +147,7 @@ private:
     // The number of slides the running advance counts with.
     int m_advanceCount = 0;
     bool m_complete = true;
+    int m_previous = -1;
+    int m_fadeStep = fadeSteps;
+    qreal m_transition = 1;
 };

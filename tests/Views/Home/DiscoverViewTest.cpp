@@ -159,6 +159,37 @@ TEST_F(DiscoverViewTest, SliderArrowsWrapAround) {
     EXPECT_EQ(QQmlProperty::read(slider, "index").toInt(), 1);
 }
 
+// The banner coming in fades in the rotation's steps over the one it replaces, which stays whole
+// beneath it; the wide dot moves on with it, the two dots as wide together as ever.
+TEST_F(DiscoverViewTest, TheBannerComingInFadesOverTheOneReplaced) {
+    QQuickItem *slider = first("topSlider");
+    ASSERT_TRUE(slider);
+    QList<QQuickItem *> slides = findAll(slider, "bannerSlide");
+    const auto byIndex = [](QQuickItem *a, QQuickItem *b) {
+        return a->property("index").toInt() < b->property("index").toInt();
+    };
+    std::sort(slides.begin(), slides.end(), byIndex);
+    QList<QQuickItem *> dots = findAll(slider, "slideDot");
+    std::sort(dots.begin(), dots.end(), byIndex);
+    ASSERT_EQ(slides.size(), 2);
+    ASSERT_EQ(dots.size(), 2);
+    EXPECT_EQ(slides[0]->opacity(), 1);
+    EXPECT_EQ(slides[1]->opacity(), 0);
+
+    click(findAll(slider, "nextSlide").value(0));
+    clock.advance(SlideRotation::bannerFadeMs / 2);
+    EXPECT_EQ(slides[0]->opacity(), 1);
+    EXPECT_DOUBLE_EQ(slides[1]->opacity(), 0.5);
+    EXPECT_GT(slides[1]->z(), slides[0]->z());
+    EXPECT_DOUBLE_EQ(dots[0]->width(), 15.5);
+    EXPECT_DOUBLE_EQ(dots[1]->width(), 15.5);
+    clock.advance(SlideRotation::bannerFadeMs / 2);
+    EXPECT_EQ(slides[0]->opacity(), 0);
+    EXPECT_EQ(slides[1]->opacity(), 1);
+    EXPECT_EQ(dots[0]->width(), 7);
+    EXPECT_EQ(dots[1]->width(), 24);
+}
+
 // The desktop's reduce-motion preference reaches both banner sliders, as the user changes it.
 TEST_F(DiscoverViewTest, ReduceMotionReachesTheBannerSliders) {
     QQuickItem *top = first("topSlider");

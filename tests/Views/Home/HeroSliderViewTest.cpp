@@ -1,5 +1,6 @@
-// The content-type home page's hero slider as it turns: a change of slide cross-fades the two
-// slides and moves the dots, or, with reduced motion asked for, changes them at once.
+// The content-type home page's hero slider as it turns: a change of slide fades the slide coming
+// in over the one replaced and moves the dots, or, with reduced motion asked for, changes them at
+// once.
 
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
@@ -84,11 +85,19 @@ TEST_P(HeroSliderViewTest, ASlideChangeCrossFadesUnlessMotionIsReduced) {
         EXPECT_EQ(dotWidth(0), 5);
         EXPECT_EQ(dotWidth(1), 16);
     } else {
-        // A fade: the first slide still there as the second comes, then the second alone.
-        EXPECT_GT(opacityOf(0), 0);
-        EXPECT_LT(opacityOf(1), 1);
-        EXPECT_TRUE(waitUntil([&] { return opacityOf(0) == 0 && opacityOf(1) == 1 && dotWidth(1) == 16; }));
+        // A fade in the rotation's steps: halfway the second slide half in over the first, still
+        // whole beneath it, and the wide dot half moved (the two dots as wide together as ever);
+        // then the second alone.
+        clock.advance(175);
+        EXPECT_EQ(opacityOf(0), 1);
+        EXPECT_DOUBLE_EQ(opacityOf(1), 0.5);
+        EXPECT_DOUBLE_EQ(dotWidth(0), 10.5);
+        EXPECT_DOUBLE_EQ(dotWidth(1), 10.5);
+        clock.advance(175);
+        EXPECT_EQ(opacityOf(0), 0);
+        EXPECT_EQ(opacityOf(1), 1);
         EXPECT_EQ(dotWidth(0), 5);
+        EXPECT_EQ(dotWidth(1), 16);
     }
 }
 

@@ -211,3 +211,122 @@ TEST(HeroRotation, OneSlideNeverMovesAndHoverDoesNotStopIt) {
     clock.advance(5000);
     EXPECT_EQ(r.index(), 2);
 }
+
+namespace {
+
+// The eased (in-out quadratic) progress after each step of a fade but the last.
+constexpr double easedSteps[] = {0.02, 0.08, 0.18, 0.32, 0.5, 0.68, 0.82, 0.92, 0.98};
+
+// Moves the clock on step by step through a fade of `fadeMs`, checking the eased progress.
+void expectSteppedFade(ManualClock &clock, SlideRotation &r, int fadeMs, int previous) {
+    const int stepMs = fadeMs / SlideRotation::fadeSteps;
+    EXPECT_EQ(r.previousIndex(), previous);
+    EXPECT_EQ(r.transition(), 0);
+    for (double expected : easedSteps) {
+        clock.advance(stepMs - 1);
+        const double before = r.transition();
+        clock.advance(1);
+        EXPECT_LT(before, expected);
+        EXPECT_NEAR(r.transition(), expected, 1e-9);
+        EXPECT_EQ(r.previousIndex(), previous);
+    }
+    clock.advance(stepMs);
+    EXPECT_EQ(r.transition(), 1);
+    EXPECT_EQ(r.previousIndex(), -1);
+}
+
+} // namespace
+
+// A change of slide fades in a fixed number of eased steps over the fade's time, the replaced
+// slide named until the end; the views change (and draw) once per step, never in between.
+TEST(SlideFade, StepsThroughAnEasedFadeAndEndsWhole) {
+    ManualClock clock;
+    SlideRotation banner;
+    show(banner, 3);
+    EXPECT_EQ(banner.transition(), 1);
+    EXPECT_EQ(banner.previousIndex(), -1);
+    QSignalSpy changes(&banner, &SlideRotation::transitionChanged);
+    clock.advance(7000);
+    ASSERT_EQ(banner.index(), 1);
+    expectSteppedFade(clock, banner, SlideRotation::bannerFadeMs, 0);
+    EXPECT_EQ(changes.count(), SlideRotation::fadeSteps + 1);
+    clock.advance(6000); // nothing moves between turns
+    EXPECT_EQ(changes.count(), SlideRotation::fadeSteps + 1);
+
+    // An arrow fades too; so does a hero, in its own time, naming the replaced slide also as
+    // the slide shown.
+    banner.previous();
+    expectSteppedFade(clock, banner, SlideRotation::bannerFadeMs, 1);
+
+    SlideRotation hero;
+    show(hero, 10, SlideRotation::Style::Hero);
+    hero.select(9);
+    clock.advance(SlideRotation::heroFadeMs);
+    hero.setCount(4); // shows slide 1 of 4; the wait goes on
+    clock.advance(5000 - SlideRotation::heroFadeMs);
+    ASSERT_EQ(hero.index(), 0);
+    EXPECT_EQ(hero.previousShownIndex(), 1);
+    expectSteppedFade(clock, hero, SlideRotation::heroFadeMs, 9);
+}
+
+// A change while a slide fades in starts over from the slide coming in, now whole beneath the
+// next one.
+TEST(SlideFade, AChangeMidFadeStartsOverFromTheSlideComingIn) {
+    ManualClock clock;
+    SlideRotation r;
+    show(r, 4);
+    r.next();
+    clock.advance(5 * 45);
+    EXPECT_NEAR(r.transition(), 0.5, 1e-9);
+    r.select(3);
+    expectSteppedFade(clock, r, SlideRotation::bannerFadeMs, 1);
+}
+
+// With reduced motion, off screen or with other slides, a change is whole at once and a running
+// fade ends.
+TEST(SlideFade, ReducedMotionOffScreenAndNewSlidesChangeAtOnce) {
+    ManualClock clock;
+    const auto whole = [](const SlideRotation &r) { return r.transition() == 1 && r.previousIndex() == -1; };
+    const auto midFade = [&clock](SlideRotation &r) {
+        r.next();
+        clock.advance(100);
+        ASSERT_GT(r.transition(), 0);
+        ASSERT_LT(r.transition(), 1);
+    };
+
+    SlideRotation calm;
+    calm.setReduceMotion(true);
+    show(calm, 3);
+    QSignalSpy changes(&calm, &SlideRotation::transitionChanged);
+    calm.next();
+    EXPECT_EQ(calm.index(), 1);
+    EXPECT_TRUE(whole(calm));
+    EXPECT_EQ(changes.count(), 0);
+    calm.setReduceMotion(false);
+    midFade(calm);
+    calm.setReduceMotion(true);
+    EXPECT_TRUE(whole(calm));
+
+    SlideRotation hero; // the hero's advance goes on with reduced motion; its fade does not
+    show(hero, 3, SlideRotation::Style::Hero);
+    hero.setReduceMotion(true);
+    clock.advance(5000);
+    EXPECT_EQ(hero.index(), 1);
+    EXPECT_TRUE(whole(hero));
+
+    SlideRotation away;
+    away.setCount(3);
+    away.next();
+    EXPECT_TRUE(whole(away));
+    away.setActive(true);
+    midFade(away);
+    away.setActive(false);
+    EXPECT_TRUE(whole(away));
+
+    SlideRotation fewer;
+    show(fewer, 3);
+    midFade(fewer);
+    fewer.setCount(2);
+    EXPECT_TRUE(whole(fewer));
+    EXPECT_EQ(fewer.index(), 1);
+}
