@@ -70,21 +70,14 @@ Column {
         width: slider.width
         height: 32
 
-        Row {
+        DV_SlideDots {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 6
-            Repeater {
-                model: slider.slideCount
-                delegate: DV_SlideDot {}
-                onItemAdded: (index, item) => {
-                    const dot = item as DV_SlideDot
-                    dot.current = Qt.binding(() => index === rotator.index)
-                    dot.replaced = Qt.binding(() => index === rotator.previousIndex)
-                    dot.progress = Qt.binding(() => rotator.transition)
-                    dot.clicked.connect(() => rotator.select(index))
-                }
-            }
+            count: slider.slideCount
+            currentIndex: rotator.index
+            replacedIndex: rotator.previousIndex
+            progress: rotator.transition
+            onSelected: index => rotator.select(index)
         }
 
         Row {

@@ -153,25 +153,17 @@ Column {
         width: hero.width
         height: 5
         visible: hero.slideCount > 0
-        Row {
+        DV_SlideDots {
             anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 6
-            Repeater {
-                model: Math.min(hero.slideCount, 8)
-                delegate: DV_SlideDot {}
-                onItemAdded: (index, item) => {
-                    const dot = item as DV_SlideDot
-                    // The hero's own sizes.
-                    dot.objectName = "heroDot"
-                    dot.dotHeight = 5
-                    dot.currentWidth = 16
-                    dot.otherOpacity = 0.4
-                    dot.current = Qt.binding(() => index === rotator.index)
-                    dot.replaced = Qt.binding(() => index === rotator.previousIndex)
-                    dot.progress = Qt.binding(() => rotator.transition)
-                    dot.clicked.connect(() => rotator.select(index))
-                }
-            }
+            count: Math.min(hero.slideCount, 8)
+            currentIndex: rotator.index
+            replacedIndex: rotator.previousIndex
+            progress: rotator.transition
+            dotName: "heroDot"
+            dotHeight: 5
+            currentWidth: 16
+            otherOpacity: 0.4
+            onSelected: index => rotator.select(index)
         }
     }
 }

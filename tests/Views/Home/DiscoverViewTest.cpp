@@ -183,6 +183,7 @@ TEST_F(DiscoverViewTest, TheBannerComingInFadesOverTheOneReplaced) {
     EXPECT_GT(slides[1]->z(), slides[0]->z());
     EXPECT_DOUBLE_EQ(dots[0]->width(), 15.5);
     EXPECT_DOUBLE_EQ(dots[1]->width(), 15.5);
+    EXPECT_DOUBLE_EQ(dots[1]->x(), dots[0]->x() + 15.5 + 6);
     clock.advance(SlideRotation::bannerFadeMs / 2);
     EXPECT_EQ(slides[0]->opacity(), 0);
     EXPECT_EQ(slides[1]->opacity(), 1);

@@ -40,7 +40,10 @@ struct HeroSliderViewTest : ::testing::TestWithParam<bool> {
                                 {QStringLiteral("backgroundImage"), QString()}};
         slides.setRows(rows);
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Reveziz\nHeroSliderView { width: 600 }", QUrl());
+        // Right to left, as the application lays its windows out.
+        component.setData("import QtQuick\nimport Reveziz\nHeroSliderView { width: 600; "
+                          "LayoutMirroring.enabled: true; LayoutMirroring.childrenInherit: true }",
+                          QUrl());
         view.reset(qobject_cast<QQuickItem *>(component.create()));
         ASSERT_TRUE(view) << component.errorString().toStdString();
         view->setProperty("slides", QVariant::fromValue(static_cast<QObject *>(&slides)));
@@ -57,7 +60,16 @@ struct HeroSliderViewTest : ::testing::TestWithParam<bool> {
     double opacityOf(int slide) {
         return named(view.get(), QStringLiteral("heroSlide")).value(slide)->opacity();
     }
-    double dotWidth(int dot) { return named(view.get(), QStringLiteral("heroDot")).value(dot)->width(); }
+    QQuickItem *dot(int position) { return named(view.get(), QStringLiteral("heroDot")).value(position); }
+    double dotWidth(int position) { return dot(position)->width(); }
+    // The dots from the first, on the right, 6 apart and filling their row.
+    void expectDotsInARow() {
+        const double rowWidth = dot(0)->parentItem()->width();
+        EXPECT_DOUBLE_EQ(dot(0)->x() + dotWidth(0), rowWidth);
+        for (int i = 1; i < 3; ++i)
+            EXPECT_DOUBLE_EQ(dot(i)->x() + dotWidth(i) + 6, dot(i - 1)->x()) << "dot " << i;
+        EXPECT_DOUBLE_EQ(dot(2)->x(), 0);
+    }
 
     hometest::ManualClock clock;
     ViewHarness objects;
@@ -93,12 +105,14 @@ TEST_P(HeroSliderViewTest, ASlideChangeCrossFadesUnlessMotionIsReduced) {
         EXPECT_DOUBLE_EQ(opacityOf(1), 0.5);
         EXPECT_DOUBLE_EQ(dotWidth(0), 10.5);
         EXPECT_DOUBLE_EQ(dotWidth(1), 10.5);
+        expectDotsInARow();
         clock.advance(175);
         EXPECT_EQ(opacityOf(0), 0);
         EXPECT_EQ(opacityOf(1), 1);
         EXPECT_EQ(dotWidth(0), 5);
         EXPECT_EQ(dotWidth(1), 16);
     }
+    expectDotsInARow();
 }
 
 INSTANTIATE_TEST_SUITE_P(Motion, HeroSliderViewTest, ::testing::Values(false, true),
