@@ -3,23 +3,18 @@ import QtQuick.Controls
 import Reveziz
 
 // One banner of a slider: its picture, shown (and clickable, and exposed to accessibility)
-// only while it is the current one. The banner that becomes current fades in over the one it
-// replaces, which stays whole beneath it until the fade ends: the same cross-fade as fading
-// both, with one picture blended a frame instead of two. The slider's rotation steps the fade.
+// only while it is the current one. The slider fades the banner that becomes current in over
+// the one it replaces, which stays whole beneath it until the fade ends: the same cross-fade as
+// fading both, with one picture blended a frame instead of two.
 AbstractButton {
     id: slide
 
     required property var record
     required property int index
     property bool current: false
-    // The banner being replaced while the slider changes banners.
-    property bool replaced: false
-    // How far the change of banner has come: 1 once done.
-    property real progress: 1
 
     objectName: "bannerSlide"
-    z: slide.current ? 1 : 0
-    opacity: slide.current ? slide.progress : slide.replaced ? 1 : 0
+    opacity: slide.current ? 1 : 0
     enabled: slide.current
     Accessible.ignored: !slide.current
     Accessible.name: DiscoverLayout.bannerLabel(slide.record.title, slide.index)

@@ -55,10 +55,15 @@ Column {
                     if (slide.current && frame.activeFocus)
                         slide.forceActiveFocus(Qt.OtherFocusReason)
                 })
-                // The rotation fades each change of banner in steps of its own.
                 slide.current = Qt.binding(() => index === rotator.index)
-                slide.replaced = Qt.binding(() => index === rotator.previousIndex)
-                slide.progress = Qt.binding(() => rotator.transition)
+                // The rotation steps the fade: the banner coming in over the one it replaces,
+                // raised over it only while it fades in (so the change itself, the banner coming
+                // in not yet seen, changes nothing drawn). Each reads the rotation in one binding,
+                // so that a change never passes through a state drawn for nothing.
+                slide.opacity = Qt.binding(() => index === rotator.index ? rotator.transition
+                                                : index === rotator.previousIndex ? 1 : 0)
+                slide.z = Qt.binding(() => index === rotator.index && rotator.transition > 0
+                                          && rotator.transition < 1 ? 1 : 0)
                 slide.clicked.connect(() => DiscoverLayout.openBanner(slide.record.url))
             }
         }
@@ -73,11 +78,8 @@ Column {
         DV_SlideDots {
             anchors.left: parent.left
             anchors.verticalCenter: parent.verticalCenter
+            slideRotation: rotator
             count: slider.slideCount
-            currentIndex: rotator.index
-            replacedIndex: rotator.previousIndex
-            progress: rotator.transition
-            onSelected: index => rotator.select(index)
         }
 
         Row {

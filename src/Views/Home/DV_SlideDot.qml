@@ -3,23 +3,17 @@ import QtQuick.Controls
 import Reveziz
 
 // A page dot of a slider: a capsule, wide and dark for the current slide. While the slides
-// change, the dot of the slide coming in grows and darkens as the one of the slide replaced
-// gives way, both following the slider's `progress` (so the row keeps its width).
+// change, the slider moves `wide` of the dot coming in and of the one giving way in step.
 AbstractButton {
     id: dot
 
     required property int index
-    property bool current: false
-    // The dot of the slide being replaced while the slides change.
-    property bool replaced: false
-    // How far the change of slide has come: 1 once done.
-    property real progress: 1
+    // How far this is the current slide's dot: 1 wide and dark, 0 narrow and light.
+    property real wide: 0
     property real dotHeight: 7
     property real currentWidth: 24
     property real otherOpacity: 0.35
 
-    // 1 for the current slide's dot once the change is done, 0 for any other.
-    readonly property real wide: dot.current ? dot.progress : dot.replaced ? 1 - dot.progress : 0
     readonly property color otherColor: Theme.alpha(Theme.mutedForeground, dot.otherOpacity)
 
     objectName: "slideDot"

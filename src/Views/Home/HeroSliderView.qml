@@ -51,8 +51,11 @@ Column {
 
                 objectName: "heroSlide"
                 anchors.fill: parent
-                z: slide.current ? 1 : 0
-                opacity: slide.current ? rotator.transition : slide.index === rotator.previousShownIndex ? 1 : 0
+                // Raised over the slide it replaces only while it fades in, so that the change
+                // of slide itself changes nothing drawn; each reads the rotation in one binding.
+                z: slide.index === rotator.shownIndex && rotator.transition > 0 && rotator.transition < 1 ? 1 : 0
+                opacity: slide.index === rotator.shownIndex ? rotator.transition
+                                                            : slide.index === rotator.previousShownIndex ? 1 : 0
                 visible: opacity > 0
                 Accessible.ignored: !slide.current
 
@@ -155,15 +158,12 @@ Column {
         visible: hero.slideCount > 0
         DV_SlideDots {
             anchors.horizontalCenter: parent.horizontalCenter
+            slideRotation: rotator
             count: Math.min(hero.slideCount, 8)
-            currentIndex: rotator.index
-            replacedIndex: rotator.previousIndex
-            progress: rotator.transition
             dotName: "heroDot"
             dotHeight: 5
             currentWidth: 16
             otherOpacity: 0.4
-            onSelected: index => rotator.select(index)
         }
     }
 }
