@@ -90,16 +90,9 @@ TEST_P(HeroSliderViewTest, ASlideChangeCrossFadesUnlessMotionIsReduced) {
 
     clock.advance(5000);
     ASSERT_EQ(QQmlProperty::read(view.get(), "index").toInt(), 1);
-    if (reduced) {
-        // At once: the first slide gone, the second whole, the wide dot moved.
-        EXPECT_EQ(opacityOf(0), 0);
-        EXPECT_EQ(opacityOf(1), 1);
-        EXPECT_EQ(dotWidth(0), 5);
-        EXPECT_EQ(dotWidth(1), 16);
-    } else {
+    if (!reduced) {
         // A fade in the rotation's steps: halfway the second slide half in over the first, still
-        // whole beneath it, and the wide dot half moved (the two dots as wide together as ever);
-        // then the second alone.
+        // whole beneath it, and the wide dot half moved (the two dots as wide together as ever).
         clock.advance(175);
         EXPECT_EQ(opacityOf(0), 1);
         EXPECT_DOUBLE_EQ(opacityOf(1), 0.5);
@@ -107,11 +100,13 @@ TEST_P(HeroSliderViewTest, ASlideChangeCrossFadesUnlessMotionIsReduced) {
         EXPECT_DOUBLE_EQ(dotWidth(1), 10.5);
         expectDotsInARow();
         clock.advance(175);
-        EXPECT_EQ(opacityOf(0), 0);
-        EXPECT_EQ(opacityOf(1), 1);
-        EXPECT_EQ(dotWidth(0), 5);
-        EXPECT_EQ(dotWidth(1), 16);
     }
+    // The first slide gone, the second whole, the wide dot moved: at once with reduced motion,
+    // else once the fade is done.
+    EXPECT_EQ(opacityOf(0), 0);
+    EXPECT_EQ(opacityOf(1), 1);
+    EXPECT_EQ(dotWidth(0), 5);
+    EXPECT_EQ(dotWidth(1), 16);
     expectDotsInARow();
 }
 
