@@ -37,79 +37,119 @@ ApplicationWindow {
         content.focusChosenSection()
     }
 
+    // The menus' commands: their shortcuts work from the start; the menus list them from a
+    // turn after the first frame (making the entries would hold the first frame back).
+    Action {
+        id: aboutAction
+        objectName: "aboutAction"
+        text: "About Reveziz"
+        onTriggered: content.openAbout()
+    }
+    Action {
+        id: checkForUpdatesAction
+        objectName: "checkForUpdatesAction"
+        text: "Check for Updates\u2026"
+        enabled: AppState.canCheckForApplicationUpdate
+        onTriggered: AppState.startApplicationUpdateCheck()
+    }
+    // Ctrl+Alt+L locks the screen and Ctrl+Alt+D shows the desktop on most desktops, so the
+    // appearance keys use Ctrl+Shift.
+    Action {
+        id: systemAction
+        objectName: "system"
+        text: "System"
+        shortcut: "Ctrl+Shift+S"
+        checkable: true
+        checked: AppearanceManager.mode === "system"
+        onTriggered: AppearanceManager.mode = "system"
+    }
+    Action {
+        id: lightAction
+        objectName: "light"
+        text: "Light"
+        shortcut: "Ctrl+Shift+L"
+        checkable: true
+        checked: AppearanceManager.mode === "light"
+        onTriggered: AppearanceManager.mode = "light"
+    }
+    Action {
+        id: darkAction
+        objectName: "dark"
+        text: "Dark"
+        shortcut: "Ctrl+Shift+D"
+        checkable: true
+        checked: AppearanceManager.mode === "dark"
+        onTriggered: AppearanceManager.mode = "dark"
+    }
+    Action {
+        id: quitAction
+        objectName: "quitAction"
+        text: "Quit Reveziz"
+        shortcut: "Ctrl+Q"
+        onTriggered: AppDelegate.requestQuit()
+    }
+    Action { id: navDiscover; objectName: "navDiscover"; text: "Discover"; shortcut: "Ctrl+1"; onTriggered: window.select("discover") }
+    Action { id: navApps; objectName: "navApps"; text: "Apps"; shortcut: "Ctrl+2"; onTriggered: window.select("apps") }
+    Action { id: navGames; objectName: "navGames"; text: "Games"; shortcut: "Ctrl+3"; onTriggered: window.select("games") }
+    Action { id: navCategories; objectName: "navCategories"; text: "Categories"; shortcut: "Ctrl+4"; onTriggered: window.select("categories") }
+    Action { id: navDownloads; objectName: "navDownloads"; text: "Downloads"; shortcut: "Ctrl+5"; onTriggered: window.select("downloads") }
+    Action { id: navInstalled; objectName: "navInstalled"; text: "Manage Apps"; shortcut: "Ctrl+6"; onTriggered: window.select("installed") }
+    Action { id: navSettings; objectName: "navSettings"; text: "Settings"; shortcut: "Ctrl+,"; onTriggered: window.select("settings") }
+
+    Menu {
+        id: appearanceMenu
+        objectName: "appearanceMenu"
+        delegate: ShortcutMenuItem {}
+        title: "Appearance"
+    }
+    Component {
+        id: separator
+        MenuSeparator {}
+    }
+
     menuBar: MenuBar {
         objectName: "menuBar"
 
         Menu {
+            id: applicationMenu
             objectName: "applicationMenu"
             delegate: ShortcutMenuItem {}
             title: "Reveziz"
-
-            Action {
-                objectName: "aboutAction"
-                text: "About Reveziz"
-                onTriggered: content.openAbout()
-            }
-            Action {
-                objectName: "checkForUpdatesAction"
-                text: "Check for Updates\u2026"
-                enabled: AppState.canCheckForApplicationUpdate
-                onTriggered: AppState.startApplicationUpdateCheck()
-            }
-            Menu {
-                objectName: "appearanceMenu"
-                delegate: ShortcutMenuItem {}
-                title: "Appearance"
-
-                // Ctrl+Alt+L locks the screen and Ctrl+Alt+D shows the desktop on most
-                // desktops, so the appearance keys use Ctrl+Shift.
-                Action {
-                    objectName: "system"
-                    text: "System"
-                    shortcut: "Ctrl+Shift+S"
-                    checkable: true
-                    checked: AppearanceManager.mode === "system"
-                    onTriggered: AppearanceManager.mode = "system"
-                }
-                Action {
-                    objectName: "light"
-                    text: "Light"
-                    shortcut: "Ctrl+Shift+L"
-                    checkable: true
-                    checked: AppearanceManager.mode === "light"
-                    onTriggered: AppearanceManager.mode = "light"
-                }
-                Action {
-                    objectName: "dark"
-                    text: "Dark"
-                    shortcut: "Ctrl+Shift+D"
-                    checkable: true
-                    checked: AppearanceManager.mode === "dark"
-                    onTriggered: AppearanceManager.mode = "dark"
-                }
-            }
-            MenuSeparator {}
-            Action {
-                objectName: "quitAction"
-                text: "Quit Reveziz"
-                shortcut: "Ctrl+Q"
-                onTriggered: AppDelegate.requestQuit()
-            }
         }
-
         Menu {
+            id: navigateMenu
             objectName: "navigateMenu"
             delegate: ShortcutMenuItem {}
             title: "Navigate"
-
-            Action { objectName: "navDiscover"; text: "Discover"; shortcut: "Ctrl+1"; onTriggered: window.select("discover") }
-            Action { objectName: "navApps"; text: "Apps"; shortcut: "Ctrl+2"; onTriggered: window.select("apps") }
-            Action { objectName: "navGames"; text: "Games"; shortcut: "Ctrl+3"; onTriggered: window.select("games") }
-            Action { objectName: "navCategories"; text: "Categories"; shortcut: "Ctrl+4"; onTriggered: window.select("categories") }
-            Action { objectName: "navDownloads"; text: "Downloads"; shortcut: "Ctrl+5"; onTriggered: window.select("downloads") }
-            Action { objectName: "navInstalled"; text: "Manage Apps"; shortcut: "Ctrl+6"; onTriggered: window.select("installed") }
-            Action { objectName: "navSettings"; text: "Settings"; shortcut: "Ctrl+,"; onTriggered: window.select("settings") }
         }
+    }
+
+    property bool menusFilled: false
+    function fillMenus() {
+        if (window.menusFilled)
+            return
+        window.menusFilled = true
+        for (const action of [systemAction, lightAction, darkAction])
+            appearanceMenu.addAction(action)
+        applicationMenu.addAction(aboutAction)
+        applicationMenu.addAction(checkForUpdatesAction)
+        applicationMenu.addMenu(appearanceMenu)
+        applicationMenu.addItem(separator.createObject(applicationMenu.contentItem) as MenuSeparator)
+        applicationMenu.addAction(quitAction)
+        for (const action of [navDiscover, navApps, navGames, navCategories, navDownloads, navInstalled, navSettings])
+            navigateMenu.addAction(action)
+    }
+    Connections {
+        target: content.controller
+        enabled: !window.menusFilled
+        function onFirstFrameShownChanged() {
+            menusLater.start()
+        }
+    }
+    Timer {
+        id: menusLater
+        interval: 0
+        onTriggered: window.fillMenus()
     }
 
     ContentView {
