@@ -85,6 +85,10 @@ RowLayout {
             return
         if ((frame.controller && frame.controller.searchPresented) || AuthService.isLoginPresented)
             return
+        // Under a sheet (or in a window not shown) the keyboard stays where it is: a page behind a
+        // modal sheet must not take keys meant for the sheet. The page takes it once it is seen.
+        if (!frame.OnScreen.shown)
+            return
         const always = frame.pageFocusWanted === 2
         frame.pageFocusWanted = 0
         if (always || !frame.focusIsInPlace())
@@ -109,6 +113,13 @@ RowLayout {
         target: AuthService
         function onIsLoginPresentedChanged() {
             pageFocusLater.restart()
+        }
+    }
+    Connections {
+        target: frame.OnScreen
+        function onShownChanged() {
+            if (frame.OnScreen.shown && frame.pageFocusWanted > 0)
+                pageFocusLater.restart()
         }
     }
 

@@ -142,6 +142,31 @@ TEST_F(KeyboardWithClientUpdate, EscapeClosesTheClientUpdateSheet) {
     ASSERT_TRUE(settleUntil([&] { return itemIn(overlay, "applicationUpdateView") == nullptr; }));
 }
 
+// A section chosen while the client-update sheet is open (from the tray panel or a notification)
+// leaves the keyboard in the sheet: keys meant for it never reach the page behind. The page takes
+// the focus when the sheet closes.
+TEST_F(KeyboardWithClientUpdate, ASectionChosenUnderASheetTakesTheKeyboardWhenTheSheetCloses) {
+    QQuickItem *overlay = window->contentItem();
+    ASSERT_TRUE(settleUntil([&] { return itemIn(overlay, "applicationUpdateView") != nullptr; }, 15000));
+    QQuickItem *sheet = itemIn(overlay, "applicationUpdateView")->parentItem();
+    ASSERT_TRUE(settleUntil([&] { return focusInside(sheet); }));
+    app->appState().select(QStringLiteral("installed"));
+    ASSERT_TRUE(waitForItem("installedSearch"));
+    // The page would take the keyboard within a few turns of the event loop.
+    EXPECT_FALSE(settleUntil([&] { return !focusInside(sheet); }, 2000))
+        << "the focus left the sheet for " << nameOf(focused()).toStdString();
+    key(Qt::Key_X);
+    EXPECT_EQ(item("installedSearch")->property("text").toString(), QString());
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return !app->appState().showAppUpdateSheet(); }));
+    QQuickItem *page = item("sectionRoot");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(settleUntil([&] {
+        return focusInside(page) && focused() != page && focused()->activeFocusOnTab();
+    })) << "focus on "
+        << nameOf(focused()).toStdString();
+}
+
 // Ctrl+1, then Tab through the store front: every control the keyboard reaches is scrolled into
 // view first, and Return on a "دریافت" below the fold acts on the one the user now sees.
 TEST_F(Keyboard, TabScrollsEachFocusedControlIntoViewBeforeReturnActs) {
