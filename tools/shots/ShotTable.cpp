@@ -793,8 +793,10 @@ const std::vector<Shot> &shotTable() {
          .settleMs = 500,
          .action =
              [](QObject *window) {
-                 if (QObject *about = window->findChild<QObject *>(QStringLiteral("aboutDialog")))
-                     QMetaObject::invokeMethod(about, "open");
+                 // As the window's menu does: the panel is made on demand when the window's sheets
+                 // are not made yet.
+                 if (QObject *about = window->findChild<QObject *>(QStringLiteral("aboutAction")))
+                     QMetaObject::invokeMethod(about, "trigger");
              }},
         // The font menu open on the settings page (its highlighted row).
         {.name = QStringLiteral("settings-font-menu"),
