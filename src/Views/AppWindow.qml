@@ -124,11 +124,7 @@ ApplicationWindow {
         }
     }
 
-    property bool menusFilled: false
     function fillMenus() {
-        if (window.menusFilled)
-            return
-        window.menusFilled = true
         for (const action of [systemAction, lightAction, darkAction])
             appearanceMenu.addAction(action)
         applicationMenu.addAction(aboutAction)
@@ -140,16 +136,10 @@ ApplicationWindow {
             navigateMenu.addAction(action)
     }
     Connections {
-        target: content.controller
-        enabled: !window.menusFilled
-        function onFirstFrameShownChanged() {
-            menusLater.start()
+        target: content
+        function onAfterFirstFrameChanged() {
+            window.fillMenus()
         }
-    }
-    Timer {
-        id: menusLater
-        interval: 0
-        onTriggered: window.fillMenus()
     }
 
     ContentView {

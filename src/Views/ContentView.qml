@@ -88,28 +88,30 @@ Item {
         }
     }
 
-    // The window's sheets, made on a later turn once the first frame is on screen, or at once
-    // when the About panel or a sheet is asked for before.
-    property bool sheetsDue: false
+    // True from the turn after the window's first frame: what the first screen does not show
+    // (the window's sheets, the menus' entries) is made then.
+    property bool afterFirstFrame: false
+    // The window's sheets, made after the first frame, or at once when the About panel or a
+    // sheet is asked for before.
     property bool sheetsWanted: false
     Connections {
         target: root.Window.window
         enabled: !main.firstFrameShown
         function onFrameSwapped() {
             main.firstFrameShown = true
-            sheetsLater.start()
+            afterFirstFrameTurn.start()
         }
     }
     Timer {
-        id: sheetsLater
+        id: afterFirstFrameTurn
         interval: 0
-        onTriggered: root.sheetsDue = true
+        onTriggered: root.afterFirstFrame = true
     }
     Loader {
         id: sheets
         objectName: "sheetsLoader"
         anchors.fill: parent
-        active: root.sheetsDue || root.sheetsWanted || AppState.showConnectionHelp
+        active: root.afterFirstFrame || root.sheetsWanted || AppState.showConnectionHelp
                 || AppState.showAppUpdateSheet || Object.keys(AppState.cancelConfirmation).length > 0
         source: "WindowSheets.qml"
     }
