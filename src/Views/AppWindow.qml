@@ -96,12 +96,6 @@ ApplicationWindow {
     Action { id: navInstalled; objectName: "navInstalled"; text: "Manage Apps"; shortcut: "Ctrl+6"; onTriggered: window.select("installed") }
     Action { id: navSettings; objectName: "navSettings"; text: "Settings"; shortcut: "Ctrl+,"; onTriggered: window.select("settings") }
 
-    Menu {
-        id: appearanceMenu
-        objectName: "appearanceMenu"
-        delegate: ShortcutMenuItem {}
-        title: "Appearance"
-    }
     Component {
         id: separator
         MenuSeparator {}
@@ -115,6 +109,15 @@ ApplicationWindow {
             objectName: "applicationMenu"
             delegate: ShortcutMenuItem {}
             title: "Reveziz"
+
+            // The submenu belongs to the menu that shows it: a menu going with the window
+            // removes its entries, the submenu's among them, while the submenu still exists.
+            Menu {
+                id: appearanceMenu
+                objectName: "appearanceMenu"
+                delegate: ShortcutMenuItem {}
+                title: "Appearance"
+            }
         }
         Menu {
             id: navigateMenu
@@ -127,9 +130,9 @@ ApplicationWindow {
     function fillMenus() {
         for (const action of [systemAction, lightAction, darkAction])
             appearanceMenu.addAction(action)
-        applicationMenu.addAction(aboutAction)
-        applicationMenu.addAction(checkForUpdatesAction)
-        applicationMenu.addMenu(appearanceMenu)
+        // Above the appearance submenu, the menu's first entry.
+        applicationMenu.insertAction(0, aboutAction)
+        applicationMenu.insertAction(1, checkForUpdatesAction)
         applicationMenu.addItem(separator.createObject(applicationMenu.contentItem) as MenuSeparator)
         applicationMenu.addAction(quitAction)
         for (const action of [navDiscover, navApps, navGames, navCategories, navDownloads, navInstalled, navSettings])

@@ -266,6 +266,20 @@ TEST_F(Driven, TheMenusShowTheirShortcuts) {
     const QMap<QString, QString> application = shortcutsOf(QStringLiteral("applicationMenu"));
     EXPECT_EQ(application.value(QStringLiteral("Quit Reveziz")), QStringLiteral("Ctrl+Q"));
     EXPECT_FALSE(application.contains(QStringLiteral("About Reveziz")));
+    // The application menu's entries in their order, the appearance submenu among them.
+    auto *applicationMenu = window->findChild<QObject *>(QStringLiteral("applicationMenu"));
+    ASSERT_NE(applicationMenu, nullptr);
+    QStringList entries;
+    for (int i = 0; i < applicationMenu->property("count").toInt(); ++i) {
+        QQuickItem *entry = nullptr;
+        QMetaObject::invokeMethod(applicationMenu, "itemAt", Q_RETURN_ARG(QQuickItem *, entry),
+                                  Q_ARG(int, i));
+        entries << (entry && entry->inherits("QQuickMenuItem") ? entry->property("text").toString()
+                                                               : QStringLiteral("-"));
+    }
+    EXPECT_EQ(entries, QStringList({QStringLiteral("About Reveziz"),
+                                    QStringLiteral("Check for Updates\u2026"), QStringLiteral("Appearance"),
+                                    QStringLiteral("-"), QStringLiteral("Quit Reveziz")}));
     const QMap<QString, QString> navigate = shortcutsOf(QStringLiteral("navigateMenu"));
     EXPECT_EQ(navigate.value(QStringLiteral("Discover")), QStringLiteral("Ctrl+1"));
     EXPECT_EQ(navigate.value(QStringLiteral("Manage Apps")), QStringLiteral("Ctrl+6"));
