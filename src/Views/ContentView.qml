@@ -146,15 +146,17 @@ Item {
         }
     }
 
-    // Back and forward: Ctrl+[ and Ctrl+], Alt+Left and Alt+Right, the mouse's own buttons.
+    // Back and forward: Ctrl+[ and Ctrl+], Alt+Left and Alt+Right, the mouse's own buttons. They
+    // move the pages only while the frame is seen: never behind a sheet or the sign-in card.
+    readonly property bool pagesSeen: frameLoader.item !== null && (frameLoader.item as MainFrame).seen
     Shortcut {
         sequences: ["Ctrl+[", "Alt+Left"]
-        enabled: AppState.canNavigateBack
+        enabled: AppState.canNavigateBack && root.pagesSeen
         onActivated: AppState.navigateBack()
     }
     Shortcut {
         sequences: ["Ctrl+]", "Alt+Right"]
-        enabled: AppState.canNavigateForward
+        enabled: AppState.canNavigateForward && root.pagesSeen
         onActivated: AppState.navigateForward()
     }
 
@@ -165,11 +167,11 @@ Item {
     Connections {
         target: focusRing.tracker
         function onBackRequested() {
-            if (AppState.canNavigateBack)
+            if (AppState.canNavigateBack && root.pagesSeen)
                 AppState.navigateBack()
         }
         function onForwardRequested() {
-            if (AppState.canNavigateForward)
+            if (AppState.canNavigateForward && root.pagesSeen)
                 AppState.navigateForward()
         }
     }

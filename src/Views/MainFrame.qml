@@ -15,6 +15,9 @@ RowLayout {
     // Set by the main window's content; a frame without one shows the section alone.
     property MainWindowController controller
     readonly property int layerCount: controller ? controller.layers.count : 0
+    // Seen, and not under a sheet, the sign-in card or the search overlay: only then do back and
+    // forward move its pages.
+    readonly property bool seen: frame.OnScreen.shown
 
     // The page on top: the last detail page opened, or the section's root page.
     function topPage(): Item {

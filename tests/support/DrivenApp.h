@@ -23,6 +23,11 @@
 
 class DrivenApp : public ::testing::Test {
 public:
+    // How long a wait on what an input or a service answer promised may take: the whole window
+    // under the sanitizers on a machine loaded many times over its cores needs seconds for what
+    // takes a frame alone. A wait that holds returns as soon as it holds.
+    static constexpr int loadedMachineMs = 30000;
+
     // The application's options for a test: the given service, downloads under the test's home
     // with no sweep, a manual network path, recording workspace, notifier and shell, no
     // installed-apps checks and no tray icon.
@@ -80,11 +85,6 @@ protected:
             window->close();
         app.reset();
     }
-
-    // How long a wait on what an input or a service answer promised may take: the whole window
-    // under the sanitizers on a machine loaded many times over its cores needs seconds for what
-    // takes a frame alone. A wait that holds returns as soon as it holds.
-    static constexpr int loadedMachineMs = 30000;
 
     // Waits as the window's event loop would run: pages that were closed are deleted meanwhile.
     static bool settleUntil(const std::function<bool()> &done, int timeoutMs = loadedMachineMs) {

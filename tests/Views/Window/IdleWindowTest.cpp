@@ -26,7 +26,7 @@
 namespace {
 
 // Waits as the window's event loop would run: what the window let go of is deleted meanwhile.
-bool settleUntil(const std::function<bool()> &done, int timeoutMs = 5000) {
+bool settleUntil(const std::function<bool()> &done, int timeoutMs = DrivenApp::loadedMachineMs) {
     return waitUntil(
         [&] {
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -106,7 +106,7 @@ struct IdleWindow : ::testing::Test {
         static QElapsedTimer clock;
         if (!clock.isValid())
             clock.start();
-        while (!there() && timer.elapsed() < 15000) {
+        while (!there() && timer.elapsed() < DrivenApp::loadedMachineMs) {
             const int dy = bottom ? -120 : 120;
             QWheelEvent event(over, window->mapToGlobal(over), QPoint(), QPoint(0, dy), Qt::NoButton,
                               Qt::NoModifier, Qt::NoScrollPhase, false);
@@ -134,16 +134,14 @@ struct IdleWindow : ::testing::Test {
 
 TEST_F(IdleWindow, NothingMovesUnseenOnTheFirstScreenNorInTheTray) {
     // The first screen settles: the discover page with its pictures, the update sheet over it.
-    ASSERT_TRUE(settleUntil(
-        [&] {
-            QQuickItem *discover = shown(QStringLiteral("discoverView"));
-            return discover && QQmlProperty::read(discover, QStringLiteral("ready")).toBool() &&
-                   !waitingForPictures(discover) && shown(QStringLiteral("applicationUpdateView"));
-        },
-        15000));
+    ASSERT_TRUE(settleUntil([&] {
+        QQuickItem *discover = shown(QStringLiteral("discoverView"));
+        return discover && QQmlProperty::read(discover, QStringLiteral("ready")).toBool() &&
+               !waitingForPictures(discover) && shown(QStringLiteral("applicationUpdateView"));
+    }));
     // A fade that was under way ends by itself; what still runs unseen then never ends. Under the
     // sheet, the banners hold still.
-    settleUntil([&] { return runningUnseen(window).isEmpty(); }, 3000);
+    settleUntil([&] { return runningUnseen(window).isEmpty(); });
     EXPECT_EQ(runningUnseen(window), QString()) << "runs while not seen, under the update sheet";
 
     // The sheet goes (Escape): the top banner turns again, seen, with the pointer off it.
@@ -163,7 +161,7 @@ TEST_F(IdleWindow, NothingMovesUnseenOnTheFirstScreenNorInTheTray) {
             .arg(QQmlProperty::read(p, "originY").toDouble())
             .toStdString();
     }();
-    settleUntil([&] { return runningUnseen(window).isEmpty(); }, 3000);
+    settleUntil([&] { return runningUnseen(window).isEmpty(); });
     EXPECT_EQ(runningUnseen(window), QString()) << "runs while scrolled out of view";
     EXPECT_FALSE(advanceOf(QStringLiteral("topSlider")));
     ASSERT_TRUE(scrollTo(false));
@@ -171,7 +169,7 @@ TEST_F(IdleWindow, NothingMovesUnseenOnTheFirstScreenNorInTheTray) {
 
     // The screen locked: nothing of the window runs; unlocked, the banner turns again.
     session->lock(true);
-    settleUntil([&] { return running().isEmpty(); }, 3000);
+    settleUntil([&] { return running().isEmpty(); });
     EXPECT_EQ(running(), QString()) << "runs while the screen is locked";
     session->lock(false);
     ASSERT_TRUE(settleUntil([&] { return advanceSeen(QStringLiteral("topSlider")); }));
@@ -179,7 +177,7 @@ TEST_F(IdleWindow, NothingMovesUnseenOnTheFirstScreenNorInTheTray) {
     // Minimized: nothing runs unseen, the banner included.
     window->showMinimized();
     ASSERT_TRUE(settleUntil([&] { return window->visibility() == QWindow::Minimized; }));
-    settleUntil([&] { return runningUnseen(window).isEmpty(); }, 3000);
+    settleUntil([&] { return runningUnseen(window).isEmpty(); });
     EXPECT_EQ(runningUnseen(window), QString()) << "runs in the minimized window";
     EXPECT_FALSE(advanceOf(QStringLiteral("topSlider")));
     window->showNormal();
@@ -188,7 +186,7 @@ TEST_F(IdleWindow, NothingMovesUnseenOnTheFirstScreenNorInTheTray) {
     // Closed to the tray: nothing of the window runs any more.
     window->close();
     ASSERT_TRUE(settleUntil([&] { return !window->isVisible(); }));
-    settleUntil([&] { return runningUnseen(window).isEmpty(); }, 3000);
+    settleUntil([&] { return runningUnseen(window).isEmpty(); });
     EXPECT_EQ(runningUnseen(window), QString()) << "runs in the closed window";
     EXPECT_FALSE(advanceOf(QStringLiteral("topSlider")));
     ASSERT_TRUE(app);

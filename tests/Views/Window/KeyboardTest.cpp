@@ -167,6 +167,41 @@ TEST_F(KeyboardWithClientUpdate, ASectionChosenUnderASheetTakesTheKeyboardWhenTh
         << nameOf(focused()).toStdString();
 }
 
+// Back and forward move the pages only where they are seen: under the client-update sheet or the
+// sign-in card, Alt+Left, Ctrl+[ and the mouse's back button leave the page behind as it was.
+TEST_F(KeyboardWithClientUpdate, BackAndForwardLeaveThePagesUnderASheetOrTheSignInCard) {
+    AppState &state = app->appState();
+    QQuickItem *overlay = window->contentItem();
+    ASSERT_TRUE(settleUntil([&] { return itemIn(overlay, "applicationUpdateView") != nullptr; }, 15000));
+    state.navigateToSoftware(QStringLiteral("lumina-photo"));
+    ASSERT_TRUE(waitForItem("appDetailView"));
+    const auto tryBack = [&](QQuickItem *at) {
+        key(Qt::Key_Left, Qt::AltModifier);
+        key(Qt::Key_BracketLeft, Qt::ControlModifier);
+        clickAt(at, QPointF(at->width() / 2, at->height() / 2), Qt::BackButton);
+    };
+
+    QQuickItem *sheet = itemIn(overlay, "applicationUpdateView");
+    tryBack(sheet);
+    EXPECT_EQ(state.history().stack.size(), 1) << "went back behind the update sheet";
+    EXPECT_TRUE(state.showAppUpdateSheet());
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return itemIn(overlay, "applicationUpdateView") == nullptr; }));
+
+    state.auth()->presentLogin();
+    ASSERT_TRUE(waitForItem("mobileStep"));
+    ASSERT_TRUE(settleUntil([&] { return item("mobileField") && focusInside(item("mobileField")); }));
+    tryBack(item("card"));
+    EXPECT_EQ(state.history().stack.size(), 1) << "went back behind the sign-in card";
+    EXPECT_NE(item("loginView"), nullptr);
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return item("loginView") == nullptr; }));
+
+    // Seen again, the page goes back.
+    key(Qt::Key_Left, Qt::AltModifier);
+    EXPECT_TRUE(settleUntil([&] { return state.history().stack.isEmpty(); }));
+}
+
 // Ctrl+1, then Tab through the store front: every control the keyboard reaches is scrolled into
 // view first, and Return on a "دریافت" below the fold acts on the one the user now sees.
 TEST_F(Keyboard, TabScrollsEachFocusedControlIntoViewBeforeReturnActs) {
