@@ -4,8 +4,9 @@
 //
 //   reveziz_bench_discover [--runs N] [--width W] [--height H] [--offscreen]
 //
-// The application draws into a real window (xcb) on a private Xvfb with openbox, as on a
-// desktop; --offscreen draws offscreen instead. The benchmark starts the stand-in service once, then runs
+// The application draws into a real window (xcb) on a private Xvfb with openbox, with a session
+// bus (its own where the environment has none), as on a desktop; --offscreen draws offscreen
+// instead. The benchmark starts the stand-in service once, then runs
 // itself N times (default 10) as a fresh process that starts the real application against it, and prints
 // every run and the medians. Each run has its own empty home, so nothing is cached across runs; the scroll
 // pass of a run comes after its images arrived, so it scrolls with images cached.
@@ -227,6 +228,7 @@ int main(int argc, char **argv) {
     std::unique_ptr<X11Rig> rig;
     if (!openBenchDisplay(parser.isSet(QStringLiteral("offscreen")), "discover bench", rig))
         return 1;
+    const std::unique_ptr<PrivateSessionBus> bus = openBenchSessionBus("discover bench");
     const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
 
     StandInService standIn;

@@ -323,6 +323,7 @@ int main(int argc, char **argv) {
     std::unique_ptr<X11Rig> rig;
     if (!openBenchDisplay(parser.isSet(QStringLiteral("offscreen")), "downloads page bench", rig))
         return 1;
+    const std::unique_ptr<PrivateSessionBus> bus = openBenchSessionBus("downloads page bench");
     StandInService standIn;
     if (!standIn.start()) {
         std::fprintf(stderr, "downloads page bench: the stand-in service did not start\n");

@@ -112,7 +112,9 @@ ApplicationWindow {
 
             // The submenu belongs to the menu that shows it: a menu going with the window
             // removes its entries, the submenu's among them, while the submenu still exists.
-            Menu {
+            // Held here rather than listed, it gets its entry with the others (an entry made now
+            // would hold the first frame back).
+            property Menu appearance: Menu {
                 id: appearanceMenu
                 objectName: "appearanceMenu"
                 delegate: ShortcutMenuItem {}
@@ -130,9 +132,9 @@ ApplicationWindow {
     function fillMenus() {
         for (const action of [systemAction, lightAction, darkAction])
             appearanceMenu.addAction(action)
-        // Above the appearance submenu, the menu's first entry.
-        applicationMenu.insertAction(0, aboutAction)
-        applicationMenu.insertAction(1, checkForUpdatesAction)
+        applicationMenu.addAction(aboutAction)
+        applicationMenu.addAction(checkForUpdatesAction)
+        applicationMenu.addMenu(appearanceMenu)
         applicationMenu.addItem(separator.createObject(applicationMenu.contentItem) as MenuSeparator)
         applicationMenu.addAction(quitAction)
         for (const action of [navDiscover, navApps, navGames, navCategories, navDownloads, navInstalled, navSettings])

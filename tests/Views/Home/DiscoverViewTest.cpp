@@ -105,7 +105,7 @@ TEST_F(DiscoverViewTest, ShowsTheSectionsThatHaveContent) {
     EXPECT_LE(picks, 3);
 }
 
-// In the main window the sections take their entries once the window has drawn its first frame:
+// In the main window the sections are made once the window has drawn its first frame:
 // until then the skeleton holds, however early the catalogue came.
 TEST_F(DiscoverViewTest, TheSectionsWaitForTheWindowsFirstFrame) {
     MainWindowController controller;

@@ -1,0 +1,195 @@
+import QtQuick
+import Reveziz
+
+// The store front's sections, each only when it has something to show: the title with the top
+// banners, the editor's picks, the popular applications, the middle banners, the application
+// collections, the newest applications, the games band, the videos and the readings.
+Column {
+    id: sections
+    objectName: "discoverPage"
+
+    // The page's lists; none (nothing to show) until it is given.
+    property DiscoverPage discover: null
+    // The width of the page's column, inside its margins.
+    readonly property real contentWidth: DiscoverLayout.contentWidth(width)
+
+    function openItem(record) {
+        AppState.navigateToItem(record)
+    }
+    function downloadItem(record) {
+        AppState.requestDownload(record, undefined)
+    }
+    function openCollection(record) {
+        AppState.navigateToCollection(record.slug)
+    }
+
+    topPadding: 24
+    spacing: 44
+
+    // 1. The title, and the top banners under it.
+    Column {
+        x: 32
+        width: sections.contentWidth
+        spacing: 18
+        DV_PageTitle {
+            width: parent.width
+        }
+        DV_BannerSlider {
+            objectName: "topSlider"
+            visible: (sections.discover?.topSlides.count ?? 0) > 0
+            width: parent.width
+            slides: sections.discover?.topSlides ?? null
+            reduceMotion: AppearanceManager.reduceMotion
+        }
+    }
+
+    // 2. Editor's picks.
+    DV_Section {
+        objectName: "picksSection"
+        visible: (sections.discover?.picks.count ?? 0) > 0
+        x: 32
+        width: sections.contentWidth
+        title: "انتخاب سردبیر"
+        DV_FillGrid {
+            width: parent.width
+            model: sections.discover?.picks ?? null
+            minItemWidth: 300
+            spacing: 16
+            maxRows: 1
+            delegate: DV_PickCard {}
+            onItemClicked: record => sections.openItem(record)
+            onItemDownload: record => sections.downloadItem(record)
+        }
+    }
+
+    // 3. Popular applications.
+    DV_Section {
+        objectName: "popularSection"
+        visible: (sections.discover?.popularApps.count ?? 0) > 0
+        x: 32
+        width: sections.contentWidth
+        title: "پرطرفدار‌ترین برنامه‌ها"
+        hasViewAll: true
+        onViewAll: AppState.select("apps")
+        DV_ChartGrid {
+            width: parent.width
+            model: sections.discover?.popularApps ?? null
+            maxRows: 4
+            onTapped: record => sections.openItem(record)
+            onDownload: record => sections.downloadItem(record)
+        }
+    }
+
+    // 4. Middle banners.
+    DV_BannerSlider {
+        objectName: "middleSlider"
+        visible: (sections.discover?.middleSlides.count ?? 0) > 0
+        x: 32
+        width: sections.contentWidth
+        slides: sections.discover?.middleSlides ?? null
+        reduceMotion: AppearanceManager.reduceMotion
+    }
+
+    // 5. Application collections: one row when they fit, else a carousel over the
+    // page's full width.
+    Column {
+        objectName: "appCollectionsSection"
+        readonly property bool oneRow: DiscoverLayout.appCollectionsFitOneRow(sections.contentWidth,
+                                                                              (sections.discover?.appCollections.count ?? 0))
+        visible: (sections.discover?.appCollections.count ?? 0) > 0
+        width: sections.width
+        spacing: 14
+        DV_SectionHeader {
+            x: 32
+            width: sections.contentWidth
+            title: "مجموعه‌های برنامه"
+        }
+        DV_FillGrid {
+            visible: parent.oneRow
+            x: 32
+            width: sections.contentWidth
+            model: parent.oneRow ? sections.discover?.appCollections ?? null : null
+            minItemWidth: 200
+            spacing: 16
+            maxRows: 1
+            delegate: DV_CollectionCard {}
+            onItemClicked: record => sections.openCollection(record)
+        }
+        HCarousel {
+            visible: !parent.oneRow
+            width: sections.width
+            model: parent.oneRow ? null : sections.discover?.appCollections ?? null
+            itemWidth: 216
+            itemHeight: 300
+            spacing: 16
+            delegate: DV_CollectionCard {}
+            onItemClicked: record => sections.openCollection(record)
+        }
+    }
+
+    // 6. Newest applications.
+    DV_Section {
+        objectName: "newestSection"
+        visible: (sections.discover?.newestApps.count ?? 0) > 0
+        x: 32
+        width: sections.contentWidth
+        title: "تازه‌ترین برنامه‌ها"
+        hasViewAll: true
+        onViewAll: AppState.select("apps")
+        DV_FillGrid {
+            width: parent.width
+            model: sections.discover?.newestApps ?? null
+            minItemWidth: 150
+            spacing: 12
+            maxRows: 2
+            delegate: DV_AppTile {}
+            onItemClicked: record => sections.openItem(record)
+        }
+    }
+
+    // 7. Games.
+    DV_GamesBand {
+        visible: sections.discover?.showsGamesBand ?? false
+        x: 32
+        width: sections.contentWidth
+        contentWidth: DiscoverLayout.gamesBandWidth(sections.contentWidth)
+        posters: sections.discover?.posterGames ?? null
+        chart: sections.discover?.chartGames ?? null
+        collections: sections.discover?.gameCollections ?? null
+        onViewAll: AppState.select("games")
+        onTapped: record => sections.openItem(record)
+        onDownload: record => sections.downloadItem(record)
+        onOpenCollection: record => sections.openCollection(record)
+    }
+
+    // 8. Videos.
+    DV_Section {
+        objectName: "videosSection"
+        visible: (sections.discover?.videos.count ?? 0) > 0
+        x: 32
+        width: sections.contentWidth
+        title: "ویدیو‌های آموزشی"
+        DV_FillGrid {
+            width: parent.width
+            model: sections.discover?.videos ?? null
+            minItemWidth: 230
+            spacing: 16
+            maxRows: 1
+            delegate: DV_VideoTile {}
+        }
+    }
+
+    // 9. Readings.
+    DV_Section {
+        objectName: "readingsSection"
+        visible: sections.discover?.hasReadings ?? false
+        x: 32
+        width: sections.contentWidth
+        title: "خواندنی‌ها"
+        DV_Reading {
+            width: parent.width
+            lead: sections.discover?.leadArticle ?? ({})
+            rest: sections.discover?.furtherArticles ?? null
+        }
+    }
+}
