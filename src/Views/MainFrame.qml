@@ -16,7 +16,7 @@ RowLayout {
     property MainWindowController controller
     readonly property int layerCount: controller ? controller.layers.count : 0
     // Seen, and not under a sheet, the sign-in card or the search overlay: only then do back and
-    // forward move its pages.
+    // forward move its pages, and does its page take the keyboard.
     readonly property bool seen: frame.OnScreen.shown
 
     // The page on top: the last detail page opened, or the section's root page.
@@ -90,7 +90,7 @@ RowLayout {
             return
         // Under a sheet (or in a window not shown) the keyboard stays where it is: a page behind a
         // modal sheet must not take keys meant for the sheet. The page takes it once it is seen.
-        if (!frame.OnScreen.shown)
+        if (!frame.seen)
             return
         const always = frame.pageFocusWanted === 2
         frame.pageFocusWanted = 0
@@ -118,12 +118,9 @@ RowLayout {
             pageFocusLater.restart()
         }
     }
-    Connections {
-        target: frame.OnScreen
-        function onShownChanged() {
-            if (frame.OnScreen.shown && frame.pageFocusWanted > 0)
-                pageFocusLater.restart()
-        }
+    onSeenChanged: {
+        if (frame.seen && frame.pageFocusWanted > 0)
+            pageFocusLater.restart()
     }
 
     // While the page on top holds the focus itself (its content still loading), its first

@@ -17,25 +17,24 @@ Item {
     // frame, and the skeleton shows until then. None: at once.
     property MainWindowController controller
     // Set once the sections are made; kept (a reload that fails keeps them).
-    property bool sectionsFilled: false
+    property bool sectionsMade: false
     readonly property bool sectionsDue: page.screen === DiscoverPage.Page
                                         && (!controller || controller.firstFrameShown)
     onSectionsDueChanged: {
         if (sectionsDue)
-            sectionsFilled = true
+            sectionsMade = true
     }
     Component.onCompleted: {
         if (sectionsDue)
-            sectionsFilled = true
+            sectionsMade = true
     }
-    onSectionsFilledChanged: {
-        if (sectionsFilled && !sections.item)
+    onSectionsMadeChanged: {
+        if (sectionsMade && !sections.item)
             sections.setSource("DV_Sections.qml", { discover: page })
     }
     // The first load has ended (the catalogue or the placeholder is shown).
     readonly property bool ready: page.screen === DiscoverPage.ConnectionPlaceholder
-                                  || (page.screen === DiscoverPage.Page && sectionsFilled)
-
+                                  || (page.screen === DiscoverPage.Page && sectionsMade)
 
     DiscoverPage {
         id: page
@@ -64,7 +63,7 @@ Item {
 
             Item {
                 visible: page.screen === DiscoverPage.Skeleton
-                         || (page.screen === DiscoverPage.Page && !root.sectionsFilled)
+                         || (page.screen === DiscoverPage.Page && !root.sectionsMade)
                 width: parent.width
                 height: visible ? skeleton.height + 24 : 0
                 DV_Skeleton {
@@ -92,7 +91,7 @@ Item {
             Loader {
                 id: sections
                 objectName: "discoverSections"
-                visible: page.screen === DiscoverPage.Page && root.sectionsFilled
+                visible: page.screen === DiscoverPage.Page && root.sectionsMade
                 width: parent.width
             }
             // The end of the page stands at least 48 below the last section.
