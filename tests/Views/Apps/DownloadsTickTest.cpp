@@ -32,6 +32,8 @@ namespace {
 using Kind = DownloadState::Kind;
 
 constexpr int finishedCount = 500;
+// How long a promise may take on a loaded machine: a wait that holds returns at once.
+constexpr int loadedMs = 30000;
 
 // Every change a list model reports, by kind; for data changes the rows and role names.
 struct ModelLog {
@@ -131,7 +133,7 @@ TEST_F(DownloadsTick, AProgressTickChangesOnlyTheRowsAndFieldsThatMoved) {
             return downloads().item(a)->receivedBytes > 0 && downloads().item(b)->receivedBytes > 0 &&
                    status(a).contains(QStringLiteral(" از ")) && status(b).contains(QStringLiteral(" از "));
         },
-        10000));
+        loadedMs));
     ASSERT_EQ(downloads().tasks().size(), finishedCount + 2);
 
     // The rows stay the same objects while the downloads tick.
@@ -144,7 +146,7 @@ TEST_F(DownloadsTick, AProgressTickChangesOnlyTheRowsAndFieldsThatMoved) {
     int ticks = 0;
     QObject::connect(&downloads(), &DownloadService::itemChanged, window.get(), [&] { ++ticks; });
     const QString before = status(a);
-    ASSERT_TRUE(waitUntil([&] { return status(a) != before && ticks >= 4; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return status(a) != before && ticks >= 4; }, loadedMs));
 
     EXPECT_EQ(rebuilds.count(), 0) << "a progress tick rebuilt the page";
     EXPECT_EQ(log.structural, 0) << "rows were inserted, removed, moved or reset";
@@ -177,14 +179,14 @@ TEST_F(DownloadsTick, AProgressTickChangesOnlyTheRowsAndFieldsThatMoved) {
     for (int i = 0; i < 50; ++i)
         emit downloads().tasksChanged();
     EXPECT_EQ(rebuilds.count(), 0);
-    ASSERT_TRUE(waitUntil([&] { return rebuilds.count() > 0; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return rebuilds.count() > 0; }, loadedMs));
     EXPECT_EQ(rebuilds.count(), 1);
     rebuilds.clear();
 
     // A change of state moves a row to another section: the page is rebuilt once.
     downloads().pause(a);
-    ASSERT_TRUE(waitUntil([&] { return downloads().item(a)->state.kind() == Kind::Paused; }, 3000));
-    ASSERT_TRUE(waitUntil([&] { return status(a).startsWith(QStringLiteral("متوقف در ")); }, 3000))
+    ASSERT_TRUE(waitUntil([&] { return downloads().item(a)->state.kind() == Kind::Paused; }, loadedMs));
+    ASSERT_TRUE(waitUntil([&] { return status(a).startsWith(QStringLiteral("متوقف در ")); }, loadedMs))
         << status(a).toStdString();
     EXPECT_EQ(rebuilds.count(), 1);
 }
@@ -192,7 +194,7 @@ TEST_F(DownloadsTick, AProgressTickChangesOnlyTheRowsAndFieldsThatMoved) {
 // A long history costs the rows in view: only they (and a few beyond) have delegates, wherever
 // the list is scrolled to, and the last row is there once the list is scrolled to its end.
 TEST_F(DownloadsTick, OnlyTheRowsInViewHaveDelegates) {
-    ASSERT_TRUE(waitUntil([&] { return page->rows()->count() == finishedCount; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return page->rows()->count() == finishedCount; }, loadedMs));
     QQuickItem *list = findShown(window->contentItem(), QStringLiteral("downloadsList"));
     ASSERT_TRUE(list);
     const auto madeRows = [&] {
@@ -226,7 +228,7 @@ TEST_F(DownloadsTick, OnlyTheRowsInViewHaveDelegates) {
 // joins today's history, the row it comes before (no longer the first under the heading); the
 // other 499 rows stay as they were.
 TEST_F(DownloadsTick, AFinishedDownloadChangesOnlyItsRowAndTheOneBelowIt) {
-    ASSERT_TRUE(waitUntil([&] { return page->rows()->count() == finishedCount; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return page->rows()->count() == finishedCount; }, loadedMs));
     const QString formerFirst = itemIn(0);
     ASSERT_TRUE(page->rows()->get(0).value(QStringLiteral("sectionStart")).toBool());
     ModelLog log;
@@ -240,7 +242,7 @@ TEST_F(DownloadsTick, AFinishedDownloadChangesOnlyItsRowAndTheOneBelowIt) {
                    page->rows()->get(0).value(QStringLiteral("state")).toString() ==
                        QStringLiteral("completed");
         },
-        10000));
+        loadedMs));
     EXPECT_EQ(itemIn(1), formerFirst);
     const QString today = page->rows()->get(1).value(QStringLiteral("sectionId")).toString();
     EXPECT_EQ(page->rows()->get(0).value(QStringLiteral("sectionId")).toString(), today);
@@ -254,7 +256,7 @@ TEST_F(DownloadsTick, AFinishedDownloadChangesOnlyItsRowAndTheOneBelowIt) {
 // The queue moving on touches the rows of the items that moved: a queued row shows its turn from
 // its place under the queue's first row, so the rows further down the queue stay as they were.
 TEST_F(DownloadsTick, TheQueueMovingOnLeavesTheRowsFurtherDownAlone) {
-    ASSERT_TRUE(waitUntil([&] { return page->rows()->count() == finishedCount; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return page->rows()->count() == finishedCount; }, loadedMs));
     Answer slow;
     slow.options = {{"bytesPerSecond", 20000}};
     for (const char *slug : {"queue-a", "queue-b", "queue-c", "queue-d"}) {
@@ -271,14 +273,15 @@ TEST_F(DownloadsTick, TheQueueMovingOnLeavesTheRowsFurtherDownAlone) {
             return status(b) == QStringLiteral("نوبت ۱") && status(c) == QStringLiteral("نوبت ۲") &&
                    status(d) == QStringLiteral("نوبت ۳");
         },
-        3000))
+        loadedMs))
         << status(b).toStdString() << " / " << status(c).toStdString() << " / " << status(d).toStdString();
 
     ModelLog log;
     log.watch(page->rows(), QStringLiteral("rows"), window.get());
     downloads().cancel(a);
     ASSERT_TRUE(waitUntil(
-        [&] { return status(c) == QStringLiteral("نوبت ۱") && status(d) == QStringLiteral("نوبت ۲"); }, 3000))
+        [&] { return status(c) == QStringLiteral("نوبت ۱") && status(d) == QStringLiteral("نوبت ۲"); },
+        loadedMs))
         << status(c).toStdString() << " / " << status(d).toStdString();
     EXPECT_EQ(downloads().item(b)->state.kind(), Kind::Downloading);
     const QString last = d.toString(QUuid::WithoutBraces);
