@@ -223,6 +223,8 @@ TEST_F(KeyboardWithClientUpdate, EscapeOrLaterStopsTheUpdateDownload) {
     holdTheRelease(DrivenApp::loadedMachineMs * 4);
     AppState &state = app->appState();
     QQuickItem *overlay = window->contentItem();
+    // The feed's answer opens the sheet; once closed, the offer stays and the sheet opens again.
+    ASSERT_NE(openSheet(), nullptr);
     for (const bool byEscape : {true, false}) {
         SCOPED_TRACE(byEscape ? "Escape" : "later");
         if (!state.showAppUpdateSheet())
