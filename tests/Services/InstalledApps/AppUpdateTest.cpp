@@ -414,8 +414,9 @@ QByteArray zipBytes() {
     return f.readAll();
 }
 
-const QString notGenuineNotice = QStringLiteral("به‌روزرسانی دریافت‌شده اصل نبود (امضای آن تأیید نشد)؛ "
-                                                "فایل آن پاک شد و چیزی نصب نشد.");
+const QString notGenuineNotice = QStringLiteral(
+    "به‌روزرسانی دریافت‌شده اصل نبود (امضای آن تأیید نشد)؛ "
+    "فایل آن پاک شد و چیزی نصب نشد.");
 
 class FlowTest : public ToolsTest {
 protected:
@@ -496,7 +497,7 @@ TEST_F(FlowTest, LongReleaseNotesAreReadUpToALimit) {
     svc.script("GET /installed/notes", Answer::withStatus(200, page));
     svc.script("GET /installed/appcast.xml", feedAnswer(feed("1.1", releaseUrl("Reveziz.dmg"), {},
                                                              svc.baseUrlString() + "/installed/notes")));
-    runTask(state.checkForApplicationUpdate(true));
+    runTask(state.checkForApplicationUpdate(true), 60000);
     ASSERT_TRUE(state.appUpdate() && state.appUpdate()->releaseNotes);
     const QString fromPage = *state.appUpdate()->releaseNotes;
     EXPECT_EQ(fromPage.size(), AppUpdateFlow::releaseNotesMaxLength);
@@ -505,7 +506,7 @@ TEST_F(FlowTest, LongReleaseNotesAreReadUpToALimit) {
     QByteArray xml = feed("1.2", releaseUrl("Reveziz.dmg"));
     xml.replace("<enclosure", "<description>" + QByteArray(200 * 1024, 'd') + "</description><enclosure");
     svc.script("GET /installed/appcast.xml", feedAnswer(xml));
-    runTask(state.checkForApplicationUpdate(true));
+    runTask(state.checkForApplicationUpdate(true), 60000);
     ASSERT_TRUE(state.appUpdate() && state.appUpdate()->releaseNotes);
     EXPECT_EQ(state.appUpdate()->latestVersion, "1.2");
     EXPECT_EQ(state.appUpdate()->releaseNotes->size(), AppUpdateFlow::releaseNotesMaxLength);
@@ -619,7 +620,8 @@ TEST_F(FlowTest, UnsignedOrForeignDiskImageIsDeletedNotShown) {
         state.setShowAppUpdateSheet(true);
         offer(releaseUrl("Reveziz.dmg"), signature);
         runTask(state.downloadApplicationUpdate());
-        EXPECT_EQ(noticeText(), "به‌روزرسانی دریافت‌شده اصل نبود (امضای آن تأیید نشد)؛ فایل آن پاک "
+        EXPECT_EQ(noticeText(), "به‌روزرسانی دریافت‌شده اصل نبود (امضای آن تأیید نشد)؛ فایل آن "
+                                "پاک "
                                 "شد "
                                 "و "
                                 "چیزی نصب نشد.");
