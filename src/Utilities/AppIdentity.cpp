@@ -1,14 +1,15 @@
 #include "AppIdentity.h"
 
+#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QHash>
 #include <QMutex>
 #include <QPainter>
-#include <QPointer>
 #include <QSvgRenderer>
-#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <mutex>
 
@@ -57,6 +58,11 @@ QImage draw(int size) {
     return image;
 }
 
+// Whether every size is drawn; then the window takes them all at once.
+std::atomic_bool allDrawn = false;
+// Runs on the drawing thread after the last size (a test's seam).
+std::function<void()> drawingDone;
+
 QIcon iconUpTo(int largest) {
     QIcon icon;
     for (int size : iconSizes)
@@ -90,7 +96,6 @@ void apply(QGuiApplication &app) {
     app.setProperty("buildVersion", build());
     QGuiApplication::setDesktopFileName(id());
     // The large sizes take most of the drawing; the first window does not wait for them.
-    static std::atomic_bool allDrawn = false;
     if (allDrawn) {
         QGuiApplication::setWindowIcon(icon());
         return;
@@ -98,16 +103,27 @@ void apply(QGuiApplication &app) {
     QGuiApplication::setWindowIcon(iconUpTo(largestAtOnce));
     static std::once_flag drawing;
     std::call_once(drawing, [&app] {
-        const QPointer<QGuiApplication> target(&app);
-        QThreadPool::globalInstance()->start([target] {
+        // The other thread only draws. The main thread hands the icon to the window once the
+        // drawing is done: the watcher belongs to the application, so the drawing never reads
+        // the application (which may be going by then), and a watcher that went first simply
+        // hears nothing.
+        auto *watcher = new QFutureWatcher<void>(&app);
+        QObject::connect(watcher, &QFutureWatcher<void>::finished, watcher, [watcher] {
+            QGuiApplication::setWindowIcon(icon());
+            watcher->deleteLater();
+        });
+        watcher->setFuture(QtConcurrent::run([] {
             for (int size : iconSizes)
                 iconImage(size);
+            if (drawingDone)
+                drawingDone();
             allDrawn = true;
-            if (target)
-                QMetaObject::invokeMethod(
-                    target, [] { QGuiApplication::setWindowIcon(icon()); }, Qt::QueuedConnection);
-        });
+        }));
     });
+}
+
+void setDrawingDoneForTesting(std::function<void()> hook) {
+    drawingDone = std::move(hook);
 }
 
 } // namespace AppIdentity

@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
+
 class QGuiApplication;
 
 namespace AppIdentity {
@@ -34,5 +36,8 @@ QIcon icon();
 // window icon. The first time, the window icon has the sizes up to 64 pixels at once and the
 // larger ones a moment later, drawn on another thread.
 void apply(QGuiApplication &app);
+
+// Seam: runs on the drawing thread once the large sizes are drawn, before they are handed over.
+void setDrawingDoneForTesting(std::function<void()> hook);
 
 } // namespace AppIdentity

@@ -7,8 +7,10 @@ import Reveziz
 
 // The sheet that offers a newer release of the client: what is new, and download and install
 // now, or later (not for a mandatory release).
-// The sheet's rounded, outlined card is drawn by the window's popup behind it.
-Item {
+// The sheet's rounded, outlined card is drawn by the window's popup behind it. A focus scope: the
+// keyboard stays in the sheet when a focused button turns disabled, so Escape and the scrolling
+// keys always reach it.
+FocusScope {
     id: root
     objectName: "applicationUpdateView"
     Accessible.role: Accessible.Dialog
@@ -119,6 +121,14 @@ Item {
                     clip: true
                     model: sheet.notes
                     boundsBehavior: Flickable.StopAtBounds
+                    // The sheet's keys scroll the notes (below); the list takes none of its own.
+                    keyNavigationEnabled: false
+
+                    // Moves the notes by `delta` pixels, within their ends.
+                    function scrollBy(delta: real) {
+                        const last = originY + contentHeight - height
+                        contentY = Math.max(originY, Math.min(last, contentY + delta))
+                    }
                     // Shown while the notes are longer than the box, so a cut line says they scroll.
                     ScrollBar.vertical: ScrollBar {
                         policy: notes.contentHeight > notes.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
@@ -164,7 +174,14 @@ Item {
                 rightPadding: 14
                 implicitWidth: Math.max(150, implicitContentWidth + leftPadding + rightPadding)
                 text: sheet.installTitle
-                onClicked: sheet.install()
+                onClicked: {
+                    const byKeyboard = install.visualFocus
+                    sheet.install()
+                    // The button is disabled while the file comes: "later", which stops it, takes
+                    // the keyboard.
+                    if (sheet.isDownloading && later.visible)
+                        later.forceActiveFocus(byKeyboard ? Qt.TabFocusReason : Qt.OtherFocusReason)
+                }
                 contentItem: RowLayout {
                     spacing: 8
                     opacity: install.pressed ? 0.7 : 1
@@ -181,7 +198,8 @@ Item {
                 objectName: "laterButton"
                 Accessible.name: "بعداً"
                 visible: !sheet.mandatory
-                enabled: !sheet.isDownloading
+                // Live while the file comes: it stops the download and closes the sheet.
+                enabled: sheet.canClose
                 topPadding: 10
                 bottomPadding: 10
                 leftPadding: 18
@@ -199,6 +217,21 @@ Item {
         }
     }
 
-    // Escape dismisses the sheet unless the release is mandatory.
+    // Escape dismisses the sheet unless the release is mandatory; the arrows, Page Up and Page Down,
+    // Home and End scroll the notes whichever button holds the keyboard.
     Keys.onEscapePressed: sheet.dismiss()
+    Keys.onPressed: event => {
+        const line = 40
+        const page = Math.max(line, notes.height - line)
+        switch (event.key) {
+        case Qt.Key_Up: notes.scrollBy(-line); break
+        case Qt.Key_Down: notes.scrollBy(line); break
+        case Qt.Key_PageUp: notes.scrollBy(-page); break
+        case Qt.Key_PageDown: notes.scrollBy(page); break
+        case Qt.Key_Home: notes.scrollBy(-notes.contentHeight); break
+        case Qt.Key_End: notes.scrollBy(notes.contentHeight); break
+        default: return
+        }
+        event.accepted = true
+    }
 }

@@ -110,12 +110,19 @@ void UpdateSheetModel::install() {
     Q_UNUSED(task);
 }
 
+bool UpdateSheetModel::canClose() const {
+    if (!m_state || mandatory())
+        return false;
+    // The file may be given up while it comes; an installation under way runs to its end.
+    return !isDownloading() || m_state->appUpdateStatus() == AppUpdateFlow::downloadingStatusText();
+}
+
 void UpdateSheetModel::later() {
-    if (m_state && !isDownloading())
+    if (canClose())
         m_state->setShowAppUpdateSheet(false);
 }
 
 void UpdateSheetModel::dismiss() {
-    if (m_state && !mandatory())
+    if (canClose())
         m_state->setShowAppUpdateSheet(false);
 }

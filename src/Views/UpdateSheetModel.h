@@ -2,7 +2,9 @@
 
 // The client update sheet's texts and actions over the app-wide state: the offered release's
 // version, build, size, lowest system and notes (digits in Persian), whether it is mandatory
-// (no later button, no dismissal), and the install button's title while the update runs.
+// (no later button, no dismissal), and the install button's title while the update runs. The
+// sheet closes while the release file is being fetched (which abandons it), but not while it is
+// being installed.
 
 #include "Services/AppState.h"
 
@@ -26,6 +28,8 @@ class UpdateSheetModel : public QObject {
     Q_PROPERTY(QVariantList notes READ notes NOTIFY changed)
     Q_PROPERTY(bool isDownloading READ isDownloading NOTIFY changed)
     Q_PROPERTY(QString installTitle READ installTitle NOTIFY changed)
+    // Whether "later" and Escape close the sheet now.
+    Q_PROPERTY(bool canClose READ canClose NOTIFY changed)
 
 public:
     static constexpr int maximumNotes = 200;
@@ -43,12 +47,13 @@ public:
     QVariantList notes() const;
     bool isDownloading() const;
     QString installTitle() const;
+    bool canClose() const;
 
     // "دانلود و نصب".
     Q_INVOKABLE void install();
-    // "بعداً": the sheet closes; the release stays on offer.
+    // "بعداً": the sheet closes (a download under way is abandoned); the release stays on offer.
     Q_INVOKABLE void later();
-    // Escape or another dismissal: ignored while the release is mandatory.
+    // Escape or another dismissal: the same, ignored while the release is mandatory.
     Q_INVOKABLE void dismiss();
 
 signals:

@@ -7,7 +7,9 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QSettings>
+#include <QThread>
 
 // The running application reports the version, build number and id the build system set,
 // and every place that names the application uses that one id.
@@ -43,4 +45,43 @@ TEST(AppIdentity, DesktopEntryMatchesTheWindowClassAndTheTrayShowsTheAppIcon) {
     const QColor middle = icon.pixelColor(24, 44);
     EXPECT_GT(middle.blue(), 200);
     EXPECT_EQ(StatusItem::symbolImage(48), icon);
+}
+
+namespace {
+
+// Set for the inner run of this executable that ends while the icon is drawn.
+const char *iconExitInnerFlag = "REVEZIZ_ICON_EXIT_INNER";
+
+} // namespace
+
+TEST(AppIdentity, InnerApplicationEndsWhileTheIconIsDrawn) {
+    if (qEnvironmentVariableIsEmpty(iconExitInnerFlag))
+        GTEST_SKIP();
+    // The drawing ends only once the application is on its way out.
+    AppIdentity::setDrawingDoneForTesting([] {
+        for (int i = 0; i < 1000 && !QCoreApplication::closingDown(); ++i)
+            QThread::msleep(10);
+    });
+    AppIdentity::apply(*qGuiApp);
+}
+
+// The large icon sizes are drawn on another thread. An application that ends before they are
+// drawn ends cleanly: the drawing never reads the application object as it goes.
+TEST(AppIdentity, AnApplicationEndingWhileItsIconIsDrawnEndsCleanly) {
+    if (!qEnvironmentVariableIsEmpty(iconExitInnerFlag))
+        GTEST_SKIP();
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(iconExitInnerFlag), QStringLiteral("1"));
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QStringLiteral("--gtest_filter=AppIdentity.InnerApplicationEndsWhileTheIconIsDrawn")});
+    ASSERT_TRUE(process.waitForFinished(90000)) << "the inner process did not exit";
+    const QString output = QString::fromUtf8(process.readAll());
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("runtime error"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("Sanitizer"))) << output.toStdString();
 }

@@ -239,8 +239,17 @@ TEST_F(Window, UpdateSheetButtonShowsTheStatusWhileItRuns) {
     state.setDownloadingAppUpdate(true);
     state.setAppUpdateStatus(QStringLiteral("در حال دانلود..."));
     EXPECT_EQ(sheet.installTitle(), QStringLiteral("در حال دانلود..."));
+    // While the file comes, "later" closes the sheet (which stops the download); while it is
+    // installed, it does nothing.
     state.setShowAppUpdateSheet(true);
-    sheet.later(); // disabled while the update runs
+    EXPECT_TRUE(sheet.canClose());
+    sheet.later();
+    EXPECT_FALSE(state.showAppUpdateSheet());
+    state.setShowAppUpdateSheet(true);
+    state.setAppUpdateStatus(QStringLiteral("در حال نصب..."));
+    EXPECT_FALSE(sheet.canClose());
+    sheet.later();
+    sheet.dismiss();
     EXPECT_TRUE(state.showAppUpdateSheet());
 }
 

@@ -2,6 +2,7 @@
 
 #include "Networking/APIError.h"
 #include "Platform/Workspace.h"
+#include "Services/Downloads/DownloadFiles.h"
 #include "Services/InstalledApps/AppUpdateInstaller.h"
 #include "Services/InstalledApps/AppUpdateSignature.h"
 #include "Utilities/FileNames.h"
@@ -22,6 +23,7 @@
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -47,7 +49,20 @@ struct Transfer {
 
 AppUpdateFlow::AppUpdateFlow(APIClientProtocol &client, QObject *parent)
     : QObject(parent)
-    , m_api(client) {}
+    , m_api(client) {
+    // A quit while the file comes: the flow ends (its temporary file removed) before the
+    // application does.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { abandonTransfer(true); });
+}
+
+AppUpdateFlow::~AppUpdateFlow() {
+    abandonTransfer(true);
+}
+
+QString AppUpdateFlow::downloadingStatusText() {
+    return downloadingText;
+}
 
 QString AppUpdateFlow::currentAppVersion() {
     const QString version = QCoreApplication::applicationVersion();
@@ -163,7 +178,11 @@ QString AppUpdateFlow::moveApplicationUpdate(const QString &from, const QUrl &so
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (folder.isEmpty() || !QDir().mkpath(folder))
         folder = QDir::homePath() + QStringLiteral("/Downloads");
-    QString extension = pathExtension(QFileInfo(sourceURL.path()).fileName());
+    // The address's last name is cleaned as any downloaded file's name, and its extension kept to
+    // the letters and digits a file type is named by: no control, format or bidirectional
+    // characters reach the file name.
+    QString extension =
+        plainExtension(DownloadFiles::safeFileName(QFileInfo(sourceURL.path(QUrl::FullyDecoded)).fileName()));
     if (extension.isEmpty())
         extension = QStringLiteral("dmg");
     // The feed's version text goes into a file name: only its digits and dots are kept (the first
@@ -204,39 +223,70 @@ QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
     // Every redirect is checked before it is followed: never off https (or off this machine).
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
-    auto temp = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/reveziz-update-XXXXXX"));
+    const QString folder = m_temporaryFolder.isEmpty() ? QDir::tempPath() : m_temporaryFolder;
+    auto temp = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/reveziz-update-XXXXXX"));
     temp->setAutoRemove(false);
     Transfer transfer;
+    bool abandoned = false;
     if (!temp->open()) {
         transfer.failed = true;
     } else {
         transfer.tempPath = temp->fileName();
         QNetworkReply *reply = m_network.get(request);
+        m_transfer = reply;
+        m_abandoned = false;
         QTemporaryFile *file = temp.get();
         bool writeFailed = false;
         bool redirectRefused = false;
-        QObject::connect(reply, &QNetworkReply::redirected, reply,
-                         [reply, &redirectRefused](const QUrl &target) {
-                             if (isAcceptableDownloadURL(target)) {
-                                 emit reply->redirectAllowed();
-                                 return;
-                             }
-                             redirectRefused = true;
-                             QTimer::singleShot(0, reply, [reply] { reply->abort(); });
-                         });
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, &writeFailed] {
-            const QByteArray chunk = reply->readAll();
-            if (file->write(chunk) != chunk.size())
-                writeFailed = true;
-        });
-        co_await qCoro(reply).waitForFinished();
-        QObject::disconnect(reply, &QNetworkReply::readyRead, nullptr, nullptr);
-        QObject::disconnect(reply, &QNetworkReply::redirected, nullptr, nullptr);
+        bool timedOut = false;
+        {
+            // The connections below use this frame's locals: they end with this scope.
+            QObject scope;
+            // A server that sends nothing more (its head held back, or its body stopped) ends the
+            // transfer after the idle time-out; every byte that comes restarts it.
+            QTimer idle;
+            idle.setSingleShot(true);
+            idle.setInterval(std::max(1, m_idleTimeoutMs));
+            QObject::connect(&idle, &QTimer::timeout, &scope, [reply, &timedOut] {
+                timedOut = true;
+                QTimer::singleShot(0, reply, [reply] { reply->abort(); });
+            });
+            idle.start();
+            QObject::connect(reply, &QNetworkReply::metaDataChanged, &scope, [&idle] { idle.start(); });
+            QObject::connect(reply, &QNetworkReply::redirected, &scope,
+                             [reply, &redirectRefused, &idle](const QUrl &target) {
+                                 idle.start();
+                                 if (isAcceptableDownloadURL(target)) {
+                                     emit reply->redirectAllowed();
+                                     return;
+                                 }
+                                 redirectRefused = true;
+                                 QTimer::singleShot(0, reply, [reply] { reply->abort(); });
+                             });
+            QObject::connect(reply, &QNetworkReply::readyRead, &scope, [reply, file, &writeFailed, &idle] {
+                idle.start();
+                const QByteArray chunk = reply->readAll();
+                if (file->write(chunk) != chunk.size())
+                    writeFailed = true;
+            });
+            // The sheet closed while the file comes ("later", Escape): the user no longer wants it.
+            QObject::connect(state.data(), &AppState::showAppUpdateSheetChanged, &scope, [this, state] {
+                if (state && !state->showAppUpdateSheet())
+                    abandonTransfer(false);
+            });
+            // The app-wide state goes (the application ends): nothing is left waiting.
+            QObject::connect(state.data(), &QObject::destroyed, &scope, [this] { abandonTransfer(true); });
+            // Ends at the latest one idle time-out after the last byte, or once abandoned.
+            co_await reply;
+        }
+        abandoned = m_abandoned;
+        m_transfer = nullptr;
+        m_abandoned = false;
         const QByteArray rest = reply->readAll();
         if (file->write(rest) != rest.size())
             writeFailed = true;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (redirectRefused)
+        if (redirectRefused || timedOut || abandoned)
             transfer.failed = true;
         else if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
             transfer.apiError = APIError::server(status.toInt(), std::nullopt);
@@ -250,6 +300,13 @@ QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
     temp.reset();
     if (!state || !self) {
         QFile::remove(transfer.tempPath);
+        co_return;
+    }
+    if (abandoned) {
+        // Nothing to say: the user closed the sheet, or the application is going.
+        QFile::remove(transfer.tempPath);
+        state->setAppUpdateStatus(std::nullopt);
+        state->setDownloadingAppUpdate(false);
         co_return;
     }
 
@@ -268,6 +325,18 @@ QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
         co_return;
     }
 
+    // Nothing is mounted, copied, started or shown unless the file is the signed release, whatever
+    // its kind. A file that is not is never handed to the user either: it is deleted, and the
+    // notice says so.
+    if (!AppUpdateSignature::verifyFile(placed, offer->edSignature, AppUpdateSignature::publicKey())) {
+        QFile::remove(placed);
+        state->setShowAppUpdateSheet(false);
+        state->setNotice(Notice::message(notGenuineText, Notice::Kind::danger));
+        state->setAppUpdateStatus(std::nullopt);
+        state->setDownloadingAppUpdate(false);
+        co_return;
+    }
+
     if (pathExtension(QFileInfo(placed).fileName()).toLower() == u"dmg") {
         auto install = installDiskImage(state, placed);
         co_await install;
@@ -279,6 +348,22 @@ QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
     workspace.revealFile(placed);
     state->setAppUpdateStatus(std::nullopt);
     state->setDownloadingAppUpdate(false);
+}
+
+void AppUpdateFlow::abandonTransfer(bool now) {
+    if (!m_transfer || m_transfer->isFinished())
+        return;
+    m_abandoned = true;
+    if (now) {
+        m_transfer->abort();
+        return;
+    }
+    // Not from inside the signal that asked: the flow ends on the next turn.
+    const QPointer<QNetworkReply> reply = m_transfer;
+    QTimer::singleShot(0, reply, [reply] {
+        if (reply)
+            reply->abort();
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -311,20 +396,8 @@ void AppUpdateFlow::failInstallation(AppState &state, const QString &placed, con
 
 QCoro::Task<void> AppUpdateFlow::installDiskImage(QPointer<AppState> state, QString placed) {
     QPointer<AppUpdateFlow> self(this);
+    // The caller verified the file's signature.
     state->setAppUpdateStatus(installingText);
-    const std::optional<ApplicationInfo> offer = state->appUpdate();
-
-    // Nothing is mounted, copied or started unless the file is the signed release. A file that is
-    // not is never handed to the user either: it is deleted, and nothing is shown.
-    if (!offer ||
-        !AppUpdateSignature::verifyFile(placed, offer->edSignature, AppUpdateSignature::publicKey())) {
-        QFile::remove(placed);
-        state->setShowAppUpdateSheet(false);
-        state->setNotice(Notice::message(notGenuineText, Notice::Kind::danger));
-        state->setAppUpdateStatus(std::nullopt);
-        state->setDownloadingAppUpdate(false);
-        co_return;
-    }
 
     QString failure;
     QUrl installed;

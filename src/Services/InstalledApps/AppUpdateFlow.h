@@ -5,17 +5,23 @@
 // with AppState::setApplicationUpdateFlow(), which owns the published fields.
 //
 // Safety: a release file is fetched only over https (plain http only from a loopback
-// host), and a disk image is installed only when its Ed25519 signature from the feed
-// verifies against the client's public key; one that does not is deleted and never
-// shown. A file that is not installed for another reason is shown in the file manager,
-// never opened.
+// host), and it is used only when its Ed25519 signature from the feed verifies against the
+// client's public key: a disk image is then installed, any other file shown in the file
+// manager (never opened). A file whose signature does not verify is deleted and never
+// shown. A disk image that is not installed for another reason is shown in the file manager.
+//
+// The transfer ends on its own when no byte came for idleTimeoutMs (the download failed), and
+// it is abandoned when the sheet closes while it runs, when the app-wide state goes and when
+// the application quits; its temporary file never outlives it.
 
 #include "Models/Common.h"
 #include "Networking/Endpoints/SoftwareAPI.h"
 #include "Services/AppState.h"
 
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 
 #include <functional>
@@ -26,6 +32,7 @@ class AppUpdateFlow final : public QObject, public ApplicationUpdateFlow {
     Q_OBJECT
 public:
     explicit AppUpdateFlow(APIClientProtocol &client, QObject *parent = nullptr);
+    ~AppUpdateFlow() override;
 
     QCoro::Task<void> checkForApplicationUpdate(AppState &state, bool showNoUpdateMessage) override;
     QCoro::Task<void> downloadApplicationUpdate(AppState &state) override;
@@ -46,6 +53,11 @@ public:
 
     // The most characters of release notes kept for the update sheet, whatever their source.
     inline static constexpr qsizetype releaseNotesMaxLength = 64 * 1024;
+    // How long the transfer may go without a byte (its head included), as for the download
+    // manager's files.
+    inline static constexpr int defaultIdleTimeoutMs = 90000;
+    // The status text of the transfer phase, the one phase the sheet may be closed in.
+    static QString downloadingStatusText();
 
     // Seams.
     void setWorkspace(Workspace *workspace) { m_workspace = workspace; }
@@ -53,16 +65,27 @@ public:
     // executable, else the executable itself).
     void setRunningBundle(const QUrl &bundle) { m_runningBundle = bundle; }
     void setRelaunchDelayMs(int ms) { m_relaunchDelayMs = ms; }
+    void setIdleTimeoutMs(int ms) { m_idleTimeoutMs = ms; }
+    // Where the transfer's temporary file is made (default: the system's temporary folder).
+    void setTemporaryFolder(const QString &folder) { m_temporaryFolder = folder; }
 
 private:
     QCoro::Task<ApplicationInfo> enrichWithReleaseNotes(ApplicationInfo info);
     QCoro::Task<void> installDiskImage(QPointer<AppState> state, QString placed);
     void failInstallation(AppState &state, const QString &placed, const QString &description);
     QUrl runningBundle() const;
+    // Stops the transfer under way, if any: at once (the flow ends before this returns), or on
+    // the next turn of the event loop.
+    void abandonTransfer(bool now);
 
     SoftwareAPI m_api;
     QNetworkAccessManager m_network;
     Workspace *m_workspace = nullptr;
     QUrl m_runningBundle;
     int m_relaunchDelayMs = 600;
+    int m_idleTimeoutMs = defaultIdleTimeoutMs;
+    QString m_temporaryFolder;
+    // The transfer under way, and whether it was abandoned.
+    QPointer<QNetworkReply> m_transfer;
+    bool m_abandoned = false;
 };

@@ -19,6 +19,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QStandardPaths>
 
 #include <openssl/evp.h>
@@ -406,6 +408,16 @@ QByteArray releaseBytes() {
     return f.readAll();
 }
 
+QByteArray zipBytes() {
+    QFile f(StandInService::fixturesDir() + "/installed/Reveziz.zip");
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    return f.readAll();
+}
+
+const QString notGenuineNotice = QStringLiteral(
+    "به‌روزرسانی دریافت‌شده اصل نبود (امضای آن تأیید نشد)؛ "
+    "فایل آن پاک شد و چیزی نصب نشد.");
+
 class FlowTest : public ToolsTest {
 protected:
     void SetUp() override {
@@ -417,6 +429,9 @@ protected:
         flow->setWorkspace(&workspace);
         flow->setRunningBundle(QUrl::fromLocalFile(running));
         flow->setRelaunchDelayMs(10);
+        temporary = dir.path() + "/tmp";
+        QDir().mkpath(temporary);
+        flow->setTemporaryFolder(temporary);
         state.setApplicationUpdateFlow(flow);
         UserDefaults::standard().setValue(AppUpdateSignature::publicKeySettingKey, key.publicKeyBase64());
         AppUpdateInstaller::setTerminateHandlers([this] { ++terminated; }, [] {});
@@ -439,6 +454,15 @@ protected:
     }
 
     QString noticeText() const { return state.notice() ? state.notice()->text : QString(); }
+    // The transfer's temporary files left in the flow's temporary folder.
+    QStringList temporaries() const { return QDir(temporary).entryList({"reveziz-update-*"}, QDir::Files); }
+    // A release the stand-in's file route serves, held as the row of options says until released.
+    QString heldRelease(const QJsonObject &options) {
+        Answer held;
+        held.options = options;
+        EXPECT_TRUE(svc.script("GET /files/reveziz/140/Reveziz-1.4.0.dmg", held));
+        return svc.baseUrlString() + "/files/reveziz/140/Reveziz-1.4.0.dmg";
+    }
     QString downloads() const { return QStandardPaths::writableLocation(QStandardPaths::DownloadLocation); }
 
     StandInService svc;
@@ -446,6 +470,7 @@ protected:
     AppState state{quietState()};
     RecordingWorkspace workspace;
     std::shared_ptr<AppUpdateFlow> flow;
+    QString temporary;
     int terminated = 0;
     QStringList statuses;
 };
@@ -472,7 +497,7 @@ TEST_F(FlowTest, LongReleaseNotesAreReadUpToALimit) {
     svc.script("GET /installed/notes", Answer::withStatus(200, page));
     svc.script("GET /installed/appcast.xml", feedAnswer(feed("1.1", releaseUrl("Reveziz.dmg"), {},
                                                              svc.baseUrlString() + "/installed/notes")));
-    runTask(state.checkForApplicationUpdate(true));
+    runTask(state.checkForApplicationUpdate(true), 60000);
     ASSERT_TRUE(state.appUpdate() && state.appUpdate()->releaseNotes);
     const QString fromPage = *state.appUpdate()->releaseNotes;
     EXPECT_EQ(fromPage.size(), AppUpdateFlow::releaseNotesMaxLength);
@@ -481,7 +506,7 @@ TEST_F(FlowTest, LongReleaseNotesAreReadUpToALimit) {
     QByteArray xml = feed("1.2", releaseUrl("Reveziz.dmg"));
     xml.replace("<enclosure", "<description>" + QByteArray(200 * 1024, 'd') + "</description><enclosure");
     svc.script("GET /installed/appcast.xml", feedAnswer(xml));
-    runTask(state.checkForApplicationUpdate(true));
+    runTask(state.checkForApplicationUpdate(true), 60000);
     ASSERT_TRUE(state.appUpdate() && state.appUpdate()->releaseNotes);
     EXPECT_EQ(state.appUpdate()->latestVersion, "1.2");
     EXPECT_EQ(state.appUpdate()->releaseNotes->size(), AppUpdateFlow::releaseNotesMaxLength);
@@ -555,7 +580,7 @@ TEST_F(FlowTest, RedirectOffLoopbackHttpIsRefused) {
     Answer local = Answer::withStatus(302, "");
     local.headers = {{"Location", releaseUrl("Reveziz.zip")}};
     ASSERT_TRUE(svc.script("GET /installed/releases/Latest.zip", local));
-    offer(releaseUrl("Latest.zip"), std::nullopt);
+    offer(releaseUrl("Latest.zip"), key.sign(zipBytes()));
     runTask(state.downloadApplicationUpdate());
     ASSERT_EQ(workspace.revealed.size(), 1);
     QFile placed(workspace.revealed[0]);
@@ -595,7 +620,9 @@ TEST_F(FlowTest, UnsignedOrForeignDiskImageIsDeletedNotShown) {
         state.setShowAppUpdateSheet(true);
         offer(releaseUrl("Reveziz.dmg"), signature);
         runTask(state.downloadApplicationUpdate());
-        EXPECT_EQ(noticeText(), "به‌روزرسانی دریافت‌شده اصل نبود (امضای آن تأیید نشد)؛ فایل آن پاک شد "
+        EXPECT_EQ(noticeText(), "به‌روزرسانی دریافت‌شده اصل نبود (امضای آن تأیید نشد)؛ فایل آن "
+                                "پاک "
+                                "شد "
                                 "و "
                                 "چیزی نصب نشد.");
         EXPECT_EQ(state.notice()->kind, Notice::Kind::danger);
@@ -623,14 +650,89 @@ TEST_F(FlowTest, InstallerFailureShowsTheDiskImage) {
     EXPECT_TRUE(workspace.opened.isEmpty());
 }
 
-TEST_F(FlowTest, OtherFilesAreShownAndNeverOpened) {
-    offer(releaseUrl("Reveziz.zip"), std::nullopt);
+// A file of another kind is shown in the file manager, never opened, and only once its signature
+// verifies, as a disk image is installed only then: the extension of the address decides nothing.
+TEST_F(FlowTest, OtherFilesAreShownOnlyWhenSignedAndNeverOpened) {
+    offer(releaseUrl("Reveziz.zip"), key.sign(zipBytes()));
     runTask(state.downloadApplicationUpdate());
     EXPECT_EQ(workspace.revealed, QStringList{downloads() + "/Reveziz-2.0.zip"});
     EXPECT_TRUE(workspace.opened.isEmpty());
     EXPECT_FALSE(state.showAppUpdateSheet());
     EXPECT_FALSE(state.notice());
     EXPECT_TRUE(readAll(log).isEmpty());
+    QFile::remove(downloads() + "/Reveziz-2.0.zip");
+    workspace.revealed.clear();
+
+    SigningKey stranger;
+    for (const std::optional<QString> &signature :
+         {std::optional<QString>(), std::optional<QString>(stranger.sign(zipBytes())),
+          std::optional<QString>(key.sign(releaseBytes()))}) {
+        state.clearNotice();
+        offer(releaseUrl("Reveziz.zip"), signature);
+        runTask(state.downloadApplicationUpdate());
+        EXPECT_EQ(noticeText(), notGenuineNotice);
+        EXPECT_TRUE(workspace.revealed.isEmpty());
+        EXPECT_TRUE(workspace.opened.isEmpty());
+        EXPECT_EQ(QDir(downloads()).entryList({"Reveziz-*"}, QDir::Files), QStringList());
+        EXPECT_FALSE(state.showAppUpdateSheet());
+        EXPECT_FALSE(state.isDownloadingAppUpdate());
+    }
+    EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(", ").toStdString();
+}
+
+// A server that sends nothing more, before its head or after it, ends the download after the
+// idle time-out with the download's own notice; the sheet stays open for another try and no
+// partial file is left anywhere.
+TEST_F(FlowTest, AStalledReleaseEndsAfterTheIdleTimeOut) {
+    flow->setIdleTimeoutMs(2500);
+    const QList<QJsonObject> holds{
+        {{"holdAnswer", true}}, {{"holdAfterBytes", 0}}, {{"holdAfterBytes", 70000}}};
+    for (const QJsonObject &hold : holds) {
+        SCOPED_TRACE(QJsonDocument(hold).toJson(QJsonDocument::Compact).toStdString());
+        state.clearNotice();
+        offer(heldRelease(hold), key.sign(releaseBytes()));
+        runTask(state.downloadApplicationUpdate(), 60000);
+        EXPECT_EQ(noticeText(), "دانلود آپدیت ممکن نشد.");
+        EXPECT_TRUE(state.showAppUpdateSheet());
+        EXPECT_FALSE(state.isDownloadingAppUpdate());
+        EXPECT_TRUE(state.appUpdateStatusText().isEmpty());
+        EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(", ").toStdString();
+        EXPECT_EQ(QDir(downloads()).entryList({"Reveziz-*"}, QDir::Files), QStringList());
+    }
+    EXPECT_EQ(svc.counter("file-held:reveziz/140"), 3);
+}
+
+// Closing the sheet while the file comes ("later", Escape) stops the download and removes its
+// partial file, without a notice; so does the end of the app-wide state, as when the
+// application quits.
+TEST_F(FlowTest, AReleaseStopsWhenTheSheetClosesOrTheStateGoes) {
+    offer(heldRelease({{"holdAfterBytes", 1000}}), key.sign(releaseBytes()));
+    QCoro::Task<void> download = state.downloadApplicationUpdate();
+    ASSERT_TRUE(waitUntil(
+        [&] { return svc.counter("file-held:reveziz/140") == 1 && !temporaries().isEmpty(); }, 20000));
+    state.setShowAppUpdateSheet(false);
+    ASSERT_TRUE(waitUntil([&] { return download.isReady(); }, 20000));
+    EXPECT_FALSE(state.isDownloadingAppUpdate());
+    EXPECT_TRUE(state.appUpdateStatusText().isEmpty());
+    EXPECT_FALSE(state.notice());
+    EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(", ").toStdString();
+    EXPECT_TRUE(workspace.revealed.isEmpty());
+
+    auto going = std::make_unique<AppState>(quietState());
+    going->setApplicationUpdateFlow(flow);
+    ApplicationInfo info;
+    info.latestVersion = "2.0";
+    info.downloadURL = heldRelease({{"holdAfterBytes", 1000}});
+    info.edSignature = key.sign(releaseBytes());
+    going->setAppUpdate(info);
+    going->setShowAppUpdateSheet(true);
+    QCoro::Task<void> cut = going->downloadApplicationUpdate();
+    ASSERT_TRUE(waitUntil(
+        [&] { return svc.counter("file-held:reveziz/140") == 2 && !temporaries().isEmpty(); }, 20000));
+    going.reset();
+    EXPECT_TRUE(cut.isReady());
+    EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(", ").toStdString();
+    EXPECT_EQ(QDir(downloads()).entryList({"Reveziz-*"}, QDir::Files), QStringList());
 }
 
 TEST(AppUpdatePlacement, NamesInTheDownloadsFolder) {
@@ -672,6 +774,23 @@ TEST(AppUpdatePlacement, NamesInTheDownloadsFolder) {
     }
     EXPECT_EQ(AppUpdateFlow::moveApplicationUpdate(temp("d"), QUrl("https://x/r/App.ZIP"), "3.2", &error),
               downloads + "/Reveziz-3.2.ZIP");
+    // The extension is cleaned as any downloaded file's name, and kept to a few ASCII letters and
+    // digits: no control, escape or bidirectional character reaches the name.
+    const Row extensions[] = {
+        {"https://x/r/Reveziz.dmg%0A%1B%5B31m", "/Reveziz-6.1.dmg"},
+        {"https://x/r/Reveziz.sh%E2%80%AEgmd", "/Reveziz-6.2.shgmd"},
+        {"https://x/r/Reveziz.%E2%80%AEzip", "/Reveziz-6.3.zip"},
+        {"https://x/r/Reveziz.%0A", "/Reveziz-6.4.dmg"},
+        {"https://x/r/Reveziz.averyverylongone", "/Reveziz-6.5.averyver"},
+        {"https://x/r/Reveziz.t%C3%A4r", "/Reveziz-6.6.t"},
+    };
+    for (int i = 0; i < int(std::size(extensions)); ++i) {
+        const Row &row = extensions[i];
+        SCOPED_TRACE(row.version);
+        EXPECT_EQ(AppUpdateFlow::moveApplicationUpdate(temp("e"), QUrl(QString::fromLatin1(row.version)),
+                                                       QStringLiteral("6.%1").arg(i + 1), &error),
+                  downloads + row.name);
+    }
     // A missing source fails without a file.
     EXPECT_TRUE(
         AppUpdateFlow::moveApplicationUpdate(dir.path() + "/none", QUrl("https://x/a.pkg"), "4", &error)

@@ -5,10 +5,13 @@
 
 #include "DrivenApp.h"
 #include "FinishedDownloads.h"
+#include "Networking/APIClient.h"
 #include "Platform/StatusItem.h"
+#include "Services/InstalledApps/AppUpdateFlow.h"
 #include "StandInSignIn.h"
 #include "Views/Apps/DownloadsPage.h"
 
+#include <QDir>
 #include <QJsonObject>
 
 namespace {
@@ -18,6 +21,52 @@ using Keyboard = DrivenApp;
 class KeyboardWithClientUpdate : public DrivenApp {
 protected:
     bool offersClientUpdate() const override { return true; }
+
+    // The sheet, open and holding the keyboard; null when it never came.
+    QQuickItem *openSheet() {
+        QQuickItem *overlay = window->contentItem();
+        if (!settleUntil([&] { return itemIn(overlay, "applicationUpdateView") != nullptr; },
+                         loadedMachineMs))
+            return nullptr;
+        QQuickItem *sheet = itemIn(overlay, "applicationUpdateView");
+        if (!settleUntil([&] { return focusInside(sheet); }))
+            return nullptr;
+        return sheet;
+    }
+    QQuickItem *sheetItem(const QString &name) { return itemIn(window->contentItem(), name); }
+
+    // The update's flow with its temporary files in a folder of the test and the given idle
+    // time-out; the release's file is held by the stand-in after its head until the test ends.
+    void holdTheRelease(int idleTimeoutMs) {
+        temporary = testHome() + QStringLiteral("/update-temporary");
+        QDir(temporary).removeRecursively();
+        QDir().mkpath(temporary);
+        auto flow = std::make_shared<AppUpdateFlow>(APIClient::shared());
+        flow->setTemporaryFolder(temporary);
+        flow->setIdleTimeoutMs(idleTimeoutMs);
+        flow->setWorkspace(&workspace);
+        app->appState().setApplicationUpdateFlow(flow);
+        Answer held;
+        held.options = QJsonObject{{"holdAfterBytes", 0}};
+        ASSERT_TRUE(svc.script(QStringLiteral("GET /files/reveziz/140/Reveziz-1.4.0.dmg"),
+                               QList<Answer>{held, held}));
+    }
+    QStringList temporaries() const {
+        return QDir(temporary).entryList({QStringLiteral("reveziz-update-*")}, QDir::Files);
+    }
+    // "دانلود و نصب" pressed with Return; true once the file's head came and its body is held.
+    bool startTheDownloadByKeyboard(QQuickItem *sheet) {
+        if (!tabTo(QStringLiteral("installButton"), 6) || !focusInside(sheet))
+            return false;
+        const qint64 heldBefore = svc.counter(QStringLiteral("file-held:reveziz/140"));
+        key(Qt::Key_Return);
+        return settleUntil([&] {
+            return app->appState().isDownloadingAppUpdate() && !temporaries().isEmpty() &&
+                   svc.counter(QStringLiteral("file-held:reveziz/140")) > heldBefore;
+        });
+    }
+
+    QString temporary;
 };
 
 // The service is down from the start: the connection banner offers its help.
@@ -140,6 +189,108 @@ TEST_F(KeyboardWithClientUpdate, EscapeClosesTheClientUpdateSheet) {
     key(Qt::Key_Escape);
     ASSERT_TRUE(settleUntil([&] { return !app->appState().showAppUpdateSheet(); }));
     ASSERT_TRUE(settleUntil([&] { return itemIn(overlay, "applicationUpdateView") == nullptr; }));
+}
+
+// A release whose server holds its body after the head: the download ends by itself after the
+// idle time-out with its notice, the sheet stays open with its buttons live and the keyboard on
+// "بعداً", and no partial file is left.
+TEST_F(KeyboardWithClientUpdate, AStalledUpdateDownloadEndsWithItsNoticeAndLeavesNoFile) {
+    holdTheRelease(2500);
+    QQuickItem *sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(startTheDownloadByKeyboard(sheet));
+    // While the file comes, "later" is live and holds the keyboard.
+    QQuickItem *later = sheetItem(QStringLiteral("laterButton"));
+    ASSERT_NE(later, nullptr);
+    EXPECT_TRUE(later->isEnabled());
+    EXPECT_EQ(focused(), later) << "focus on " << nameOf(focused()).toStdString();
+
+    AppState &state = app->appState();
+    ASSERT_TRUE(settleUntil([&] { return !state.isDownloadingAppUpdate(); }));
+    ASSERT_TRUE(state.notice());
+    EXPECT_EQ(state.notice()->text, QStringLiteral("دانلود آپدیت ممکن نشد."));
+    EXPECT_TRUE(state.showAppUpdateSheet());
+    EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(u',').toStdString();
+    EXPECT_TRUE(focusInside(sheet)) << "focus on " << nameOf(focused()).toStdString();
+    EXPECT_TRUE(sheetItem(QStringLiteral("installButton"))->isEnabled());
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return !state.showAppUpdateSheet(); }));
+}
+
+// Escape and "بعداً" stay live while the release's file comes: each stops the download, removes
+// its partial file and closes the sheet, with nothing to say.
+TEST_F(KeyboardWithClientUpdate, EscapeOrLaterStopsTheUpdateDownload) {
+    holdTheRelease(DrivenApp::loadedMachineMs * 4);
+    AppState &state = app->appState();
+    QQuickItem *overlay = window->contentItem();
+    // The feed's answer opens the sheet; once closed, the offer stays and the sheet opens again.
+    ASSERT_NE(openSheet(), nullptr);
+    for (const bool byEscape : {true, false}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "later");
+        if (!state.showAppUpdateSheet())
+            state.setShowAppUpdateSheet(true);
+        QQuickItem *sheet = openSheet();
+        ASSERT_NE(sheet, nullptr);
+        ASSERT_TRUE(startTheDownloadByKeyboard(sheet));
+        if (byEscape)
+            key(Qt::Key_Escape);
+        else
+            click(QStringLiteral("laterButton"));
+        ASSERT_TRUE(
+            settleUntil([&] { return !state.showAppUpdateSheet() && !state.isDownloadingAppUpdate(); }));
+        EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(u',').toStdString();
+        EXPECT_FALSE(state.notice()) << state.notice()->text.toStdString();
+        EXPECT_TRUE(state.appUpdateStatusText().isEmpty());
+        ASSERT_TRUE(settleUntil([&] { return itemIn(overlay, "applicationUpdateView") == nullptr; }));
+    }
+    EXPECT_TRUE(workspace.revealed.isEmpty());
+}
+
+// Long release notes scroll by keyboard while a button holds it: the arrows by a line, Page Up
+// and Page Down by a page, Home and End to their ends. Tab stays on the sheet's buttons.
+TEST_F(KeyboardWithClientUpdate, LongReleaseNotesScrollByKeyboard) {
+    AppState &state = app->appState();
+    QQuickItem *sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    std::optional<ApplicationInfo> info = state.appUpdate();
+    ASSERT_TRUE(info);
+    QString notes = QStringLiteral("<ul>");
+    for (int i = 1; i <= 60; ++i)
+        notes += QStringLiteral("<li>بهبود شماره %1 در این نسخه</li>").arg(i);
+    info->releaseNotes = notes + QStringLiteral("</ul>");
+    state.setAppUpdate(info);
+    QQuickItem *list = sheetItem(QStringLiteral("releaseNotes"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return list->property("contentHeight").toReal() > 3 * list->height(); }));
+    ASSERT_TRUE(tabTo(QStringLiteral("installButton"), 6));
+    const auto top = [&] { return list->property("contentY").toReal() - list->property("originY").toReal(); };
+    const auto bottom = [&] {
+        return list->property("originY").toReal() + list->property("contentHeight").toReal() - list->height();
+    };
+    const qreal start = top();
+    EXPECT_NEAR(start, 0, 0.5);
+
+    key(Qt::Key_Down);
+    ASSERT_TRUE(settleUntil([&] { return top() > start; })) << "Down did not scroll the notes";
+    const qreal line = top();
+    key(Qt::Key_PageDown);
+    ASSERT_TRUE(settleUntil([&] { return top() > line + list->height() / 2; })) << "Page Down did not scroll";
+    key(Qt::Key_Up);
+    EXPECT_LT(top(), line + list->height());
+    key(Qt::Key_End);
+    ASSERT_TRUE(settleUntil([&] { return std::abs(list->property("contentY").toReal() - bottom()) < 1; }))
+        << "End did not reach the last note";
+    key(Qt::Key_PageUp);
+    key(Qt::Key_Home);
+    ASSERT_TRUE(settleUntil([&] { return std::abs(top()) < 0.5; })) << "Home did not go back to the top";
+    // The keys left the focus where it was; Tab still cycles the sheet's own buttons.
+    EXPECT_EQ(focused(), sheetItem(QStringLiteral("installButton")));
+    for (int i = 0; i < 4; ++i) {
+        key(Qt::Key_Tab);
+        ASSERT_TRUE(focusInside(sheet)) << "Tab left the sheet for " << nameOf(focused()).toStdString();
+    }
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return !state.showAppUpdateSheet(); }));
 }
 
 // A section chosen while the client-update sheet is open (from the tray panel or a notification)
