@@ -277,15 +277,9 @@ void DownloadService::moveFiledFiles(const QList<DownloadPersistence::Filing> &b
     // A filed file is named only by the stored list: the folders that name the files now are
     // flushed, then the list that holds the items completed is written, once for all the files
     // filed together. The items are completed (and anyone told) only once it is on the disk.
-    QList<Item> before;
-    for (const Item &done : std::as_const(filed)) {
-        Item *item = find(done.id);
-        before.append(*item);
-        *item = done;
-    }
+    for (const Item &done : std::as_const(filed))
+        m_store->filedUnstored.insert(done.id, done);
     handList(folders, copies);
-    for (const Item &was : std::as_const(before))
-        *find(was.id) = was;
     whenStored([this, filed] { tellFiled(filed); });
 }
 
@@ -293,6 +287,7 @@ void DownloadService::tellFiled(const QList<Item> &filed) {
     QList<QUuid> completed;
     bool stale = false;
     for (const Item &done : filed) {
+        m_store->filedUnstored.remove(done.id);
         // The file is in its place whatever happened meanwhile, unless the user canceled.
         Item *item = find(done.id);
         if (!item || item->state.isCanceled())

@@ -447,7 +447,18 @@ void DownloadService::handList(const QStringList &foldersFirst, const QStringLis
             });
     }
     // Encoding copies the records kept encoded; the writing and the flush are the writer's.
-    store.handed = store.writer->write(store.encoder.encode(m_tasks), foldersFirst, filesFirst);
+    QByteArray list;
+    if (store.filedUnstored.isEmpty()) {
+        list = store.encoder.encode(m_tasks);
+    } else {
+        QList<Item> items = m_tasks;
+        for (Item &item : items)
+            if (const auto filed = store.filedUnstored.constFind(item.id);
+                filed != store.filedUnstored.cend())
+                item = *filed;
+        list = store.encoder.encode(items);
+    }
+    store.handed = store.writer->write(std::move(list), foldersFirst, filesFirst);
     for (std::function<void()> &then : std::exchange(store.waitingForNext, {}))
         store.waiting.append({store.handed, std::move(then)});
     store.lastWrite.start();

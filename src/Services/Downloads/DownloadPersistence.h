@@ -156,6 +156,9 @@ struct Store {
     QList<std::function<void()>> waitingForNext;
     // The targets of files being filed: no other file may take them meanwhile.
     QSet<QString> reservedTargets;
+    // Items whose files are filed, as they are stored until the list that holds them is on the
+    // disk (every list handed over meanwhile holds them so).
+    QHash<QUuid, DownloadItem> filedUnstored;
     // Ordinary changes: written together, at most once a second.
     QTimer *pacing = nullptr;
     bool pending = false;

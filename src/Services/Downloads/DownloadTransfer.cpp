@@ -50,10 +50,10 @@ qint64 progressClockMs() {
 
 // Every way the restarts run out: the answers to the resumes were not the rest of the bytes
 // already there (the file changed, the server ignores ranges, or it answers another part).
-const QString kRestartLimitMessage =
-    QStringLiteral("دانلود چند بار از ابتدا شروع شد، چون پاسخ سرور ادامهٔ بخش دریافت‌شده نبود؛ دانلود "
-                   "متوقف "
-                   "شد.");
+const QString kRestartLimitMessage = QStringLiteral("دانلود چند بار از ابتدا شروع شد، چون پاسخ سرور ادامهٔ "
+                                                    "بخش دریافت‌شده نبود؛ دانلود "
+                                                    "متوقف "
+                                                    "شد.");
 
 QString serverErrorText(int status) {
     return QStringLiteral("خطای سرور (") + QString::number(status) + QStringLiteral(")");
