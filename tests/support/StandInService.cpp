@@ -110,6 +110,8 @@ bool StandInService::script(const QString &route, const QList<Answer> &answers) 
         o["delayMs"] = a.delayMs;
         o["stallAfterBytes"] = a.stallAfterBytes;
         o["stallMs"] = a.stallMs;
+        if (a.trickleMs > 0)
+            o["trickleMs"] = a.trickleMs;
         o["closeAfterBytes"] = a.closeAfterBytes;
         if (!a.options.isEmpty())
             o["options"] = a.options;

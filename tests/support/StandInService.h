@@ -35,6 +35,7 @@ struct Answer {
     int delayMs = 0;
     qint64 stallAfterBytes = -1;
     int stallMs = 0;
+    int trickleMs = 0; // from stallAfterBytes on, one byte every trickleMs (no single stall)
     qint64 closeAfterBytes = -1;
     QJsonObject options; // route-specific misbehaviour (see the route)
 

@@ -41,6 +41,7 @@ ScriptedAnswer answerFromJson(const QJsonObject &o) {
     a.delayMs = o.value("delayMs").toInt(0);
     a.stallAfterBytes = o.value("stallAfterBytes").toInteger(-1);
     a.stallMs = o.value("stallMs").toInt(0);
+    a.trickleMs = o.value("trickleMs").toInt(0);
     a.closeAfterBytes = o.value("closeAfterBytes").toInteger(-1);
     if (o.value("options").isObject())
         a.options = QJsonDocument(o.value("options").toObject()).toJson(QJsonDocument::Compact).toStdString();
@@ -180,10 +181,16 @@ void StandIn::applyMisbehaviour(const ScriptedAnswer &a, httplib::Response &res)
     res.body.clear();
     const long long stallAt = a.stallAfterBytes;
     const int stallMs = a.stallMs;
+    const int trickleMs = a.trickleMs;
     const long long closeAt = a.closeAfterBytes;
     res.set_content_provider(body.size(), type,
-                             [body, stallAt, stallMs, closeAt,
+                             [body, stallAt, stallMs, trickleMs, closeAt,
                               stalled = false](size_t offset, size_t, httplib::DataSink &sink) mutable {
+                                 if (trickleMs > 0 && stallAt >= 0 && offset >= size_t(stallAt)) {
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(trickleMs));
+                                     sink.write(body.data() + offset, 1);
+                                     return true;
+                                 }
                                  size_t end = body.size();
                                  if (stallAt >= 0 && !stalled && offset <= size_t(stallAt))
                                      end = std::min(end, size_t(stallAt));

@@ -29,6 +29,7 @@ struct ScriptedAnswer {
     int delayMs = 0;                // wait before answering
     long long stallAfterBytes = -1; // write this many body bytes, then wait stallMs
     int stallMs = 0;
+    int trickleMs = 0;              // from stallAfterBytes on, one byte every trickleMs
     long long closeAfterBytes = -1; // write this many body bytes, then drop the connection
     std::string options = "{}";     // route-specific misbehaviour, a JSON object (see the route)
 };

@@ -92,8 +92,11 @@ QString DownloadFiles::safeFileName(const QString &wanted) {
     return cutToBytes(clean, kMaxNameBytes);
 }
 
-QUrl DownloadService::uniqueTarget(const QUrl &folder, const QString &suggested,
-                                   const std::optional<QString> &postType) {
+namespace {
+// A free file URL for the wanted name in the sub-folder of the post type (created here); a path
+// in `reserved` counts as taken.
+QUrl freeTarget(const QUrl &folder, const QString &suggested, const std::optional<QString> &postType,
+                const QSet<QString> &reserved) {
     const QString type = postType.value_or(QString()).toLower();
     QString sub = QStringLiteral("Other");
     if (type == QLatin1String("games"))
@@ -108,13 +111,19 @@ QUrl DownloadService::uniqueTarget(const QUrl &folder, const QString &suggested,
     QString base;
     QString extension;
     splitExtension(name, base, extension);
-    for (int n = 2; taken(candidate); ++n) {
+    for (int n = 2; taken(candidate) || reserved.contains(candidate); ++n) {
         const QString numbered = extension.isEmpty()
                                      ? QStringLiteral("%1 (%2)").arg(base).arg(n)
                                      : QStringLiteral("%1 (%2).%3").arg(base).arg(n).arg(extension);
         candidate = dir.filePath(numbered);
     }
     return QUrl::fromLocalFile(candidate);
+}
+} // namespace
+
+QUrl DownloadService::uniqueTarget(const QUrl &folder, const QString &suggested,
+                                   const std::optional<QString> &postType) {
+    return freeTarget(folder, suggested, postType, {});
 }
 
 void DownloadService::finalizeCompleted(const QUuid &id, const std::optional<QString> &suggestedFilename) {
@@ -153,37 +162,29 @@ void DownloadService::fileFlushedFiles() {
 }
 
 void DownloadService::fileFlushedFilesNow() {
-    QList<QUuid> filed;
+    using DownloadPersistence::Filing;
+    QList<Filing> batch;
     QList<std::pair<QUuid, QString>> failed;
     for (const DownloadPersistence::FlushedFile &file : m_store->takeFlushed()) {
         QString failure;
-        if (fileFlushed(file, failure))
-            filed.append(file.id);
+        if (const std::optional<Filing> filing = prepareFiling(file, failure))
+            batch.append(*filing);
         else if (!failure.isEmpty())
             failed.append({file.id, failure});
-    }
-    if (!filed.isEmpty()) {
-        // A filed file is named only by the stored list: the list is written before anyone hears
-        // that the item completed, once for all the files filed together.
-        persistNow();
-        for (const QUuid &id : std::as_const(filed))
-            changed(id);
-        for (const QUuid &id : std::as_const(filed)) {
-            const Item *item = find(id);
-            if (onCompleted && item) {
-                const Item snapshot = *item;
-                onCompleted(snapshot);
-            }
-        }
     }
     for (const auto &[id, message] : std::as_const(failed))
         if (const Item *item = find(id); item && item->state.isDownloading())
             markFailed(id, message, false);
-    if (!filed.isEmpty())
-        promoteQueuedIfPossible();
+    if (batch.isEmpty())
+        return;
+    // Each file's target is on the disk before the file takes it: a process that dies after a
+    // move then finds the file by it, instead of fetching it again beside the first copy.
+    persistNow();
+    whenStored([this, batch] { moveFiledFiles(batch); });
 }
 
-bool DownloadService::fileFlushed(const DownloadPersistence::FlushedFile &file, QString &failure) {
+std::optional<DownloadPersistence::Filing>
+DownloadService::prepareFiling(const DownloadPersistence::FlushedFile &file, QString &failure) {
     const QUuid &id = file.id;
     const QString &partialPath = file.partialPath;
     Item *item = find(id);
@@ -191,14 +192,15 @@ bool DownloadService::fileFlushed(const DownloadPersistence::FlushedFile &file, 
     // longer this transfer's to file.
     if (!item || !item->state.isDownloading() || m_taskByItem.value(id, -1) != file.taskId ||
         !item->partialURL || item->partialURL->toLocalFile() != partialPath)
-        return false;
+        return std::nullopt;
     if (!file.flushed) {
         failure = QStringLiteral("ذخیره فایل ممکن نشد: ") + file.error;
-        return false;
+        return std::nullopt;
     }
-    if (!QFileInfo::exists(partialPath)) {
+    const QFileInfo partial(partialPath);
+    if (!partial.exists()) {
         failure = QStringLiteral("فایل دانلود شده پیدا نشد.");
-        return false;
+        return std::nullopt;
     }
     QString wanted;
     if (file.suggestedFilename)
@@ -210,43 +212,116 @@ bool DownloadService::fileFlushed(const DownloadPersistence::FlushedFile &file, 
     else
         wanted = DownloadFiles::fallbackFileName();
 
-    QString syncError;
-    const QUrl target = uniqueTarget(m_downloadsFolder, wanted, item->postType);
-    const QString targetPath = target.toLocalFile();
-    const QString targetFolder = QFileInfo(targetPath).absolutePath();
-    // Across file systems rename() copies, and the copy's data needs a flush of its own.
-    const bool copies = !FileSync::sameFileSystem(partialPath, targetFolder);
-    QFile partial(partialPath);
+    // A target another file is on its way to counts as taken.
+    const QString target =
+        freeTarget(m_downloadsFolder, wanted, item->postType, m_store->reservedTargets).toLocalFile();
+    const QString targetFolder = QFileInfo(target).absolutePath();
     // A folder that could not be made (a file in its place, say) fails here, before the move.
     if (!QFileInfo(targetFolder).isDir()) {
         failure = QStringLiteral("ذخیره فایل ممکن نشد: پوشه‌ی «") +
                   QDir::toNativeSeparators(targetFolder) + QStringLiteral("» ساخته نشد.");
-        return false;
+        return std::nullopt;
     }
-    // rename() never replaces an existing file; a clash made meanwhile fails here instead.
-    if (!partial.rename(targetPath)) {
-        failure = QStringLiteral("ذخیره فایل ممکن نشد: ") + partial.errorString();
-        return false;
-    }
-    // The file is in place whatever these report; a failure is only worth a warning.
-    if (copies && !fileSync().syncData(targetPath, &syncError))
-        qWarning("Downloads: the filed copy was not flushed: %s", qPrintable(syncError));
-    if (!fileSync().syncFolder(targetFolder, &syncError))
-        qWarning("Downloads: the downloads folder was not flushed: %s", qPrintable(syncError));
-    m_taskByItem.remove(id);
-    m_linkRefreshes.remove(id);
-    m_restartsFromZero.remove(id);
+    m_store->reservedTargets.insert(target);
+    item->filingPath = target;
+    item->filingBytes = partial.size();
+    return DownloadPersistence::Filing{id, file.taskId, partialPath, target, item->filingBytes};
+}
 
-    item->localURL = target;
-    item->partialURL.reset();
-    item->state = Item::State::completed();
-    item->progress = 1.0;
-    if (item->totalBytes <= 0)
-        item->totalBytes = item->receivedBytes;
-    item->bytesPerSecond = 0;
-    item->finishedAt = QDateTime::currentDateTimeUtc();
-    item->fileMissing = false;
-    return true;
+void DownloadService::moveFiledFiles(const QList<DownloadPersistence::Filing> &batch) {
+    QList<Item> filed; // each item as it is once filed
+    QStringList folders;
+    QStringList copies;
+    QList<std::pair<QUuid, QString>> failed;
+    for (const DownloadPersistence::Filing &filing : batch) {
+        m_store->reservedTargets.remove(filing.target);
+        const QUuid &id = filing.id;
+        Item *item = find(id);
+        if (!item || item->filingPath != filing.target)
+            continue;
+        item->filingPath.reset();
+        item->filingBytes = 0;
+        // Paused, canceled or started anew while the target was stored.
+        if (!item->state.isDownloading() || m_taskByItem.value(id, -1) != filing.taskId ||
+            !item->partialURL || item->partialURL->toLocalFile() != filing.partialPath)
+            continue;
+        const QString targetFolder = QFileInfo(filing.target).absolutePath();
+        // Across file systems rename() copies, and the copy's data needs a flush of its own.
+        const bool copied = !FileSync::sameFileSystem(filing.partialPath, targetFolder);
+        QFile partial(filing.partialPath);
+        // rename() never replaces an existing file; a clash made meanwhile fails here instead.
+        if (!partial.rename(filing.target)) {
+            failed.append({id, QStringLiteral("ذخیره فایل ممکن نشد: ") + partial.errorString()});
+            continue;
+        }
+        if (copied)
+            copies.append(filing.target);
+        folders.append(targetFolder);
+
+        Item done = *item;
+        done.localURL = QUrl::fromLocalFile(filing.target);
+        done.partialURL.reset();
+        done.state = Item::State::completed();
+        done.progress = 1.0;
+        if (done.totalBytes <= 0)
+            done.totalBytes = done.receivedBytes;
+        done.bytesPerSecond = 0;
+        done.finishedAt = QDateTime::currentDateTimeUtc();
+        done.fileMissing = false;
+        filed.append(done);
+    }
+    for (const auto &[id, message] : std::as_const(failed))
+        markFailed(id, message, false);
+    if (filed.isEmpty())
+        return;
+    // A filed file is named only by the stored list: the folders that name the files now are
+    // flushed, then the list that holds the items completed is written, once for all the files
+    // filed together. The items are completed (and anyone told) only once it is on the disk.
+    for (const Item &done : std::as_const(filed))
+        m_store->filedUnstored.insert(done.id, done);
+    handList(folders, copies);
+    whenStored([this, filed] { tellFiled(filed); });
+}
+
+void DownloadService::tellFiled(const QList<Item> &filed) {
+    QList<QUuid> completed;
+    bool stale = false;
+    for (const Item &done : filed) {
+        m_store->filedUnstored.remove(done.id);
+        // The file is in its place whatever happened meanwhile, unless the user canceled.
+        Item *item = find(done.id);
+        if (!item || item->state.isCanceled())
+            continue;
+        m_taskByItem.remove(done.id);
+        m_linkRefreshes.remove(done.id);
+        m_restartsFromZero.remove(done.id);
+        item->localURL = done.localURL;
+        item->partialURL.reset();
+        item->state = Item::State::completed();
+        item->progress = 1.0;
+        if (item->totalBytes <= 0)
+            item->totalBytes = done.totalBytes;
+        item->bytesPerSecond = 0;
+        item->nextRetryAt.reset();
+        item->waitingForNetwork = false;
+        item->finishedAt = done.finishedAt;
+        item->fileMissing = false;
+        stale = stale || !DownloadPersistence::sameRecord(*item, done);
+        completed.append(done.id);
+    }
+    for (const QUuid &id : std::as_const(completed))
+        changed(id);
+    for (const QUuid &id : std::as_const(completed)) {
+        const Item *item = find(id);
+        if (onCompleted && item && item->state.isCompleted()) {
+            const Item snapshot = *item;
+            onCompleted(snapshot);
+        }
+    }
+    // An item paused meanwhile differs from what was stored.
+    if (stale)
+        persist();
+    promoteQueuedIfPossible();
 }
 
 // --- Removing and clearing ---------------------------------------------------------------------

@@ -58,6 +58,11 @@ struct DownloadItem {
     std::optional<QUrl> sourceURL;
     std::optional<qint64> versionId;
     std::optional<QUrl> partialURL;
+    // While a finished file is being filed: the path it takes in the downloads folder and its size,
+    // stored before the file is moved there, so that a process that dies after the move still
+    // knows the file as this item's.
+    std::optional<QString> filingPath;
+    qint64 filingBytes = 0;
     double progress = 0;
     qint64 totalBytes = 0;
     qint64 receivedBytes = 0;

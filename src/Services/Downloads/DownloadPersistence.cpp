@@ -2,6 +2,7 @@
 
 #include "Services/Downloads/DownloadPersistence.h"
 
+#include "Platform/FileSync.h"
 #include "Platform/UserDefaults.h"
 #include "Services/Downloads/DownloadService.h"
 
@@ -11,10 +12,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
+#include <QSettings>
 #include <QTimer>
 
 #include <cmath>
 #include <tuple>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace DownloadPersistence {
 namespace {
@@ -69,6 +75,10 @@ PersistedItem PersistedItem::from(const DownloadItem &item) {
     p.versionId = item.versionId;
     if (item.partialURL)
         p.partialPath = item.partialURL->toLocalFile();
+    if (item.filingPath) {
+        p.filingPath = item.filingPath;
+        p.filingBytes = item.filingBytes;
+    }
     p.progress = item.progress;
     p.totalBytes = item.totalBytes;
     p.receivedBytes = item.receivedBytes;
@@ -115,6 +125,10 @@ QJsonObject PersistedItem::toJson() const {
     if (versionId)
         o.insert(QStringLiteral("versionId"), *versionId);
     put(o, QStringLiteral("partialPath"), partialPath);
+    if (filingPath && filingBytes) {
+        o.insert(QStringLiteral("filingPath"), *filingPath);
+        o.insert(QStringLiteral("filingBytes"), *filingBytes);
+    }
     o.insert(QStringLiteral("progress"), progress);
     o.insert(QStringLiteral("totalBytes"), totalBytes);
     o.insert(QStringLiteral("receivedBytes"), receivedBytes);
@@ -173,6 +187,13 @@ std::optional<PersistedItem> PersistedItem::fromJson(const QJsonObject &o) {
         else
             p.versionId = versionId.toInteger();
     }
+    // A filing target counts only with its size; a record written before they existed has neither.
+    const QJsonValue filingBytes = o.value(QStringLiteral("filingBytes"));
+    const std::optional<QString> filingPath = optionalString(o, QStringLiteral("filingPath"), ok);
+    if (filingPath && isWhole(filingBytes)) {
+        p.filingPath = filingPath;
+        p.filingBytes = filingBytes.toInteger();
+    }
     const QJsonValue finished = o.value(QStringLiteral("finishedAt"));
     if (!finished.isUndefined() && !finished.isNull()) {
         if (!finished.isDouble())
@@ -203,8 +224,9 @@ bool sameRecord(const DownloadItem &a, const DownloadItem &b) {
     // Every field PersistedItem::from() reads.
     auto fields = [](const DownloadItem &i) {
         return std::tie(i.id, i.slug, i.title, i.version, i.logo, i.postType, i.localURL, i.sourceURL,
-                        i.versionId, i.partialURL, i.progress, i.totalBytes, i.receivedBytes, i.state,
-                        i.createdAt, i.etag, i.lastModified, i.suggestedFilename, i.finishedAt, i.needsLogin);
+                        i.versionId, i.partialURL, i.filingPath, i.filingBytes, i.progress, i.totalBytes,
+                        i.receivedBytes, i.state, i.createdAt, i.etag, i.lastModified, i.suggestedFilename,
+                        i.finishedAt, i.needsLogin);
     };
     return fields(a) == fields(b);
 }
@@ -249,6 +271,95 @@ bool Store::handOver(FlushedFile file) {
 QList<FlushedFile> Store::takeFlushed() {
     const QMutexLocker lock(&m_flushedLock);
     return std::exchange(m_flushed, {});
+}
+
+namespace {
+// The settings file is the user's alone: made (or narrowed) owner-only before it is written, as
+// every write of it does.
+void restrictToOwner(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    ::fchmod(fd, 0600);
+    ::close(fd);
+}
+} // namespace
+
+ListWriter::ListWriter(QString settingsFile, QString key, FileSync *sync, Landed landed)
+    : m_file(std::move(settingsFile))
+    , m_key(std::move(key))
+    , m_sync(sync)
+    , m_landed(std::move(landed))
+    , m_thread([this] { run(); }) {}
+
+ListWriter::~ListWriter() {
+    {
+        const std::lock_guard lock(m_lock);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+quint64 ListWriter::write(QByteArray list, const QStringList &foldersFirst, const QStringList &filesFirst) {
+    quint64 generation = 0;
+    {
+        const std::lock_guard lock(m_lock);
+        m_list = std::move(list);
+        m_folders += foldersFirst;
+        m_files += filesFirst;
+        generation = ++m_handed;
+    }
+    m_wake.notify_one();
+    return generation;
+}
+
+void ListWriter::waitForAll() {
+    std::unique_lock lock(m_lock);
+    m_done.wait(lock, [this] { return m_written == m_handed; });
+}
+
+void ListWriter::run() {
+    std::unique_lock lock(m_lock);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_list || m_stopping; });
+        if (!m_list)
+            return;
+        const QByteArray list = *std::exchange(m_list, std::nullopt);
+        QStringList folders = std::exchange(m_folders, {});
+        folders.removeDuplicates();
+        const QStringList files = std::exchange(m_files, {});
+        const quint64 generation = m_handed;
+        lock.unlock();
+
+        QElapsedTimer took;
+        took.start();
+        QString error;
+        // Across file systems a filed file is a copy, whose data needs a flush of its own. Either
+        // flush failing is only worth a warning: the file is in place.
+        for (const QString &file : files)
+            if (m_sync && !m_sync->syncData(file, &error))
+                qWarning("Downloads: the filed copy was not flushed: %s", qPrintable(error));
+        for (const QString &folder : std::as_const(folders))
+            if (m_sync && !m_sync->syncFolder(folder, &error))
+                qWarning("Downloads: the downloads folder was not flushed: %s", qPrintable(error));
+        {
+            // A settings object of this thread's own: it shares what it writes with every other
+            // one of the same file in the process, and writes the file through (with a flush).
+            restrictToOwner(m_file);
+            QSettings settings(m_file, QSettings::IniFormat);
+            settings.setValue(m_key, QString::fromUtf8(list));
+            settings.sync();
+            if (settings.status() != QSettings::NoError)
+                qWarning("Downloads: the download list was not written to %s", qPrintable(m_file));
+        }
+        if (m_landed)
+            m_landed(generation, took.elapsed());
+
+        lock.lock();
+        m_written = generation;
+        m_done.notify_all();
+    }
 }
 
 Decoded decode(const QByteArray &data) {
@@ -318,23 +429,76 @@ void DownloadService::restThenWrite(qint64 rest) {
 }
 
 void DownloadService::persistNow() {
+    handList({}, {});
+}
+
+void DownloadService::handList(const QStringList &foldersFirst, const QStringList &filesFirst) {
     Store &store = *m_store;
     store.pending = false;
     if (store.pacing)
         store.pacing->stop();
-    QElapsedTimer writing;
-    writing.start();
-    const QByteArray json = store.encoder.encode(m_tasks);
-    defaults().setValue(m_deps.persistenceKey, QString::fromUtf8(json));
-    // Written through at once, so that the list outlives a crash.
-    defaults().sync();
-    store.lastWriteMs = writing.elapsed();
+    if (!store.writer) {
+        store.writer = std::make_unique<ListWriter>(
+            defaults().fileName(), m_deps.persistenceKey, &fileSync(),
+            [this](quint64 generation, qint64 tookMs) {
+                QMetaObject::invokeMethod(
+                    this, [this, generation, tookMs] { listLanded(generation, tookMs); },
+                    Qt::QueuedConnection);
+            });
+    }
+    // Encoding copies the records kept encoded; the writing and the flush are the writer's.
+    QByteArray list;
+    if (store.filedUnstored.isEmpty()) {
+        list = store.encoder.encode(m_tasks);
+    } else {
+        QList<Item> items = m_tasks;
+        for (Item &item : items)
+            if (const auto filed = store.filedUnstored.constFind(item.id);
+                filed != store.filedUnstored.cend())
+                item = *filed;
+        list = store.encoder.encode(items);
+    }
+    store.handed = store.writer->write(std::move(list), foldersFirst, filesFirst);
+    for (std::function<void()> &then : std::exchange(store.waitingForNext, {}))
+        store.waiting.append({store.handed, std::move(then)});
     store.lastWrite.start();
+}
+
+void DownloadService::listLanded(quint64 generation, qint64 tookMs) {
+    Store &store = *m_store;
+    store.landed = std::max(store.landed, generation);
+    store.lastWriteMs = tookMs;
+    // Whoever watches the settings hears of the list as of any other value.
+    emit defaults().changed(m_deps.persistenceKey);
+    QList<std::function<void()>> ready;
+    while (!store.waiting.isEmpty() && store.waiting.front().first <= store.landed)
+        ready.append(store.waiting.takeFirst().second);
+    for (const std::function<void()> &then : std::as_const(ready))
+        then();
+}
+
+void DownloadService::whenStored(std::function<void()> then) {
+    Store &store = *m_store;
+    if (store.pending) {
+        // Joins the write of this turn, with whatever else asks for one in it.
+        store.waitingForNext.append(std::move(then));
+        persistSoon();
+    } else if (store.landed < store.handed) {
+        store.waiting.append({store.handed, std::move(then)});
+    } else {
+        then();
+    }
 }
 
 void DownloadService::persistPending() {
     if (m_store->pending)
         persistNow();
+}
+
+void DownloadService::persistAndWait() {
+    persistPending();
+    if (m_store->writer)
+        m_store->writer->waitForAll();
 }
 
 void DownloadService::restoreFromDisk() {
@@ -380,8 +544,29 @@ void DownloadService::restoreFromDisk() {
                                 : 0.0;
         };
 
+        // Filed by a process that died before it stored the item as completed: the partial file
+        // is gone, and the file that took its place in the downloads folder is there, whole.
+        auto filedBefore = [&] {
+            if (!record.filingPath || !record.filingBytes ||
+                (record.partialPath && QFileInfo::exists(*record.partialPath)))
+                return false;
+            const QFileInfo filed(*record.filingPath);
+            return filed.isFile() && filed.size() == *record.filingBytes;
+        };
+
         const QString &raw = record.stateRaw;
-        if (raw == QLatin1String("completed")) {
+        const bool unfinished = raw == QLatin1String("paused") || raw == QLatin1String("queued") ||
+                                raw == QLatin1String("failed");
+        if (unfinished && filedBefore()) {
+            item.state = Item::State::completed();
+            item.localURL = QUrl::fromLocalFile(*record.filingPath);
+            item.receivedBytes = *record.filingBytes;
+            if (item.totalBytes <= 0)
+                item.totalBytes = item.receivedBytes;
+            item.progress = 1.0;
+            if (!item.finishedAt)
+                item.finishedAt = QDateTime::currentDateTimeUtc();
+        } else if (raw == QLatin1String("completed")) {
             if (!record.localPath)
                 continue;
             item.state = Item::State::completed();

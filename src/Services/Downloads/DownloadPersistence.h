@@ -11,10 +11,19 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
+#include <QSet>
+#include <QStringList>
 #include <QUuid>
 
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
+#include <vector>
 
+class FileSync;
 class QTimer;
 
 namespace DownloadPersistence {
@@ -31,6 +40,9 @@ struct PersistedItem {
     std::optional<QString> sourceURLString;
     std::optional<qint64> versionId;
     std::optional<QString> partialPath;
+    // Where a finished file is being filed, and its size (both or neither).
+    std::optional<QString> filingPath;
+    std::optional<qint64> filingBytes;
     double progress = 0;
     qint64 totalBytes = 0;
     qint64 receivedBytes = 0;
@@ -82,9 +94,71 @@ struct FlushedFile {
     QString error;
 };
 
+// Writes the stored list into the settings file on a thread of its own, so that the main thread
+// never waits for the disk: the file is written and flushed there. A list handed over while a
+// write runs waits for it, and only the newest of those is written next. Folders and files handed
+// over with a list are flushed before that list is written.
+class ListWriter {
+public:
+    // Told on the writer's thread, after each write, of the last list it holds and of how long
+    // the write took (milliseconds).
+    using Landed = std::function<void(quint64 generation, qint64 tookMs)>;
+    ListWriter(QString settingsFile, QString key, FileSync *sync, Landed landed);
+    // Writes what was handed over, then ends.
+    ~ListWriter();
+    ListWriter(const ListWriter &) = delete;
+    ListWriter &operator=(const ListWriter &) = delete;
+
+    // Hands a list over; its generation, counted from 1.
+    quint64 write(QByteArray list, const QStringList &foldersFirst = {}, const QStringList &filesFirst = {});
+    // Returns once every list handed over is written.
+    void waitForAll();
+
+private:
+    void run();
+
+    const QString m_file;
+    const QString m_key;
+    FileSync *const m_sync;
+    const Landed m_landed;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::optional<QByteArray> m_list;
+    QStringList m_folders;
+    QStringList m_files;
+    quint64 m_handed = 0;
+    quint64 m_written = 0;
+    bool m_stopping = false;
+    std::thread m_thread; // last: starts once everything above is made
+};
+
+// A flushed file on its way into the downloads folder: its target is stored before it moves there.
+struct Filing {
+    QUuid id;
+    int taskId = -1;
+    QString partialPath;
+    QString target;
+    qint64 bytes = 0;
+};
+
 // What the download manager keeps for writing its list.
 struct Store {
     ListEncoder encoder;
+    std::unique_ptr<ListWriter> writer;
+    // The last list handed to the writer, and the last one on the disk (as the main thread has
+    // heard).
+    quint64 handed = 0;
+    quint64 landed = 0;
+    // What waits for the disk: each runs once its list is written, in the order given.
+    QList<std::pair<quint64, std::function<void()>>> waiting;
+    // What waits for a list not handed over yet (the next write).
+    QList<std::function<void()>> waitingForNext;
+    // The targets of files being filed: no other file may take them meanwhile.
+    QSet<QString> reservedTargets;
+    // Items whose files are filed, as they are stored until the list that holds them is on the
+    // disk (every list handed over meanwhile holds them so).
+    QHash<QUuid, DownloadItem> filedUnstored;
     // Ordinary changes: written together, at most once a second.
     QTimer *pacing = nullptr;
     bool pending = false;
@@ -93,8 +167,8 @@ struct Store {
     // what asks for one meanwhile joins it.
     bool soonQueued = false;
     // Each write holds the whole list, so files are filed (and the list written for them) only
-    // once the main thread has rested from the last write for as long as it took (at most
-    // kMaxRestMs, never less than `minimumRestMs`): files flushed meanwhile join them, and a long list is
+    // once the last write was handed over as long ago as a write takes (at most kMaxRestMs,
+    // never less than `minimumRestMs`): files flushed meanwhile join them, and a long list is
     // written for its files no more often than it takes to write.
     QTimer *resting = nullptr;
     qint64 lastWriteMs = 0;

@@ -60,13 +60,15 @@ DownloadService::DownloadService(Dependencies dependencies, QObject *parent)
     restoreFromDisk();
     // The last changes are written at quit, also when the application object outlives this one.
     if (QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, &DownloadService::persistPending);
+        connect(app, &QCoreApplication::aboutToQuit, this, &DownloadService::persistAndWait);
 }
 
 DownloadService::~DownloadService() {
     // A flush under way finishes first: it hands its result to this object.
     m_flushPool.waitForDone();
-    persistPending();
+    persistAndWait();
+    // The writer ends before this object: it tells this object of each write.
+    m_store->writer.reset();
     // Stop the transfer thread before anything its callbacks use goes away.
     m_session.reset();
 }
@@ -367,9 +369,10 @@ DownloadService::StartResult DownloadService::startDirect(const SoftwareItem &so
     item.state = Item::State::queued();
     prepend(item);
     listChanged();
-    // Stored in this turn of the event loop, together with the others added in it: a download the
-    // process dies with must not vanish from the list (and its partial file with it).
-    persistSoon();
+    // Handed to the writer at once, before its transfer starts: a download the process dies with
+    // must not vanish from the list (and its partial file with it). The writer joins the lists
+    // handed over while it writes, so many added together cost few writes.
+    persistNow();
     promoteQueuedIfPossible();
     return StartResult::started();
 }

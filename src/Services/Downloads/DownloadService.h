@@ -24,6 +24,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 #include <QThreadPool>
 #include <QUrl>
 #include <QUuid>
@@ -41,6 +42,7 @@ class UserDefaults;
 class Workspace;
 struct SoftwareItem;
 namespace DownloadPersistence {
+struct Filing;
 struct FlushedFile;
 struct Store;
 } // namespace DownloadPersistence
@@ -222,13 +224,19 @@ private:
     void transferIsWaitingForConnectivity(int taskId) override;
 
     // Finishing: the partial file is flushed beside the main thread, then filed on it, together
-    // with the others flushed meanwhile.
+    // with the others flushed meanwhile: each file's target is stored, the files are moved, their
+    // folders flushed and the list stored again, and only then is anyone told.
     void finalizeCompleted(const QUuid &id, const std::optional<QString> &suggestedFilename);
     void fileFlushedFiles();
     void fileFlushedFilesNow();
-    // True when the file was filed and its item completed; false when it is not this transfer's
-    // any more, or when it could not be filed (with `failure` saying why).
-    bool fileFlushed(const DownloadPersistence::FlushedFile &file, QString &failure);
+    // The target a flushed file is to take, recorded in its item (none when it is not this
+    // transfer's any more, or when it cannot be filed, with `failure` saying why).
+    std::optional<DownloadPersistence::Filing> prepareFiling(const DownloadPersistence::FlushedFile &file,
+                                                             QString &failure);
+    // Moves the files whose targets are stored; then stores the list once for all of them.
+    void moveFiledFiles(const QList<DownloadPersistence::Filing> &batch);
+    // Completes the filed items (given as they are once filed) and tells of them.
+    void tellFiled(const QList<Item> &filed);
 
     // Retries, stalls, failures, pausing.
     void scheduleAutoRetry(const QUuid &id, const QString &message);
@@ -240,14 +248,22 @@ private:
 
     // Persistence. persist() writes within a second, together with the changes around it;
     // persistSoon() in this turn of the event loop, together with what else asks in it, for a
-    // change that must outlive a crash; persistNow() at once.
+    // change that must outlive a crash; persistNow() hands the list to the writer at once. The
+    // writer writes and flushes the list on a thread of its own; whenStored() runs its function
+    // once every change made so far is on the disk.
     void persist();
     void persistSoon();
     // Files the flushed files once the main thread has rested `rest` milliseconds from the last
     // write.
     void restThenWrite(qint64 rest);
     void persistNow();
+    // Hands the list over; the writer flushes the folders and files given first.
+    void handList(const QStringList &foldersFirst, const QStringList &filesFirst);
+    void listLanded(quint64 generation, qint64 tookMs);
+    void whenStored(std::function<void()> then);
     void persistPending();
+    // Writes what is still waiting and returns once it is on the disk (at quit).
+    void persistAndWait();
     void restoreFromDisk();
     void sweepOrphanPartials(const QSet<QString> &keeping);
 

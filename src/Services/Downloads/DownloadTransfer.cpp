@@ -48,6 +48,13 @@ qint64 progressClockMs() {
     return clock.elapsed();
 }
 
+// Every way the restarts run out: the answers to the resumes were not the rest of the bytes
+// already there (the file changed, the server ignores ranges, or it answers another part).
+const QString kRestartLimitMessage = QStringLiteral("دانلود چند بار از ابتدا شروع شد، چون پاسخ سرور ادامهٔ "
+                                                    "بخش دریافت‌شده نبود؛ دانلود "
+                                                    "متوقف "
+                                                    "شد.");
+
 QString serverErrorText(int status) {
     return QStringLiteral("خطای سرور (") + QString::number(status) + QStringLiteral(")");
 }
@@ -61,6 +68,15 @@ bool sameRevision(const DownloadTaskContext &ctx, const std::optional<QString> &
     };
     return !differs(etag, ctx.storedEtag) && !differs(lastModified, ctx.storedLastModified) &&
            !(total && *total > 0 && ctx.storedTotal > 0 && *total != ctx.storedTotal);
+}
+
+// Whether an answer names the validator the partial file's bytes were written under.
+bool namesStoredValidator(const DownloadTaskContext &ctx, const std::optional<QString> &etag,
+                          const std::optional<QString> &lastModified) {
+    auto names = [](const std::optional<QString> &given, const std::optional<QString> &stored) {
+        return given && stored && !given->isEmpty() && *given == *stored;
+    };
+    return names(etag, ctx.storedEtag) || names(lastModified, ctx.storedLastModified);
 }
 } // namespace
 
@@ -323,11 +339,13 @@ void DownloadService::handleHeaderInfo(int taskId, const std::shared_ptr<TaskCon
     // The body waits for this: no byte reaches the partial file before the stored list names
     // the validators it is written under (a process that dies mid-transfer must resume under
     // them, or a file changed on the server meanwhile would be spliced onto the old bytes), and
-    // before the item itself is on the disk. Written together with whatever else waits.
-    if (learnt || m_store->pending)
-        persistNow();
-    if (m_session)
-        m_session->release(taskId);
+    // before the item itself is on the disk. The answers of one turn wait for one write.
+    if (learnt)
+        persistSoon();
+    whenStored([this, taskId] {
+        if (m_session)
+            m_session->release(taskId);
+    });
 }
 
 void DownloadService::handleProgress(const QUuid &id, const TaskContext::Counts &counts) {
@@ -380,16 +398,11 @@ void DownloadService::restartFromZero(const QUuid &id) {
     // Every byte since the last start is thrown away: a server that never lets the file be
     // continued would otherwise be downloaded from, over and over, without an end.
     const int restarts = m_restartsFromZero.value(id, 0) + 1;
-    if (restarts > kMaxRestartsFromZero) {
-        markFailed(
-            id,
-            QStringLiteral(
-                "فایل روی سرور پیوسته تغییر می‌کند؛ دانلود متوقف "
-                "شد."),
-            false);
-        return;
-    }
-    m_restartsFromZero.insert(id, restarts);
+    const bool givingUp = restarts > kMaxRestartsFromZero;
+    if (!givingUp)
+        m_restartsFromZero.insert(id, restarts);
+    // The bytes go also when it gives up: a resume would throw them away again, so the item
+    // offers only a fresh start.
     if (Item *item = find(id); item && item->partialURL) {
         const QString path = item->partialURL->toLocalFile();
         // A file that stays would be resumed, and the server would answer as before, over and over.
@@ -401,6 +414,12 @@ void DownloadService::restartFromZero(const QUuid &id) {
         item->receivedBytes = 0;
         item->progress = 0;
         changed(id);
+    }
+    if (givingUp) {
+        // Said of every way here: a file that changes, a server that ignores ranges, answers that
+        // do not continue the partial file.
+        markFailed(id, kRestartLimitMessage, false);
+        return;
     }
     startDataTask(id);
 }
@@ -515,8 +534,11 @@ ResponseDisposition DownloadService::transferDidReceiveResponse(int taskId,
         const auto range = headerText(response, "Content-Range");
         const std::optional<qint64> total = range ? parseTotalFromContentRange(*range) : std::nullopt;
         // "The partial file is already whole" is believed only of the revision it was written
-        // under: a server that ignores If-Range says so of a file that has changed as well.
-        if (ctx->rangeRequested && !sameRevision(*ctx, etag, lastModified, total))
+        // under: a server that ignores If-Range says so of a file that has changed as well, and
+        // most servers name no validator in a 416 at all. Only one that names the stored one is
+        // taken at its word; every other starts over.
+        if (ctx->rangeRequested && !(namesStoredValidator(*ctx, etag, lastModified) &&
+                                     sameRevision(*ctx, etag, lastModified, total)))
             ctx->headerError = TaskContext::HeaderError::validatorChanged();
         else
             ctx->headerError = TaskContext::HeaderError::rangeUnsatisfiable(total);

@@ -3,18 +3,35 @@
 
 #include "DownloadHarness.h"
 
+#include "Platform/FileSync.h"
 #include "Services/Downloads/DownloadPersistence.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSemaphore>
+#include <QSettings>
 #include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
 using Kind = DownloadState::Kind;
 
 namespace {
+// The stored list as the settings file on the disk holds it now (read from a copy: every
+// QSettings of one file in a process shares what is not written yet).
+QString listOnDisk(DownloadHarness &h) {
+    static int reads = 0;
+    const QString copy = h.dir.filePath(QStringLiteral("on-disk-%1.conf").arg(++reads));
+    QFile::remove(copy);
+    if (!QFile::copy(h.defaults->fileName(), copy))
+        return {};
+    return QSettings(copy, QSettings::IniFormat).value("reveziz.downloads.v2").toString();
+}
+
 class DownloadStore : public ::testing::Test {
 protected:
     QJsonObject record(const QString &stateRaw) {
@@ -206,8 +223,8 @@ TEST_F(DownloadStore, RestoresEachStateAsDocumented) {
               QDateTime(QDate(2023, 3, 8), QTime(20, 26, 40, 500), Qt::UTC)); // 700000000.5 s after 2001
 
     // The list is written back as restored: dropped records gone, queued stored as paused.
+    ASSERT_TRUE(waitUntil([&] { return stored().size() == 8; }, DownloadHarness::kPatienceMs));
     const QJsonArray after = stored();
-    ASSERT_EQ(after.size(), 8);
     EXPECT_EQ(after.at(0).toObject().value("stateRaw").toString(), "paused");
     EXPECT_EQ(after.at(0).toObject().value("receivedBytes").toInt(), 300);
     EXPECT_FALSE(after.at(3).toObject().contains("needsLogin"));
@@ -314,7 +331,8 @@ TEST_F(DownloadStore, TheListIsWrittenAtMostOnceASecondAndAtQuit) {
             ++writes;
     });
 
-    // 500 more in one go: written once, together.
+    // 500 more in one go: each is handed to the disk at once, and those handed over while a write
+    // runs are written together by the next one.
     QList<QUuid> added;
     for (int i = 0; i < 500; ++i) {
         const QString slug = QStringLiteral("new-%1").arg(i);
@@ -322,9 +340,10 @@ TEST_F(DownloadStore, TheListIsWrittenAtMostOnceASecondAndAtQuit) {
                   DownloadStartResult::started());
         added.append(service.tasks().front().id);
     }
-    EXPECT_EQ(writes, 0);
-    ASSERT_TRUE(waitUntil([&] { return stored().size() == 1000; }, DownloadHarness::kPatienceMs));
-    EXPECT_EQ(writes, 1);
+    ASSERT_TRUE(
+        waitUntil([&] { return listOnDisk(h).count("\"stateRaw\"") == 1000; }, DownloadHarness::kPatienceMs));
+    ASSERT_TRUE(waitUntil([&] { return writes > 0; }, DownloadHarness::kPatienceMs));
+    EXPECT_LT(writes, 100);
 
     // Changes spread over time are gathered into at most one write a second.
     writes = 0;
@@ -361,6 +380,19 @@ Answer fileAnswer(const QJsonObject &options) {
 bool ranged(const RecordedRequest &r) {
     return r.headerCount("Range") > 0;
 }
+
+// Holds the flush of each finished file (off the main thread) until released.
+class HeldFlush final : public FileSync {
+public:
+    bool syncData(const QString &, QString *) override {
+        ++entered;
+        release.tryAcquire(1, DownloadHarness::kPatienceMs);
+        return true;
+    }
+    bool syncFolder(const QString &, QString *) override { return true; }
+    std::atomic<int> entered{0};
+    QSemaphore release;
+};
 } // namespace
 
 // A download killed midway, then resumed by a new process while the server may have changed the
@@ -381,8 +413,12 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
         bool pauseAgain;
         // The resume is answered with the whole (changed) file while the main thread is busy, and
         // the process dies again; then the file on the server becomes the first one once more.
-        bool dieWhileTheWholeFileComes;
+        bool dieWhileTheWholeFileComes = false;
+        // The process dies once the whole file is in the partial file, before it is filed.
+        bool dieWhenWhole = false;
     };
+    Answer unsatisfiable = Answer::withStatus(416);
+    unsatisfiable.headers = {{"Content-Range", "bytes */2000000"}};
     const Answer throttled = fileAnswer({{"bytesPerSecond", 2000000}});
     const Row rows[] = {
         {"file unchanged", false, {}, {}, true, false},
@@ -415,9 +451,20 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
          {Answer::withStatus(404, R"({"message":"not found"})")},
          false,
          false},
+        // A server that ignores If-Range says the old partial file is whole, of a file of the same
+        // size that has changed, and names no validator (as nginx's own 416 does not).
+        {"whole partial, file changed, 416 without a validator",
+         false,
+         {{"revision", 2}},
+         {unsatisfiable},
+         true,
+         false,
+         false,
+         true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
+        HeldFlush flushes;
         DownloadHarness h;
         ASSERT_TRUE(h.start());
         ASSERT_TRUE(h.describeFile("app", 1, {{"size", 2000000}}));
@@ -426,7 +473,10 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
         // With a busy main thread the answer waits until the case holds that thread.
         ASSERT_TRUE(h.svc.script(
             "GET /files/*", fileAnswer({{"bytesPerSecond", 2000000}, {"holdAnswer", row.busyMainThread}})));
-        auto &service = h.make();
+        auto deps = h.deps();
+        if (row.dieWhenWhole)
+            deps.fileSync = &flushes;
+        auto &service = h.make(deps);
         ASSERT_EQ(service.startDirect(DownloadHarness::software("app", "1.0"), h.fileUrl("app", 1), 1),
                   DownloadStartResult::started());
         const QUuid id = service.tasks().front().id;
@@ -439,8 +489,8 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
             const QString idText = id.toString(QUuid::WithoutBraces).toUpper();
             ASSERT_TRUE(waitUntil(
                 [&] {
-                    return h.defaults->value("reveziz.downloads.v2").toString().contains(idText) &&
-                           h.itemAt(id).state.isDownloading() && h.holdsReached("app", 1) == 1;
+                    return h.itemAt(id).state.isDownloading() && h.holdsReached("app", 1) == 1 &&
+                           listOnDisk(h).contains(idText);
                 },
                 DownloadHarness::kPatienceMs));
             ASSERT_TRUE(h.releaseFile("app", 1));
@@ -449,12 +499,21 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
             while (h.svc.counter("file-sent:app/1") < 200000 && held.elapsed() < DownloadHarness::kPatienceMs)
                 QThread::msleep(5);
             ASSERT_GE(h.svc.counter("file-sent:app/1"), 200000);
+        } else if (row.dieWhenWhole) {
+            // Every byte is in the partial file and its flush has begun; the process dies before the
+            // file is filed (the flush ends, but the main thread never hears of it).
+            ASSERT_TRUE(waitUntil([&] { return flushes.entered == 1; }, DownloadHarness::kPatienceMs));
+            firstTag = h.itemAt(id).etag;
+            ASSERT_TRUE(firstTag);
+            flushes.release.release();
         } else {
             ASSERT_TRUE(h.waitFor(id, [](const DownloadItem &i) { return i.receivedBytes > 300000; }));
             firstTag = h.itemAt(id).etag;
             ASSERT_TRUE(firstTag);
         }
         h.kill(id);
+        if (row.dieWhenWhole)
+            ASSERT_EQ(QFileInfo(partial).size(), 2000000);
         const qint64 onDisk = QFileInfo(partial).size();
         if (row.busyMainThread)
             EXPECT_EQ(onDisk, 0);
@@ -532,7 +591,8 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
         EXPECT_EQ(ranged(requests.first()), firstTag.has_value()); // no validator, no resume
         if (firstTag)
             EXPECT_EQ(requests.first().header("If-Range"), *firstTag);
-        if (!row.resumeAnswers.isEmpty() && row.resumeAnswers.first().status >= 400) {
+        if (!row.resumeAnswers.isEmpty() && row.resumeAnswers.first().status >= 400 &&
+            row.resumeAnswers.first().status != 416) {
             // A refused resume never starts the file over; a 403 fetches a fresh link first.
             for (const RecordedRequest &r : requests)
                 EXPECT_TRUE(ranged(r)) << qPrintable(r.path);
@@ -554,7 +614,8 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
 }
 
 // A download the process dies with right after it was added is still listed afterwards, and its
-// partial file is kept for it, even when the list was written just before.
+// partial file is kept for it, even when the list was written just before: it is handed to the
+// disk at once, without waiting for the event loop to come round.
 TEST(DownloadKill, ADownloadKilledRightAfterItWasAddedIsStillListed) {
     DownloadHarness h;
     ASSERT_TRUE(h.start());
@@ -562,16 +623,136 @@ TEST(DownloadKill, ADownloadKilledRightAfterItWasAddedIsStillListed) {
     const QByteArray source = h.fetchFile("app", 1);
     h.storeRecords({h.pausedRecord("other", QByteArray(1000, 'o'))});
     auto &service = h.make(); // writes the list it read back at once
-    ASSERT_EQ(service.startDirect(DownloadHarness::software("app", "1.0"), h.fileUrl("app", 1), 1),
-              DownloadStartResult::started());
-    const QUuid id = service.tasks().front().id;
-    QCoreApplication::processEvents(); // the event loop comes round once
+    QList<QUuid> ids;
+    for (const QString &slug : {"app", "tool", "game"}) {
+        ASSERT_EQ(service.startDirect(DownloadHarness::software(slug, "1.0"), h.fileUrl(slug, 1), 1),
+                  DownloadStartResult::started());
+        ids.append(service.tasks().front().id);
+    }
+    // The event loop never comes round: the process dies as soon as the disk holds them.
+    QElapsedTimer waited;
+    waited.start();
+    auto allOnDisk = [&] {
+        const QString list = listOnDisk(h);
+        return std::all_of(ids.cbegin(), ids.cend(), [&](const QUuid &id) {
+            return list.contains(id.toString(QUuid::WithoutBraces).toUpper());
+        });
+    };
+    while (!allOnDisk() && waited.elapsed() < DownloadHarness::kPatienceMs)
+        QThread::msleep(5);
+    const QUuid id = ids.front();
     h.kill(id);
 
     auto &restarted = h.make();
-    ASSERT_TRUE(restarted.item(id));
-    EXPECT_EQ(h.itemAt(id).state, DownloadState::paused());
+    for (const QUuid &added : std::as_const(ids)) {
+        ASSERT_TRUE(restarted.item(added));
+        EXPECT_EQ(h.itemAt(added).state, DownloadState::paused());
+    }
     restarted.resume(id);
     ASSERT_TRUE(h.waitForState(id, Kind::Completed));
     EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
+}
+
+namespace {
+// Reads the settings file at the first flush of a folder (after the moves of finished files into
+// it): what a process killed then leaves behind.
+class SettingsAtFolderFlush final : public FileSync {
+public:
+    explicit SettingsAtFolderFlush(QString settingsFile)
+        : m_settingsFile(std::move(settingsFile)) {}
+    bool syncData(const QString &, QString *) override {
+        ++flushed;
+        release.tryAcquire(1, DownloadHarness::kPatienceMs);
+        return true;
+    }
+    bool syncFolder(const QString &, QString *) override {
+        QMutexLocker lock(&m_lock);
+        if (!m_settings) {
+            QFile f(m_settingsFile);
+            m_settings = f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }
+        return true;
+    }
+    std::optional<QByteArray> settings() {
+        QMutexLocker lock(&m_lock);
+        return m_settings;
+    }
+    std::atomic<int> flushed{0};
+    QSemaphore release;
+
+private:
+    const QString m_settingsFile;
+    QMutex m_lock;
+    std::optional<QByteArray> m_settings;
+};
+} // namespace
+
+// Finished files moved into the downloads folder by a process that dies before the list says
+// they are completed: after the restart each item is completed with its one file, and nothing is
+// downloaded again.
+TEST(DownloadKill, FilesMovedBeforeTheListSaidSoAreCompletedAfterARestart) {
+    DownloadHarness h;
+    ASSERT_TRUE(h.start());
+    // Two of them want the same name.
+    const QList<std::pair<QString, QString>> files{{"d1", "d1.bin"}, {"d2", "same.bin"}, {"d3", "same.bin"}};
+    QHash<QString, QByteArray> sources;
+    for (const auto &[slug, name] : files) {
+        ASSERT_TRUE(h.describeFile(
+            slug, 1, {{"size", 100000}, {"contentDisposition", "attachment; filename=\"" + name + "\""}}));
+        sources.insert(slug, h.fetchFile(slug, 1));
+    }
+    SettingsAtFolderFlush disk(h.defaults->fileName());
+    auto deps = h.deps();
+    deps.fileSync = &disk;
+    // The three finished files are filed together.
+    deps.minimumWriteRestMs = 2000;
+    auto &service = h.make(deps);
+    service.setMaxConcurrentDownloads(3);
+    QHash<QUuid, QString> slugOf;
+    for (const auto &[slug, name] : files) {
+        ASSERT_EQ(service.startDirect(DownloadHarness::software(slug, "1.0"), h.fileUrl(slug, 1), 1),
+                  DownloadStartResult::started());
+        slugOf.insert(service.tasks().front().id, slug);
+    }
+    ASSERT_TRUE(waitUntil([&] { return disk.flushed == 3; }, DownloadHarness::kPatienceMs));
+    // A write of the list right before the flushes end: they wait out the rest from it together.
+    service.startDirect(DownloadHarness::software("other", "1.0"), h.fileUrl("other", 1), 1);
+    service.remove(service.tasks().front().id);
+    disk.release.release(3);
+    for (const QUuid &id : slugOf.keys())
+        ASSERT_TRUE(h.waitForState(id, Kind::Completed, 2000 + DownloadHarness::kPatienceMs));
+    const auto killedWith = disk.settings();
+    ASSERT_TRUE(killedWith);
+
+    // Killed at that flush: the settings file as it was then.
+    h.destroyService();
+    const QString settingsFile = h.defaults->fileName();
+    h.defaults.reset();
+    QFile::remove(settingsFile);
+    {
+        QFile f(settingsFile);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(*killedWith);
+    }
+    h.defaults = std::make_unique<UserDefaults>(settingsFile);
+    const qsizetype requestsBefore = h.svc.requests().size();
+
+    auto &restarted = h.make();
+    QStringList filed;
+    for (auto it = slugOf.cbegin(); it != slugOf.cend(); ++it) {
+        SCOPED_TRACE(qPrintable(it.value()));
+        const DownloadItem item = h.itemAt(it.key());
+        ASSERT_TRUE(item.state.isCompleted()) << qPrintable(item.state.message());
+        ASSERT_TRUE(item.localURL);
+        EXPECT_FALSE(item.fileMissing);
+        EXPECT_EQ(sha256OfFile(item.localURL->toLocalFile()), sha256(sources.value(it.value())));
+        filed << QFileInfo(item.localURL->toLocalFile()).fileName();
+    }
+    filed.sort();
+    EXPECT_EQ(filed, QStringList({"d1.bin", "same (2).bin", "same.bin"}));
+    // One file per item, and nothing fetched again.
+    EXPECT_EQ(QDir(h.downloads + "/Applications").entryList(QDir::Files),
+              QStringList({"d1.bin", "same (2).bin", "same.bin"}));
+    EXPECT_EQ(restarted.activeCount(), 0);
+    EXPECT_EQ(h.svc.requests().size(), requestsBefore);
 }

@@ -6,6 +6,7 @@
 #include "Networking/CookieStore.h"
 #include "Platform/FileSync.h"
 #include "Services/Downloads/DownloadPersistence.h"
+#include "Views/Apps/DownloadRowActions.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -257,9 +258,18 @@ TEST_F(DownloadTransfer, AServerThatKeepsStartingTheFileOverFailsAfterAFewRestar
         ASSERT_TRUE(h.svc.script("GET /files/*", QList<Answer>(40, withOptions(options))));
         const QUuid id = begin("app");
         ASSERT_TRUE(h.waitForState(id, Kind::Failed));
-        EXPECT_EQ(
-            failure(id),
-            "فایل روی سرور پیوسته تغییر می‌کند؛ دانلود متوقف شد.");
+        // True of every way here: the file did not change, the answers only never continued it.
+        EXPECT_EQ(failure(id), "دانلود چند بار از ابتدا شروع شد، چون پاسخ سرور ادامهٔ بخش دریافت‌شده نبود؛ "
+                               "دانلود متوقف شد.");
+        // Bytes a resume would throw away again are not kept: the row offers a fresh start.
+        const DownloadItem failed = h.itemAt(id);
+        EXPECT_FALSE(failed.partialURL);
+        EXPECT_EQ(failed.receivedBytes, 0);
+        EXPECT_EQ(failed.progress, 0);
+        EXPECT_TRUE(QDir(h.partials).entryList(QDir::Files).isEmpty());
+        const auto actions = DownloadRowActions::of(failed);
+        ASSERT_FALSE(actions.primary.isEmpty());
+        EXPECT_EQ(actions.primary.front().title, "تلاش دوباره");
         // Three fresh starts after the first, each cut and then turned away on its resume (and
         // perhaps Qt's repeat of a cut request): the requests, and so the bytes fetched, stay a
         // small multiple of the file.
@@ -283,8 +293,20 @@ TEST_F(DownloadTransfer, RangeNotSatisfiableFinishesOnlyAnExactPartial) {
         int requests; // 1: finished from the partial file; 2: started over
     };
     const Case cases[] = {
-        {"partial holds the whole file", source, {{"Content-Range", "bytes */1000"}}, 1},
-        {"file is larger", source.left(400), {{"Content-Range", "bytes */2000"}}, 2},
+        {"partial holds the whole file",
+         source,
+         {{"Content-Range", "bytes */1000"}, {"ETag", "\"app/1-r0\""}},
+         1},
+        // Most servers name no validator in a 416, also those that ignore If-Range: the partial
+        // file may be of a revision the server no longer has.
+        {"partial holds the whole file, the answer names no validator",
+         source,
+         {{"Content-Range", "bytes */1000"}},
+         2},
+        {"file is larger",
+         source.left(400),
+         {{"Content-Range", "bytes */2000"}, {"ETag", "\"app/1-r0\""}},
+         2},
         {"no total", source.left(400), {}, 2},
         {"partial larger than the file",
          source + QByteArray(500, 'x'),
@@ -319,10 +341,10 @@ TEST_F(DownloadTransfer, FinalAnswersFailWithTheirPersianText) {
         QString message;
     };
     // An error page short enough to be skipped whole, whose bytes trickle: it gets a few
-    // seconds in all, however often a byte arrives.
+    // seconds in all, however often a byte arrives (a byte every 300 ms would take ten minutes).
     Answer trickle = Answer::withStatus(404, QByteArray(2000, 'x'));
     trickle.stallAfterBytes = 10;
-    trickle.stallMs = 60000;
+    trickle.trickleMs = 300;
     Answer html = Answer::withStatus(200, "<html><body>login</body></html>");
     html.contentType = "Text/HTML; charset=utf-8";
     // An error page whose body stops coming: the refused answer is not waited for.
