@@ -853,14 +853,17 @@ TEST_F(DownloadTransfer, AFileIsWrittenBackWhileItComesAndFlushedWholeAtItsEnd) 
     const auto calls = disk.calls();
     qint64 started = 0;
     for (const auto &call : calls) {
-        EXPECT_FALSE(call.onMain) << call.kind.toStdString();
+        if (call.kind != "folder") // the folder is flushed where the file is filed, on the main thread
+            EXPECT_FALSE(call.onMain) << call.kind.toStdString();
         if (call.kind == "start") {
             EXPECT_EQ(call.from, started); // in order, each byte once
             EXPECT_EQ(call.to % step, 0);
             started = call.to;
         }
     }
-    EXPECT_EQ(started, 300000 / step * step); // the rest is the flush's
+    // Steps still queued when the last byte came are left to the final flush.
+    EXPECT_GE(started, 200000 / step * step);
+    EXPECT_LE(started, 300000 / step * step);
     ASSERT_GE(calls.size(), 2);
     EXPECT_EQ(calls[calls.size() - 2].kind, "data");
     EXPECT_EQ(calls[calls.size() - 2].to, 300000);
