@@ -13,6 +13,11 @@
 // before it calls it finished, and curl is followed by `sync -d` on its file (the curl side's
 // figures are those of both processes, its memory the larger peak).
 //
+// The disk's own limit is measured in the same rounds: `dd if=/dev/zero bs=1M conv=fdatasync`
+// writes a file of the same size into the same folder, and DownloadService's wall time is also
+// given as a ratio to it. A download can at best overlap its reading from the network with its
+// writing to the disk, so near 1 it is as fast as the disk allows.
+//
 // --load N keeps N processes spinning on the processor meanwhile (a loaded machine); --url
 // fetches from another server (nginx, say) instead of the stand-in service, whose file must then
 // be --size-mib large.
@@ -155,6 +160,14 @@ private:
     std::vector<pid_t> m_pids;
 };
 
+// The first three fields of /proc/loadavg.
+QByteArray loadAverage() {
+    QFile f("/proc/loadavg");
+    if (!f.open(QIODevice::ReadOnly))
+        return "unknown";
+    return f.readAll().split(' ').mid(0, 3).join(' ');
+}
+
 double median(QList<double> v) {
     std::sort(v.begin(), v.end());
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
@@ -219,6 +232,16 @@ int main(int argc, char **argv) {
         QFile::remove(target);
         return r;
     };
+    auto runDd = [&] {
+        const QString target = dir.filePath("dd.bin");
+        Run r = runProcess("dd",
+                           {"if=/dev/zero", "of=" + target, "bs=1M", "count=" + QString::number(sizeMiB),
+                            "conv=fdatasync", "status=none"},
+                           dir.filePath("dd.out"));
+        r.ok = r.ok && QFile(target).size() == size;
+        QFile::remove(target);
+        return r;
+    };
     auto runOurs = [&] {
         Run r = runProcess(fetcher, {url.toString(), dir.path()}, dir.filePath("ours.out"));
         r.ok = r.ok && r.output.startsWith("bytes " + QByteArray::number(size) + " ");
@@ -228,23 +251,34 @@ int main(int argc, char **argv) {
     std::printf("file: %lld MiB from %s; each side a process of its own, timed from start to exit\n", sizeMiB,
                 qPrintable(url.toString()));
     std::printf("both sides flush the file to the disk: DownloadService itself, curl through `sync -d`\n");
-    std::printf("load: %d spinning processes\n", load);
+    std::printf("the disk: `dd if=/dev/zero bs=1M conv=fdatasync` of the same size in the same folder\n");
+    std::printf("load: %d spinning processes; load average at the start: %s\n", load,
+                loadAverage().constData());
     const Load busy(load);
-    Side curl, ours;
-    QList<double> ratios, cpuRatios;
+    Side curl, ours, disk;
+    QList<double> ratios, cpuRatios, diskRatios;
     for (int round = 1; round <= rounds; ++round) {
         const bool curlFirst = round % 2 == 1;
-        Run c, o;
+        Run c, o, d;
+        // The disk's turn goes round too: first, between the two, last.
+        if (round % 3 == 1)
+            d = runDd();
         if (curlFirst) {
             c = runCurl();
+            if (round % 3 == 2)
+                d = runDd();
             o = runOurs();
         } else {
             o = runOurs();
+            if (round % 3 == 2)
+                d = runDd();
             c = runCurl();
         }
-        if (!c.ok || !o.ok) {
-            std::fprintf(stderr, "round %d: incomplete download (curl %s, DownloadService %s)\n", round,
-                         c.ok ? "ok" : "failed", o.ok ? "ok" : "failed");
+        if (round % 3 == 0)
+            d = runDd();
+        if (!c.ok || !o.ok || !d.ok) {
+            std::fprintf(stderr, "round %d: incomplete run (curl %s, DownloadService %s, dd %s)\n", round,
+                         c.ok ? "ok" : "failed", o.ok ? "ok" : "failed", d.ok ? "ok" : "failed");
             standIn.stop();
             return 1;
         }
@@ -255,10 +289,14 @@ int main(int argc, char **argv) {
                     round, curlFirst ? "curl" : "DownloadService", c.wall, mib / c.wall, c.cpu,
                     c.peakKiB / 1024.0, o.wall, mib / o.wall, o.cpu, o.peakKiB / 1024.0,
                     o.output.trimmed().constData(), o.wall / c.wall, o.cpu / c.cpu);
+        std::printf("        dd %.2f s wall (%.0f MiB/s) | wall ratio DownloadService/dd %.3f\n", d.wall,
+                    mib / d.wall, o.wall / d.wall);
         curl.add(c);
         ours.add(o);
+        disk.add(d);
         ratios.append(o.wall / c.wall);
         cpuRatios.append(o.cpu / c.cpu);
+        diskRatios.append(o.wall / d.wall);
     }
     std::printf("median: curl + sync %.2f s wall, cpu %.2f s, peak %.1f MiB | DownloadService %.2f s wall, "
                 "cpu %.2f s, "
@@ -267,6 +305,11 @@ int main(int argc, char **argv) {
                 median(ours.cpu), median(ours.peakMiB), median(ratios),
                 *std::min_element(ratios.begin(), ratios.end()),
                 *std::max_element(ratios.begin(), ratios.end()), median(cpuRatios));
+    std::printf("median: dd %.2f s wall | wall ratio DownloadService/dd %.3f (best %.3f, worst %.3f)\n",
+                median(disk.wall), median(diskRatios),
+                *std::min_element(diskRatios.begin(), diskRatios.end()),
+                *std::max_element(diskRatios.begin(), diskRatios.end()));
+    std::printf("load average at the end: %s\n", loadAverage().constData());
     if (standIn.isRunning())
         standIn.stop();
     return 0;

@@ -1,7 +1,13 @@
 #include "Platform/FileSync.h"
 
 #include <QFile>
+#include <QList>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThread>
+#include <QWaitCondition>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -61,4 +67,189 @@ bool SystemFileSync::syncData(const QString &path, QString *error) {
 
 bool SystemFileSync::syncFolder(const QString &path, QString *error) {
     return flush(path, O_DIRECTORY, false, error);
+}
+
+// --- Write-behind ------------------------------------------------------------------------------
+
+qint64 FileSync::writeBehindStep() const {
+    // A few MiB: large enough for the disk to write in long runs, small enough that the file's
+    // dirty pages stay far below what the kernel would hold before it writes back by itself.
+    return 4 * 1024 * 1024;
+}
+
+bool FileSync::startWriteBack(int fd, qint64 offset, qint64 length) {
+    int result = 0;
+    do {
+        result = ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool FileSync::awaitWriteBack(int fd, qint64 offset, qint64 length) {
+    int result = 0;
+    do {
+        result = ::sync_file_range(fd, offset, length,
+                                   SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                       SYNC_FILE_RANGE_WAIT_AFTER);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0)
+        return false;
+    // Only pages already clean are dropped, so this can lose nothing.
+    ::posix_fadvise(fd, offset, length, POSIX_FADV_DONTNEED);
+    return true;
+}
+
+// One followed file. `sync`, `fd` and `step` are set before it is followed and never change; the
+// rest is guarded by the write-behind thread's lock.
+struct FileWriteBehind::Followed {
+    FileSync *sync = nullptr;
+    int fd = -1;
+    qint64 step = 0;
+    qint64 appendedEnd = 0;
+    qint64 started = 0; // bytes before this were started on the disk
+    qint64 awaited = 0; // and before this, waited for
+    bool stopped = false;
+
+    bool ready() const { return !stopped && appendedEnd - started >= step; }
+};
+
+namespace {
+
+// The one thread that starts and waits for the write-back of every followed file, one call at a
+// time, taking the files in turn.
+class WriteBehindThread final : public QThread {
+public:
+    using Followed = FileWriteBehind::Followed;
+
+    static WriteBehindThread &instance() {
+        static WriteBehindThread thread;
+        return thread;
+    }
+
+    ~WriteBehindThread() override {
+        {
+            QMutexLocker lock(&m_lock);
+            m_quitting = true;
+            m_work.wakeAll();
+        }
+        wait();
+    }
+
+    void follow(const std::shared_ptr<Followed> &file) {
+        QMutexLocker lock(&m_lock);
+        m_files.append(file);
+        if (!isRunning())
+            start();
+    }
+
+    void appended(Followed &file, qint64 bytes) {
+        QMutexLocker lock(&m_lock);
+        file.appendedEnd += bytes;
+        if (file.ready())
+            m_work.wakeOne();
+    }
+
+    // Once this returns, the file is never called on again.
+    void forget(const std::shared_ptr<Followed> &file) {
+        QMutexLocker lock(&m_lock);
+        file->stopped = true;
+        m_files.removeOne(file);
+        while (m_busy == file.get())
+            m_idle.wait(&m_lock);
+    }
+
+protected:
+    void run() override {
+        QMutexLocker lock(&m_lock);
+        for (;;) {
+            std::shared_ptr<Followed> file;
+            while (!m_quitting) {
+                const auto found =
+                    std::find_if(m_files.begin(), m_files.end(), [](const auto &f) { return f->ready(); });
+                if (found != m_files.end()) {
+                    file = *found;
+                    // The next turn starts with another file: one fast writer does not hold back
+                    // the others.
+                    m_files.erase(found);
+                    m_files.append(file);
+                    break;
+                }
+                m_work.wait(&m_lock);
+            }
+            if (m_quitting)
+                return;
+            // Whole steps only: the disk writes long runs, and the last part is the final flush's.
+            Call call;
+            call.from = file->started;
+            file->started += (file->appendedEnd - file->started) / file->step * file->step;
+            call.to = file->started;
+            const qint64 awaitUpTo = call.to - FileWriteBehind::kStepsInFlight * file->step;
+            if (awaitUpTo > file->awaited) {
+                call.awaitFrom = file->awaited;
+                call.awaitTo = awaitUpTo;
+                file->awaited = awaitUpTo;
+            }
+            m_busy = file.get();
+            lock.unlock();
+            const bool ok = writeBack(*file, call);
+            lock.relock();
+            // A file that cannot be written back so is left to its final flush.
+            if (!ok)
+                file->stopped = true;
+            m_busy = nullptr;
+            m_idle.wakeAll();
+        }
+    }
+
+private:
+    WriteBehindThread() { setObjectName(QStringLiteral("Reveziz write-behind")); }
+
+    // One turn for a file: the new steps to start, and the old ones to wait for (none when empty).
+    struct Call {
+        qint64 from = 0, to = 0;
+        qint64 awaitFrom = 0, awaitTo = 0;
+    };
+
+    static bool writeBack(const Followed &file, const Call &call) {
+        if (!file.sync->startWriteBack(file.fd, call.from, call.to - call.from))
+            return false;
+        return call.awaitTo <= call.awaitFrom ||
+               file.sync->awaitWriteBack(file.fd, call.awaitFrom, call.awaitTo - call.awaitFrom);
+    }
+
+    QMutex m_lock;
+    QWaitCondition m_work; // a file is ready, or the thread quits
+    QWaitCondition m_idle; // a call on a file returned
+    QList<std::shared_ptr<Followed>> m_files;
+    Followed *m_busy = nullptr;
+    bool m_quitting = false;
+};
+
+} // namespace
+
+FileWriteBehind::FileWriteBehind(FileSync &sync, int fd, qint64 offset) {
+    const qint64 step = sync.writeBehindStep();
+    const int own = fd < 0 || step <= 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return; // nothing to follow: the final flush writes the whole file
+    m_followed = std::make_shared<Followed>();
+    m_followed->sync = &sync;
+    m_followed->fd = own;
+    m_followed->step = step;
+    m_followed->appendedEnd = offset;
+    m_followed->started = offset;
+    m_followed->awaited = offset;
+    WriteBehindThread::instance().follow(m_followed);
+}
+
+FileWriteBehind::~FileWriteBehind() {
+    if (!m_followed)
+        return;
+    WriteBehindThread::instance().forget(m_followed);
+    ::close(m_followed->fd);
+}
+
+void FileWriteBehind::appended(qint64 bytes) {
+    if (m_followed && bytes > 0)
+        WriteBehindThread::instance().appended(*m_followed, bytes);
 }

@@ -3,8 +3,15 @@
 // Making a file outlive a power loss: its data flushed to the disk, and the folder entry that
 // names it. Services take a FileSync so that tests can watch the order of the flushes or make
 // one fail.
+//
+// A file written from start to end at the speed of the network (a download) is also written back
+// while it grows (FileWriteBehind): left to the kernel, the whole file would wait in the page cache
+// and the final flush would write all of it at the end, after the transfer rather than beside it.
 
 #include <QString>
+#include <QtGlobal>
+
+#include <memory>
 
 class FileSync {
 public:
@@ -17,6 +24,17 @@ public:
     // still there after a power loss. Same results as syncData().
     virtual bool syncFolder(const QString &path, QString *error) = 0;
 
+    // Write-behind, for FileWriteBehind. The bytes of a growing file are handed to the disk in
+    // steps of this many.
+    virtual qint64 writeBehindStep() const;
+    // Starts writing the range of the open file `fd` to the disk and returns without waiting for
+    // it (sync_file_range). False where the file cannot be written back so (a pipe, a file system
+    // without it): the final syncData() still writes everything.
+    virtual bool startWriteBack(int fd, qint64 offset, qint64 length);
+    // Waits until the range started earlier is on the disk, then lets the page cache drop it: a
+    // file being downloaded is not read back meanwhile. Same results as startWriteBack().
+    virtual bool awaitWriteBack(int fd, qint64 offset, qint64 length);
+
     // The disks of this machine.
     static FileSync &system();
 
@@ -25,8 +43,39 @@ public:
     static bool sameFileSystem(const QString &a, const QString &b);
 };
 
-class SystemFileSync final : public FileSync {
+class SystemFileSync : public FileSync {
 public:
     bool syncData(const QString &path, QString *error) override;
     bool syncFolder(const QString &path, QString *error) override;
+};
+
+// Writes a file back to the disk while it is still being appended to, so that the flush at its end
+// finds little left to write. Each step of new bytes is started on the disk by the write-behind
+// thread (never the writer's nor the main thread, since starting may wait for the disk's queue),
+// and the steps that are more than a few behind are waited for there and dropped from the page
+// cache: the file's dirty pages stay a few steps however large it grows, and the writer is never
+// held up by the disk. It only ever starts and waits for write-back: what the file holds, and
+// what a crash leaves of it before its final flush, stay the writer's.
+class FileWriteBehind {
+public:
+    // Follows the file open for writing at `fd` (duplicated: the caller may close its own at any
+    // time), whose next byte goes to `offset`. `sync` must outlive this object.
+    FileWriteBehind(FileSync &sync, int fd, qint64 offset);
+    // Stops following the file: what was queued is dropped, and once this returns `sync` is no
+    // longer called for it. The writer's thread waits at most for a step under way.
+    ~FileWriteBehind();
+    FileWriteBehind(const FileWriteBehind &) = delete;
+    FileWriteBehind &operator=(const FileWriteBehind &) = delete;
+
+    // The writer appended `bytes` more. Cheap: the disk is only ever called on the write-behind
+    // thread.
+    void appended(qint64 bytes);
+
+    // Steps started and not yet waited for, per file.
+    static constexpr int kStepsInFlight = 4;
+
+    struct Followed;
+
+private:
+    std::shared_ptr<Followed> m_followed;
 };

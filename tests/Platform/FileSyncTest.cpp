@@ -1,9 +1,19 @@
 #include "Platform/FileSync.h"
 
+#include "TestSupport.h"
+
 #include <QFile>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QSemaphore>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <unistd.h>
 
 TEST(SystemFileSync, FlushesFilesAndFoldersOrSaysWhyNot) {
     QTemporaryDir dir;
@@ -11,10 +21,14 @@ TEST(SystemFileSync, FlushesFilesAndFoldersOrSaysWhyNot) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(QByteArray(4096, 'x'));
-    f.close();
+    f.flush();
 
     SystemFileSync disk;
     QString error;
+    // Written back in parts while the file is open, as a growing download is.
+    EXPECT_TRUE(disk.startWriteBack(f.handle(), 0, 4096));
+    EXPECT_TRUE(disk.awaitWriteBack(f.handle(), 0, 4096));
+    f.close();
     EXPECT_TRUE(disk.syncData(path, &error)) << error.toStdString();
     EXPECT_TRUE(disk.syncFolder(dir.path(), &error)) << error.toStdString();
 
@@ -23,7 +37,169 @@ TEST(SystemFileSync, FlushesFilesAndFoldersOrSaysWhyNot) {
     error.clear();
     EXPECT_FALSE(disk.syncFolder(path, &error)); // a file is no folder
     EXPECT_FALSE(error.isEmpty());
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    EXPECT_FALSE(disk.startWriteBack(pipe[1], 0, 4096)); // nothing to write back to
+    ::close(pipe[0]);
+    ::close(pipe[1]);
 
     EXPECT_TRUE(FileSync::sameFileSystem(path, dir.path()));
     EXPECT_FALSE(FileSync::sameFileSystem(path, dir.filePath("missing")));
+}
+
+namespace {
+// The disk, in small steps, telling each write-back it is asked for and the thread that asked.
+// `holdStarts` makes every start wait for `release`.
+class WriteBackRecorder final : public SystemFileSync {
+public:
+    struct Call {
+        bool start = false; // or an await
+        qint64 from = 0;
+        qint64 to = 0;
+        std::thread::id thread;
+    };
+    static constexpr qint64 kStep = 4096;
+    qint64 writeBehindStep() const override { return kStep; }
+    bool startWriteBack(int fd, qint64 offset, qint64 length) override {
+        record({true, offset, offset + length, std::this_thread::get_id()});
+        if (holdStarts) {
+            entered.release();
+            release.acquire();
+            leftHeldCall = true;
+        }
+        return !refuse && SystemFileSync::startWriteBack(fd, offset, length);
+    }
+    bool awaitWriteBack(int fd, qint64 offset, qint64 length) override {
+        record({false, offset, offset + length, std::this_thread::get_id()});
+        return SystemFileSync::awaitWriteBack(fd, offset, length);
+    }
+    QList<Call> calls() const {
+        QMutexLocker lock(&m_lock);
+        return m_calls;
+    }
+    // The end of the last range started, or of the last waited for.
+    qint64 end(bool started) const {
+        QMutexLocker lock(&m_lock);
+        for (auto it = m_calls.crbegin(); it != m_calls.crend(); ++it)
+            if (it->start == started)
+                return it->to;
+        return -1;
+    }
+
+    std::atomic<bool> holdStarts{false};
+    std::atomic<bool> refuse{false};
+    std::atomic<bool> leftHeldCall{false};
+    QSemaphore entered;
+    QSemaphore release;
+
+private:
+    void record(const Call &call) {
+        QMutexLocker lock(&m_lock);
+        m_calls.append(call);
+    }
+    mutable QMutex m_lock;
+    QList<Call> m_calls;
+};
+
+// Appends `bytes` bytes of a pattern to the file and tells the write-behind.
+void append(QFile &file, FileWriteBehind &behind, qint64 bytes, QByteArray &written) {
+    QByteArray chunk(bytes, Qt::Uninitialized);
+    for (qint64 i = 0; i < bytes; ++i)
+        chunk[i] = char('a' + (written.size() + i) % 26);
+    ASSERT_EQ(file.write(chunk), bytes);
+    written += chunk;
+    behind.appended(bytes);
+}
+} // namespace
+
+// A growing file is handed to the disk in whole steps, in order and beside the writer, and the
+// steps more than a few behind are waited for; the file holds exactly what the writer wrote.
+TEST(FileWriteBehind, WritesBackEachWholeStepBesideTheWriterAndWaitsForTheOldOnes) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("partial"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QByteArray written;
+    ASSERT_EQ(file.write(QByteArray(1000, 'p')), 1000); // a resumed file's earlier bytes
+    written = QByteArray(1000, 'p');
+
+    WriteBackRecorder disk;
+    constexpr qint64 step = WriteBackRecorder::kStep;
+    {
+        FileWriteBehind behind(disk, file.handle(), 1000);
+        append(file, behind, step - 1, written); // less than a step: nothing yet
+        for (int i = 0; i < 20; ++i)
+            append(file, behind, 3000, written);
+        ASSERT_TRUE(waitUntil([&] { return disk.end(true) == 1000 + 15 * step; }, 60000));
+    }
+    // The turn that started the last step (ended by now: the destructor waits for it) also waited
+    // for all but the steps in flight.
+    EXPECT_EQ(disk.end(false), 1000 + (15 - FileWriteBehind::kStepsInFlight) * step);
+
+    qint64 started = 1000;
+    qint64 awaited = 1000;
+    for (const auto &call : disk.calls()) {
+        EXPECT_NE(call.thread, std::this_thread::get_id()); // never the writer's thread
+        EXPECT_EQ((call.to - call.from) % step, 0);
+        EXPECT_GT(call.to, call.from);
+        if (call.start) {
+            EXPECT_EQ(call.from, started);
+            started = call.to;
+        } else {
+            EXPECT_EQ(call.from, awaited);
+            EXPECT_LE(call.to, started - FileWriteBehind::kStepsInFlight * step);
+            awaited = call.to;
+        }
+    }
+    file.close();
+    QFile back(file.fileName());
+    ASSERT_TRUE(back.open(QIODevice::ReadOnly));
+    EXPECT_EQ(back.readAll(), written);
+}
+
+// Once it is destroyed, the disk is not called for the file again: a call under way is waited for,
+// and what was queued is dropped. A file that cannot be written back is left alone after the first
+// refusal.
+TEST(FileWriteBehind, EndsItsCallsBeforeItIsGoneAndStopsAtARefusal) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("partial"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QByteArray written;
+    constexpr qint64 step = WriteBackRecorder::kStep;
+
+    WriteBackRecorder disk;
+    disk.holdStarts = true;
+    auto behind = std::make_unique<FileWriteBehind>(disk, file.handle(), 0);
+    append(file, *behind, step, written);
+    ASSERT_TRUE(disk.entered.tryAcquire(1, 60000));
+    append(file, *behind, 3 * step, written); // queued behind the held call
+    std::atomic<bool> destroyed{false};
+    std::atomic<bool> callEndedFirst{false};
+    std::thread writer([&] {
+        behind.reset();
+        callEndedFirst = disk.leftHeldCall.load();
+        destroyed = true;
+    });
+    // Not gone while the call is held (a destructor that does not wait returns at once).
+    EXPECT_FALSE(waitUntil([&] { return destroyed.load(); }, 200));
+    disk.release.release();
+    writer.join();
+    EXPECT_TRUE(callEndedFirst);
+    EXPECT_EQ(disk.calls().size(), 1); // the queued steps were dropped
+
+    // Refused at once: nothing more is asked for the file, however much it grows.
+    WriteBackRecorder refusing;
+    refusing.refuse = true;
+    FileWriteBehind second(refusing, file.handle(), written.size());
+    append(file, second, step, written);
+    ASSERT_TRUE(waitUntil([&] { return refusing.calls().size() == 1; }, 60000));
+    append(file, second, 8 * step, written);
+    // The next file's steps show that the thread went on past the refused one.
+    WriteBackRecorder other;
+    QFile otherFile(dir.filePath("other"));
+    ASSERT_TRUE(otherFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    QByteArray otherBytes;
+    FileWriteBehind third(other, otherFile.handle(), 0);
+    append(otherFile, third, 2 * step, otherBytes);
+    ASSERT_TRUE(waitUntil([&] { return other.end(true) == 2 * step; }, 60000));
+    EXPECT_EQ(refusing.calls().size(), 1);
 }

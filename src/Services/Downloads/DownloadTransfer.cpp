@@ -86,7 +86,11 @@ DownloadTaskContext::FileChange DownloadTaskContext::appendUnlessStopped(const Q
     QMutexLocker lock(&m_stopLock);
     if (m_stopReason != Stop::None)
         return FileChange::Stopped;
-    return file->write(chunk) == chunk.size() ? FileChange::Done : FileChange::Failed;
+    if (file->write(chunk) != chunk.size())
+        return FileChange::Failed;
+    if (writeBehind)
+        writeBehind->appended(chunk.size());
+    return FileChange::Done;
 }
 
 void DownloadIOStore::insert(int taskId, Context context) {
@@ -268,6 +272,8 @@ void DownloadService::startDataTask(const QUuid &id) {
     context->itemID = id;
     context->partialURL = *item->partialURL;
     context->file = std::move(file);
+    context->writeBehind =
+        std::make_unique<FileWriteBehind>(fileSync(), context->file->handle(), startOffset);
     context->startOffset = startOffset;
     context->rangeRequested = startOffset != 0;
     context->receivedBytes = startOffset;
@@ -629,6 +635,8 @@ void DownloadService::transferDidComplete(int taskId, const std::optional<Transf
     const auto ctx = m_ioStore.take(taskId);
     if (!ctx)
         return;
+    // No write-back is under way once the outcome is known: the final flush comes after it.
+    ctx->writeBehind.reset();
     if (ctx->file)
         ctx->file->close();
     // The last counts reach the item before the outcome does.

@@ -10,6 +10,8 @@
 // the main thread before the context is registered and afterwards touched only on the transfer
 // thread, which runs one callback at a time.
 
+#include "Platform/FileSync.h"
+
 #include <QFile>
 #include <QHash>
 #include <QMutex>
@@ -61,6 +63,9 @@ public:
     QUuid itemID;
     QUrl partialURL;
     std::unique_ptr<QFile> file; // open for appending
+    // Writes the appended bytes back to the disk while the transfer runs; none when the file
+    // could not be followed.
+    std::unique_ptr<FileWriteBehind> writeBehind;
     qint64 startOffset = 0;
     bool rangeRequested = false;
     // What the bytes already in the partial file were written under (the item's validators and

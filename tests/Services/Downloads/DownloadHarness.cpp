@@ -1,5 +1,7 @@
 #include "DownloadHarness.h"
 
+#include "Platform/FileSync.h"
+
 #include <httplib.h>
 
 #include <QDir>
@@ -182,8 +184,19 @@ bool DownloadHarness::start() {
     return svc.start();
 }
 
+namespace {
+// The machine's disk, with the write-behind of growing files in steps small enough for the files
+// of these cases: every transfer, kill and restart runs with write-back under way.
+class SmallStepDisk final : public SystemFileSync {
+public:
+    qint64 writeBehindStep() const override { return 16 * 1024; }
+};
+} // namespace
+
 DownloadService::Dependencies DownloadHarness::deps() const {
+    static SmallStepDisk disk;
     DownloadService::Dependencies d;
+    d.fileSync = &disk;
     d.defaults = defaults.get();
     d.partialsRoot = partials;
     d.downloadsFolder = downloads;

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QNetworkCookie>
 #include <QSemaphore>
 #include <QSettings>
@@ -795,6 +797,99 @@ TEST_F(DownloadTransfer, AFinishedFileIsOnTheDiskBeforeItIsCalledFinished) {
     EXPECT_EQ(QFileInfo(h.partialPathOf(failed)).size(), 262144);
     EXPECT_FALSE(QFileInfo::exists(h.downloads + "/Applications/other-1.dmg"));
     ASSERT_EQ(disk.calls.size(), 1);
+}
+
+namespace {
+// The disk in steps of 16 KiB, telling each write-back and flush in the order they came, and
+// whether the main thread asked for it.
+class WriteBehindRecorder final : public SystemFileSync {
+public:
+    struct Call {
+        QString kind; // "start", "await", "data" or "folder"
+        qint64 from = 0;
+        qint64 to = 0; // of a flushed file: its size
+        bool onMain = false;
+    };
+    static constexpr qint64 kStep = 16 * 1024;
+    qint64 writeBehindStep() const override { return kStep; }
+    bool startWriteBack(int fd, qint64 offset, qint64 length) override {
+        record("start", offset, offset + length);
+        return SystemFileSync::startWriteBack(fd, offset, length);
+    }
+    bool awaitWriteBack(int fd, qint64 offset, qint64 length) override {
+        record("await", offset, offset + length);
+        return SystemFileSync::awaitWriteBack(fd, offset, length);
+    }
+    bool syncData(const QString &path, QString *error) override {
+        record("data", 0, QFileInfo(path).size());
+        return SystemFileSync::syncData(path, error);
+    }
+    bool syncFolder(const QString &path, QString *error) override {
+        record("folder", 0, 0);
+        return SystemFileSync::syncFolder(path, error);
+    }
+    QList<Call> calls() const {
+        QMutexLocker lock(&m_lock);
+        return m_calls;
+    }
+    qint64 startedEnd() const {
+        QMutexLocker lock(&m_lock);
+        qint64 end = 0;
+        for (const Call &call : m_calls)
+            if (call.kind == "start")
+                end = call.to;
+        return end;
+    }
+
+private:
+    void record(const QString &kind, qint64 from, qint64 to) {
+        QMutexLocker lock(&m_lock);
+        m_calls.append({kind, from, to, QThread::currentThread() == qApp->thread()});
+    }
+    mutable QMutex m_lock;
+    QList<Call> m_calls;
+};
+} // namespace
+
+// A file goes to the disk while it comes, beside the main thread, rather than all at once after
+// its last byte; the flush that makes it finished still comes, after every write-back.
+TEST_F(DownloadTransfer, AFileIsWrittenBackWhileItComesAndFlushedWholeAtItsEnd) {
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 300000}}));
+    const QByteArray source = h.fetchFile("app", 1);
+    ASSERT_TRUE(h.svc.script("GET /files/*", withOptions({{"holdAfterBytes", 200000}})));
+    WriteBehindRecorder disk;
+    auto deps = h.deps();
+    deps.fileSync = &disk;
+    h.make(deps);
+    const QUuid id = begin("app");
+    constexpr qint64 step = WriteBehindRecorder::kStep;
+    // The server holds the rest of the body back: the whole steps that came are on their way to
+    // the disk meanwhile.
+    ASSERT_TRUE(
+        waitUntil([&] { return disk.startedEnd() >= 200000 / step * step; }, DownloadHarness::kPatienceMs));
+    EXPECT_TRUE(h.itemAt(id).state.isDownloading());
+    ASSERT_TRUE(h.releaseFile("app", 1));
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
+
+    const auto calls = disk.calls();
+    qint64 started = 0;
+    for (const auto &call : calls) {
+        if (call.kind != "folder") // the folder is flushed where the file is filed, on the main thread
+            EXPECT_FALSE(call.onMain) << call.kind.toStdString();
+        if (call.kind == "start") {
+            EXPECT_EQ(call.from, started); // in order, each byte once
+            EXPECT_EQ(call.to % step, 0);
+            started = call.to;
+        }
+    }
+    // Steps still queued when the last byte came are left to the final flush.
+    EXPECT_GE(started, 200000 / step * step);
+    EXPECT_LE(started, 300000 / step * step);
+    ASSERT_GE(calls.size(), 2);
+    EXPECT_EQ(calls[calls.size() - 2].kind, "data");
+    EXPECT_EQ(calls[calls.size() - 2].to, 300000);
+    EXPECT_EQ(calls.back().kind, "folder");
 }
 
 TEST_F(DownloadTransfer, AConnectionThatKeepsDroppingFailsAfterTheRetries) {
