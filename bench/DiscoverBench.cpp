@@ -1,6 +1,7 @@
 // The first screen a user sees: from process start to the first frame, and to the discover page
-// painted with the stand-in's catalogue and its images; then scrolling the page from top to
-// bottom, counting the frames that took longer than 16 ms.
+// painted with the stand-in's catalogue and its images, with the longest wait between two frames
+// meanwhile (the skeleton standing still); then scrolling the page from top to bottom, counting
+// the frames that took longer than 16 ms.
 //
 //   reveziz_bench_discover [--runs N] [--width W] [--height H] [--offscreen]
 //
@@ -133,6 +134,10 @@ int runChild(const QString &base, qint64 startedNs, QSize size, Steps steps) {
     double contentMs = -1;
     double firstFrameCpuMs = -1;
     double contentCpuMs = -1;
+    // The longest wait between two frames from the first frame to the page with its images: the
+    // skeleton standing still while the main thread works.
+    double longestGapMs = 0;
+    qint64 lastFrameNs = 0;
     std::vector<double> frameMs;
     bool scrolling = false;
     qint64 stepStarted = 0;
@@ -148,6 +153,12 @@ int runChild(const QString &base, qint64 startedNs, QSize size, Steps steps) {
 
     QEventLoop loop;
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        if (contentMs < 0) {
+            const qint64 now = monotonicNs();
+            if (lastFrameNs)
+                longestGapMs = std::max(longestGapMs, double(now - lastFrameNs) / 1e6);
+            lastFrameNs = now;
+        }
         if (firstFrameMs < 0) {
             firstFrameMs = elapsedMs();
             firstFrameCpuMs = threadCpuMs();
@@ -186,11 +197,11 @@ int runChild(const QString &base, qint64 startedNs, QSize size, Steps steps) {
     const long slow = std::count_if(frameMs.begin(), frameMs.end(), [](double ms) { return ms > 16; });
     const double worst = frameMs.empty() ? 0 : *std::max_element(frameMs.begin(), frameMs.end());
     const auto at = [startedNs](qint64 ns) { return double(ns - startedNs) / 1e6; };
-    std::printf(
-        "RESULT first=%.1f content=%.1f frames=%zu slow=%ld worst=%.1f main=%.1f gui=%.1f configured=%.1f "
-        "made=%.1f loaded=%.1f cpuFirst=%.1f cpuContent=%.1f\n",
-        firstFrameMs, contentMs, frameMs.size(), slow, worst, at(steps.main), at(steps.gui),
-        at(steps.configured), at(steps.made), at(steps.loaded), firstFrameCpuMs, contentCpuMs);
+    std::printf("RESULT first=%.1f content=%.1f gap=%.1f frames=%zu slow=%ld worst=%.1f main=%.1f gui=%.1f "
+                "configured=%.1f made=%.1f loaded=%.1f cpuFirst=%.1f cpuContent=%.1f\n",
+                firstFrameMs, contentMs, longestGapMs, frameMs.size(), slow, worst, at(steps.main),
+                at(steps.gui), at(steps.configured), at(steps.made), at(steps.loaded), firstFrameCpuMs,
+                contentCpuMs);
     std::fflush(stdout);
     ownPage.reset();
     return contentMs < 0 ? 1 : 0;
@@ -238,7 +249,7 @@ int main(int argc, char **argv) {
     }
     const QString base = standIn.baseUrlString();
 
-    std::vector<double> first, content, slow, frames, worst;
+    std::vector<double> first, content, gap, slow, frames, worst;
     const QStringList stepNames{QStringLiteral("main"),       QStringLiteral("gui"),
                                 QStringLiteral("configured"), QStringLiteral("made"),
                                 QStringLiteral("loaded"),     QStringLiteral("cpuFirst"),
@@ -278,6 +289,7 @@ int main(int argc, char **argv) {
             values.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1).toDouble());
         first.push_back(values.value(QStringLiteral("first")));
         content.push_back(values.value(QStringLiteral("content")));
+        gap.push_back(values.value(QStringLiteral("gap")));
         frames.push_back(values.value(QStringLiteral("frames")));
         slow.push_back(values.value(QStringLiteral("slow")));
         worst.push_back(values.value(QStringLiteral("worst")));
@@ -287,6 +299,9 @@ int main(int argc, char **argv) {
     std::printf("median of %zu runs: first frame %.0f ms, discover page with content and images %.0f ms; "
                 "scrolling: %.0f frames, %.0f over 16 ms, worst %.1f ms\n",
                 first.size(), median(first), median(content), median(frames), median(slow), median(worst));
+    std::printf(
+        "  longest frame gap between the first frame and the page: median %.0f ms, worst run %.0f ms\n",
+        median(gap), gap.empty() ? 0.0 : *std::max_element(gap.begin(), gap.end()));
     std::printf(
         "  medians from exec: main() %.0f ms, application object %.0f ms, fonts and translations %.0f ms, "
         "application's objects %.0f ms, window loaded %.0f ms\n",

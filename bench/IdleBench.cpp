@@ -10,10 +10,15 @@
 //   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build/release --target reveziz_bench_idle -j2 &&
 //   build/release/bench/reveziz_bench_idle [--settle S] [--seconds S] [--pet off|asleep|both]
+//                                          [--error-views yes|no|only]
 // Each screen's line gives the frames the window drew and the banner turns meanwhile (with the
 // processor time of the whole span), and lists what kept running (seen or not).
+// The error views come after, pet off, each in a launch of its own: with nothing listening at the
+// service's address, the store front's connection placeholder ("away discover") and the
+// connection help's offline view over it ("away help"); with the service answering an empty apps
+// list, its empty result ("empty apps").
 // Goals: open and idle on every main screen ≤ 1 % with the pet off and ≤ 3 % with the pet
-// asleep; in the tray with the pet off ≤ 0.2 %.
+// asleep; in the tray with the pet off ≤ 0.2 %; each error view ≤ 1 %.
 
 #include "App/RevezizApp.h"
 #include "Networking/APIConfig.h"
@@ -148,6 +153,53 @@ void measureScreens(RevezizApp &app, QQuickWindow *window, const char *state, bo
     }
 }
 
+// One screen measured as it stands, once settled, with what keeps running.
+void measureHere(QQuickWindow *window, const char *state, const char *screen, double settle, double seconds) {
+    run(settle);
+    const Cost cost = measure(window, seconds);
+    std::printf("RESULT %s %s %.2f %d %d %.0f\n", state, screen, cost.share, cost.frames, cost.turns,
+                cost.cpuMs);
+    for (const RunningMotion &motion : runningMotion(window))
+        std::printf("RUNNING %s %s\n", motion.shown ? "seen" : "unseen", qPrintable(motion.path));
+    std::fflush(stdout);
+}
+
+// The error views, pet off: with the service away, the store front's connection placeholder and
+// the connection help's offline view over it ("away"); with the service answering an empty apps
+// list, that list's empty result ("empty").
+int runErrorViews(const QString &base, const QString &mode, double settle, double seconds) {
+    APIConfig::setBaseURL(QUrl(base));
+    UserDefaults::standard().setValue(QString::fromLatin1(PetDefaults::kind), QStringLiteral("none"));
+    RevezizApp::Options options;
+    options.shell = std::make_unique<TrayShell>();
+    options.showStatusItem = false;
+    options.state.startInstalledChecks = false;
+    RevezizApp app(std::move(options));
+    if (!app.start())
+        return 2;
+    app.appDelegate().applicationDidFinishLaunching();
+    QQuickWindow *window = app.mainWindow();
+    if (!window)
+        return 2;
+    window->requestActivate();
+    run(settle * 2);
+    if (app.appState().showAppUpdateSheet()) {
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        run(0.5);
+        app.appState().setShowAppUpdateSheet(false);
+    }
+    if (mode == QLatin1String("away")) {
+        pointAtSidebar(app, window, QStringLiteral("discover"), true);
+        measureHere(window, "away", "discover", settle, seconds);
+        app.appState().setShowConnectionHelp(true);
+        measureHere(window, "away", "help", settle, seconds);
+    } else {
+        pointAtSidebar(app, window, QStringLiteral("apps"), true);
+        measureHere(window, "empty", "apps", settle, seconds);
+    }
+    return 0;
+}
+
 int runChild(const QString &base, bool petAsleep, double settle, double seconds) {
     APIConfig::setBaseURL(QUrl(base));
     UserDefaults::standard().setValue(QString::fromLatin1(PetDefaults::kind),
@@ -202,6 +254,9 @@ int main(int argc, char **argv) {
         QApplication app(argc, argv);
         RevezizApp::configureApplication(app);
         const QStringList args = app.arguments();
+        if (args.value(3) == QLatin1String("away") || args.value(3) == QLatin1String("empty"))
+            return runErrorViews(args.value(2), args.value(3), args.value(4).toDouble(),
+                                 args.value(5).toDouble());
         return runChild(args.value(2), args.value(3) == QLatin1String("asleep"), args.value(4).toDouble(),
                         args.value(5).toDouble());
     }
@@ -215,6 +270,10 @@ int main(int argc, char **argv) {
                       QStringLiteral("s"), QStringLiteral("10")});
     parser.addOption({QStringLiteral("pet"), QStringLiteral("off, asleep or both."), QStringLiteral("pet"),
                       QStringLiteral("both")});
+    parser.addOption(
+        {QStringLiteral("error-views"),
+         QStringLiteral("yes: also the error views (service away, empty list); only: those alone."),
+         QStringLiteral("when"), QStringLiteral("yes")});
     parser.process(app);
     const QString petChoice = parser.value(QStringLiteral("pet"));
 
@@ -228,9 +287,27 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "idle bench: the stand-in service did not start\n");
         return 1;
     }
-    for (const QString &pet : {QStringLiteral("off"), QStringLiteral("asleep")}) {
-        if (petChoice != QLatin1String("both") && petChoice != pet)
-            continue;
+    const QString errorViews = parser.value(QStringLiteral("error-views"));
+    // Nothing listens where the service was: the address of a stand-in that stopped.
+    QString awayBase;
+    {
+        StandInService gone;
+        if (gone.start())
+            awayBase = gone.baseUrlString();
+    }
+    QStringList children;
+    if (errorViews != QLatin1String("only"))
+        for (const QString &pet : {QStringLiteral("off"), QStringLiteral("asleep")})
+            if (petChoice == QLatin1String("both") || petChoice == pet)
+                children << pet;
+    if (errorViews != QLatin1String("no"))
+        children << QStringLiteral("away") << QStringLiteral("empty");
+    for (const QString &pet : std::as_const(children)) {
+        if (pet == QLatin1String("empty")) {
+            const QByteArray empty = R"({"data":[],"meta":{"current_page":1,"last_page":1,"total":0}})";
+            standIn.script(QStringLiteral("GET /software/apps"),
+                           QList<Answer>(8, Answer::withStatus(200, empty)));
+        }
         QTemporaryDir home(QDir::tempPath() + QStringLiteral("/reveziz-idle-XXXXXX"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), rig.display);
@@ -245,8 +322,8 @@ int main(int argc, char **argv) {
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
-                    {childFlag, standIn.baseUrlString(), pet, parser.value(QStringLiteral("settle")),
-                     parser.value(QStringLiteral("seconds"))});
+                    {childFlag, pet == QLatin1String("away") ? awayBase : standIn.baseUrlString(), pet,
+                     parser.value(QStringLiteral("settle")), parser.value(QStringLiteral("seconds"))});
         child.waitForFinished(-1);
         const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'));
         for (const QString &line : lines) {
@@ -255,8 +332,9 @@ int main(int argc, char **argv) {
             if (line.startsWith(QLatin1String("RESULT "))) {
                 const auto field = [&line](int n) { return line.section(QLatin1Char(' '), n, n); };
                 std::printf("pet %-6s %-6s %-10s %6s %% of one core (%s ms), %4s frames, %s banner turns\n",
-                            qPrintable(pet), qPrintable(field(1)), qPrintable(field(2)), qPrintable(field(3)),
-                            qPrintable(field(6)), qPrintable(field(4)), qPrintable(field(5)));
+                            pet == QLatin1String("asleep") ? "asleep" : "off", qPrintable(field(1)),
+                            qPrintable(field(2)), qPrintable(field(3)), qPrintable(field(6)),
+                            qPrintable(field(4)), qPrintable(field(5)));
             }
         }
         if (child.exitCode() != 0)

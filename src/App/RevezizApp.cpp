@@ -146,6 +146,7 @@ void RevezizApp::setEnvironment() {
 
 bool RevezizApp::start() {
     registerRevezizQmlModule(m_engine);
+    m_engine.setIncubationController(&m_incubation);
     setEnvironment();
     // The store front's catalogue is asked for while the window is still being built; its page
     // takes the answer when it is made.

@@ -8,6 +8,7 @@
 #include "Services/InstalledApps/UpdateNotificationService.h"
 #include "Services/MenuBarController.h"
 #include "Services/Pet/Manager/PetManager.h"
+#include "Views/SlicedIncubation.h"
 
 #include <QObject>
 #include <QPointer>
@@ -91,6 +92,8 @@ private:
     // Filled once by the start-up sequence, never replaced.
     std::unique_ptr<MenuBarController> m_menuBar;
     std::unique_ptr<UpdateNotificationService> m_updateNotifications;
+    // Declared before the engine, which lets go of it as it goes.
+    SlicedIncubation m_incubation;
     QQmlApplicationEngine m_engine;
     QPointer<QQuickWindow> m_window;
     bool m_firstFrameShown = false;

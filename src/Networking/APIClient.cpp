@@ -263,6 +263,7 @@ QCoro::Task<RawResponse> APIClient::sendRaw(APIRequest request) {
     response.url = reply->url();
     response.headers = reply->rawHeaderPairs();
     handleStatus(response.status, response.body, request);
+    emit serviceAnswered();
     co_return response;
 }
 

@@ -76,6 +76,10 @@ public:
     // The request as it would be sent (URL, headers, body); throws APIError::invalidURL.
     QNetworkRequest buildURLRequest(const APIRequest &request, QByteArray *body = nullptr) const;
 
+signals:
+    // The service answered a call with a status of 200-299: it is reachable now.
+    void serviceAnswered();
+
 private:
     APIClient();
 

@@ -45,6 +45,10 @@ AppState::AppState(Dependencies deps, QObject *parent)
     m_installed = std::make_unique<InstalledAppsService>(m_client);
     m_api = std::make_unique<SoftwareAPI>(m_client);
     m_network = std::make_unique<NetworkMonitor>(std::move(deps.network));
+    // A page that loads tells the monitor the service is back, before its next re-check would.
+    if (auto *real = dynamic_cast<APIClient *>(&m_client))
+        connect(real, &APIClient::serviceAnswered, m_network.get(), &NetworkMonitor::serviceAnswered,
+                Qt::QueuedConnection);
     if (deps.startInstalledChecks) {
         m_installed->scan();
         m_installed->startPeriodicChecks(3600);

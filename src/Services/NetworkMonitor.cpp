@@ -134,6 +134,14 @@ void NetworkMonitor::backoffFired() {
         runCheck(CancelToken(), Announce::quietly);
 }
 
+void NetworkMonitor::serviceAnswered() {
+    if (!m_hasInternet || m_state == State::online)
+        return;
+    setState(State::online);
+    // Online: no re-check is due (scheduleBackoff stops it and starts the back-off afresh).
+    scheduleBackoff();
+}
+
 void NetworkMonitor::recheck() {
     m_recheck.cancel();
     m_recheck = CancelToken::create();

@@ -4,7 +4,8 @@
 // the system's path monitor, and a reachability check of our own (HEAD <API base>/home with a
 // 6-second time-out). While a path exists but the service does not answer, the check runs again
 // by itself on a back-off (5 s, doubling to 60 s; back to 5 s on any path change), so the
-// banner clears and shown placeholders reload once the service is back. Main thread only.
+// banner clears and shown placeholders reload once the service is back; a successful answer to
+// any call of the API client says so sooner (serviceAnswered). Main thread only.
 
 #include "Networking/CancelToken.h"
 
@@ -66,6 +67,10 @@ public:
     Q_INVOKABLE void recheck();
     // Runs one check; returns when state holds its outcome. Never throws.
     QCoro::Task<void> ping();
+    // A call to the service got a successful answer: with a network path, the service is online
+    // at once (the banner goes without waiting for the next re-check). A check under way still
+    // records its own outcome when it ends.
+    void serviceAnswered();
 
     // The address of the check.
     QUrl checkURL() const;

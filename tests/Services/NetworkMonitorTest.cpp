@@ -163,6 +163,33 @@ TEST(NetworkMonitor, AnUnansweredServiceIsCheckedAgainUntilItAnswers) {
     EXPECT_EQ(attempts, (QList<int>{0, 1, 0}));
 }
 
+TEST(NetworkMonitor, ASuccessfulAnswerToACallSaysOnlineAtOnce) {
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    const QUrl base = svc.baseUrl();
+    svc.stop();
+    QList<int> attempts;
+    Harness h = makeMonitor(base, [&](int attempt) {
+        attempts << attempt;
+        return 600000;
+    });
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::apiUnreachable; }));
+    EXPECT_EQ(attempts, QList<int>{0});
+
+    // A call answered: online without a check of its own, and the back-off starts over.
+    h.monitor->serviceAnswered();
+    EXPECT_EQ(h.monitor->state(), State::online);
+    EXPECT_EQ(h.monitor->checksRunning(), 0);
+    runTask(h.monitor->ping());
+    EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
+    EXPECT_EQ(attempts, (QList<int>{0, 0}));
+
+    // Without a network path an answer changes nothing: the path decides.
+    h.path->report(false);
+    h.monitor->serviceAnswered();
+    EXPECT_EQ(h.monitor->state(), State::offline);
+}
+
 TEST(NetworkMonitor, ARecheckCancelsThePreviousOneWhichRecordsNothing) {
     StandInService svc;
     ASSERT_TRUE(svc.start());

@@ -60,6 +60,10 @@ protected:
     // The desktop's look preferences the application follows; none: the desktop's own.
     virtual DesktopSettings *desktopSettings() { return nullptr; }
 
+    // The network monitor's wait before each re-check of a service that does not answer; none:
+    // its own back-off.
+    virtual std::function<int(int)> recheckDelayMs() const { return {}; }
+
     void SetUp() override {
         ASSERT_TRUE(svc.start());
         port = svc.port();
@@ -72,6 +76,7 @@ protected:
         RevezizApp::configureApplication(*qGuiApp);
         RevezizApp::Options options = testOptions(base, workspace, notifier);
         options.desktopSettings = desktopSettings();
+        options.state.network.recheckDelayMs = recheckDelayMs();
         app = std::make_unique<RevezizApp>(std::move(options));
         ASSERT_TRUE(app->start());
         window = app->mainWindow();

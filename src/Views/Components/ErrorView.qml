@@ -3,9 +3,9 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Reveziz
 
-// A centred state view for empty results and load failures: an animated laptop with a wrench, a
-// blinking bolt and a ring of sparkles, a title, an optional message and an optional retry
-// button. `tone` colours the sparkles: "danger", "warning", "info" or "empty".
+// A centred state view for empty results and load failures: a laptop with a wrench, a bolt and a
+// ring of sparkles that move for a few seconds when the view comes on screen, a title, an
+// optional message and an optional retry button. `tone` colours the sparkles: "danger", "warning", "info" or "empty".
 Item {
     id: view
 
@@ -15,15 +15,14 @@ Item {
     property string tone: "danger"
     property bool showsRetry: false
 
-    // Animated values, private to the view.
-    property real sparkPhase
-    property real wrenchTilt
-    property real bolt
-    property real floatY
-
-    readonly property bool reduceMotion: AppearanceManager.reduceMotion
+    // The drawing's pose, moved in steps while the view is on screen (see ErrorMotion).
+    readonly property real sparkPhase: motion.sparkPhase
+    readonly property real wrenchTilt: motion.wrenchTilt
+    readonly property real bolt: motion.bolt
+    readonly property real floatY: motion.floatY
     // Drawn at all: on screen in a window that is shown, so nothing moves unseen.
     readonly property bool onScreen: OnScreen.shown
+
     readonly property color sparkleColor: tone === "warning" ? Theme.warning
                                         : tone === "info" ? Theme.primary
                                         : tone === "empty" ? Theme.mutedForeground : Theme.danger
@@ -48,30 +47,12 @@ Item {
     implicitWidth: column.implicitWidth + 80
     implicitHeight: column.implicitHeight + 80
 
-    NumberAnimation on sparkPhase {
-        from: 0
-        to: 2 * Math.PI
-        duration: 7000
-        loops: Animation.Infinite
-        running: !view.reduceMotion && view.onScreen
-    }
-    SequentialAnimation on wrenchTilt {
-        loops: Animation.Infinite
-        running: !view.reduceMotion && view.onScreen
-        NumberAnimation { from: 0; to: 35; duration: 1400; easing.type: Easing.InOutQuad }
-        NumberAnimation { from: 35; to: 0; duration: 1400; easing.type: Easing.InOutQuad }
-    }
-    SequentialAnimation on bolt {
-        loops: Animation.Infinite
-        running: !view.reduceMotion && view.onScreen
-        NumberAnimation { from: 0; to: 1; duration: 900; easing.type: Easing.InOutQuad }
-        NumberAnimation { from: 1; to: 0; duration: 900; easing.type: Easing.InOutQuad }
-    }
-    SequentialAnimation on floatY {
-        loops: Animation.Infinite
-        running: !view.reduceMotion && view.onScreen
-        NumberAnimation { from: 0; to: -4; duration: 2400; easing.type: Easing.InOutQuad }
-        NumberAnimation { from: -4; to: 0; duration: 2400; easing.type: Easing.InOutQuad }
+    // Plays a few cycles each time the view comes on screen, then rests; never while unseen,
+    // with reduced motion or with nobody at the screen.
+    ErrorMotion {
+        id: motion
+        active: view.onScreen
+        reduceMotion: AppearanceManager.reduceMotion
     }
 
     ColumnLayout {

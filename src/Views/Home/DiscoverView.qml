@@ -14,10 +14,13 @@ Item {
 
     readonly property real contentWidth: DiscoverLayout.contentWidth(width)
     // The main window's controller: the sections are made once its window has drawn its first
-    // frame, and the skeleton shows until then. None: at once.
+    // frame, a slice at a time between frames, and the skeleton shows until they are all there.
+    // None: at once, in one step.
     property MainWindowController controller
-    // Set once the sections are made; kept (a reload that fails keeps them).
+    // Set once the sections are asked for; kept (a reload that fails keeps them).
     property bool sectionsMade: false
+    // The sections are all made.
+    readonly property bool sectionsReady: sections.status === Loader.Ready
     readonly property bool sectionsDue: page.screen === DiscoverPage.Page
                                         && (!controller || controller.firstFrameShown)
     onSectionsDueChanged: {
@@ -34,7 +37,7 @@ Item {
     }
     // The first load has ended (the catalogue or the placeholder is shown).
     readonly property bool ready: page.screen === DiscoverPage.ConnectionPlaceholder
-                                  || (page.screen === DiscoverPage.Page && sectionsMade)
+                                  || (page.screen === DiscoverPage.Page && sectionsReady)
 
     DiscoverPage {
         id: page
@@ -63,7 +66,7 @@ Item {
 
             Item {
                 visible: page.screen === DiscoverPage.Skeleton
-                         || (page.screen === DiscoverPage.Page && !root.sectionsMade)
+                         || (page.screen === DiscoverPage.Page && !root.sectionsReady)
                 width: parent.width
                 height: visible ? skeleton.height + 24 : 0
                 DV_Skeleton {
@@ -87,11 +90,13 @@ Item {
                     onRetry: page.retry()
                 }
             }
-            // The sections, made once the page has its entries and the window its first frame.
+            // The sections, made once the page has its entries and the window its first frame;
+            // in the window, a slice at a time, so the skeleton goes on moving meanwhile.
             Loader {
                 id: sections
                 objectName: "discoverSections"
-                visible: page.screen === DiscoverPage.Page && root.sectionsMade
+                asynchronous: root.controller !== null
+                visible: page.screen === DiscoverPage.Page && root.sectionsReady
                 width: parent.width
             }
             // The end of the page stands at least 48 below the last section.

@@ -27,22 +27,14 @@
 // The waits and the fade's steps run on Tickers, so that tests can drive them on a clock of their
 // own.
 
+#include "Views/Components/Ticker.h"
+
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
-
-// A repeating tick.
-class Ticker {
-public:
-    virtual ~Ticker() = default;
-    // Starts (or starts over) ticking every `intervalMs`.
-    virtual void start(int intervalMs, std::function<void()> onTick) = 0;
-    virtual void stop() = 0;
-    virtual bool isRunning() const = 0;
-};
 
 class SlideRotation : public QObject, public QQmlParserStatus {
     Q_OBJECT

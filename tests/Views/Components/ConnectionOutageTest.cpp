@@ -12,6 +12,15 @@ protected:
 
 class ServiceGoesDown : public DrivenApp {};
 
+// The monitor's own re-check of the service would come only after ten minutes.
+class ServiceBackBeforeTheRecheck : public DrivenApp {
+protected:
+    bool serviceDownAtStart() const override { return true; }
+    std::function<int(int)> recheckDelayMs() const override {
+        return [](int) { return 600000; };
+    }
+};
+
 } // namespace
 
 TEST_F(ConnectionOutage, TheBannerClearsAndThePageReloadsByItselfOnceTheServiceIsBack) {
@@ -49,4 +58,19 @@ TEST_F(ServiceGoesDown, TheCategoriesPageFailsAndTheBannerComes) {
     ASSERT_TRUE(svc.start(QStringLiteral("127.0.0.1"), port));
     ASSERT_TRUE(svc.script("GET /appcast.xml", Answer::withStatus(404, "")));
     ASSERT_TRUE(settleUntil([&] { return !item("categoriesPlaceholder") && item("appsCategories"); }, 30000));
+}
+
+TEST_F(ServiceBackBeforeTheRecheck, APageThatLoadsClearsTheBannerAtOnce) {
+    ASSERT_TRUE(
+        settleUntil([&] { return item("connectionBanner") && item("connectionPlaceholder"); }, 15000));
+    EXPECT_EQ(app->appState().network()->state(), NetworkMonitor::State::apiUnreachable);
+
+    // The service is back, and the user opens the apps list: it loads, and the banner goes with
+    // it, long before the monitor would look again.
+    ASSERT_TRUE(svc.start(QStringLiteral("127.0.0.1"), port));
+    ASSERT_TRUE(svc.script("GET /appcast.xml", Answer::withStatus(404, "")));
+    click(QStringLiteral("row_apps"));
+    ASSERT_TRUE(settleUntil([&] { return item("appsList") && !item("connectionBanner"); }));
+    EXPECT_EQ(app->appState().network()->state(), NetworkMonitor::State::online);
+    EXPECT_TRUE(svc.requests(QStringLiteral("HEAD"), QStringLiteral("/home")).isEmpty());
 }

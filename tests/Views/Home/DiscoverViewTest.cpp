@@ -9,6 +9,7 @@
 #include "TestSupport.h"
 #include "Views/Home/DiscoverLayout.h"
 #include "Views/MainWindowController.h"
+#include "Views/SlicedIncubation.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>
@@ -109,20 +110,34 @@ TEST_F(DiscoverViewTest, ShowsTheSectionsThatHaveContent) {
 // until then the skeleton holds, however early the catalogue came.
 TEST_F(DiscoverViewTest, TheSectionsWaitForTheWindowsFirstFrame) {
     MainWindowController controller;
+    // As in the main window: the sections are made a slice at a time between frames.
+    SlicedIncubation incubation;
+    engine->setIncubationController(&incubation);
     QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Reveziz/Views/Home/DiscoverView.qml")));
     std::unique_ptr<QQuickItem> inWindow(qobject_cast<QQuickItem *>(
         component.createWithInitialProperties({{"controller", QVariant::fromValue(&controller)}})));
     ASSERT_TRUE(inWindow) << component.errorString().toStdString();
     inWindow->setParentItem(window->contentItem());
     inWindow->setSize(QSizeF(1040, 3200));
+    // The window draws, its first frame not yet told: the skeleton stays, nothing of the sections
+    // is made.
+    ASSERT_TRUE(nextFrame(window.get()));
+    const auto skeletonShown = [&] { return !findAll(inWindow.get(), "discoverSkeleton").isEmpty(); };
     EXPECT_FALSE(QQmlProperty::read(inWindow.get(), "ready").toBool());
+    EXPECT_TRUE(skeletonShown());
     EXPECT_TRUE(findAll(inWindow.get(), "discoverPage").isEmpty());
     EXPECT_TRUE(findAll(inWindow.get(), "pickCard").isEmpty());
 
+    // Once it is: the sections are not made in the same step, the skeleton shows until they are
+    // all there, and then goes.
     controller.setFirstFrameShown(true);
-    EXPECT_TRUE(QQmlProperty::read(inWindow.get(), "ready").toBool());
+    EXPECT_FALSE(QQmlProperty::read(inWindow.get(), "ready").toBool());
+    EXPECT_TRUE(skeletonShown());
+    ASSERT_TRUE(waitUntil([&] { return QQmlProperty::read(inWindow.get(), "ready").toBool(); }, 20000));
+    EXPECT_FALSE(skeletonShown());
     EXPECT_FALSE(findAll(inWindow.get(), "discoverPage").isEmpty());
     EXPECT_FALSE(findAll(inWindow.get(), "pickCard").isEmpty());
+    inWindow.reset();
 }
 
 TEST_F(DiscoverViewTest, ACardOpensItsItemAndItsGetButtonAsksForTheDownloadOnly) {

@@ -51,12 +51,18 @@ bool waitingForPictures(QQuickItem *item) {
 }
 
 struct IdleWindow : ::testing::Test {
+    // Whether nothing answers at the service's address.
+    virtual bool serviceAway() const { return false; }
+
     void SetUp() override {
         UserPresence::shared().setSources(idle, session);
         ASSERT_TRUE(svc.start());
-        APIConfig::setBaseURL(svc.baseUrl());
+        const QUrl base = svc.baseUrl();
+        if (serviceAway())
+            svc.stop();
+        APIConfig::setBaseURL(base);
         RevezizApp::configureApplication(*qGuiApp);
-        app = std::make_unique<RevezizApp>(DrivenApp::testOptions(svc.baseUrl(), workspace, notifier));
+        app = std::make_unique<RevezizApp>(DrivenApp::testOptions(base, workspace, notifier));
         ASSERT_TRUE(app->start());
         window = app->mainWindow();
         ASSERT_NE(window, nullptr);
@@ -66,6 +72,7 @@ struct IdleWindow : ::testing::Test {
         if (window)
             window->close();
         app.reset();
+        UserPresence::shared().setSources(nullptr, nullptr);
     }
 
     QQuickItem *shown(const QString &name) { return findShown(window->contentItem(), name); }
@@ -84,6 +91,26 @@ struct IdleWindow : ::testing::Test {
             paths << m.path;
         return paths.join(u'\n');
     }
+    // What runs for the item named `view` (an error view's drawing), one path a line.
+    QString runningFor(const QString &view) {
+        QStringList paths;
+        for (const RunningMotion &m : runningMotion(window))
+            if (m.path.contains(view + QLatin1Char('/')))
+                paths << m.path;
+        return paths.join(u'\n');
+    }
+    // The drawing of the error view named `view` moves, seen.
+    bool playsSeen(const QString &view) {
+        const QList<RunningMotion> all = runningMotion(window);
+        return std::any_of(all.begin(), all.end(), [&](const RunningMotion &m) {
+            return m.shown && m.path.contains(view + QLatin1Char('/'));
+        });
+    }
+    // An error view's drawing plays for a few seconds, then rests: nothing of it runs any more.
+    bool rests(const QString &view) {
+        return settleUntil([&] { return runningFor(view).isEmpty(); });
+    }
+
     bool advanceSeen(const QString &slider) {
         const std::optional<RunningMotion> advance = advanceOf(slider);
         return advance && advance->shown;
@@ -128,6 +155,10 @@ struct IdleWindow : ::testing::Test {
     RecordingNotifier notifier;
     std::unique_ptr<RevezizApp> app;
     QQuickWindow *window = nullptr;
+};
+
+struct IdleOffline : IdleWindow {
+    bool serviceAway() const override { return true; }
 };
 
 } // namespace
@@ -191,4 +222,52 @@ TEST_F(IdleWindow, NothingMovesUnseenOnTheFirstScreenNorInTheTray) {
     EXPECT_FALSE(advanceOf(QStringLiteral("topSlider")));
     ASSERT_TRUE(app);
     EXPECT_EQ(dynamic_cast<RecordingShell &>(app->shell()).terminations, 0);
+}
+
+// The apps list's empty result: its drawing plays a while, seen, then rests.
+TEST_F(IdleWindow, TheEmptyResultsDrawingPlaysAWhileThenRests) {
+    const QByteArray empty = R"({"data":[],"meta":{"current_page":1,"last_page":1,"total":0}})";
+    ASSERT_TRUE(svc.script(QStringLiteral("GET /software/apps"), Answer::withStatus(200, empty)));
+    ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("applicationUpdateView")) != nullptr; }));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return !shown(QStringLiteral("applicationUpdateView")); }));
+    app->appState().select(QStringLiteral("apps"));
+    ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("listEmpty")) != nullptr; }));
+    ASSERT_TRUE(settleUntil([&] { return playsSeen(QStringLiteral("listEmpty")); }));
+    EXPECT_TRUE(rests(QStringLiteral("listEmpty"))) << "moves without end:\n"
+                                                    << runningFor(QStringLiteral("listEmpty")).toStdString();
+}
+
+// With the service away: the store front's connection placeholder and the connection help's
+// offline view play a while when they come on screen, only where seen, then rest; with nobody at
+// the screen they rest at once.
+TEST_F(IdleOffline, TheConnectionPlaceholderAndTheOfflineViewPlayAWhileThenRest) {
+    const QString placeholder = QStringLiteral("connectionPlaceholder");
+    const QString offline = QStringLiteral("hero");
+    ASSERT_TRUE(settleUntil([&] { return shown(placeholder) != nullptr; }));
+    ASSERT_TRUE(settleUntil([&] { return playsSeen(placeholder); }));
+
+    // The connection help opens over it: the offline view plays, the placeholder under the sheet
+    // holds still.
+    app->appState().setShowConnectionHelp(true);
+    ASSERT_TRUE(settleUntil([&] { return playsSeen(offline); }));
+    settleUntil([&] { return runningUnseen(window).isEmpty(); });
+    EXPECT_EQ(runningUnseen(window), QString()) << "runs under the connection help";
+    EXPECT_TRUE(rests(offline)) << "moves without end:\n" << runningFor(offline).toStdString();
+    EXPECT_EQ(runningFor(placeholder), QString());
+
+    // The sheet goes: the placeholder plays again, and rests.
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return playsSeen(placeholder); }));
+    EXPECT_TRUE(rests(placeholder)) << "moves without end:\n" << runningFor(placeholder).toStdString();
+
+    // Minimized and shown again: it plays; nobody has touched the screen for a while, so it rests
+    // at its next step.
+    window->showMinimized();
+    ASSERT_TRUE(settleUntil([&] { return window->visibility() == QWindow::Minimized; }));
+    window->showNormal();
+    ASSERT_TRUE(settleUntil([&] { return playsSeen(placeholder); }));
+    idle->seconds = UserPresence::awaySeconds + 1;
+    EXPECT_TRUE(settleUntil([&] { return runningFor(placeholder).isEmpty(); }, 2000))
+        << "moves with nobody at the screen";
 }

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+// A repeating tick, for what moves on screen in steps (a slider's advance and fade, the error
+// view's drawing); tests put a clock of their own in its place.
+class Ticker {
+public:
+    virtual ~Ticker() = default;
+    // Starts (or starts over) ticking every `intervalMs`.
+    virtual void start(int intervalMs, std::function<void()> onTick) = 0;
+    virtual void stop() = 0;
+    virtual bool isRunning() const = 0;
+};

@@ -1,0 +1,135 @@
+// The error view's drawing moves in steps for a few seconds when it comes on screen, then rests;
+// never off screen, with reduced motion or with nobody at the screen.
+
+#include "Views/Components/ErrorMotion.h"
+#include "FakePetDesktop.h"
+#include "Services/UserPresence.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A ticker that fires only when the test says so.
+class StepTicker final : public Ticker {
+public:
+    explicit StepTicker(StepTicker **self) { *self = this; }
+    void start(int intervalMs, std::function<void()> onTick) override {
+        interval = intervalMs;
+        tick = std::move(onTick);
+        running = true;
+    }
+    void stop() override { running = false; }
+    bool isRunning() const override { return running; }
+
+    int interval = 0;
+    bool running = false;
+    std::function<void()> tick;
+};
+
+class ErrorMotionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UserPresence::shared().setSources(idle, session);
+        ErrorMotion::setTickerFactory([this] { return std::make_unique<StepTicker>(&ticker); });
+        motion = std::make_unique<ErrorMotion>();
+    }
+    void TearDown() override {
+        motion.reset();
+        ErrorMotion::setTickerFactory({});
+        UserPresence::shared().setSources(nullptr, nullptr);
+    }
+    // Steps until it rests; the steps taken, or -1 when it plays past `limit`.
+    int playOut(int limit = 1000) {
+        for (int steps = 0; steps <= limit; ++steps) {
+            if (!ticker->running)
+                return steps;
+            ticker->tick();
+        }
+        return -1;
+    }
+
+    std::shared_ptr<FakePetIdle> idle = std::make_shared<FakePetIdle>();
+    std::shared_ptr<FakePetSession> session = std::make_shared<FakePetSession>();
+    StepTicker *ticker = nullptr;
+    std::unique_ptr<ErrorMotion> motion;
+};
+
+} // namespace
+
+TEST_F(ErrorMotionTest, PlaysAFewCyclesInStepsWhenShownThenRestsWithTheBoltLit) {
+    // Before it is shown it does not move, and shows the bolt lit.
+    EXPECT_FALSE(motion->playing());
+    EXPECT_DOUBLE_EQ(motion->bolt(), 1);
+
+    QSignalSpy poses(motion.get(), &ErrorMotion::poseChanged);
+    motion->setActive(true);
+    ASSERT_TRUE(motion->playing());
+    EXPECT_EQ(ticker->interval, ErrorMotion::stepMs);
+    // At least the play's length, ending within one blink of the bolt after it; one pose a step.
+    const int steps = playOut();
+    EXPECT_GE(steps, ErrorMotion::playMs / ErrorMotion::stepMs);
+    EXPECT_LE(steps, (ErrorMotion::playMs + ErrorMotion::boltMs) / ErrorMotion::stepMs);
+    EXPECT_EQ(poses.size(), steps);
+    EXPECT_FALSE(motion->playing());
+    EXPECT_DOUBLE_EQ(motion->bolt(), 1);
+    // The values stay within their ranges on the way.
+    EXPECT_GE(motion->wrenchTilt(), 0);
+    EXPECT_LE(motion->wrenchTilt(), 35);
+    EXPECT_LE(motion->floatY(), 0);
+    EXPECT_GE(motion->floatY(), -4);
+
+    // Seen again, it plays on from where it rests (no jump), and rests again.
+    const qint64 rested = motion->time();
+    motion->setActive(false);
+    motion->setActive(true);
+    ASSERT_TRUE(motion->playing());
+    ticker->tick();
+    EXPECT_EQ(motion->time(), rested + ErrorMotion::stepMs);
+    EXPECT_GT(playOut(), 0);
+    EXPECT_FALSE(motion->playing());
+}
+
+TEST_F(ErrorMotionTest, HoldsStillOffScreenWithReducedMotionAndWithNobodyThere) {
+    // Leaving the screen stops it at once, where it stands.
+    motion->setActive(true);
+    for (int i = 0; i < 5; ++i)
+        ticker->tick();
+    const qint64 at = motion->time();
+    motion->setActive(false);
+    EXPECT_FALSE(motion->playing());
+    EXPECT_EQ(motion->time(), at);
+
+    // Reduced motion: it does not play, and shows the lit pose.
+    motion->setReduceMotion(true);
+    motion->setActive(true);
+    EXPECT_FALSE(motion->playing());
+    EXPECT_DOUBLE_EQ(motion->bolt(), 1);
+    // Asked for while it plays, it comes to rest at once.
+    motion->setReduceMotion(false);
+    ASSERT_TRUE(motion->playing());
+    ticker->tick();
+    motion->setReduceMotion(true);
+    EXPECT_FALSE(motion->playing());
+    EXPECT_DOUBLE_EQ(motion->bolt(), 1);
+    motion->setReduceMotion(false);
+    ASSERT_TRUE(motion->playing());
+
+    // Nobody has touched the keyboard or the pointer for a while: the next step rests it, lit.
+    ticker->tick();
+    idle->seconds = UserPresence::awaySeconds + 1;
+    ticker->tick();
+    EXPECT_FALSE(motion->playing());
+    EXPECT_DOUBLE_EQ(motion->bolt(), 1);
+
+    // The screen locked: the step finds nobody there either.
+    idle->seconds = 0;
+    motion->setActive(false);
+    motion->setActive(true);
+    ASSERT_TRUE(motion->playing());
+    session->lock(true);
+    ticker->tick();
+    EXPECT_FALSE(motion->playing());
+    session->lock(false);
+}
