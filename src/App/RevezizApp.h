@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/AppShell.h"
+#include "Platform/Notifier.h"
 #include "Services/AppDelegate.h"
 #include "Services/AppState.h"
 #include "Services/AppearanceManager.h"
@@ -79,8 +80,15 @@ public:
     // Runs on every showing of a main window; its lasting effects happen once per process.
     void runStartupSequence();
 
+    // Posted when the window closes on a desktop without a tray while downloads run.
+    static NotificationRequest downloadsGoOnNotification();
+
 private:
     void setEnvironment();
+    // The main window was closed or hidden. Closing never ends the process where the tray icon
+    // brings the window back. Without a tray, running downloads keep the process (a second
+    // launch shows the window again), and a notification says so; otherwise the process ends.
+    void mainWindowClosed();
 
     bool m_showStatusItem = true;
     std::unique_ptr<AppShell> m_shell;

@@ -525,11 +525,13 @@ void X11AppWatch::startupMessage(const QByteArray &text) {
         emit startupBegan(id, app);
     } else if (message->kind == QLatin1String("remove")) {
         // The launcher is done with the sequence, whether the application showed itself or it
-        // gave up: only the process it named, still running, says the application started.
-        // Otherwise the sequence stays open for the application's first window, and the pet's
-        // time-out decides.
+        // gave up: only the process it named, still running, says the application started, and
+        // only before a launcher would give up. A later one is the launcher giving up on a
+        // process that hangs. Otherwise the sequence stays open for the application's first
+        // window, and the pet's time-out decides.
         auto it = m_startups.find(id);
-        if (it == m_startups.end() || !it->open() || !it->pid || !alive(*it->pid))
+        if (it == m_startups.end() || !it->open() || !it->pid || now - it->startedAt >= removeTellsStartMs ||
+            !alive(*it->pid))
             return;
         it->closedAt = now;
         emit startupFinished(id);

@@ -14,10 +14,13 @@
 // startup sequence told of it.
 //
 // A sequence has finished when the application showed itself: its first window, or the
-// process the sequence named still running when the sequence is removed. A "remove:" alone
-// says nothing of the outcome. A sequence closes when it finished, when its process ended, or
-// when it has been open for `staleAfterMs` (the pet's time-out has long decided by then); a
-// new window is matched only to the newest open sequence of its process or entry.
+// process the sequence named still running when the sequence is removed within
+// `removeTellsStartMs` of its start. A "remove:" alone, or one that comes later (a launcher
+// giving up on a process that hangs), says nothing of the outcome: only the first window of
+// the process or of its entry then finishes the sequence. A sequence closes when it finished,
+// when its process ended, or when it has been open for `staleAfterMs` (the pet's time-out has
+// long decided by then); a new window is matched only to the newest open sequence of its
+// process or entry.
 
 #include "Platform/X11Connection.h"
 
@@ -110,6 +113,11 @@ public:
 
     // A sequence open this long is dropped; one closed is forgotten this long after.
     static constexpr qint64 staleAfterMs = 60'000;
+    // A "remove:" this soon after the start, with the named process running, tells that the
+    // application showed itself (applications end their own sequence with their first window).
+    // Launchers give up on a sequence later than this (15 to 30 s), and by then the pet has
+    // counted the launch as timed out (after 10 s): a later "remove:" is no opening.
+    static constexpr qint64 removeTellsStartMs = 10'000;
 
 signals:
     // Another application's window became the active one.
@@ -120,7 +128,7 @@ signals:
     // entry and the process id when the launcher gave them.
     void startupBegan(const QString &startupId, const X11Application &application);
     // The application of the startup sequence showed itself: its first window, or its process
-    // alive when the launcher ended the sequence.
+    // alive when the sequence was ended soon after its start.
     void startupFinished(const QString &startupId);
     // A process seen with a window has ended.
     void terminated(qint64 pid);

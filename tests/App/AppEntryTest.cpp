@@ -27,6 +27,7 @@ struct Entry {
         downloads.sweepOrphanPartials = false;
         options.state.downloads = std::move(downloads);
         options.state.startInstalledChecks = false;
+        options.state.notifier = &notifier;
         options.showStatusItem = false;
         auto recording = std::make_unique<RecordingShell>();
         shell = recording.get();
@@ -40,6 +41,7 @@ struct Entry {
         ASSERT_TRUE(QMetaObject::invokeMethod(found, "trigger", Q_ARG(QObject *, nullptr))) << action;
     }
     RecordingShell *shell = nullptr;
+    RecordingNotifier notifier;
     DesktopSettings desktop;
     std::unique_ptr<RevezizApp> app;
 };
@@ -125,4 +127,47 @@ TEST(AppEntry, AboutShowsThePersianPanelWithTheVersion) {
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier,
                       close->mapToScene(QPointF(close->width() / 2, close->height() / 2)).toPoint());
     ASSERT_TRUE(waitUntil([&] { return !about->property("visible").toBool(); }));
+}
+
+// Where the desktop shows no tray, closing the window ends the application only when nothing
+// runs: with a download running the window goes, a notification says the downloads go on, and
+// launching the application again (the running instance is asked to show itself) brings the
+// window back.
+TEST(AppEntry, WithoutATrayClosingTheWindowLeavesRunningDownloadsGoingOn) {
+    Entry e;
+    e.shell->statusArea = false;
+    ASSERT_TRUE(e.app->start());
+    QQuickWindow *window = e.app->mainWindow();
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    // A download waiting for its turn: none may run at once, so it stays in the queue.
+    DownloadService &downloads = *e.app->appState().downloads();
+    downloads.setMaxConcurrentDownloads(0);
+    SoftwareItem software;
+    software.id = 1;
+    software.slug = QStringLiteral("lumina-photo");
+    software.title = QStringLiteral("Lumina Photo");
+    software.version = QStringLiteral("1.0");
+    software.postType = QStringLiteral("apps");
+    ASSERT_EQ(downloads.startDirect(software, QUrl(QStringLiteral("http://127.0.0.1:9/l.dmg")), 1).kind(),
+              DownloadStartResult::Kind::Started);
+
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(e.shell->terminations, 0);
+    ASSERT_EQ(e.notifier.posted.size(), 1);
+    EXPECT_EQ(e.notifier.posted.first(), RevezizApp::downloadsGoOnNotification());
+    EXPECT_EQ(e.notifier.posted.first().title, QStringLiteral("دانلود‌ها ادامه دارند"));
+    ASSERT_EQ(downloads.count(), 1);
+    EXPECT_TRUE(downloads.tasks().first().isActive());
+
+    // The second launch's request to show the running instance.
+    e.app->appDelegate().applicationShouldHandleReopen(false);
+    ASSERT_TRUE(waitUntil([&] { return window->isVisible() && window->isExposed(); }));
+
+    // Nothing runs any more: closing ends the application.
+    downloads.cancel(downloads.tasks().first().id);
+    ASSERT_FALSE(downloads.tasks().first().isActive());
+    window->close();
+    EXPECT_EQ(e.shell->terminations, 1);
+    EXPECT_EQ(e.notifier.posted.size(), 1);
 }

@@ -33,7 +33,7 @@ RestingLabel restingLabel(const std::optional<InstalledStatus> &status) {
         return {QStringLiteral("دریافت"), QStringLiteral("arrow.down.circle.fill"), false};
     if (status->kind == InstalledStatus::Kind::needsUpdate)
         return {QStringLiteral("به‌روزرسانی"), QStringLiteral("arrow.up.circle.fill"), false};
-    return {QStringLiteral("نصب شده"), QStringLiteral("checkmark.circle.fill"), true};
+    return {QStringLiteral("نصب‌شده"), QStringLiteral("checkmark.circle.fill"), true};
 }
 
 SoftwareItem requestItem(const SoftwareDetail &detail) {

@@ -17,16 +17,17 @@ Style style(const CompatibilityVerdict &verdict, const SystemProfile &system) {
     switch (verdict.kind) {
     case Kind::compatible:
         return {QStringLiteral("checkmark.seal.fill"), QStringLiteral("success"),
-                QStringLiteral("با مک شما سازگار است"), std::nullopt};
+                QStringLiteral("با ") + systemLabel(system) + QStringLiteral(" و این دستگاه سازگار است"),
+                std::nullopt};
     case Kind::needsRosetta:
         return {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("primary"),
                 QStringLiteral("از طریق Rosetta اجرا می‌شود"),
-                QStringLiteral("این نسخه برای Intel ساخته شده؛ روی مک Apple Silicon شما با Rosetta کار "
-                               "می‌کند.")};
+                QStringLiteral("این نسخه برای Intel ساخته شده؛ روی Apple Silicon، پردازنده‌ی این دستگاه، با "
+                               "Rosetta کار می‌کند.")};
     case Kind::lowRam:
         return {QStringLiteral("memorychip"), QStringLiteral("warning"),
                 QStringLiteral("حافظه رم کمتر از حد توصیه‌شده"),
-                QStringLiteral("به %1 GB نیاز دارد؛ مک شما %2 GB دارد. ممکن است کند اجرا شود.")
+                QStringLiteral("به %1 GB نیاز دارد؛ این دستگاه %2 GB دارد. ممکن است کند اجرا شود.")
                     .arg(verdict.requiredGB)
                     .arg(verdict.availableGB)};
     case Kind::osTooNew:
@@ -44,10 +45,10 @@ Style style(const CompatibilityVerdict &verdict, const SystemProfile &system) {
                 QStringLiteral(" سنجیده می‌شود. احتمالاً اجرا نمی‌شود.")};
     case Kind::archUnsupported:
         return {QStringLiteral("xmark.octagon.fill"), QStringLiteral("danger"),
-                QStringLiteral("برای پردازنده‌ی مک شما ساخته نشده"),
+                QStringLiteral("برای پردازنده‌ی این دستگاه ساخته نشده"),
                 QStringLiteral(
-                    "این نسخه فقط روی Apple Silicon اجرا می‌شود و مک شما Intel "
-                    "است.")};
+                    "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه "
+                    "Intel است.")};
     }
     return {};
 }

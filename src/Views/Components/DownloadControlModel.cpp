@@ -225,7 +225,7 @@ QString DownloadControlModel::pillTitle() const {
     case K::idle:
         return m_idleTitle;
     case K::installed:
-        return QStringLiteral("نصب شده");
+        return QStringLiteral("نصب‌شده");
     case K::failed:
         return m_item && m_item->needsLogin ? QStringLiteral("ورود و ادامه") : QStringLiteral("تلاش دوباره");
     case K::completed:
@@ -292,7 +292,7 @@ QString DownloadControlModel::accessibilityLabel() const {
     case K::idle:
         return m_idleTitle;
     case K::installed:
-        return QStringLiteral("نصب شده");
+        return QStringLiteral("نصب‌شده");
     case K::queued:
         return QStringLiteral("در صف دانلود، برای لغو کلیک کنید");
     case K::downloading:

@@ -538,20 +538,24 @@ TEST_F(PetRigLaunches, AStartThatNeverShowsAWindowEndsAsAFailure) {
     struct Case {
         const char *name;
         bool endsEarly;
+        // The launcher gives up on the sequence once the pet has shown the outcome, the process
+        // still running (a hung start, a program waiting for a network drive).
+        bool removedLate;
         const char *outcome;
     } cases[] = {
-        {"no window in ten seconds", false, "failed-timedOut"},
-        {"the process ends first", true, "failed-crashed"},
+        {"no window in ten seconds", false, false, "failed-timedOut"},
+        {"the process ends first", true, false, "failed-crashed"},
+        {"a hung start the launcher gives up on", false, true, "failed-timedOut"},
     };
     int sequence = 0;
     for (const Case &c : cases) {
         const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
         ASSERT_TRUE(pet) << c.name;
         QProcess &process = rig.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        const QString id = QStringLiteral("rig-launch-%1").arg(++sequence);
         sendStartup(*rig.x,
-                    QStringLiteral("new: ID=rig-launch-%1 NAME=Term APPLICATION_ID=org.example.Term.desktop "
-                                   "PID=%2")
-                        .arg(++sequence)
+                    QStringLiteral("new: ID=%1 NAME=Term APPLICATION_ID=org.example.Term.desktop PID=%2")
+                        .arg(id)
                         .arg(process.processId())
                         .toLatin1());
         Launches l;
@@ -562,6 +566,14 @@ TEST_F(PetRigLaunches, AStartThatNeverShowsAWindowEndsAsAFailure) {
             process.waitForFinished(5000);
         }
         EXPECT_EQ(shownOutcome(*pet).outcome, QString::fromLatin1(c.outcome)) << c.name;
+        if (c.removedLate) {
+            // Nothing opened: the failure stands, and no late opening is told.
+            sendStartup(*rig.x, QStringLiteral("remove: ID=%1").arg(id).toLatin1());
+            ASSERT_TRUE(heardEverything(rig, *pet)) << c.name;
+            l = launchesOf(*pet);
+            EXPECT_EQ(l.outcome, QString::fromLatin1(c.outcome)) << c.name;
+            EXPECT_EQ(l.events, QStringList{QStringLiteral("launching:org.example.Term:cheered")}) << c.name;
+        }
     }
 }
 

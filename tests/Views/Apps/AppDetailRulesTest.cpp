@@ -51,7 +51,7 @@ TEST(HeroSection, RestingLabelFollowsTheInstallStatus) {
               (RestingLabel{QStringLiteral("به‌روزرسانی"), QStringLiteral("arrow.up.circle.fill"),
                             false}));
     EXPECT_EQ(restingLabel(InstalledStatus::current(QStringLiteral("2.0"))),
-              (RestingLabel{QStringLiteral("نصب شده"), QStringLiteral("checkmark.circle.fill"), true}));
+              (RestingLabel{QStringLiteral("نصب‌شده"), QStringLiteral("checkmark.circle.fill"), true}));
 }
 
 TEST(HeroSection, RequestCarriesTheCurrentVersion) {

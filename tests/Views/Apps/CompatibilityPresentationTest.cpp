@@ -23,15 +23,15 @@ TEST(CompatibilityStyle, EachVerdictHasItsSymbolColourAndTexts) {
         std::optional<QString> detail;
     };
     const QList<Case> cases = {
-        {CompatibilityVerdict::compatible(), "checkmark.seal.fill", "success", "با مک شما سازگار است",
+        {CompatibilityVerdict::compatible(), "checkmark.seal.fill", "success", "با macOS 14.5 و این دستگاه سازگار است",
          std::nullopt},
         {CompatibilityVerdict::needsRosetta(), "arrow.triangle.2.circlepath", "primary",
          "از طریق Rosetta اجرا می‌شود",
-         "این نسخه برای Intel ساخته شده؛ روی مک Apple Silicon شما با Rosetta کار "
+         "این نسخه برای Intel ساخته شده؛ روی Apple Silicon، پردازنده‌ی این دستگاه، با Rosetta کار "
          "می‌کند."},
         {CompatibilityVerdict::lowRam(16, 8), "memorychip", "warning",
          "حافظه رم کمتر از حد توصیه‌شده",
-         "به 16 GB نیاز دارد؛ مک شما 8 GB دارد. ممکن است کند اجرا شود."},
+         "به 16 GB نیاز دارد؛ این دستگاه 8 GB دارد. ممکن است کند اجرا شود."},
         {CompatibilityVerdict::osTooNew("13.6"), "exclamationmark.triangle.fill", "warning",
          "روی این نسخه‌ی macOS تست نشده",
          "تا macOS Ventura 13.6 پشتیبانی می‌شود؛ سازگاری با macOS 14.5 سنجیده "
@@ -42,8 +42,8 @@ TEST(CompatibilityStyle, EachVerdictHasItsSymbolColourAndTexts) {
          "اجرا "
          "نمی‌شود."},
         {CompatibilityVerdict::archUnsupported(), "xmark.octagon.fill", "danger",
-         "برای پردازنده‌ی مک شما ساخته نشده",
-         "این نسخه فقط روی Apple Silicon اجرا می‌شود و مک شما Intel است."},
+         "برای پردازنده‌ی این دستگاه ساخته نشده",
+         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه Intel است."},
     };
     for (const Case &c : cases) {
         const CompatibilityBanner::Style style = CompatibilityBanner::style(c.verdict, system);
@@ -61,6 +61,8 @@ TEST(CompatibilityStyle, OnlyTheSystemVerdictsQuoteThisMachinesVersion) {
     const auto before = CompatibilityBanner::style(CompatibilityVerdict::osTooOld("15.0"), mac(13, 6, 7));
     EXPECT_TRUE(
         before.detail->contains(QStringLiteral("سازگاری با macOS 13.6 سنجیده می‌شود")));
+    EXPECT_EQ(CompatibilityBanner::style(CompatibilityVerdict::compatible(), mac(13, 6, 7)).title,
+              QStringLiteral("با macOS 13.6 و این دستگاه سازگار است"));
     EXPECT_EQ(CompatibilityBanner::style(CompatibilityVerdict::archUnsupported(), mac(13, 6)),
               CompatibilityBanner::style(CompatibilityVerdict::archUnsupported(), mac(15, 1)));
 }

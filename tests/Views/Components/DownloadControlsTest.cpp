@@ -169,7 +169,7 @@ TEST(DownloadControlModel, PillsClicksAndTheCompletionCheck) {
     EXPECT_EQ(starts.count(), 1);
     model.setInstalledCurrent(true);
     EXPECT_EQ(model.phase(), QStringLiteral("installed"));
-    EXPECT_EQ(model.pillTitle(), QStringLiteral("نصب شده"));
+    EXPECT_EQ(model.pillTitle(), QStringLiteral("نصب‌شده"));
 }
 
 TEST(DownloadControlModel, AnActiveDownloadIsNeverCancelledByAClick) {
