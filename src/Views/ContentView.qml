@@ -48,8 +48,40 @@ Item {
             if (item && builtIdentity === identity)
                 return
             builtIdentity = identity
+            // The keyboard stays on the control it was on (a font size chosen by the arrows): the
+            // new frame's control of the same name takes it, or else the page on top.
+            const focused = root.Window.activeFocusItem
+            const wasInFrame = item !== null && focused !== null && frameLoader.holds(item, focused)
+            const focusName = wasInFrame ? focused.objectName : ""
             setSource("", {})
             setSource("MainFrame.qml", { controller: main })
+            const frame = item as MainFrame
+            if (!wasInFrame || !frame)
+                return
+            const same = focusName.length > 0 ? frameLoader.findShown(frame, focusName) : null
+            if (same)
+                same.forceActiveFocus(Qt.OtherFocusReason)
+            else
+                frame.focusTopPage()
+        }
+        function holds(scope: Item, target: Item): bool {
+            for (let p = target; p; p = p.parent) {
+                if (p === scope)
+                    return true
+            }
+            return false
+        }
+        function findShown(from: Item, name: string): Item {
+            if (!from.visible)
+                return null
+            if (from.objectName === name)
+                return from
+            for (let i = 0; i < from.children.length; ++i) {
+                const found = frameLoader.findShown(from.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
         }
         onIdentityChanged: build()
         Component.onCompleted: build()
