@@ -83,7 +83,9 @@ Item {
             }
             return null
         }
-        onIdentityChanged: build()
+        // On the next turn: what changed the font (a size chosen by the arrows) first finishes,
+        // keyboard included, in the frame it came from.
+        onIdentityChanged: Qt.callLater(frameLoader.build)
         Component.onCompleted: build()
     }
 

@@ -189,7 +189,7 @@ ColumnLayout {
                                 Accessible.name: modelData
                                 // The row is one Tab stop, its chosen segment; the arrows choose
                                 // the segment beside it.
-                                focusPolicy: segment.chosen ? Qt.StrongFocus : Qt.ClickFocus
+                                focusPolicy: segment.chosen || segment.activeFocus ? Qt.StrongFocus : Qt.ClickFocus
                                 Keys.onPressed: event => {
                                     const step = RadioGroupKeys.step(event.key, event.modifiers, segment.mirrored)
                                     const next = RadioGroupKeys.neighbour(segment, step) as RadioButton

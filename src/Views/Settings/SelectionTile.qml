@@ -24,7 +24,8 @@ Rectangle {
     Accessible.onPressAction: tile.clicked()
     // The group is one Tab stop, its chosen tile; the arrows choose the tile beside it and take
     // the keyboard there. Space, Return and Enter press the tile.
-    activeFocusOnTab: tile.isSelected
+    // (The tile left by an arrow stays one until the keyboard has gone on from it.)
+    activeFocusOnTab: tile.isSelected || tile.activeFocus
     Keys.onSpacePressed: tile.clicked()
     Keys.onReturnPressed: tile.clicked()
     Keys.onEnterPressed: tile.clicked()

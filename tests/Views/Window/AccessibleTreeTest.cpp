@@ -418,8 +418,18 @@ TEST_F(AccessibleTree, LayeredScreensReadOnlyThePageOnTopAndTheOfflinePlaceholde
         });
     };
     const auto sectionRoot = [&] { return window->findChild<QQuickItem *>(QStringLiteral("sectionRoot")); };
+    // A layer, shown or hidden.
     const auto layerItem = [&](int index) {
-        return window->findChild<QQuickItem *>(QStringLiteral("layer%1").arg(index));
+        const QString name = QStringLiteral("layer%1").arg(index);
+        std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *at) -> QQuickItem * {
+            if (at->objectName() == name)
+                return at;
+            for (QQuickItem *child : at->childItems())
+                if (QQuickItem *found = find(child))
+                    return found;
+            return nullptr;
+        };
+        return find(window->contentItem());
     };
     struct Layered {
         const char *name;

@@ -7,7 +7,6 @@
 
 #include <QHash>
 #include <QJsonObject>
-#include <QWheelEvent>
 
 namespace {
 
@@ -207,27 +206,24 @@ TEST_F(KeyboardChoices, TheArrowsInAMenuStopOnlyOnItsShownEntries) {
         << "Return on the second entry did nothing";
 }
 
-// A control that had the keyboard, scrolled by the wheel under the page's top edge: its ring is
+// A control that had the keyboard, scrolled under the page's top edge: its ring is
 // cut at the page's edge, not drawn over the toolbar above it.
 TEST_F(KeyboardChoices, TheFocusRingIsCutAtThePagesEdge) {
     app->appState().select(QStringLiteral("settings"));
     ASSERT_TRUE(waitForItem("settingsView"));
     QQuickItem *settings = item("settingsView");
     ASSERT_TRUE(settleUntil([&] { return focusInside(settings) && focused()->activeFocusOnTab(); }));
-    QQuickItem *control = tabTo("fontMenu", 40);
-    ASSERT_NE(control, nullptr);
+    // The appearance's chosen tile, near the page's top, by the keyboard.
+    QQuickItem *control = focused();
+    ASSERT_TRUE(control->objectName().startsWith(QLatin1String("mode_"))) << nameOf(control).toStdString();
+    key(Qt::Key_Tab);
+    key(Qt::Key_Backtab);
+    ASSERT_EQ(focused(), control) << nameOf(focused()).toStdString();
     ASSERT_TRUE(waitForItem("focusRing"));
     const QRectF page = settings->mapRectToScene(QRectF(0, 0, settings->width(), settings->height()));
-    const QPointF over = page.center();
-    // The wheel scrolls the page until the control's top is above the page's.
-    for (int turns = 0; turns < 60; ++turns) {
-        if (control->mapToScene({0, 0}).y() < page.top() - 6)
-            break;
-        QWheelEvent wheel(over, window->mapToGlobal(over.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(window, &wheel);
-        ASSERT_TRUE(nextFrame(window));
-    }
+    // The page scrolls (as by the wheel) until the control's top is under the page's edge.
+    const qreal under = control->mapToScene({0, 0}).y() - page.top() + control->height() / 2;
+    settings->setProperty("contentY", settings->property("contentY").toReal() + under);
     ASSERT_TRUE(settleUntil([&] {
         return control->mapToScene({0, 0}).y() < page.top() - 6;
     })) << "the page did not scroll the control under its edge";
