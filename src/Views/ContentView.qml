@@ -48,10 +48,44 @@ Item {
             if (item && builtIdentity === identity)
                 return
             builtIdentity = identity
+            // The keyboard stays on the control it was on (a font size chosen by the arrows): the
+            // new frame's control of the same name takes it, or else the page on top.
+            const focused = root.Window.activeFocusItem
+            const wasInFrame = item !== null && focused !== null && frameLoader.holds(item, focused)
+            const focusName = wasInFrame ? focused.objectName : ""
             setSource("", {})
             setSource("MainFrame.qml", { controller: main })
+            const frame = item as MainFrame
+            if (!wasInFrame || !frame)
+                return
+            const same = focusName.length > 0 ? frameLoader.findShown(frame, focusName) : null
+            if (same)
+                same.forceActiveFocus(Qt.OtherFocusReason)
+            else
+                frame.focusTopPage()
         }
-        onIdentityChanged: build()
+        function holds(scope: Item, target: Item): bool {
+            for (let p = target; p; p = p.parent) {
+                if (p === scope)
+                    return true
+            }
+            return false
+        }
+        function findShown(from: Item, name: string): Item {
+            if (!from.visible)
+                return null
+            if (from.objectName === name)
+                return from
+            for (let i = 0; i < from.children.length; ++i) {
+                const found = frameLoader.findShown(from.children[i], name)
+                if (found)
+                    return found
+            }
+            return null
+        }
+        // On the next turn: what changed the font (a size chosen by the arrows) first finishes,
+        // keyboard included, in the frame it came from.
+        onIdentityChanged: Qt.callLater(frameLoader.build)
         Component.onCompleted: build()
     }
 

@@ -19,6 +19,11 @@ RowLayout {
     // forward move its pages, and does its page take the keyboard.
     readonly property bool seen: frame.OnScreen.shown
 
+    // How many of the layers have faded in whole: what lies under the topmost of them is covered,
+    // and hidden (a screen reader would read it as shown under the page on top). A layer that goes
+    // uncovers the one below at once.
+    property int settledLayers: 0
+
     // The page on top: the last detail page opened, or the section's root page.
     function topPage(): Item {
         if (frame.layerCount > 0) {
@@ -99,7 +104,10 @@ RowLayout {
     }
 
     // A page opened from the search overlay takes the focus when the overlay goes.
-    onLayerCountChanged: frame.requestPageFocus(frame.controller !== null && frame.controller.searchPresented)
+    onLayerCountChanged: {
+        frame.settledLayers = Math.min(frame.settledLayers, frame.layerCount)
+        frame.requestPageFocus(frame.controller !== null && frame.controller.searchPresented)
+    }
     Connections {
         target: AppState
         function onSectionChanged() {
@@ -167,11 +175,33 @@ RowLayout {
             onCrumbFocusGone: frame.focusTopPage()
         }
 
-        // The connection banner, only while offline or the service does not answer.
-        ConnectionBanner {
-            objectName: "connectionBanner"
+        // The connection banner's room above the pages, only while offline or the service does
+        // not answer. While the pointer rests on the page, the room stays as it was: a banner that
+        // comes is drawn over the page's top edge and one that goes leaves its room, so what is
+        // under the pointer does not move and the next click lands where it was aimed. The room
+        // follows the banner once the pointer leaves the page or a click was handled.
+        Item {
+            id: bannerRoom
+            objectName: "bannerRoom"
             Layout.fillWidth: true
-            onShowHelp: AppState.showConnectionHelp = true
+            Layout.preferredHeight: bannerRoom.room
+            // Over the page when the banner is taller than its room.
+            z: 1
+
+            property real room: 0
+            Binding on room {
+                when: !pageHold.held
+                value: banner.implicitHeight
+                restoreMode: Binding.RestoreNone
+            }
+
+            ConnectionBanner {
+                id: banner
+                objectName: "connectionBanner"
+                width: bannerRoom.width
+                height: banner.implicitHeight
+                onShowHelp: AppState.showConnectionHelp = true
+            }
         }
 
         Item {
@@ -181,12 +211,20 @@ RowLayout {
             Layout.fillHeight: true
             clip: true
 
+            PointerHold {
+                id: pageHold
+                target: sectionContent
+            }
+
             Loader {
                 id: sectionRoot
                 objectName: "sectionRoot"
                 anchors.fill: parent
                 opacity: frame.layerCount === 0 ? 1 : 0
                 enabled: frame.layerCount === 0
+                // Out of the screen reader's reach (and of the keyboard's) once a layer covers it
+                // whole; back at once when the last layer goes, as it fades in again.
+                visible: frame.settledLayers === 0
 
                 property string loadedSection
 
@@ -251,8 +289,15 @@ RowLayout {
                     z: depth
                     color: Theme.background
                     opacity: 0
+                    // Hidden, for the screen reader as for the eye, once the layer above has
+                    // faded in over it.
+                    visible: frame.settledLayers <= detailLayer.index + 1
 
                     Component.onCompleted: opacity = 1
+                    onOpacityChanged: {
+                        if (detailLayer.opacity === 1)
+                            frame.settledLayers = Math.max(frame.settledLayers, Math.min(detailLayer.index + 1, frame.layerCount))
+                    }
 
                     Behavior on opacity {
                         NumberAnimation { duration: 250; easing.type: Easing.OutCubic }

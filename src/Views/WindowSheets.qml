@@ -81,16 +81,15 @@ Item {
                 wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
             }
-            Label {
+            // The website's address, a link read by the address itself.
+            TextLink {
+                id: aboutWebsite
                 objectName: "aboutWebsite"
-                Layout.fillWidth: true
+                Layout.alignment: Qt.AlignHCenter
                 readonly property string address: AppInfo.websiteAddress
-                text: "<a href=\"" + address + "\">" + address + "</a>"
-                textFormat: Text.StyledText
-                font: AppFont.regular(12)
-                linkColor: Theme.primary
-                horizontalAlignment: Text.AlignHCenter
-                onLinkActivated: link => Qt.openUrlExternally(link)
+                title: aboutWebsite.address
+                Accessible.role: Accessible.Link
+                onClicked: Qt.openUrlExternally(aboutWebsite.address)
             }
             SheetButton {
                 objectName: "aboutClose"

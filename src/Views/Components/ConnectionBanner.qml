@@ -36,6 +36,13 @@ Rectangle {
     clip: true
     color: Theme.alpha(Theme.warning, 0.12)
 
+    // Drawn over the page's top edge while the pointer rests on the page (the frame keeps the
+    // page in place): a click on the strip stays on it.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.AllButtons
+    }
+
     RowLayout {
         id: row
         // Slides in from above: its bottom edge follows the strip's.
@@ -64,6 +71,9 @@ Rectangle {
             elide: Text.ElideRight
             maximumLineCount: 1
             horizontalAlignment: Text.AlignLeft
+            // What the strip says is an announcement: a screen reader reads it when it comes.
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
         }
         Item {
             Layout.minimumWidth: 8

@@ -169,31 +169,39 @@ AbstractButton {
         acceptedButtons: Qt.RightButton
         onTapped: if (downloadState.hasItem) menu.popup()
     }
+    // Only the entries that act now are in the menu: an entry hidden in place would still take
+    // the arrows and do nothing on Return.
     Menu {
         id: menu
-        MenuItem {
-            text: "مکث"
-            visible: downloadState.canPause
-            height: visible ? implicitHeight : 0
-            onTriggered: downloadState.pause()
-        }
-        MenuItem {
-            text: "ادامه"
-            visible: downloadState.canResume
-            height: visible ? implicitHeight : 0
-            onTriggered: downloadState.resume()
-        }
-        MenuItem {
-            text: "لغو دانلود…"
-            visible: downloadState.canCancel
-            height: visible ? implicitHeight : 0
-            onTriggered: downloadState.requestCancel()
-        }
-        MenuItem {
-            text: "نمایش در پوشه"
-            visible: downloadState.canReveal
-            height: visible ? implicitHeight : 0
-            onTriggered: downloadState.reveal()
+        objectName: "downloadMenu"
+        Repeater {
+            model: [
+                { title: "مکث", action: "pause", shown: downloadState.canPause },
+                { title: "ادامه", action: "resume", shown: downloadState.canResume },
+                { title: "لغو دانلود…", action: "requestCancel", shown: downloadState.canCancel },
+                { title: "نمایش در پوشه", action: "reveal", shown: downloadState.canReveal }
+            ].filter(entry => entry.shown)
+            delegate: MenuItem {
+                id: entry
+                required property var modelData
+                objectName: "downloadMenu_" + modelData.action
+                text: modelData.title
+                onTriggered: {
+                    switch (entry.modelData.action) {
+                    case "pause":
+                        downloadState.pause()
+                        break
+                    case "resume":
+                        downloadState.resume()
+                        break
+                    case "requestCancel":
+                        downloadState.requestCancel()
+                        break
+                    default:
+                        downloadState.reveal()
+                    }
+                }
+            }
         }
     }
 }

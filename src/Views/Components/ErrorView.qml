@@ -157,6 +157,8 @@ Item {
                 objectName: "errorTitle"
                 Layout.fillWidth: true
                 text: view.title
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
                 font: AppFont.bold(16)
                 color: Theme.foreground
                 horizontalAlignment: Text.AlignHCenter
@@ -168,6 +170,8 @@ Item {
                 Layout.fillWidth: true
                 visible: view.message.length > 0
                 text: view.message
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
                 font: AppFont.regular(12)
                 color: Theme.mutedForeground
                 horizontalAlignment: Text.AlignHCenter

@@ -29,17 +29,29 @@ Item {
         ringParent: ring
     }
 
-    Rectangle {
-        objectName: "focusRing"
+    // The ring is cut at the edges of the scrolling views around the control: a control scrolled
+    // under the page's edge is not ringed over what stands above the page.
+    Item {
+        id: ringArea
+        objectName: "focusRingArea"
         visible: tracker.ringVisible
-        x: tracker.ringRect.x - 3
-        y: tracker.ringRect.y - 3
-        width: tracker.ringRect.width + 6
-        height: tracker.ringRect.height + 6
-        radius: tracker.ringRadius + 3
-        color: "transparent"
-        border.width: 2
-        border.color: Theme.primary
-        antialiasing: true
+        x: tracker.clipRect.x
+        y: tracker.clipRect.y
+        width: tracker.clipRect.width
+        height: tracker.clipRect.height
+        clip: true
+
+        Rectangle {
+            objectName: "focusRing"
+            x: tracker.ringRect.x - 3 - ringArea.x
+            y: tracker.ringRect.y - 3 - ringArea.y
+            width: tracker.ringRect.width + 6
+            height: tracker.ringRect.height + 6
+            radius: tracker.ringRadius + 3
+            color: "transparent"
+            border.width: 2
+            border.color: Theme.primary
+            antialiasing: true
+        }
     }
 }

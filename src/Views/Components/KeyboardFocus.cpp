@@ -205,7 +205,7 @@ void KeyboardFocus::updateRing() {
     QQuickItem *item = m_focused;
     if (!m_keyboardFocus || !item || !m_ringParent || !item->isVisible() || item->width() <= 0 ||
         item->height() <= 0 || !item->hasActiveFocus()) {
-        setRing(false, m_ringRect, m_ringRadius);
+        setRing(false, m_ringRect, m_ringRadius, m_clipRect);
         return;
     }
     // A control inside a field's frame rings the frame (the field's own outline).
@@ -222,14 +222,39 @@ void KeyboardFocus::updateRing() {
     if (!radius.isValid())
         if (auto *background = framed->property("background").value<QQuickItem *>())
             radius = background->property("radius");
-    setRing(true, rect, radius.isValid() ? radius.toReal() : 6);
+    setRing(true, rect, radius.isValid() ? radius.toReal() : 6, visibleArea(framed, m_ringParent));
 }
 
-void KeyboardFocus::setRing(bool visible, const QRectF &rect, qreal radius) {
-    if (visible == m_ringVisible && rect == m_ringRect && qFuzzyCompare(radius, m_ringRadius))
+QRectF KeyboardFocus::visibleArea(const QQuickItem *item, const QQuickItem *ringParent) {
+    QRectF area = unbounded();
+    for (const QQuickItem *p = item ? item->parentItem() : nullptr; p && p != ringParent;
+         p = p->parentItem()) {
+        if (!isFlickable(p) || !p->clip())
+            continue;
+        // Only along the axis it scrolls: across it, the ring may stand out of the view's edge
+        // as it stands out of the control's.
+        const QRectF view = p->mapRectToItem(ringParent, QRectF(0, 0, p->width(), p->height()));
+        const bool vertical = p->property("contentHeight").toReal() > p->height();
+        const bool horizontal = p->property("contentWidth").toReal() > p->width();
+        if (vertical) {
+            area.setTop(std::max(area.top(), view.top()));
+            area.setBottom(std::min(area.bottom(), view.bottom()));
+        }
+        if (horizontal) {
+            area.setLeft(std::max(area.left(), view.left()));
+            area.setRight(std::min(area.right(), view.right()));
+        }
+    }
+    return area;
+}
+
+void KeyboardFocus::setRing(bool visible, const QRectF &rect, qreal radius, const QRectF &clip) {
+    if (visible == m_ringVisible && rect == m_ringRect && qFuzzyCompare(radius, m_ringRadius) &&
+        clip == m_clipRect)
         return;
     m_ringVisible = visible;
     m_ringRect = rect;
     m_ringRadius = radius;
+    m_clipRect = clip;
     emit ringChanged();
 }

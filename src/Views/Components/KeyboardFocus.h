@@ -24,6 +24,10 @@ class KeyboardFocus : public QObject {
     Q_PROPERTY(bool ringVisible READ ringVisible NOTIFY ringChanged)
     Q_PROPERTY(QRectF ringRect READ ringRect NOTIFY ringChanged)
     Q_PROPERTY(qreal ringRadius READ ringRadius NOTIFY ringChanged)
+    // Where the ring may be drawn, in the coordinates of `ringParent`: inside every scrolling view
+    // around the item along the axis it scrolls, so that a control scrolled under the page's edge
+    // is not ringed over the toolbar above it. Unbounded when no view clips it.
+    Q_PROPERTY(QRectF clipRect READ clipRect NOTIFY ringChanged)
 
 public:
     explicit KeyboardFocus(QObject *parent = nullptr);
@@ -36,6 +40,9 @@ public:
     bool ringVisible() const { return m_ringVisible; }
     QRectF ringRect() const { return m_ringRect; }
     qreal ringRadius() const { return m_ringRadius; }
+    QRectF clipRect() const { return m_clipRect; }
+    // The part of `ringParent` where a ring around `item` may be drawn (see `clipRect`).
+    static QRectF visibleArea(const QQuickItem *item, const QQuickItem *ringParent);
 
     // Scrolls every Flickable around `item` (the innermost first) just enough that the item,
     // with `margin` around it where there is room, is inside its view. True when one moved.
@@ -55,7 +62,8 @@ protected:
 private:
     void focusChanged();
     void updateRing();
-    void setRing(bool visible, const QRectF &rect, qreal radius);
+    void setRing(bool visible, const QRectF &rect, qreal radius, const QRectF &clip = unbounded());
+    static QRectF unbounded() { return {-1e6, -1e6, 2e6, 2e6}; }
 
     QPointer<QQuickWindow> m_window;
     QPointer<QQuickItem> m_ringParent;
@@ -67,4 +75,5 @@ private:
     bool m_ringVisible = false;
     QRectF m_ringRect;
     qreal m_ringRadius = 6;
+    QRectF m_clipRect = unbounded();
 };

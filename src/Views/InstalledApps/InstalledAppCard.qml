@@ -206,6 +206,27 @@ Rectangle {
         }
     }
 
+    // The update's entry, in the menu only while there is an update: an entry hidden in place
+    // would still take the arrows and do nothing on Return.
+    property MenuItem updateEntry: MenuItem {
+        objectName: "cardUpdate"
+        text: "به‌روزرسانی"
+        onTriggered: card.updateApp()
+    }
+    function placeUpdateEntry() {
+        let at = -1
+        for (let i = 0; i < menu.count; ++i) {
+            if (menu.itemAt(i) === card.updateEntry)
+                at = i
+        }
+        if (card.hasUpdate && at < 0)
+            menu.insertItem(2, card.updateEntry)
+        else if (!card.hasUpdate && at >= 0)
+            menu.takeItem(at)
+    }
+    onHasUpdateChanged: card.placeUpdateEntry()
+    Component.onCompleted: card.placeUpdateEntry()
+
     Menu {
         id: menu
         objectName: "cardMenu"
@@ -217,12 +238,6 @@ Rectangle {
         MenuItem {
             text: "نمایش در پوشه"
             onTriggered: card.revealApp()
-        }
-        MenuItem {
-            visible: card.hasUpdate
-            height: visible ? implicitHeight : 0
-            text: "به‌روزرسانی"
-            onTriggered: card.updateApp()
         }
         MenuSeparator {}
         MenuItem {

@@ -187,6 +187,18 @@ ColumnLayout {
                                 // keeps it chosen.
                                 checked: chosen
                                 Accessible.name: modelData
+                                // The row is one Tab stop, its chosen segment; the arrows choose
+                                // the segment beside it.
+                                focusPolicy: segment.chosen || segment.activeFocus ? Qt.StrongFocus : Qt.ClickFocus
+                                Keys.onPressed: event => {
+                                    const step = RadioGroupKeys.step(event.key, event.modifiers, segment.mirrored)
+                                    const next = RadioGroupKeys.neighbour(segment, step) as RadioButton
+                                    if (!next)
+                                        return
+                                    event.accepted = true
+                                    next.clicked()
+                                    next.forceActiveFocus(Qt.TabFocusReason)
+                                }
                                 padding: 0
                                 indicator: null
                                 onClicked: PetManager[level.modelData.setting] = index

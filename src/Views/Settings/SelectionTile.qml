@@ -22,11 +22,22 @@ Rectangle {
     Accessible.checkable: true
     Accessible.checked: isSelected
     Accessible.onPressAction: tile.clicked()
-    // Tab reaches the tile; Space, Return and Enter press it.
-    activeFocusOnTab: true
+    // The group is one Tab stop, its chosen tile; the arrows choose the tile beside it and take
+    // the keyboard there. Space, Return and Enter press the tile.
+    // (The tile left by an arrow stays one until the keyboard has gone on from it.)
+    activeFocusOnTab: tile.isSelected || tile.activeFocus
     Keys.onSpacePressed: tile.clicked()
     Keys.onReturnPressed: tile.clicked()
     Keys.onEnterPressed: tile.clicked()
+    Keys.onPressed: event => {
+        const step = RadioGroupKeys.step(event.key, event.modifiers, tile.LayoutMirroring.enabled)
+        const next = RadioGroupKeys.neighbour(tile, step) as SelectionTile
+        if (!next)
+            return
+        event.accepted = true
+        next.clicked()
+        next.forceActiveFocus(Qt.TabFocusReason)
+    }
 
     ColumnLayout {
         id: tileColumn

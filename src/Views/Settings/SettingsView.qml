@@ -201,6 +201,22 @@ Flickable {
                         border.width: 1
                         border.color: fontMenu.visualFocus ? Theme.primary : Theme.border
                     }
+                    // The chosen family as text, not the style's read-only field: a screen reader
+                    // reads it by its name, after the box's own.
+                    contentItem: Text {
+                        objectName: "fontMenuText"
+                        leftPadding: 8
+                        rightPadding: 8
+                        textFormat: Text.PlainText
+                        text: fontMenu.displayText
+                        font: fontMenu.font
+                        color: Theme.foreground
+                        horizontalAlignment: Text.AlignLeft
+                        verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: fontMenu.displayText
+                    }
                     // The list's rows in the theme's colours: the highlighted one white on the
                     // primary colour in light and dark alike.
                     delegate: ItemDelegate {

@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QHash>
 #include <QJsonObject>
+#include <QPointer>
 #include <QStringList>
 
 namespace {
@@ -112,6 +113,12 @@ void checkChildren(QAccessibleInterface *node, const QString &here, QStringList 
         ++choiceGroups;
 }
 
+// The pages a layer covers whole, set by a screen: nothing inside them may be read.
+QList<QPointer<QQuickItem>> coveredPages;
+// Every shown node met by the walk, by role and name, and the items they stand for.
+QList<std::pair<QAccessible::Role, QString>> readNodes;
+QList<QPointer<QQuickItem>> readItems;
+
 // Walks the shown part of the tree; every fault is one line with the item's path.
 void walk(QAccessibleInterface *node, const QString &path, QStringList &faults, int &controls,
           int depth = 0) {
@@ -122,8 +129,20 @@ void walk(QAccessibleInterface *node, const QString &path, QStringList &faults, 
         return;
     const QString here = path + QStringLiteral(" / ") + describe(node);
     const QAccessible::Role role = node->role();
+    readNodes.append({role, node->text(QAccessible::Name).trimmed()});
     if (role == QAccessible::Dialog && node->text(QAccessible::Name).trimmed().isEmpty())
         faults.append(QStringLiteral("unnamed dialog: ") + here);
+    // A name is read as it is written: markup in it would be read out.
+    if (const QString name = node->text(QAccessible::Name); name.contains(QLatin1String("</")))
+        faults.append(QStringLiteral("markup in a name: ") + here);
+    if (auto *item = qobject_cast<QQuickItem *>(node->object())) {
+        readItems.append(item);
+        for (const QPointer<QQuickItem> &page : std::as_const(coveredPages))
+            if (page && (page == item || page->isAncestorOf(item))) {
+                faults.append(QStringLiteral("read under the page on top: ") + here);
+                return;
+            }
+    }
 
     // Takes the focus by Tab (the tree also calls texts focusable, for reading).
     const auto *quick = qobject_cast<QQuickItem *>(node->object());
@@ -135,9 +154,6 @@ void walk(QAccessibleInterface *node, const QString &path, QStringList &faults, 
         if (focusable && !isControlRole(role))
             faults.append(QStringLiteral("role %1 for a focusable item: ").arg(int(role)) + here);
     }
-    // A combo box is read as one control: its own text field is the box's display.
-    if (role == QAccessible::ComboBox)
-        return;
     checkChildren(node, here, faults);
     for (int i = 0; i < node->childCount(); ++i)
         walk(node->child(i), here, faults, controls, depth + 1);
@@ -155,6 +171,8 @@ protected:
         QStringList faults;
         int controls = 0;
         choiceGroups = 0;
+        readNodes.clear();
+        readItems.clear();
         walk(QAccessible::queryAccessibleInterface(window), QString::fromLatin1(screen), faults, controls);
         if (controlCount)
             *controlCount = controls;
@@ -385,4 +403,110 @@ TEST_F(AccessibleTree, EveryMainScreenNamesItsControls) {
     total += controls;
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults among " << total << " controls:\n"
                                   << faults.join(u'\n').toStdString();
+}
+
+// Pages opened over pages: what a layer covers whole is read no more once the layer has faded in
+// (the apps list under an item page, a collection under an item opened from it), and is read
+// again when the layer goes. The store front out of reach: the banner's sentence is an
+// announcement and the placeholder's heading and line are read.
+TEST_F(AccessibleTree, LayeredScreensReadOnlyThePageOnTopAndTheOfflinePlaceholderIsRead) {
+    const auto layerShown = [&](int index) {
+        const QString name = QStringLiteral("layer%1").arg(index);
+        return settleUntil([&] {
+            QQuickItem *layer = item(name);
+            return layer && layer->opacity() == 1;
+        });
+    };
+    const auto sectionRoot = [&] { return window->findChild<QQuickItem *>(QStringLiteral("sectionRoot")); };
+    // A layer, shown or hidden.
+    const auto layerItem = [&](int index) {
+        const QString name = QStringLiteral("layer%1").arg(index);
+        std::function<QQuickItem *(QQuickItem *)> find = [&](QQuickItem *at) -> QQuickItem * {
+            if (at->objectName() == name)
+                return at;
+            for (QQuickItem *child : at->childItems())
+                if (QQuickItem *found = find(child))
+                    return found;
+            return nullptr;
+        };
+        return find(window->contentItem());
+    };
+    struct Layered {
+        const char *name;
+        std::function<bool()> open;
+        std::function<QList<QPointer<QQuickItem>>()> covered;
+    };
+    const QList<Layered> screens = {
+        {"an item over the apps list",
+         [&] {
+             select("apps");
+             if (!waitForItem(QStringLiteral("appsList")) || !waitForItem(QStringLiteral("appDetailView")))
+                 return false;
+             app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
+             return waitForItem(QStringLiteral("screenshotThumb_0")) && layerShown(0);
+         },
+         [&] { return QList<QPointer<QQuickItem>>{sectionRoot()}; }},
+        {"an item over a collection over the store front",
+         [&] {
+             app->appState().clearNavigation();
+             select("discover");
+             app->appState().navigateToCollection(QStringLiteral("work-from-home"));
+             if (!waitForItem(QStringLiteral("collectionCard")) || !layerShown(0))
+                 return false;
+             app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
+             return waitForItem(QStringLiteral("screenshotThumb_0")) && layerShown(1);
+         },
+         [&] {
+             return QList<QPointer<QQuickItem>>{sectionRoot(), layerItem(0)};
+         }},
+    };
+    QStringList faults;
+    for (const Layered &screen : screens) {
+        ASSERT_TRUE(screen.open()) << "the screen did not come: " << screen.name;
+        coveredPages = screen.covered();
+        for (const QPointer<QQuickItem> &page : std::as_const(coveredPages))
+            ASSERT_TRUE(page) << screen.name;
+        int controls = 0;
+        faults += faultsOf(screen.name, &controls);
+        EXPECT_GT(controls, 0) << "no control found on " << screen.name;
+    }
+    coveredPages.clear();
+
+    // Back to the collection: it is read again, and the store front under it still is not.
+    app->appState().navigateBack();
+    ASSERT_TRUE(
+        settleUntil([&] { return layerItem(1) == nullptr && item(QStringLiteral("collectionCard")); }));
+    coveredPages = {sectionRoot()};
+    faultsOf("back on the collection");
+    coveredPages.clear();
+    QQuickItem *collection = layerItem(0);
+    ASSERT_NE(collection, nullptr);
+    EXPECT_TRUE(std::any_of(readItems.cbegin(), readItems.cend(), [&](const QPointer<QQuickItem> &read) {
+        return read && collection->isAncestorOf(read);
+    })) << "the collection's page is not read once the item over it went";
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();
+
+    // The service goes out of reach: the categories page shows its placeholder under the banner.
+    app->appState().clearNavigation();
+    svc.stop();
+    select("categories");
+    ASSERT_TRUE(settleUntil([&] { return item(QStringLiteral("categoriesPlaceholder")) != nullptr; }, 20000));
+    ASSERT_TRUE(settleUntil([&] { return item(QStringLiteral("connectionBanner")) != nullptr; }, 20000));
+    QQuickItem *placeholder = item(QStringLiteral("categoriesPlaceholder"));
+    const QString title = findShown(placeholder, QStringLiteral("errorTitle"))->property("text").toString();
+    const QString line = findShown(placeholder, QStringLiteral("errorMessage"))->property("text").toString();
+    const QString sentence = item(QStringLiteral("bannerText"))->property("text").toString();
+    ASSERT_FALSE(title.isEmpty());
+    ASSERT_FALSE(line.isEmpty());
+    ASSERT_FALSE(sentence.isEmpty());
+    int controls = 0;
+    const QStringList offline = faultsOf("out of reach", &controls);
+    EXPECT_TRUE(offline.isEmpty()) << offline.join(u'\n').toStdString();
+    const auto read = [&](QAccessible::Role role, const QString &name) {
+        return std::find(readNodes.cbegin(), readNodes.cend(), std::pair{role, name.trimmed()}) !=
+               readNodes.cend();
+    };
+    EXPECT_TRUE(read(QAccessible::Heading, title)) << title.toStdString();
+    EXPECT_TRUE(read(QAccessible::StaticText, line)) << line.toStdString();
+    EXPECT_TRUE(read(QAccessible::AlertMessage, sentence)) << sentence.toStdString();
 }

@@ -846,15 +846,18 @@ TEST_F(Keyboard, EndToEndWithTheKeyboardAlone) {
     ASSERT_TRUE(settleUntil([&] { return sheetButton("cancelDownload") == nullptr; }));
     ASSERT_TRUE(settleUntil([&] { return focused() == get; })) << focusName();
 
-    // The settings page has the focus on its first control: the appearance's tiles.
+    // The settings page has the focus on its first control: the appearance's chosen tile, where
+    // the arrows choose.
     key(Qt::Key_Comma, Qt::ControlModifier);
     ASSERT_TRUE(waitForItem("settingsView"));
     QQuickItem *settings = item("settingsView");
     ASSERT_TRUE(settleUntil([&] { return focusInside(settings) && focused()->activeFocusOnTab(); }))
         << focusName();
-    QQuickItem *dark = tabTo("mode_dark", 3);
-    ASSERT_NE(dark, nullptr) << focusName();
-    key(Qt::Key_Return);
+    ASSERT_TRUE(focused()->objectName().startsWith(QLatin1String("mode_"))) << focusName();
+    QQuickItem *dark = item("mode_dark");
+    ASSERT_NE(dark, nullptr);
+    for (int i = 0; i < 3 && focused() != dark; ++i)
+        key(Qt::Key_Left);
     ASSERT_TRUE(
         settleUntil([&] { return app->appearance().property("mode").toString() == QLatin1String("dark"); }));
     EXPECT_EQ(focused(), dark) << focusName();
