@@ -1,14 +1,16 @@
 // The desktop pet's cost: processor time of the pet's process over 60 s as a share of one
-// core, with the pet walking to and fro and with the pet asleep, the frames it draws and the
-// times its window is cut per second, on a desktop with a compositor and on one without, with
-// the machine's load averages at the end of each sample. The pet runs on a private Xvfb with
+// core, with the pet walking to and fro (each species in turn, `seconds` each) and with the
+// pet asleep, the frames it draws and the times its window is cut per second, on a desktop
+// with a compositor and on one without, with the machine's load averages at the end of each
+// sample. The pet runs on a private Xvfb with
 // openbox (and xcompmgr, or none), in its own process (reveziz-petrig, the application's pet
 // controller and X11 desktop layer); then the whole application (reveziz, against the stand-in
 // service) with its main window and the pet, with the compositor.
 //   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build/release --target reveziz_bench_pet -j2 &&
-//   build/release/bench/reveziz_bench_pet [seconds]
+//   build/release/bench/reveziz_bench_pet [seconds] [species,...]
 
+#include "Services/Pet/PetControl.h"
 #include "StandInService.h"
 #include "X11Rig.h"
 
@@ -121,47 +123,49 @@ Sample measure(QProcess &pet, double seconds) {
             loadAverages()};
 }
 
-// The pet walking and asleep on a rig with or without a compositor.
-struct Pair {
-    Sample walk, asleep;
-};
+QProcess *startPet(const X11Rig &rig, const QStringList &arguments) {
+    auto *pet = new QProcess;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), rig.display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    pet->setProcessEnvironment(env);
+    pet->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    pet->start(QStringLiteral(REVEZIZ_PETRIG_PROGRAM), arguments);
+    pet->waitForStarted(20000);
+    ask(*pet, QStringLiteral("status")); // up and drawing
+    return pet;
+}
 
-Pair petOn(const X11Rig &rig, double seconds) {
-    auto run = [&](const QStringList &arguments) {
-        auto pet = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), rig.display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        pet->setProcessEnvironment(env);
-        pet->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        pet->start(QStringLiteral(REVEZIZ_PETRIG_PROGRAM), arguments);
-        pet->waitForStarted(20000);
-        ask(*pet, QStringLiteral("status")); // up and drawing
-        return pet;
-    };
-    auto stop = [](QProcess &pet) {
-        pet.write("quit\n");
-        if (!pet.waitForFinished(10000))
-            pet.kill(), pet.waitForFinished(5000);
-    };
+void stopPet(QProcess *pet) {
+    pet->write("quit\n");
+    if (!pet->waitForFinished(10000))
+        pet->kill(), pet->waitForFinished(5000);
+    delete pet;
+}
 
-    Pair pair;
-    auto walking = run({QStringLiteral("--quiet"), QStringLiteral("--steady"), QStringLiteral("--pace")});
-    pair.walk = measure(*walking, seconds);
-    stop(*walking);
+// A species pacing its lane to and fro.
+Sample walking(const X11Rig &rig, const QString &kind, double seconds) {
+    QProcess *pet = startPet(rig, {QStringLiteral("--quiet"), QStringLiteral("--steady"),
+                                   QStringLiteral("--pace"), QStringLiteral("--kind"), kind});
+    const Sample sample = measure(*pet, seconds);
+    stopPet(pet);
+    return sample;
+}
 
-    auto sleeping = run({QStringLiteral("--quiet")});
-    ask(*sleeping, QStringLiteral("idle 100000"));
-    ask(*sleeping, QStringLiteral("decide"));
+// The pet asleep.
+Sample asleep(const X11Rig &rig, double seconds) {
+    QProcess *pet = startPet(rig, {QStringLiteral("--quiet")});
+    ask(*pet, QStringLiteral("idle 100000"));
+    ask(*pet, QStringLiteral("decide"));
     QElapsedTimer settle;
     settle.start();
-    while (!ask(*sleeping, QStringLiteral("status")).startsWith(QLatin1String("status sleep")) &&
+    while (!ask(*pet, QStringLiteral("status")).startsWith(QLatin1String("status sleep")) &&
            settle.elapsed() < 30000)
         usleep(200 * 1000);
     usleep(2 * 1000 * 1000); // the falling-asleep animation is over
-    pair.asleep = measure(*sleeping, seconds);
-    stop(*sleeping);
-    return pair;
+    const Sample sample = measure(*pet, seconds);
+    stopPet(pet);
+    return sample;
 }
 
 } // namespace
@@ -171,22 +175,34 @@ int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     const double seconds = argc > 1 ? QString::fromLocal8Bit(argv[1]).toDouble() : 60.0;
 
+    QStringList kinds;
+    if (argc > 2) {
+        kinds = QString::fromLocal8Bit(argv[2]).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    } else {
+        for (const PetKind kind : PetKinds::all())
+            if (kind != PetKind::none)
+                kinds << PetKinds::rawValue(kind);
+    }
+
     for (const bool compositor : {true, false}) {
         X11Rig rig({.compositor = compositor});
         if (!rig.ok()) {
             std::fprintf(stderr, "pet bench: %s\n", qPrintable(rig.missing));
             return 1;
         }
-        const Pair pair = petOn(rig, seconds);
         const char *desktop = compositor ? "with a compositor" : "without a compositor";
-        std::printf("pet walking %s: %.2f %% of one core, %.1f frames and %.1f cuts per second (%g s, "
+        for (const QString &kind : std::as_const(kinds)) {
+            const Sample walk = walking(rig, kind, seconds);
+            std::printf("%-8s walking %s: %.2f %% of one core, %.1f frames and %.1f cuts per second (%g s, "
+                        "load %s)\n",
+                        qPrintable(kind), desktop, walk.cpuShare, walk.fps, walk.cutsPerSecond, seconds,
+                        qPrintable(walk.load));
+            std::fflush(stdout);
+        }
+        const Sample sleep = asleep(rig, seconds);
+        std::printf("zezoz    asleep %s:  %.2f %% of one core, %.1f frames and %.1f cuts per second (%g s, "
                     "load %s)\n",
-                    desktop, pair.walk.cpuShare, pair.walk.fps, pair.walk.cutsPerSecond, seconds,
-                    qPrintable(pair.walk.load));
-        std::printf("pet asleep %s:  %.2f %% of one core, %.1f frames and %.1f cuts per second (%g s, "
-                    "load %s)\n",
-                    desktop, pair.asleep.cpuShare, pair.asleep.fps, pair.asleep.cutsPerSecond, seconds,
-                    qPrintable(pair.asleep.load));
+                    desktop, sleep.cpuShare, sleep.fps, sleep.cutsPerSecond, seconds, qPrintable(sleep.load));
         std::fflush(stdout);
         if (!compositor)
             continue;

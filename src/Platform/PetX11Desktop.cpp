@@ -260,8 +260,12 @@ public:
         : m_connection(connection)
         , m_events(std::move(events))
         , m_compositor(m_events) {
-        QObject::connect(&m_compositor, &X11CompositorWatch::changed, &m_context, [this](bool) {
+        QObject::connect(&m_compositor, &X11CompositorWatch::changed, &m_context, [this](bool running) {
             for (auto &[window, panel] : m_panels) {
+                // The cut of the last picture drawn without one is stale: nothing shows until the
+                // new picture's cut comes with its pixels.
+                if (!running)
+                    panel->drawn = QRegion();
                 shape(*panel);
                 // A new picture: drawn whole and cut to its pixels without a compositor,
                 // blended with one.

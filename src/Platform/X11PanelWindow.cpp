@@ -103,9 +103,24 @@ bool X11PanelWindow::putPixels(const QImage &picture, const QRegion &region) {
 
 void X11PanelWindow::onEvent(const xcb_generic_event_t *event) {
     const uint8_t type = event->response_type & 0x7f;
-    if (type == XCB_REPARENT_NOTIFY) {
-        if (reinterpret_cast<const xcb_reparent_notify_event_t *>(event)->window != m_window)
+    if (type == XCB_CONFIGURE_NOTIFY) {
+        // Sizes as the server has them: a window manager's synthetic notice tells of the screen.
+        const auto *e = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
+        if (event->response_type & 0x80)
             return;
+        if (e->window == m_window) {
+            m_size = QSize(e->width, e->height);
+            m_atOrigin = e->x == 0 && e->y == 0 && e->border_width == 0;
+        } else if (e->window == m_parent) {
+            m_frameSize = QSize(e->width, e->height);
+        }
+        return;
+    }
+    if (type == XCB_REPARENT_NOTIFY) {
+        const auto *e = reinterpret_cast<const xcb_reparent_notify_event_t *>(event);
+        if (e->window != m_window || e->parent == m_parent)
+            return;
+        frameFollowed(e->parent);
     } else if (type == XCB_MAP_NOTIFY) {
         if (reinterpret_cast<const xcb_map_notify_event_t *>(event)->window != m_window)
             return;
@@ -118,6 +133,40 @@ void X11PanelWindow::onEvent(const xcb_generic_event_t *event) {
     if (m_bounding)
         sendBounding();
     xcb_flush(m_connection);
+}
+
+void X11PanelWindow::frameFollowed(xcb_window_t parent) {
+    xcb_connection_t *c = m_events->xcb();
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    if (m_parent != XCB_WINDOW_NONE && m_parent != root) {
+        const uint32_t none = 0;
+        xcb_change_window_attributes(c, m_parent, XCB_CW_EVENT_MASK, &none);
+    }
+    m_parent = parent;
+    m_frameSize = QSize();
+    if (parent == root || parent == XCB_WINDOW_NONE) {
+        m_parent = XCB_WINDOW_NONE;
+        return;
+    }
+    // The frame's size from now on, then both sizes as they are (a later change is heard).
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, parent, XCB_CW_EVENT_MASK, &mask);
+    const xcb_get_geometry_cookie_t frame = xcb_get_geometry(c, parent);
+    const xcb_get_geometry_cookie_t own = xcb_get_geometry(c, m_window);
+    if (xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, frame, nullptr)) {
+        m_frameSize = QSize(g->width, g->height);
+        free(g);
+    }
+    if (xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, own, nullptr)) {
+        m_size = QSize(g->width, g->height);
+        m_atOrigin = g->x == 0 && g->y == 0 && g->border_width == 0;
+        free(g);
+    }
+    m_events->repliesRead();
+}
+
+bool X11PanelWindow::frameFits() const {
+    return m_parent != XCB_WINDOW_NONE && m_atOrigin && m_size.isValid() && m_size == m_frameSize;
 }
 
 xcb_atom_t X11PanelWindow::atom(const char *name) {
@@ -234,6 +283,11 @@ void X11PanelWindow::sendBounding() {
     if (!m_shapes || !m_bounding)
         return;
     const std::vector<xcb_rectangle_t> rects = rectanglesOf(*m_bounding);
+    // The frame first: where it is cut as the window is, the pixels that follow are never hidden.
+    if (frameFits())
+        xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                             XCB_CLIP_ORDERING_UNSORTED, m_parent, 0, 0, uint32_t(rects.size()),
+                             rects.data());
     xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED,
                          m_window, 0, 0, uint32_t(rects.size()), rects.data());
 }
@@ -242,8 +296,11 @@ void X11PanelWindow::clearBoundingRegion() {
     if (!m_bounding)
         return;
     m_bounding.reset();
-    if (m_shapes)
-        xcb_shape_mask(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, m_window, 0, 0, XCB_NONE);
+    if (!m_shapes)
+        return;
+    xcb_shape_mask(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, m_window, 0, 0, XCB_NONE);
+    if (frameFits())
+        xcb_shape_mask(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, m_parent, 0, 0, XCB_NONE);
 }
 
 void X11PanelWindow::repliesRead() {

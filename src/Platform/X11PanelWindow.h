@@ -12,8 +12,12 @@
 //
 // A window manager that puts the window into a frame of its own copies the window's shapes
 // onto the frame only when they change after that: with `events` given, the shapes are sent
-// again whenever the window is reparented or mapped. A window manager also drops a window's
-// states and desktop when it is withdrawn (hidden): `restate()` sets them again before each map.
+// again whenever the window is reparented or mapped. It also copies each later cut only once it
+// has heard of it: pixels put where the frame's old cut still hid them would be lost, and shown
+// black once the frame's cut grew. So where the frame is just the window's own size at its
+// place (no decorations), each cut goes onto the frame too, with the window's, in the order of
+// the pixels that follow it; the window manager's own copy then changes nothing. A window manager also drops
+// a window's states and desktop when it is withdrawn (hidden): `restate()` sets them again before each map.
 //
 // `X11CompositorWatch` follows the compositor's selection (_NET_WM_CM_S<n>) through the XFixes
 // extension, so a compositor that stops or starts is known at once.
@@ -24,6 +28,7 @@
 #include <QObject>
 #include <QRect>
 #include <QRegion>
+#include <QSize>
 
 #include <xcb/xcb.h>
 
@@ -76,6 +81,9 @@ private:
     void repliesRead();
     void sendInput();
     void sendBounding();
+    // Whether the frame is to be cut with the window: learns where the window is in it.
+    void frameFollowed(xcb_window_t parent);
+    bool frameFits() const;
 
     std::shared_ptr<X11Connection> m_events;
     std::optional<QRegion> m_input;
@@ -87,6 +95,10 @@ private:
     std::optional<bool> m_canPut; // known after the first put
     uint8_t m_depth = 0;
     xcb_gcontext_t m_gc = 0;
+    xcb_window_t m_parent = XCB_WINDOW_NONE; // the window manager's frame, if any
+    QSize m_size;                            // the window's size and its frame's, last heard
+    QSize m_frameSize;
+    bool m_atOrigin = false; // the window at the frame's top left, without a border
 };
 
 // Whether a compositor draws the screen, followed as its owner changes: the selection

@@ -23,10 +23,21 @@
 //                       reopening it from the tray
 //   traypanel           opens the tray icon's panel (a small stand-in view) and answers its X
 //                       window; hidetraypanel closes it
+//   cheer               the desktop tells of an application launching (a process that never
+//                       shows a window): the pet cheers as for any launch, even when quiet
 //   announce TEXT       the pet announces the line (an update's announcement, tapped by no one)
 //   frames              the number of frames the panel has drawn
 //   cuts                the times the panel's window was cut anew, and the exposed pixels it put
 //                       back without drawing: "cuts N M"
+//   watch DESKTOP       from now on, after every frame the panel draws, compares what the screen
+//                       shows of the panel's window with what it should: the panel's own picture
+//                       where it painted, the desktop behind (a PNG of the screen taken without
+//                       the pet) elsewhere. Read on the panel's own connection right after the
+//                       frame's pixels, with no round trip to the window manager between.
+//                       (Only without a compositor.)
+//   unwatch             ends that: "watched FRAMES WRONG BLACK FIRST", the frames compared, those
+//                       that showed something else, the pixels shown pure black that should not
+//                       be, and the first wrong frame ("-" for none)
 //   sync                "ok" once what was due by now has run and the X server has taken every
 //                       request and told every event of the process's connections
 //   launches            one line: the outcome of the last launch the pet showed ("none",
@@ -213,6 +224,89 @@ void syncAll() {
     QCoreApplication::processEvents();
 }
 
+// What the screen shows of the panel after each frame it draws, against what it should show.
+class FrameWatch {
+public:
+    FrameWatch(PetController &pet, QImage desktop)
+        : m_pet(pet)
+        , m_desktop(desktop.convertToFormat(QImage::Format_RGB32)) {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { check(); });
+        m_timer.start(1);
+    }
+
+    QString summary() const {
+        return QStringLiteral("watched %1 %2 %3 %4")
+            .arg(m_frames)
+            .arg(m_wrong)
+            .arg(m_black)
+            .arg(m_first.isEmpty() ? QStringLiteral("-") : m_first);
+    }
+
+private:
+    void check() {
+        PetPanel *panel = m_pet.panel();
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!panel || !x11 || panel->framesDrawn() == m_seen)
+            return;
+        m_seen = panel->framesDrawn();
+        const QImage picture = panel->solidPicture();
+        if (picture.isNull() || !panel->isExposed())
+            return;
+        const QRect area = panel->geometry().intersected(m_desktop.rect());
+        if (area.isEmpty())
+            return;
+        xcb_connection_t *c = x11->connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_get_image_reply_t *reply = xcb_get_image_reply(
+            c,
+            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(area.x()), int16_t(area.y()),
+                          uint16_t(area.width()), uint16_t(area.height()), ~0u),
+            nullptr);
+        if (!reply)
+            return;
+        const QImage shown =
+            QImage(xcb_get_image_data(reply), area.width(), area.height(), QImage::Format_RGB32).copy();
+        free(reply);
+        QImage painted(panel->size(), QImage::Format_Grayscale8);
+        painted.fill(0);
+        {
+            QPainter p(&painted);
+            for (const QRect &r : panel->paintedRegion())
+                p.fillRect(r, Qt::white);
+        }
+        const QPoint origin = panel->geometry().topLeft();
+        int wrong = 0, black = 0;
+        for (int y = 0; y < area.height(); ++y) {
+            for (int x = 0; x < area.width(); ++x) {
+                const QPoint screen = area.topLeft() + QPoint(x, y), own = screen - origin;
+                const bool mine = painted.rect().contains(own) && qGray(painted.pixel(own)) > 127 &&
+                                  picture.rect().contains(own);
+                const QRgb expected = (mine ? picture.pixel(own) : m_desktop.pixel(screen)) & 0xffffff;
+                const QRgb got = shown.pixel(x, y) & 0xffffff;
+                if (got == expected)
+                    continue;
+                ++wrong;
+                black += got == 0;
+            }
+        }
+        ++m_frames;
+        if (!wrong)
+            return;
+        ++m_wrong;
+        m_black += black;
+        if (m_first.isEmpty())
+            m_first = QStringLiteral("frame%1:%2px:%3black").arg(m_seen).arg(wrong).arg(black);
+    }
+
+    PetController &m_pet;
+    QImage m_desktop;
+    QTimer m_timer;
+    quint64 m_seen = 0;
+    int m_frames = 0, m_wrong = 0, m_black = 0;
+    QString m_first;
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -314,6 +408,7 @@ int main(int argc, char **argv) {
     QQmlEngine trayEngine;
     std::unique_ptr<StatusPopover> trayPanel;
 
+    std::unique_ptr<FrameWatch> watch;
     QTextStream out(stdout);
     auto reply = [&out](const QString &line) {
         out << line << Qt::endl;
@@ -454,6 +549,19 @@ int main(int argc, char **argv) {
             } else if (command == QLatin1String("reopen")) {
                 delegate.applicationShouldHandleReopen(false);
                 reply(QStringLiteral("ok"));
+            } else if (command == QLatin1String("cheer")) {
+                // A quiet pet follows no launch: for this one it does.
+                PetOptions eager = options;
+                eager.chase = 1;
+                pet->setOptions(eager);
+                PetApp launched;
+                launched.pid = 0x3ffffff0; // past any process number
+                launched.id = QStringLiteral("org.example.Never");
+                launched.name = QStringLiteral("Never");
+                emit desktop->apps->launching(launched);
+                pet->setOptions(options);
+                reply(pet->followedLaunch() == launched.pid ? QStringLiteral("ok")
+                                                            : QStringLiteral("ignored"));
             } else if (command == QLatin1String("announce")) {
                 auto announcement = std::make_shared<Announcement>();
                 announcement->text = rest;
@@ -465,6 +573,17 @@ int main(int argc, char **argv) {
                           .arg(pet->panel() ? pet->panel()->repairs() : 0));
             } else if (command == QLatin1String("frames")) {
                 reply(QStringLiteral("frames %1").arg(pet->panel() ? pet->panel()->framesDrawn() : 0));
+            } else if (command == QLatin1String("watch")) {
+                const QImage desktopShot(rest);
+                if (desktopShot.isNull()) {
+                    reply(QStringLiteral("no desktop"));
+                } else {
+                    watch = std::make_unique<FrameWatch>(*pet, desktopShot);
+                    reply(QStringLiteral("ok"));
+                }
+            } else if (command == QLatin1String("unwatch")) {
+                reply(watch ? watch->summary() : QStringLiteral("watched 0 0 0 -"));
+                watch.reset();
             } else if (command == QLatin1String("sync")) {
                 syncAll();
                 reply(QStringLiteral("ok"));
@@ -479,6 +598,7 @@ int main(int argc, char **argv) {
         }
     });
     const int code = app.exec();
+    watch.reset();
     pet->close();
     pet.reset();
     return code;

@@ -3,6 +3,7 @@
 // bottom edge, and without a compositor nothing of it shows but its own pixels.
 
 #include "PetRig.h"
+#include "Services/Pet/PetControl.h"
 
 #include <QImage>
 #include <QRegularExpression>
@@ -422,6 +423,73 @@ TEST(PetRig, WithoutACompositorEveryStepShowsThePetsPixelsAndNothingElse) {
         pet.ask(QStringLiteral("announce «CodeSmith» تازه شد، نگاهی بیندازید"));
         ASSERT_TRUE(waitUntil([&] { return (s = pet.status()) && s->bubbles > 0; }, 30000));
         EXPECT_TRUE(shownRightly("an announcement"));
+    }
+}
+
+// Watched after every frame, as the pet draws it and before the window manager has heard of its
+// cut: each species stepping, turning, speaking, cheering and announcing shows its own pixels
+// where it painted and the desktop everywhere else, never a black pixel.
+TEST(PetRig, WithoutACompositorNoFrameOfAnySpeciesShowsBlack) {
+    X11Rig rig({});
+    REQUIRE_RIG(rig);
+    REQUIRE_XTERM();
+    ASSERT_TRUE(terminalBehindTheStrip(rig));
+    QImage desktop, previous;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            previous = std::exchange(desktop, screenOf(*rig.x));
+            return !desktop.isNull() && desktop == previous;
+        },
+        30000));
+    QTemporaryDir dir;
+    const QString desktopShot = dir.filePath(QStringLiteral("desktop.png"));
+    ASSERT_TRUE(desktop.save(desktopShot));
+    for (const PetKind kind : PetKinds::all()) {
+        if (kind == PetKind::none)
+            continue;
+        const QString name = PetKinds::rawValue(kind);
+        SCOPED_TRACE(name.toStdString());
+        PetRigProcess pet(
+            rig, QStringLiteral(REVEZIZ_PETRIG_PROGRAM),
+            {QStringLiteral("--quiet"), QStringLiteral("--steady"), QStringLiteral("--kind"), name});
+        ASSERT_EQ(pet.ask(QStringLiteral("idle 0")), QStringLiteral("ok"));
+        std::optional<PetRigStatus> s = settled(pet);
+        ASSERT_TRUE(s);
+        ASSERT_EQ(pet.ask(QStringLiteral("watch %1").arg(desktopShot)), QStringLiteral("ok"));
+        const auto idleAgain = [&] {
+            return waitUntil(
+                [&] { return (s = pet.status()) && s->state == QLatin1String("idle") && s->bubbles == 0; },
+                60000);
+        };
+        const double x = s->x;
+        const double step = x + 40 <= s->maxX ? 40 : -40;
+        pet.ask(QStringLiteral("walk %1").arg(x + step));
+        ASSERT_TRUE(waitUntil([&] { return (s = pet.status()) && std::abs(s->x - (x + step)) < 1; }, 30000));
+        ASSERT_TRUE(idleAgain());
+        pet.ask(QStringLiteral("walk %1").arg(x));
+        ASSERT_TRUE(waitUntil([&] { return (s = pet.status()) && std::abs(s->x - x) < 1; }, 30000));
+        ASSERT_TRUE(idleAgain());
+        pet.ask(QStringLiteral("download Firefox"));
+        ASSERT_TRUE(waitUntil([&] { return (s = pet.status()) && s->bubbles > 0; }, 30000));
+        ASSERT_TRUE(idleAgain());
+        // The cheer and the announcement: each species plays them its own way, with a bubble or not
+        // (a species that shows nothing goes on after half a minute).
+        const auto playing = [&] {
+            return waitUntil(
+                [&] { return (s = pet.status()) && (s->bubbles > 0 || s->state != QLatin1String("idle")); },
+                30000);
+        };
+        ASSERT_EQ(pet.ask(QStringLiteral("cheer")), QStringLiteral("ok"));
+        static_cast<void>(playing());
+        ASSERT_TRUE(idleAgain());
+        pet.ask(QStringLiteral("announce «CodeSmith» تازه شد، نگاهی بیندازید"));
+        static_cast<void>(playing());
+        ASSERT_TRUE(idleAgain());
+        const QStringList watched = pet.ask(QStringLiteral("unwatch")).split(QLatin1Char(' '));
+        ASSERT_EQ(watched.size(), 5);
+        EXPECT_GT(watched[1].toInt(), 20) << "frames compared";
+        EXPECT_EQ(watched[3].toInt(), 0) << "black pixels, first wrong frame " << watched[4].toStdString();
+        EXPECT_EQ(watched[2].toInt(), 0) << "frames not shown as drawn, first " << watched[4].toStdString();
     }
 }
 

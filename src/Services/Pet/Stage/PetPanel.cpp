@@ -141,9 +141,12 @@ QRegion PetPanel::drawSolid(const QRegion &area, double at) {
     const double ratio = devicePixelRatio();
     const QSize pixels = size() * ratio;
     QRegion redraw = area;
+    QRegion painted = m_painted;
     if (m_picture.size() != pixels || m_paintedComposited != false) {
+        // A new picture: nothing of the last one's outline stays (it may have been wider).
         m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         redraw = QRect(QPoint(0, 0), size());
+        painted = QRegion();
     }
     m_picture.setDevicePixelRatio(ratio);
     {
@@ -154,7 +157,6 @@ QRegion PetPanel::drawSolid(const QRegion &area, double at) {
     // Every pixel drawn again is made whole or clear and counted, wherever a layer put it (a
     // bubble popping in draws past its box); the rest of the picture kept its pixels.
     const QRegion within = devicePixels(redraw);
-    QRegion painted = m_painted;
     for (const QRect &r : within) {
         painted -= r;
         painted += PetPixels::solidify(m_picture, r);

@@ -249,5 +249,11 @@ TEST(PetDrawing, WithoutACompositorTheCutHoldsEveryPaintedPixelAndAnExposeIsPutB
     EXPECT_EQ(panel.repairs(), repairs + 1);
     EXPECT_EQ(panel.framesDrawn(), frames);
     EXPECT_EQ(f.desk.shell->drawnUpdates, cuts);
+
+    // The window narrowed through the middle of what it shows: the cut keeps nothing of the wider
+    // outline.
+    panel.resize(panel.paintedRegion().boundingRect().center().x(), panel.height());
+    ASSERT_TRUE(drawnAt(0));
+    EXPECT_TRUE(cutIsThePicture()) << "narrowed";
     pet.close();
 }
