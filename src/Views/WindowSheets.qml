@@ -109,6 +109,8 @@ Item {
         id: connectionHelp
         objectName: "connectionHelpSheet"
         title: "عیب‌یابی اتصال"
+        // What is wrong with the connection, as the sheet's header says it.
+        message: helpContent.item ? helpContent.item.summary : ""
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 620
@@ -124,6 +126,7 @@ Item {
         }
 
         Loader {
+            id: helpContent
             anchors.fill: parent
             LayoutMirroring.enabled: true
             LayoutMirroring.childrenInherit: true

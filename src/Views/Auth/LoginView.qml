@@ -114,6 +114,7 @@ Item {
         borderWidth: 1
         borderColor: Theme.border
         title: ["ورود", "کد تایید", "تکمیل اطلاعات"][steps.currentIndex]
+        description: [mobileTitle.subtitle, codeTitle.subtitle, profileTitle.subtitle][steps.currentIndex].replace("\n", " ")
         focus: true
         onDismissRequested: card.close()
         LayoutMirroring.enabled: true
@@ -139,6 +140,7 @@ Item {
                 spacing: 16
                 Header { onCloseClicked: card.close() }
                 TitleBlock {
+                    id: mobileTitle
                     title: "ورود"
                     subtitle: "جهت ورود به حساب کاربری یا ساخت حساب جدید\nشماره موبایل خود را وارد کنید"
                 }
@@ -171,6 +173,7 @@ Item {
                 spacing: 16
                 Header { onCloseClicked: card.close() }
                 TitleBlock {
+                    id: codeTitle
                     title: "کد تایید"
                     subtitle: card.codeSubtitle
                 }
@@ -220,6 +223,7 @@ Item {
                     spacing: 16
                     Header { onCloseClicked: card.close() }
                     TitleBlock {
+                        id: profileTitle
                         title: "تکمیل اطلاعات"
                         subtitle: "لطفا اطلاعات خود را تکمیل کنید"
                     }
