@@ -22,6 +22,10 @@ Item {
     }
 
     function focusStep(step: string) {
+        // A card on its way out (signed in, fading) has given the focus back: the session's
+        // stage going back to its first step must not take it again.
+        if (!cardBox.enabled)
+            return
         if (step === "mobile")
             mobileField.input.forceActiveFocus()
         else if (step === "profile")

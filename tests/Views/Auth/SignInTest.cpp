@@ -11,6 +11,7 @@
 #include "Views/Auth/SignInCard.h"
 #include "Views/Components/OtpCodeModel.h"
 
+#include <QGlyphRun>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -78,8 +79,11 @@ QList<qreal> drawnPositions(const QString &text) {
     line.setLineWidth(2000);
     layout.endLayout();
     QList<qreal> out;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        out.append(line.cursorToX(int(i)));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QList<QGlyphRun> runs = layout.glyphRuns(int(i), 1);
+        out.append(
+            runs.isEmpty() || runs.first().positions().isEmpty() ? -1 : runs.first().positions().first().x());
+    }
     return out;
 }
 
@@ -232,12 +236,14 @@ TEST_F(Card, ALockedSecretStoreEndsTheWaitWithAMessageAndTheSameButtonTriesAgain
     EXPECT_FALSE(auth->isAuthenticated());
     EXPECT_TRUE(auth->isLoginPresented());
     EXPECT_EQ(card.step(), QStringLiteral("code"));
-    EXPECT_EQ(card.error(),
-              QStringLiteral("ورود تایید شد، اما دسته‌کلید دستگاه قفل است یا پاسخ "
-                             "نمی‌دهد "
-                             "و "
-                             "ورود "
-                             "ذخیره نشد. قفل آن را باز کنید و دوباره «تایید و ورود» را بزنید."));
+    EXPECT_EQ(
+        card.error(),
+        QStringLiteral(
+            "ورود تایید شد، اما دسته‌کلید دستگاه قفل است یا پاسخ "
+            "نمی‌دهد "
+            "و "
+            "ورود "
+            "ذخیره نشد. قفل آن را باز کنید و دوباره «تایید و ورود» را بزنید."));
     EXPECT_EQ(card.otp()->code(), QStringLiteral("12345"));
     EXPECT_TRUE(card.canVerify());
 

@@ -388,11 +388,22 @@ TEST_F(DrivenOnDesktop, TheScreenshotViewerAndTheVersionsModalFadeUnlessMotionIs
     app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
     ASSERT_TRUE(waitForItem("screenshotThumb_0"));
     ASSERT_TRUE(waitForItem("otherVersionsButton"));
-    auto *viewerLayer = window->findChild<QQuickItem *>(QStringLiteral("screenshotViewerLayer"));
-    auto *modalLayer = window->findChild<QQuickItem *>(QStringLiteral("versionsModalLayer"));
-    auto *viewer = window->findChild<QQuickItem *>(QStringLiteral("screenshotViewer"));
-    auto *slideA = window->findChild<QQuickItem *>(QStringLiteral("viewerSlideA"));
-    auto *slideB = window->findChild<QQuickItem *>(QStringLiteral("viewerSlideB"));
+    QQuickItem *detail = item("appDetailView");
+    // Shown or not.
+    const std::function<QQuickItem *(QQuickItem *, const char *)> part =
+        [&](QQuickItem *root, const char *name) -> QQuickItem * {
+        if (root->objectName() == QLatin1String(name))
+            return root;
+        for (QQuickItem *child : root->childItems())
+            if (QQuickItem *found = part(child, name))
+                return found;
+        return nullptr;
+    };
+    QQuickItem *viewerLayer = part(detail, "screenshotViewerLayer");
+    QQuickItem *modalLayer = part(detail, "versionsModalLayer");
+    QQuickItem *viewer = part(detail, "screenshotViewer");
+    QQuickItem *slideA = part(detail, "viewerSlideA");
+    QQuickItem *slideB = part(detail, "viewerSlideB");
     ASSERT_TRUE(viewerLayer && modalLayer && viewer && slideA && slideB);
     const auto front = [&] { return viewer->property("front").value<QQuickItem *>(); };
     const auto behind = [&] { return front() == slideA ? slideB : slideA; };
@@ -405,7 +416,7 @@ TEST_F(DrivenOnDesktop, TheScreenshotViewerAndTheVersionsModalFadeUnlessMotionIs
         QPointer<QQuickItem> focus;
     };
     Seen seen;
-    auto *page = item("appDetailView")->property("page").value<AppDetailPage *>();
+    auto *page = detail->property("page").value<AppDetailPage *>();
     ASSERT_NE(page, nullptr);
     const auto look = [&](QQuickItem *layer) {
         seen = Seen{layer->opacity(), layer->isVisible(), layer->isEnabled(), focused()};
