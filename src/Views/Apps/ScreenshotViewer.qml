@@ -65,7 +65,7 @@ ModalCard {
 
     // Each screenshot comes in from 0.98 of its size as it fades in, and the one it replaces
     // leaves the same way, over 0.18 s easing in and out; at once with reduced motion.
-    property Item front: slideA
+    property Slide front: slideA
     function showScreenshot() {
         if (root.index < 0 || root.index >= root.images.length)
             return
@@ -140,7 +140,6 @@ ModalCard {
             anchors.centerIn: parent
             width: Math.min(1400, Math.max(0, root.width - 192))
             height: Math.min(860, Math.max(0, root.height - 224))
-            readonly property string url: root.front.url
             Slide {
                 id: slideA
                 objectName: "viewerSlideA"
