@@ -110,7 +110,7 @@ Item {
         objectName: "connectionHelpSheet"
         title: "عیب‌یابی اتصال"
         // What is wrong with the connection, as the sheet's header says it.
-        message: helpContent.item ? helpContent.item.summary : ""
+        message: helpContent.item ? (helpContent.item as OfflineView).summary : ""
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 620
