@@ -108,6 +108,8 @@ Item {
         id: connectionHelp
         objectName: "connectionHelpSheet"
         title: "عیب‌یابی اتصال"
+        // What is wrong with the connection, as the sheet's header says it.
+        message: helpContent.item ? (helpContent.item as OfflineView).summary : ""
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 620
@@ -123,6 +125,7 @@ Item {
         }
 
         Loader {
+            id: helpContent
             anchors.fill: parent
             LayoutMirroring.enabled: true
             LayoutMirroring.childrenInherit: true

@@ -158,34 +158,46 @@ Item {
         }
     }
 
-    // --- The screenshot viewer -------------------------------------------------------------
-    ScreenshotViewer {
+    // --- The screenshot viewer: it fades in and out over 0.18 s --------------------------
+    FadingLayer {
+        objectName: "screenshotViewerLayer"
         anchors.fill: parent
-        page: detailPage
-        visible: detailPage.viewerOpen
+        shown: detailPage.viewerOpen
+        ScreenshotViewer {
+            anchors.fill: parent
+            page: detailPage
+        }
     }
 
-    // --- The versions modal ----------------------------------------------------------------
-    VersionsModal {
+    // --- The versions modal: it fades in and out over 0.2 s ------------------------------
+    FadingLayer {
+        objectName: "versionsModalLayer"
         anchors.fill: parent
-        page: detailPage
-        visible: detailPage.versionsModalVisible
+        shown: detailPage.versionsModalVisible
+        duration: 200
+        VersionsModal {
+            anchors.fill: parent
+            page: detailPage
+        }
     }
 
     // --- The question before downloading a version this machine cannot run ----------------
-    Dialog {
+    // Read as a dialog named by its title and described by its sentence; the focus starts on
+    // "دانلود به هر حال", so Return answers it, and Escape or "انصراف" requests nothing.
+    SheetPopup {
         id: hardWarningDialog
         objectName: "hardWarningDialog"
+        title: root.hardWarning.title ?? ""
+        message: root.hardWarning.message ?? ""
         parent: Overlay.overlay
         anchors.centerIn: parent
-        modal: true
         width: 380
         padding: 20
-        topPadding: 8
-        bottomPadding: 16
+        topPadding: 20
+        bottomPadding: 20
         closePolicy: Popup.CloseOnEscape
-        font: AppFont.regular(13)
-        onRejected: detailPage.cancelHardWarning()
+        // Escape, or "انصراف": the question was left unanswered.
+        onClosed: if (root.hardWarning.title !== undefined) detailPage.cancelHardWarning()
 
         Connections {
             target: detailPage
@@ -206,40 +218,35 @@ Item {
         Overlay.modal: Rectangle {
             color: Qt.rgba(0, 0, 0, 0.35)
         }
-        header: Text {
-            LayoutMirroring.enabled: true
-            leftPadding: 20
-            rightPadding: 20
-            topPadding: 20
-            text: root.hardWarning.title ?? ""
-            textFormat: Text.PlainText
-            horizontalAlignment: Text.AlignLeft
-            wrapMode: Text.Wrap
-            font: AppFont.bold(15)
-            color: Theme.foreground
-        }
-        contentItem: Text {
-            LayoutMirroring.enabled: true
+        contentItem: ColumnLayout {
             // What lies under the question holds still while it is asked.
             OnScreen.covers: true
-            text: root.hardWarning.message ?? ""
-            textFormat: Text.PlainText
-            horizontalAlignment: Text.AlignLeft
-            wrapMode: Text.Wrap
-            font: AppFont.regular(13)
-            color: Theme.mutedForeground
-        }
-        footer: Item {
-            implicitHeight: buttons.implicitHeight + 20
+            LayoutMirroring.enabled: true
+            LayoutMirroring.childrenInherit: true
+            spacing: 8
+            Text {
+                objectName: "hardWarningTitle"
+                Layout.fillWidth: true
+                text: hardWarningDialog.title
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
+                wrapMode: Text.Wrap
+                font: AppFont.bold(15)
+                color: Theme.foreground
+            }
+            Text {
+                objectName: "hardWarningMessage"
+                Layout.fillWidth: true
+                text: hardWarningDialog.message
+                textFormat: Text.PlainText
+                horizontalAlignment: Text.AlignLeft
+                wrapMode: Text.Wrap
+                font: AppFont.regular(13)
+                color: Theme.mutedForeground
+            }
             RowLayout {
-                id: buttons
-                LayoutMirroring.enabled: true
-                LayoutMirroring.childrenInherit: true
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.top: parent.top
-                anchors.leftMargin: 20
-                anchors.rightMargin: 20
+                Layout.fillWidth: true
+                Layout.topMargin: 12
                 spacing: 8
                 Item {
                     Layout.fillWidth: true
@@ -248,6 +255,7 @@ Item {
                     objectName: "downloadAnywayButton"
                     title: "دانلود به هر حال"
                     isDefault: true
+                    focus: true
                     onClicked: {
                         detailPage.confirmHardWarning()
                         hardWarningDialog.close()
@@ -256,7 +264,7 @@ Item {
                 SheetButton {
                     objectName: "cancelWarningButton"
                     title: "انصراف"
-                    onClicked: hardWarningDialog.reject()
+                    onClicked: hardWarningDialog.close()
                 }
             }
         }

@@ -9,7 +9,7 @@ import Reveziz
 ModalCard {
     id: root
     objectName: "screenshotViewer"
-    title: "پیش‌نمایش " + root.page.viewerCounter
+    title: "پیش‌نمایش " + root.shownCounter
     closesOnEscape: false
     property AppDetailPage page: AppDetailPage {}
     readonly property int index: page.selectedScreenshotIndex
@@ -56,6 +56,73 @@ ModalCard {
         }
     }
 
+    // The screenshot on show stays while the viewer fades out, as does its counter.
+    property int shownIndex: -1
+    property string shownCounter
+    onIndexChanged: root.showScreenshot()
+    onImagesChanged: root.showScreenshot()
+    Component.onCompleted: root.showScreenshot()
+
+    // Each screenshot comes in from 0.98 of its size as it fades in, and the one it replaces
+    // leaves the same way, over 0.18 s easing in and out; at once with reduced motion.
+    property Slide front: slideA
+    function showScreenshot() {
+        if (root.index < 0 || root.index >= root.images.length)
+            return
+        root.shownCounter = root.page.viewerCounter
+        const url = root.images[root.index]
+        if (root.shownIndex === root.index && root.front.url === url)
+            return
+        root.shownIndex = root.index
+        const entering = root.front === slideA ? slideB : slideA
+        const leaving = root.front
+        swap.stop()
+        if (entering.url !== url) {
+            entering.url = url
+            entering.presence = 0
+        }
+        if (AppearanceManager.reduceMotion) {
+            entering.presence = 1
+            leaving.presence = 0
+        }
+        root.front = entering
+        if (AppearanceManager.reduceMotion)
+            return
+        swap.entering = entering
+        swap.leaving = leaving
+        swap.start()
+    }
+    ParallelAnimation {
+        id: swap
+        property Item entering: slideA
+        property Item leaving: slideB
+        NumberAnimation {
+            target: swap.entering
+            property: "presence"
+            to: 1
+            duration: 180
+            easing.type: Easing.InOutQuad
+        }
+        NumberAnimation {
+            target: swap.leaving
+            property: "presence"
+            to: 0
+            duration: 180
+            easing.type: Easing.InOutQuad
+        }
+    }
+
+    component Slide: RemoteImage {
+        property real presence: 0
+        anchors.fill: parent
+        visible: presence > 0
+        opacity: presence
+        scale: 0.98 + 0.02 * presence
+        contentMode: "fit"
+        placeholderColor: "transparent"
+        showsLoadingIndicator: true
+    }
+
     Item {
         // The image with its margin, which takes taps so that they never reach the backdrop.
         anchors.centerIn: parent
@@ -67,16 +134,20 @@ ModalCard {
             acceptedButtons: Qt.AllButtons
         }
 
-        RemoteImage {
+        Item {
             id: image
             objectName: "viewerImage"
             anchors.centerIn: parent
             width: Math.min(1400, Math.max(0, root.width - 192))
             height: Math.min(860, Math.max(0, root.height - 224))
-            url: root.index >= 0 && root.index < root.images.length ? root.images[root.index] : ""
-            contentMode: "fit"
-            placeholderColor: "transparent"
-            showsLoadingIndicator: true
+            Slide {
+                id: slideA
+                objectName: "viewerSlideA"
+            }
+            Slide {
+                id: slideB
+                objectName: "viewerSlideB"
+            }
         }
     }
 
@@ -100,7 +171,7 @@ ModalCard {
                 id: counter
                 objectName: "viewerCounter"
                 anchors.centerIn: parent
-                text: root.page.viewerCounter
+                text: root.shownCounter
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignLeft
                 font: AppFont.medium(13)

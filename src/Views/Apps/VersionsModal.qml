@@ -47,7 +47,8 @@ Item {
         // Tab stays among the panel's controls, Escape closes it, the focus goes back.
         ModalFocus {
             scope: panel
-            active: root.visible
+            // A modal on its way out (fading, no longer taking input) gives the keys back.
+            active: root.visible && root.enabled
             onEscapePressed: root.page.showVersionsModal = false
         }
 

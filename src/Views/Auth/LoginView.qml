@@ -22,6 +22,10 @@ Item {
     }
 
     function focusStep(step: string) {
+        // A card on its way out (signed in, fading) has given the focus back: the session's
+        // stage going back to its first step must not take it again.
+        if (!cardBox.enabled)
+            return
         if (step === "mobile")
             mobileField.input.forceActiveFocus()
         else if (step === "profile")
@@ -114,6 +118,7 @@ Item {
         borderWidth: 1
         borderColor: Theme.border
         title: ["ورود", "کد تایید", "تکمیل اطلاعات"][steps.currentIndex]
+        description: [mobileTitle.subtitle, codeTitle.subtitle, profileTitle.subtitle][steps.currentIndex].replace("\n", " ")
         focus: true
         onDismissRequested: card.close()
         LayoutMirroring.enabled: true
@@ -139,6 +144,7 @@ Item {
                 spacing: 16
                 Header { onCloseClicked: card.close() }
                 TitleBlock {
+                    id: mobileTitle
                     title: "ورود"
                     subtitle: "جهت ورود به حساب کاربری یا ساخت حساب جدید\nشماره موبایل خود را وارد کنید"
                 }
@@ -171,6 +177,7 @@ Item {
                 spacing: 16
                 Header { onCloseClicked: card.close() }
                 TitleBlock {
+                    id: codeTitle
                     title: "کد تایید"
                     subtitle: card.codeSubtitle
                 }
@@ -220,6 +227,7 @@ Item {
                     spacing: 16
                     Header { onCloseClicked: card.close() }
                     TitleBlock {
+                        id: profileTitle
                         title: "تکمیل اطلاعات"
                         subtitle: "لطفا اطلاعات خود را تکمیل کنید"
                     }

@@ -112,10 +112,11 @@ void SignInCard::setReferralCode(const QString &value) {
 QString SignInCard::codeSubtitle() const {
     const QString number = m_auth ? m_auth->stage().mobile : QString();
     // The number reads left to right inside the sentence, its "+" in front of the country code:
-    // without the left-to-right mark the right-to-left line would carry the "+" to the number's
+    // set apart as a left-to-right run of its own (isolated, so that neither the sentence around
+    // it nor its own signs reorder it), or the right-to-left line carries the "+" to the number's
     // far end.
-    return QStringLiteral("کد ارسال شده به شماره ") + QChar(0x200E) + PersianFormatter::toPersian(number) +
-           QStringLiteral(" را وارد کنید");
+    return QStringLiteral("کد ارسال شده به شماره ") + QChar(0x2066) + PersianFormatter::toPersian(number) +
+           QChar(0x2069) + QStringLiteral(" را وارد کنید");
 }
 
 bool SignInCard::canSendCode() const {

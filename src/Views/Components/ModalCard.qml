@@ -4,11 +4,14 @@ import Reveziz
 // A modal card over a dimmed backdrop: a focus scope whose own body takes every click (so the
 // backdrop's handler below never fires for a click inside it), Tab and Backtab cycle among its
 // controls, Escape asks to close it when `closesOnEscape`, and the focus returns to what had it
-// when the card goes (or stops taking input as it fades out). Screen readers see it as a dialog named by its title.
+// when the card goes (or stops taking input as it fades out). Screen readers see it as a dialog
+// named by its title and described by its message.
 FocusScope {
     id: card
 
     property string title
+    // What the card says beyond its title, as a screen reader reads it.
+    property string description
     property bool closesOnEscape: true
     property bool cyclesTab: true
     property real radius: 0
@@ -21,6 +24,7 @@ FocusScope {
 
     Accessible.role: Accessible.Dialog
     Accessible.name: card.title
+    Accessible.description: card.description
     // What lies under the card holds still while it is open.
     OnScreen.covers: true
 

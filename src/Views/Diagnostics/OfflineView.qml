@@ -23,6 +23,8 @@ Flickable {
     DiagnosticsModel {
         id: diagnostics
     }
+    // The header's title and sentence, for the sheet that shows this screen.
+    readonly property string summary: diagnostics.heroTitle + ". " + diagnostics.heroMessage
 
     component StatusLine: Rectangle {
         id: line

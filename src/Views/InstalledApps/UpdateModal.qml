@@ -43,6 +43,9 @@ Item {
         borderWidth: 1
         borderColor: Theme.border
         title: sheetTitle.text
+        // Which application the update is for, where it stands, and its size.
+        description: [modal.update.name || "", sheetStatus.text,
+                      modal.sizeText.length > 0 ? sheetSize.text : ""].filter(part => part.length > 0).join("، ")
         focus: true
         onDismissRequested: modal.dismiss()
 
@@ -95,6 +98,7 @@ Item {
                     color: Theme.foreground
                 }
                 Text {
+                    id: sheetStatus
                     objectName: "sheetStatus"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
@@ -116,6 +120,7 @@ Item {
                         color: Theme.mutedForeground
                     }
                     Text {
+                        id: sheetSize
                         objectName: "sheetSize"
                         text: "حجم دانلود: " + modal.sizeText
                         textFormat: Text.PlainText
@@ -151,6 +156,8 @@ Item {
                 }
                 PrimaryButton {
                     objectName: "sheetPrimary"
+                    // The sheet's default button: the focus starts on it.
+                    focus: true
                     Layout.fillWidth: true
                     Layout.maximumWidth: modal.alreadyDownloaded ? 180 : 160
                     title: modal.alreadyDownloaded ? "نمایش فایل آپدیت" : "به‌روزرسانی کن"

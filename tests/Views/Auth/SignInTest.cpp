@@ -11,9 +11,11 @@
 #include "Views/Auth/SignInCard.h"
 #include "Views/Components/OtpCodeModel.h"
 
+#include <QGlyphRun>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QTextLayout>
 
 TEST(OtpCode, KeepsNumbersOfEveryScriptAsTypedOrPasted) {
     struct Case {
@@ -66,6 +68,25 @@ TEST(OtpCode, ACodeSetFromOutsideShowsOnlyItsLength) {
 
 namespace {
 
+// Where each character of `text` starts, on one right-to-left line as a label draws it.
+QList<qreal> drawnPositions(const QString &text) {
+    QTextLayout layout(text, QFont());
+    QTextOption option;
+    option.setTextDirection(Qt::RightToLeft);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLineWidth(2000);
+    layout.endLayout();
+    QList<qreal> out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QList<QGlyphRun> runs = layout.glyphRuns(int(i), 1);
+        out.append(
+            runs.isEmpty() || runs.first().positions().isEmpty() ? -1 : runs.first().positions().first().x());
+    }
+    return out;
+}
+
 struct Card : ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(svc.start());
@@ -91,8 +112,15 @@ TEST_F(Card, SignsInAKnownAccountWithTheCodeTheServiceAccepts) {
     card.sendCode();
     ASSERT_TRUE(waitUntil([&] { return card.step() == QStringLiteral("code"); }));
     EXPECT_EQ(shown.count(), 1);
-    // A left-to-right mark keeps the number's "+" in front of the country code.
-    EXPECT_EQ(card.codeSubtitle(), QStringLiteral("کد ارسال شده به شماره \u200E+۹۸۹۱۲۰۰۰۰۰۰۰ را وارد کنید"));
+    // The number, isolated as a left-to-right run, is drawn with its "+" in front of the
+    // country code: left of every digit on the right-to-left line.
+    const QString subtitle = card.codeSubtitle();
+    EXPECT_EQ(subtitle.left(subtitle.indexOf(u'+')), QStringLiteral("کد ارسال شده به شماره \u2066"));
+    EXPECT_TRUE(subtitle.endsWith(QStringLiteral("۹۸۹۱۲۰۰۰۰۰۰۰\u2069 را وارد کنید")));
+    const QList<qreal> x = drawnPositions(subtitle);
+    const qsizetype plus = subtitle.indexOf(u'+');
+    for (qsizetype i = plus + 1; i < plus + 13; ++i)
+        EXPECT_LT(x[plus], x[i]) << "the \"+\" is drawn right of the digit at " << i;
 
     card.otp()->edit(QStringLiteral("۱۲۳"));
     EXPECT_FALSE(card.canVerify());
@@ -208,11 +236,14 @@ TEST_F(Card, ALockedSecretStoreEndsTheWaitWithAMessageAndTheSameButtonTriesAgain
     EXPECT_FALSE(auth->isAuthenticated());
     EXPECT_TRUE(auth->isLoginPresented());
     EXPECT_EQ(card.step(), QStringLiteral("code"));
-    EXPECT_EQ(card.error(),
-              QStringLiteral("ورود تایید شد، اما دسته‌کلید دستگاه قفل است یا پاسخ نمی‌دهد "
-                             "و "
-                             "ورود "
-                             "ذخیره نشد. قفل آن را باز کنید و دوباره «تایید و ورود» را بزنید."));
+    EXPECT_EQ(
+        card.error(),
+        QStringLiteral(
+            "ورود تایید شد، اما دسته‌کلید دستگاه قفل است یا پاسخ "
+            "نمی‌دهد "
+            "و "
+            "ورود "
+            "ذخیره نشد. قفل آن را باز کنید و دوباره «تایید و ورود» را بزنید."));
     EXPECT_EQ(card.otp()->code(), QStringLiteral("12345"));
     EXPECT_TRUE(card.canVerify());
 

@@ -1,8 +1,11 @@
 // The shared modal card as a person meets it in the installed-apps update sheet: a tap on the
-// card's body neither closes it nor dismisses the update, the backdrop does; Tab and Backtab
-// stay among the card's buttons; Escape dismisses; the focus goes back where it was.
+// card's body neither closes it nor dismisses the update, the backdrop does; the focus starts on
+// the update, Tab and Backtab stay among the card's buttons; Escape dismisses; the focus goes
+// back where it was. A screen reader hears which application the update is for, and its size.
 
 #include "ComponentScene.h"
+
+#include <QAccessible>
 
 namespace {
 
@@ -73,4 +76,20 @@ TEST(ModalCard, TabStaysInsideTheSheetAndEscapeDismissesItGivingTheFocusBack) {
     EXPECT_EQ(scene.dismissals(), 1);
     EXPECT_FALSE(scene.item("sheet")->isVisible());
     EXPECT_TRUE(pageButton->hasActiveFocus());
+}
+
+TEST(ModalCard, TheUpdateSheetStartsOnTheUpdateAndTellsAScreenReaderWhatItUpdates) {
+    SheetScene scene;
+    ASSERT_TRUE(scene.window);
+    QAccessible::setActive(true);
+    scene.open();
+    EXPECT_EQ(scene.window->activeFocusItem(), scene.item("sheetPrimary"));
+    QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(scene.item("sheetCard"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+    EXPECT_EQ(dialog->text(QAccessible::Name), QStringLiteral("نسخه ۳.۲.۱ منتشر شد!"));
+    EXPECT_EQ(dialog->text(QAccessible::Description),
+              QStringLiteral("Lumina Photo، آخرین نسخه برای دانلود آماده است، حجم دانلود: ۴۱ مگابایت"));
+    QTest::keyClick(scene.window, Qt::Key_Space);
+    EXPECT_EQ(scene.root->property("updates").toInt(), 1);
 }

@@ -7,6 +7,7 @@
 #include "DrivenApp.h"
 #include "Platform/StatusItem.h"
 #include "StandInSignIn.h"
+#include "Views/Auth/SignInCard.h"
 
 #include <QAccessible>
 #include <QHash>
@@ -509,4 +510,83 @@ TEST_F(AccessibleTree, LayeredScreensReadOnlyThePageOnTopAndTheOfflinePlaceholde
     EXPECT_TRUE(read(QAccessible::Heading, title)) << title.toStdString();
     EXPECT_TRUE(read(QAccessible::StaticText, line)) << line.toStdString();
     EXPECT_TRUE(read(QAccessible::AlertMessage, sentence)) << sentence.toStdString();
+}
+
+namespace {
+
+// The dialogs a screen reader finds shown in the window's tree: each one's name and description.
+void collectDialogs(QAccessibleInterface *node, QList<QPair<QString, QString>> &out, int depth = 0) {
+    if (!shown(node) || depth > 200)
+        return;
+    if (node->role() == QAccessible::Dialog)
+        out.append({node->text(QAccessible::Name), node->text(QAccessible::Description)});
+    for (int i = 0; i < node->childCount(); ++i)
+        collectDialogs(node->child(i), out, depth + 1);
+}
+
+} // namespace
+
+// The questions and cards that speak beyond their titles: the hardware warning before a download,
+// the sign-in card's steps and the connection-help sheet are each read as a dialog named by its
+// title and described by what it says.
+TEST_F(AccessibleTree, EveryDialogIsNamedByItsTitleAndDescribedByItsMessage) {
+    const auto dialogs = [&] {
+        QAccessible::setActive(true);
+        EXPECT_TRUE(nextFrame(window));
+        QList<QPair<QString, QString>> out;
+        collectDialogs(QAccessible::queryAccessibleInterface(window), out);
+        return out;
+    };
+    const auto reads = [&](const QString &name, const QString &description) {
+        const QList<QPair<QString, QString>> shownNow = dialogs();
+        if (shownNow.contains(qMakePair(name, description)))
+            return ::testing::AssertionSuccess();
+        auto failure = ::testing::AssertionFailure()
+                       << "no dialog \"" << name.toStdString() << "\" described \""
+                       << description.toStdString() << "\"; shown:";
+        for (const auto &[n, d] : shownNow)
+            failure << "\n  \"" << n.toStdString() << "\": \"" << d.toStdString() << '"';
+        return failure;
+    };
+
+    // Downloading a version that needs a newer macOS than the one judged.
+    app->appState().navigateToSoftware(QStringLiteral("termi-kit"));
+    ASSERT_TRUE(waitForItem("heroPill"));
+    click("heroDownloadButton");
+    ASSERT_TRUE(waitForItem("hardWarningMessage"));
+    const QVariantMap warning = item("appDetailView")->property("hardWarning").toMap();
+    ASSERT_FALSE(warning.value("message").toString().isEmpty());
+    EXPECT_TRUE(reads(warning.value("title").toString(), warning.value("message").toString()));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return item("hardWarningMessage") == nullptr; }));
+
+    // The sign-in card, at its first two steps.
+    app->appState().clearNavigation();
+    ASSERT_TRUE(waitForItem("signInButton"));
+    click("signInButton");
+    ASSERT_TRUE(waitForItem("mobileStep"));
+    EXPECT_TRUE(
+        reads(QStringLiteral("ورود"),
+              QStringLiteral("جهت ورود به حساب کاربری یا ساخت حساب جدید شماره موبایل خود را وارد کنید")));
+    ASSERT_TRUE(settleUntil([&] { return item("mobileField") && focusInside(item("mobileField")); }));
+    type(QStringLiteral("09120000000"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitForItem("codeStep"));
+    auto *card = window->findChild<SignInCard *>();
+    ASSERT_NE(card, nullptr);
+    ASSERT_FALSE(card->codeSubtitle().isEmpty());
+    EXPECT_TRUE(reads(QStringLiteral("کد تایید"), card->codeSubtitle()));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return item("loginView") == nullptr; }));
+
+    // The connection help: what its header says of the connection.
+    app->appState().setShowConnectionHelp(true);
+    QQuickItem *hero = nullptr;
+    ASSERT_TRUE(settleUntil([&] {
+        hero = itemIn(itemIn(window->contentItem(), "offlineView"), "hero");
+        return hero != nullptr;
+    }));
+    EXPECT_TRUE(reads(QStringLiteral("عیب‌یابی اتصال"),
+                      hero->property("title").toString() + QStringLiteral(". ") +
+                          hero->property("message").toString()));
 }

@@ -3,6 +3,7 @@
 // back and forward through the opened pages.
 
 #include "DrivenApp.h"
+#include "Views/Apps/AppDetailPage.h"
 #include "Views/MainWindowController.h"
 #include "Views/Search/SearchOverlay.h"
 #include "Views/Search/SpotlightLayout.h"
@@ -14,6 +15,7 @@
 #include <QQmlProperty>
 
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWheelEvent>
 
@@ -288,6 +290,15 @@ TEST_F(Driven, TheMenusShowTheirShortcuts) {
 
 namespace {
 
+// Calls `call` when the signal it is connected to fires: a watch on a QML property's change.
+class NotifyProbe : public QObject {
+    Q_OBJECT
+public:
+    std::function<void()> call;
+public slots:
+    void fire() { call(); }
+};
+
 // The main window on a desktop whose reduced-motion preference the test sets.
 class DrivenOnDesktop : public DrivenApp {
 protected:
@@ -366,6 +377,122 @@ TEST_F(DrivenOnDesktop, TheSignInCardAndSearchFadeUnlessMotionIsReduced) {
         ASSERT_TRUE(settleUntil([&] { return !controller->searchPresented(); }));
         EXPECT_EQ(seen.loaded, !reduce);
         ASSERT_TRUE(settleUntil([&] { return settled(search, false); }));
+    }
+}
+
+// The item page's screenshot viewer and versions modal fade in and out, taking no input and
+// giving the focus back the moment they start to leave. Each screenshot comes in from 0.98 of
+// its size as it fades in while the one it replaces fades out, and the viewer keeps the last
+// one as it goes. With reduced motion all of it comes and goes at once.
+TEST_F(DrivenOnDesktop, TheScreenshotViewerAndTheVersionsModalFadeUnlessMotionIsReduced) {
+    app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
+    ASSERT_TRUE(waitForItem("screenshotThumb_0"));
+    ASSERT_TRUE(waitForItem("otherVersionsButton"));
+    QQuickItem *detail = item("appDetailView");
+    // Shown or not.
+    const std::function<QQuickItem *(QQuickItem *, const char *)> part =
+        [&](QQuickItem *root, const char *name) -> QQuickItem * {
+        if (root->objectName() == QLatin1String(name))
+            return root;
+        for (QQuickItem *child : root->childItems())
+            if (QQuickItem *found = part(child, name))
+                return found;
+        return nullptr;
+    };
+    QQuickItem *viewerLayer = part(detail, "screenshotViewerLayer");
+    QQuickItem *modalLayer = part(detail, "versionsModalLayer");
+    QQuickItem *viewer = part(detail, "screenshotViewer");
+    QQuickItem *slideA = part(detail, "viewerSlideA");
+    QQuickItem *slideB = part(detail, "viewerSlideB");
+    ASSERT_TRUE(viewerLayer && modalLayer && viewer && slideA && slideB);
+    const auto front = [&] { return viewer->property("front").value<QQuickItem *>(); };
+    const auto behind = [&] { return front() == slideA ? slideB : slideA; };
+
+    // How a layer and the focus stood the moment the layer was asked to come or to go.
+    struct Seen {
+        double opacity = -1;
+        bool drawn = false;
+        bool takesInput = false;
+        QPointer<QQuickItem> focus;
+    };
+    Seen seen;
+    auto *page = detail->property("page").value<AppDetailPage *>();
+    ASSERT_NE(page, nullptr);
+    const auto look = [&](QQuickItem *layer) {
+        seen = Seen{layer->opacity(), layer->isVisible(), layer->isEnabled(), focused()};
+    };
+    const QMetaObject::Connection onViewer = QObject::connect(
+        page, &AppDetailPage::selectedScreenshotIndexChanged, window, [&] { look(viewerLayer); });
+    const QMetaObject::Connection onModal = QObject::connect(
+        page, &AppDetailPage::versionsModalVisibleChanged, window, [&] { look(modalLayer); });
+    const auto unwatch = qScopeGuard([&] {
+        QObject::disconnect(onViewer);
+        QObject::disconnect(onModal);
+    });
+    // How the screenshots stood the moment one was put in front.
+    struct Slides {
+        double frontScale = -1;
+        double frontOpacity = -1;
+        double behindOpacity = -1;
+    };
+    Slides slides;
+    NotifyProbe probe;
+    probe.call = [&] {
+        slides =
+            Slides{front()->scale(), front()->opacity(), behind()->isVisible() ? behind()->opacity() : 0};
+    };
+    ASSERT_TRUE(QQmlProperty(viewer, QStringLiteral("front")).connectNotifySignal(&probe, SLOT(fire())));
+
+    for (const bool reduce : {false, true}) {
+        SCOPED_TRACE(reduce ? "reduced motion" : "full motion");
+        desktop.setReduceMotion(reduce);
+        ASSERT_EQ(app->appearance().reduceMotion(), reduce);
+
+        // Opened from its thumbnail by the keyboard.
+        QQuickItem *thumb = item("screenshotThumb_0");
+        ASSERT_NE(thumb, nullptr);
+        thumb->forceActiveFocus(Qt::TabFocusReason);
+        key(Qt::Key_Return);
+        EXPECT_TRUE(seen.takesInput);
+        EXPECT_EQ(seen.opacity, reduce ? 1 : 0);
+        EXPECT_DOUBLE_EQ(slides.frontScale, reduce ? 1 : 0.98);
+        EXPECT_EQ(slides.frontOpacity, reduce ? 1 : 0);
+        ASSERT_TRUE(settleUntil([&] { return viewerLayer->opacity() == 1 && front()->opacity() == 1; }));
+        EXPECT_DOUBLE_EQ(front()->scale(), 1);
+
+        // The next screenshot comes in as the first one leaves.
+        const QString first = front()->property("url").toString();
+        key(Qt::Key_Right);
+        EXPECT_NE(front()->property("url").toString(), first);
+        EXPECT_DOUBLE_EQ(slides.frontScale, reduce ? 1 : 0.98);
+        EXPECT_EQ(slides.frontOpacity, reduce ? 1 : 0);
+        EXPECT_EQ(slides.behindOpacity, reduce ? 0 : 1);
+        ASSERT_TRUE(settleUntil([&] { return front()->opacity() == 1 && !behind()->isVisible(); }));
+
+        // Escape: the viewer takes no input and the thumbnail has the focus back at once; the
+        // second screenshot stays while the viewer fades.
+        const QString second = front()->property("url").toString();
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(seen.takesInput);
+        EXPECT_EQ(seen.opacity, reduce ? 0 : 1);
+        EXPECT_EQ(seen.focus, thumb) << "a leaving viewer keeps the keyboard";
+        if (!reduce)
+            EXPECT_EQ(front()->property("url").toString(), second);
+        ASSERT_TRUE(settleUntil([&] { return !viewerLayer->isVisible(); }));
+
+        // The versions modal, from its button.
+        QQuickItem *opener = item("otherVersionsButton");
+        opener->forceActiveFocus(Qt::TabFocusReason);
+        key(Qt::Key_Return);
+        EXPECT_TRUE(seen.takesInput);
+        EXPECT_EQ(seen.opacity, reduce ? 1 : 0);
+        ASSERT_TRUE(
+            settleUntil([&] { return modalLayer->opacity() == 1 && focusInside(item("versionsPanel")); }));
+        key(Qt::Key_Escape);
+        EXPECT_FALSE(seen.takesInput);
+        EXPECT_EQ(seen.opacity, reduce ? 0 : 1);
+        EXPECT_EQ(seen.focus, opener) << "a leaving modal keeps the keyboard";
+        ASSERT_TRUE(settleUntil([&] { return !modalLayer->isVisible(); }));
     }
 }
 
@@ -448,3 +575,5 @@ TEST_F(Driven, TheScreenshotRowTurnsByAnUprightWheelAndByItsArrows) {
     ASSERT_NE(tabTo(QStringLiteral("screenshotThumb_2"), 20, Qt::Key_Backtab), nullptr);
     EXPECT_TRUE(settleUntil([&] { return page() == last && whole(2); }));
 }
+
+#include "DrivenWindowTest.moc"

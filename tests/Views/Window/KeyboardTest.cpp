@@ -899,6 +899,69 @@ TEST_F(Keyboard, TheFocusGoesBackToWhatOpenedTheSignInCard) {
     ASSERT_TRUE(settleUntil([&] { return item("loginView") == nullptr; }, 20000));
     ASSERT_TRUE(settleUntil([&] { return focused() && focused() == item("accountButton"); }))
         << "focus on " << nameOf(focused()).toStdString();
+
+    // Signed out again, an item page's "دریافت" by the keyboard: signing in closes the card and
+    // starts the download, and the control that opened the card, now its progress ring, has the
+    // focus.
+    runTask(app->appState().auth()->logout());
+    ASSERT_TRUE(waitForItem("signInButton"));
+    Answer slow;
+    slow.options = QJsonObject{{"bytesPerSecond", 20000}};
+    ASSERT_TRUE(svc.script("GET /files/*", slow));
+    app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
+    ASSERT_TRUE(waitForItem("otherVersionsButton"));
+    QQuickItem *download = item("heroDownloadButton");
+    ASSERT_NE(download, nullptr);
+    download->forceActiveFocus(Qt::TabFocusReason);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(waitForItem("mobileStep"));
+    ASSERT_TRUE(settleUntil([&] { return focusInside(item("mobileField")); }));
+    type(QStringLiteral("09120000000"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return item("entry") && item("entry")->hasActiveFocus(); }, 20000));
+    type(QStringLiteral("12345"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return item("loginView") == nullptr; }, 20000));
+    ASSERT_TRUE(settleUntil([&] { return itemIn(download, "downloadRing") != nullptr; }, 20000));
+    ASSERT_TRUE(settleUntil([&] { return focusInside(download); }))
+        << "focus on " << nameOf(focused()).toStdString();
+    EXPECT_NE(item("focusRing"), nullptr);
+}
+
+// The question before downloading a version this machine cannot run, answered by the keyboard:
+// the focus starts on "دانلود به هر حال" and Tab keeps to the question's two buttons; Escape
+// requests nothing and gives the focus back to the download button; Return downloads.
+TEST_F(Keyboard, TheHardwareWarningStartsOnItsDefaultButton) {
+    signInAgainst(svc, *app->appState().auth());
+    DownloadService &downloads = *app->appState().downloads();
+    app->appState().navigateToSoftware(QStringLiteral("termi-kit"));
+    ASSERT_TRUE(waitForItem("heroPill"));
+    QQuickItem *download = item("heroDownloadButton");
+    ASSERT_NE(download, nullptr);
+    download->forceActiveFocus(Qt::TabFocusReason);
+    const auto onButton = [&](const char *name) {
+        return focused() && focused()->objectName() == QLatin1String(name);
+    };
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return item("hardWarningMessage") != nullptr; }));
+    ASSERT_TRUE(settleUntil([&] { return onButton("downloadAnywayButton"); }))
+        << "focus on " << nameOf(focused()).toStdString();
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(onButton("cancelWarningButton")) << "focus on " << nameOf(focused()).toStdString();
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(onButton("downloadAnywayButton")) << "focus on " << nameOf(focused()).toStdString();
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return item("hardWarningMessage") == nullptr; }));
+    ASSERT_TRUE(settleUntil([&] { return focused() == download; }))
+        << "focus on " << nameOf(focused()).toStdString();
+    EXPECT_EQ(downloads.count(), 0);
+
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return onButton("downloadAnywayButton"); }))
+        << "focus on " << nameOf(focused()).toStdString();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return downloads.count() == 1; }, 20000));
+    ASSERT_TRUE(settleUntil([&] { return item("hardWarningMessage") == nullptr; }));
 }
 
 // A section chosen by its shortcut or on the sidebar by Return, Space or a click: its page takes
