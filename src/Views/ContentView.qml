@@ -33,6 +33,12 @@ Item {
         color: Theme.background
     }
 
+    Timer {
+        id: buildSoon
+        interval: 0
+        onTriggered: frameLoader.build()
+    }
+
     // The frame, built again from scratch when the font family or size changes.
     Loader {
         id: frameLoader
@@ -85,7 +91,7 @@ Item {
         }
         // On the next turn: what changed the font (a size chosen by the arrows) first finishes,
         // keyboard included, in the frame it came from.
-        onIdentityChanged: Qt.callLater(frameLoader.build)
+        onIdentityChanged: buildSoon.restart()
         Component.onCompleted: build()
     }
 

@@ -19,11 +19,6 @@ RowLayout {
     // forward move its pages, and does its page take the keyboard.
     readonly property bool seen: frame.OnScreen.shown
 
-    // How many of the layers have faded in whole: what lies under the topmost of them is covered,
-    // and hidden (a screen reader would read it as shown under the page on top). A layer that goes
-    // uncovers the one below at once.
-    property int settledLayers: 0
-
     // The page on top: the last detail page opened, or the section's root page.
     function topPage(): Item {
         if (frame.layerCount > 0) {
@@ -104,10 +99,7 @@ RowLayout {
     }
 
     // A page opened from the search overlay takes the focus when the overlay goes.
-    onLayerCountChanged: {
-        frame.settledLayers = Math.min(frame.settledLayers, frame.layerCount)
-        frame.requestPageFocus(frame.controller !== null && frame.controller.searchPresented)
-    }
+    onLayerCountChanged: frame.requestPageFocus(frame.controller !== null && frame.controller.searchPresented)
     Connections {
         target: AppState
         function onSectionChanged() {
@@ -189,7 +181,9 @@ RowLayout {
             z: 1
 
             property real room: 0
-            Binding on room {
+            Binding {
+                target: bannerRoom
+                property: "room"
                 when: !pageHold.held
                 value: banner.implicitHeight
                 restoreMode: Binding.RestoreNone
@@ -222,9 +216,6 @@ RowLayout {
                 anchors.fill: parent
                 opacity: frame.layerCount === 0 ? 1 : 0
                 enabled: frame.layerCount === 0
-                // Out of the screen reader's reach (and of the keyboard's) once a layer covers it
-                // whole; back at once when the last layer goes, as it fades in again.
-                visible: frame.settledLayers === 0
 
                 property string loadedSection
 
@@ -289,15 +280,8 @@ RowLayout {
                     z: depth
                     color: Theme.background
                     opacity: 0
-                    // Hidden, for the screen reader as for the eye, once the layer above has
-                    // faded in over it.
-                    visible: frame.settledLayers <= detailLayer.index + 1
 
                     Component.onCompleted: opacity = 1
-                    onOpacityChanged: {
-                        if (detailLayer.opacity === 1)
-                            frame.settledLayers = Math.max(frame.settledLayers, Math.min(detailLayer.index + 1, frame.layerCount))
-                    }
 
                     Behavior on opacity {
                         NumberAnimation { duration: 250; easing.type: Easing.OutCubic }

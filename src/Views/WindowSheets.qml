@@ -83,13 +83,11 @@ Item {
             }
             // The website's address, a link read by the address itself.
             TextLink {
-                id: aboutWebsite
                 objectName: "aboutWebsite"
                 Layout.alignment: Qt.AlignHCenter
-                readonly property string address: AppInfo.websiteAddress
-                title: aboutWebsite.address
+                title: AppInfo.websiteAddress
                 Accessible.role: Accessible.Link
-                onClicked: Qt.openUrlExternally(aboutWebsite.address)
+                onClicked: Qt.openUrlExternally(AppInfo.websiteAddress)
             }
             SheetButton {
                 objectName: "aboutClose"

@@ -175,12 +175,18 @@ AbstractButton {
         id: menu
         objectName: "downloadMenu"
         Repeater {
-            model: [
-                { title: "مکث", action: "pause", shown: downloadState.canPause },
-                { title: "ادامه", action: "resume", shown: downloadState.canResume },
-                { title: "لغو دانلود…", action: "requestCancel", shown: downloadState.canCancel },
-                { title: "نمایش در پوشه", action: "reveal", shown: downloadState.canReveal }
-            ].filter(entry => entry.shown)
+            model: {
+                const entries = []
+                if (downloadState.canPause)
+                    entries.push({ title: "مکث", action: "pause" })
+                if (downloadState.canResume)
+                    entries.push({ title: "ادامه", action: "resume" })
+                if (downloadState.canCancel)
+                    entries.push({ title: "لغو دانلود…", action: "requestCancel" })
+                if (downloadState.canReveal)
+                    entries.push({ title: "نمایش در پوشه", action: "reveal" })
+                return entries
+            }
             delegate: MenuItem {
                 id: entry
                 required property var modelData

@@ -3,30 +3,10 @@
 #include "Services/UserPresence.h"
 
 #include <QEasingCurve>
-#include <QTimer>
 
 #include <cmath>
 
 namespace {
-
-class TimerTicker final : public Ticker {
-public:
-    explicit TimerTicker(QObject *owner)
-        : m_timer(new QTimer(owner)) {
-        m_timer->setObjectName(QStringLiteral("errorMotion"));
-    }
-    void start(int intervalMs, std::function<void()> onTick) override {
-        m_timer->stop();
-        m_timer->disconnect();
-        QObject::connect(m_timer, &QTimer::timeout, std::move(onTick));
-        m_timer->start(intervalMs);
-    }
-    void stop() override { m_timer->stop(); }
-    bool isRunning() const override { return m_timer->isActive(); }
-
-private:
-    QTimer *m_timer;
-};
 
 ErrorMotion::TickerFactory &tickerFactory() {
     static ErrorMotion::TickerFactory factory;
@@ -60,7 +40,7 @@ qint64 nextLit(qint64 time) {
 
 ErrorMotion::ErrorMotion(QObject *parent)
     : QObject(parent)
-    , m_ticker(tickerFactory() ? tickerFactory()() : std::make_unique<TimerTicker>(this)) {}
+    , m_ticker(tickerFactory() ? tickerFactory()() : Ticker::timer(this, QStringLiteral("errorMotion"))) {}
 
 ErrorMotion::~ErrorMotion() {
     m_ticker->stop();

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+
+class QObject;
+class QString;
 
 // A repeating tick, for what moves on screen in steps (a slider's advance and fade, the error
 // view's drawing); tests put a clock of their own in its place.
@@ -11,4 +15,8 @@ public:
     virtual void start(int intervalMs, std::function<void()> onTick) = 0;
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
+
+    // A timer of the event loop named `name`, a child of `owner` (so it shows among the objects
+    // of the view that holds the owner).
+    static std::unique_ptr<Ticker> timer(QObject *owner, const QString &name);
 };

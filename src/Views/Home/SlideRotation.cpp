@@ -3,32 +3,10 @@
 #include "Services/UserPresence.h"
 
 #include <QEasingCurve>
-#include <QTimer>
 
 #include <algorithm>
 
 namespace {
-
-// A timer of the event loop, a child of the rotation it ticks for (so it shows among the objects
-// of the view that holds the rotation).
-class TimerTicker final : public Ticker {
-public:
-    TimerTicker(QObject *owner, const QString &name)
-        : m_timer(new QTimer(owner)) {
-        m_timer->setObjectName(name);
-    }
-    void start(int intervalMs, std::function<void()> onTick) override {
-        m_timer->stop();
-        m_timer->disconnect();
-        QObject::connect(m_timer, &QTimer::timeout, std::move(onTick));
-        m_timer->start(intervalMs);
-    }
-    void stop() override { m_timer->stop(); }
-    bool isRunning() const override { return m_timer->isActive(); }
-
-private:
-    QTimer *m_timer;
-};
 
 SlideRotation::TickerFactory &tickerFactory() {
     static SlideRotation::TickerFactory factory;
@@ -38,7 +16,7 @@ SlideRotation::TickerFactory &tickerFactory() {
 std::unique_ptr<Ticker> makeTicker(QObject *owner, const QString &name) {
     if (tickerFactory())
         return tickerFactory()();
-    return std::make_unique<TimerTicker>(owner, name);
+    return Ticker::timer(owner, name);
 }
 
 } // namespace

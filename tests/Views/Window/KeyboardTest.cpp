@@ -879,6 +879,19 @@ TEST_F(Keyboard, TheFocusGoesBackToWhatOpenedTheSignInCard) {
         ASSERT_TRUE(settleUntil([&] { return focused() == opener; }))
             << "focus on " << nameOf(focused()).toStdString();
     };
+    // Return on the opener, then the number and the code typed, each step sent with Return.
+    const auto signInFrom = [&](QQuickItem *opener) {
+        ASSERT_EQ(focused(), opener);
+        key(Qt::Key_Return);
+        ASSERT_TRUE(waitForItem("mobileStep"));
+        ASSERT_TRUE(settleUntil([&] { return focusInside(item("mobileField")); }));
+        type(QStringLiteral("09120000000"));
+        key(Qt::Key_Return);
+        ASSERT_TRUE(settleUntil([&] { return item("entry") && item("entry")->hasActiveFocus(); }, 20000));
+        type(QStringLiteral("12345"));
+        key(Qt::Key_Return);
+        ASSERT_TRUE(settleUntil([&] { return item("loginView") == nullptr; }, 20000));
+    };
     signIn->forceActiveFocus(Qt::TabFocusReason);
     openAndEscape(signIn);
 
@@ -888,15 +901,7 @@ TEST_F(Keyboard, TheFocusGoesBackToWhatOpenedTheSignInCard) {
     openAndEscape(get);
 
     signIn->forceActiveFocus(Qt::TabFocusReason);
-    key(Qt::Key_Return);
-    ASSERT_TRUE(waitForItem("mobileStep"));
-    ASSERT_TRUE(settleUntil([&] { return focusInside(item("mobileField")); }));
-    type(QStringLiteral("09120000000"));
-    key(Qt::Key_Return);
-    ASSERT_TRUE(settleUntil([&] { return item("entry") && item("entry")->hasActiveFocus(); }, 20000));
-    type(QStringLiteral("12345"));
-    key(Qt::Key_Return);
-    ASSERT_TRUE(settleUntil([&] { return item("loginView") == nullptr; }, 20000));
+    ASSERT_NO_FATAL_FAILURE(signInFrom(signIn));
     ASSERT_TRUE(settleUntil([&] { return focused() && focused() == item("accountButton"); }))
         << "focus on " << nameOf(focused()).toStdString();
 
@@ -913,15 +918,7 @@ TEST_F(Keyboard, TheFocusGoesBackToWhatOpenedTheSignInCard) {
     QQuickItem *download = item("heroDownloadButton");
     ASSERT_NE(download, nullptr);
     download->forceActiveFocus(Qt::TabFocusReason);
-    key(Qt::Key_Return);
-    ASSERT_TRUE(waitForItem("mobileStep"));
-    ASSERT_TRUE(settleUntil([&] { return focusInside(item("mobileField")); }));
-    type(QStringLiteral("09120000000"));
-    key(Qt::Key_Return);
-    ASSERT_TRUE(settleUntil([&] { return item("entry") && item("entry")->hasActiveFocus(); }, 20000));
-    type(QStringLiteral("12345"));
-    key(Qt::Key_Return);
-    ASSERT_TRUE(settleUntil([&] { return item("loginView") == nullptr; }, 20000));
+    ASSERT_NO_FATAL_FAILURE(signInFrom(download));
     ASSERT_TRUE(settleUntil([&] { return itemIn(download, "downloadRing") != nullptr; }, 20000));
     ASSERT_TRUE(settleUntil([&] { return focusInside(download); }))
         << "focus on " << nameOf(focused()).toStdString();
