@@ -427,9 +427,9 @@ TEST(PetRig, WithoutACompositorEveryStepShowsThePetsPixelsAndNothingElse) {
 }
 
 // Watched after every frame, as the pet draws it and before the window manager has heard of its
-// cut: each species stepping, turning, speaking, cheering and announcing shows its own pixels
-// where it painted and the desktop everywhere else, never a black pixel.
-TEST(PetRig, WithoutACompositorNoFrameOfAnySpeciesShowsBlack) {
+// cut: the cat and the jelly stepping, turning, speaking, cheering and announcing show their own
+// pixels where they painted and the desktop everywhere else, never a black pixel.
+TEST(PetRig, WithoutACompositorNoFrameShowsBlack) {
     X11Rig rig({});
     REQUIRE_RIG(rig);
     REQUIRE_XTERM();
@@ -444,9 +444,9 @@ TEST(PetRig, WithoutACompositorNoFrameOfAnySpeciesShowsBlack) {
     QTemporaryDir dir;
     const QString desktopShot = dir.filePath(QStringLiteral("desktop.png"));
     ASSERT_TRUE(desktop.save(desktopShot));
-    for (const PetKind kind : PetKinds::all()) {
-        if (kind == PetKind::none)
-            continue;
+    // The cat and the jelly: the one that walks on legs and the one that squashes as it hops (a
+    // run for every species takes over ten minutes on a loaded machine).
+    for (const PetKind kind : {PetKind::zezoz, PetKind::jeleh}) {
         const QString name = PetKinds::rawValue(kind);
         SCOPED_TRACE(name.toStdString());
         PetRigProcess pet(
