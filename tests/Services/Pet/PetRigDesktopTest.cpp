@@ -356,6 +356,19 @@ QString shownWrongly(X11Rig &rig, PetRigProcess &pet, const QImage &desktop, con
     return {};
 }
 
+// The desktop behind the pet, once the terminal has drawn and holds still (two shots alike); a
+// null image when it never does.
+QImage stillDesktop(X11Rig &rig) {
+    QImage desktop, previous;
+    const bool still = waitUntil(
+        [&] {
+            previous = std::exchange(desktop, screenOf(*rig.x));
+            return !desktop.isNull() && desktop == previous;
+        },
+        30000);
+    return still ? desktop : QImage();
+}
+
 } // namespace
 
 TEST(PetRig, WithoutACompositorEveryStepShowsThePetsPixelsAndNothingElse) {
@@ -363,14 +376,8 @@ TEST(PetRig, WithoutACompositorEveryStepShowsThePetsPixelsAndNothingElse) {
     REQUIRE_RIG(rig);
     REQUIRE_XTERM();
     ASSERT_TRUE(terminalBehindTheStrip(rig));
-    // The desktop behind the pet, once the terminal has drawn and holds still.
-    QImage desktop, previous;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            previous = std::exchange(desktop, screenOf(*rig.x));
-            return !desktop.isNull() && desktop == previous;
-        },
-        30000));
+    const QImage desktop = stillDesktop(rig);
+    ASSERT_FALSE(desktop.isNull());
     QTemporaryDir dir;
     for (const char *kind : {"zezoz", "jeleh"}) {
         SCOPED_TRACE(kind);
@@ -434,13 +441,8 @@ TEST(PetRig, WithoutACompositorNoFrameShowsBlack) {
     REQUIRE_RIG(rig);
     REQUIRE_XTERM();
     ASSERT_TRUE(terminalBehindTheStrip(rig));
-    QImage desktop, previous;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            previous = std::exchange(desktop, screenOf(*rig.x));
-            return !desktop.isNull() && desktop == previous;
-        },
-        30000));
+    const QImage desktop = stillDesktop(rig);
+    ASSERT_FALSE(desktop.isNull());
     QTemporaryDir dir;
     const QString desktopShot = dir.filePath(QStringLiteral("desktop.png"));
     ASSERT_TRUE(desktop.save(desktopShot));
