@@ -218,11 +218,10 @@ void PetPanel::paintEvent(QPaintEvent *event) {
 void PetPanel::scheduleNext(bool composited) {
     const double next = m_stage.settle(!composited);
     if (next == 0) {
-        const double hz = screen() ? std::max(30.0, screen()->refreshRate()) : 60.0;
         constexpr double ahead = 0.05;
         const double t = m_stage.now();
-        const double pace = framePace(m_stage.drawnBoxes(t), m_stage.drawnBoxes(t + ahead), ahead, hz,
-                                      composited ? floorRate : solidFloorRate);
+        const double pace = framePace(m_stage.drawnBoxes(t), m_stage.drawnBoxes(t + ahead), ahead,
+                                      ceilingRate, composited ? floorRate : solidFloorRate);
         m_driver.start(std::max(1, int(std::lround(pace * 1000))));
     } else if (std::isfinite(next)) {
         m_driver.start(std::max(1, int(std::ceil(next * 1000))));
@@ -232,8 +231,8 @@ void PetPanel::scheduleNext(bool composited) {
 }
 
 double PetPanel::framePace(const QList<QRectF> &now, const QList<QRectF> &later, double ahead,
-                           double displayRate, double floor) {
-    const double fastest = 1.0 / displayRate;
+                           double fastestRate, double floor) {
+    const double fastest = 1.0 / fastestRate;
     if (now.size() != later.size() || ahead <= 0)
         return fastest;
     double moved = 0; // pixels, the largest change of any edge

@@ -3,7 +3,8 @@
 // The pet's floating window: a transparent raster window that draws the pet's stage and hands the
 // pointer to its controller. One timer drives the drawing: while something moves it runs at one
 // frame for each pixel of motion of the fastest layer (the pixel art shows nothing in between),
-// between the display's pace and a floor for fades, wakes once for the next frame change of a
+// between a ceiling (a faster walk steps a little more than a pixel a frame) and a floor for
+// fades, wakes once for the next frame change of a
 // frame loop, and stops when nothing is due. Each frame draws again only where layers were or
 // are (the rest of the window keeps its pixels). After each drawing the window's input region
 // follows the drawn layers, so clicks elsewhere reach the windows below. Where no compositor
@@ -56,17 +57,21 @@ public:
     // The picture those pixels come from (device pixels); null while a compositor blends the window.
     QImage solidPicture() const { return m_paintedComposited == false ? m_picture : QImage(); }
 
+    // The fastest pace of drawing, frames per second. A walk of 40 to 60 pixels a second then steps
+    // two pixels now and then, which does not show at this pace; a frame for every pixel cost
+    // half as much again, for every species, with a compositor and without.
+    static constexpr double ceilingRate = 30;
     // The slowest pace of drawing while something moves, frames per second: fades and turns that
     // move no box still step this often.
     static constexpr double floorRate = 15;
     // The same without a compositor, where fades show nothing: only what moves no box at all.
     static constexpr double solidFloorRate = 2;
     // Seconds to the next frame while something moves: the time the fastest drawn box (`now`, and
-    // the same boxes `ahead` seconds later) takes to move a pixel, between one frame of `displayRate`
+    // the same boxes `ahead` seconds later) takes to move a pixel, between one frame of `fastestRate`
     // and one of `floor` (when no box moves: one of `floor`); boxes that come or go draw at the
-    // display's pace.
+    // fastest pace.
     static double framePace(const QList<QRectF> &now, const QList<QRectF> &later, double ahead,
-                            double displayRate, double floor = floorRate);
+                            double fastestRate, double floor = floorRate);
     // What a frame draws again: the boxes drawn before and now (y up, `height` high), in window
     // coordinates (y down), a pixel wider on every side for glows and smoothing.
     static QRegion changedArea(const QList<QRectF> &before, const QList<QRectF> &now, double height);
