@@ -288,8 +288,13 @@ public:
     // The regions go out with the window's next pixels, which follow at once: one write for
     // each frame.
     void setInputRegion(QWindow *window, const QRegion &region) override {
-        if (Panel *panel = of(window))
-            panel->window.setInputRegion(scaled(window, region));
+        Panel *panel = of(window);
+        if (!panel)
+            return;
+        panel->input = scaled(window, region);
+        panel->window.setInputRegion(panel->input);
+        if (m_compositor.running())
+            shape(*panel);
     }
 
     bool composited(QWindow *) override { return m_compositor.running(); }
@@ -338,13 +343,28 @@ private:
         X11PanelWindow window;
         ShowWatch shows;
         QRegion drawn;
+        QRegion input;
     };
 
+    // With a compositor the window is cut to the neighbourhood of its drawn layers: when the
+    // compositor stops, the server shows the window's own pixels before anyone hears of it, and
+    // the clear ones show black; cut so, that moment shows a little around the pet, not the whole
+    // strip. The cut is generous (a bubble popping in draws past its box) and snapped to a grid of
+    // cells, so that a walk cuts again only every few dozen pixels.
     void shape(Panel &panel) {
-        if (m_compositor.running())
-            panel.window.clearBoundingRegion();
-        else
+        if (!m_compositor.running()) {
             panel.window.setBoundingRegion(panel.drawn);
+            return;
+        }
+        constexpr int margin = 8, cell = 32;
+        const auto down = [](int v) { return (v >= 0 ? v / cell : -((-v + cell - 1) / cell)) * cell; };
+        QRegion near;
+        for (const QRect &r : panel.input) {
+            const QRect g = r.adjusted(-margin, -margin, margin, margin);
+            near += QRect(QPoint(down(g.left()), down(g.top())),
+                          QPoint(down(g.right()) + cell - 1, down(g.bottom()) + cell - 1));
+        }
+        panel.window.setBoundingRegion(near);
     }
 
     Panel *of(QWindow *window) {

@@ -107,20 +107,6 @@ QImage picture(QSize size, const QRect &pet) {
     return image;
 }
 
-QRegion shapeOf(X11Connection &x, xcb_window_t window, xcb_shape_kind_t kind) {
-    x.repliesRead();
-    QRegion region;
-    xcb_shape_get_rectangles_reply_t *reply =
-        xcb_shape_get_rectangles_reply(x.xcb(), xcb_shape_get_rectangles(x.xcb(), window, kind), nullptr);
-    if (!reply)
-        return region;
-    const xcb_rectangle_t *r = xcb_shape_get_rectangles_rectangles(reply);
-    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply); ++i)
-        region += QRect(r[i].x, r[i].y, r[i].width, r[i].height);
-    free(reply);
-    return region;
-}
-
 QString atomName(X11Connection &x, xcb_atom_t atom) {
     x.repliesRead();
     xcb_get_atom_name_reply_t *reply =

@@ -17,8 +17,10 @@
 #include <QFileInfo>
 #include <QList>
 #include <QProcess>
+#include <QRegion>
 #include <QString>
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
@@ -78,6 +80,22 @@ inline QList<xcb_atom_t> statesOf(X11Connection &x, xcb_window_t window) {
 }
 
 // The window's _NET_WM_DESKTOP; 0xFFFFFFFF is every desktop.
+// The window's cut of the kind asked for (its bounding or its input shape); a window never cut
+// answers its whole rectangle.
+inline QRegion shapeOf(X11Connection &x, xcb_window_t window, xcb_shape_kind_t kind) {
+    x.repliesRead();
+    QRegion region;
+    xcb_shape_get_rectangles_reply_t *reply =
+        xcb_shape_get_rectangles_reply(x.xcb(), xcb_shape_get_rectangles(x.xcb(), window, kind), nullptr);
+    if (!reply)
+        return region;
+    const xcb_rectangle_t *r = xcb_shape_get_rectangles_rectangles(reply);
+    for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply); ++i)
+        region += QRect(r[i].x, r[i].y, r[i].width, r[i].height);
+    free(reply);
+    return region;
+}
+
 inline std::optional<uint32_t> desktopOf(X11Connection &x, xcb_window_t window) {
     x.repliesRead();
     uint32_t desktop = 0;

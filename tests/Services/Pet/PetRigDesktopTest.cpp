@@ -446,9 +446,18 @@ TEST(PetRig, WithoutACompositorNoFrameShowsBlack) {
     QTemporaryDir dir;
     const QString desktopShot = dir.filePath(QStringLiteral("desktop.png"));
     ASSERT_TRUE(desktop.save(desktopShot));
-    // The cat and the jelly: the one that walks on legs and the one that squashes as it hops (a
-    // run for every species takes over ten minutes on a loaded machine).
-    for (const PetKind kind : {PetKind::zezoz, PetKind::jeleh}) {
+    // The cat and the jelly: the one that walks on legs and the one that squashes as it hops. A run
+    // for every species takes over ten minutes on a loaded machine: REVEZIZ_RIG_SPECIES asks for
+    // others ("all", or names joined by commas).
+    QList<PetKind> kinds{PetKind::zezoz, PetKind::jeleh};
+    if (const QString asked = qEnvironmentVariable("REVEZIZ_RIG_SPECIES"); !asked.isEmpty()) {
+        kinds.clear();
+        for (const PetKind kind : PetKinds::all())
+            if (kind != PetKind::none && (asked == QLatin1String("all") ||
+                                          asked.split(QLatin1Char(',')).contains(PetKinds::rawValue(kind))))
+                kinds.append(kind);
+    }
+    for (const PetKind kind : std::as_const(kinds)) {
         const QString name = PetKinds::rawValue(kind);
         SCOPED_TRACE(name.toStdString());
         PetRigProcess pet(
@@ -493,6 +502,38 @@ TEST(PetRig, WithoutACompositorNoFrameShowsBlack) {
         EXPECT_EQ(watched[3].toInt(), 0) << "black pixels, first wrong frame " << watched[4].toStdString();
         EXPECT_EQ(watched[2].toInt(), 0) << "frames not shown as drawn, first " << watched[4].toStdString();
     }
+}
+
+// With a compositor the window is cut to the neighbourhood of the pet's drawn layers: when the
+// compositor stops, the server shows the window's own pixels, clear ones black, before the pet
+// hears of it, and that moment shows the pet's boxes rather than the whole strip.
+TEST(PetRig, WithACompositorTheWindowIsCutToThePetNotTheStrip) {
+    X11Rig rig({.compositor = true});
+    REQUIRE_RIG(rig);
+    PetRigProcess pet = stillPet(rig);
+    std::optional<PetRigStatus> s = settled(pet);
+    ASSERT_TRUE(s);
+    const xcb_window_t window = pet.ask(QStringLiteral("window")).toUInt();
+    QRegion bounding, input;
+    const auto area = [](const QRegion &r) {
+        qint64 sum = 0;
+        for (const QRect &rect : r)
+            sum += qint64(rect.width()) * rect.height();
+        return sum;
+    };
+    // Read until the cut follows the drawn layers: the pet may still be drawing its first frame.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            bounding = shapeOf(*rig.x, window, XCB_SHAPE_SK_BOUNDING);
+            input = shapeOf(*rig.x, window, XCB_SHAPE_SK_INPUT);
+            return !input.isEmpty() && (input - bounding).isEmpty() &&
+                   area(bounding) < qint64(s->panel.width()) * s->panel.height() / 4;
+        },
+        30000))
+        << "bounding " << area(bounding) << " px, input " << area(input) << " px, window " << s->panel.width()
+        << "x" << s->panel.height();
+    EXPECT_TRUE((bounding - QRegion(input.boundingRect().adjusted(-40, -40, 40, 40))).isEmpty())
+        << "cut far beyond the drawn layers";
 }
 
 namespace {
