@@ -95,7 +95,8 @@ struct FlushedFile {
 };
 
 // Writes the stored list into the settings file on a thread of its own, so that the main thread
-// never waits for the disk: the file is written and flushed there. A list handed over while a
+// never waits for the disk: the file is written and flushed there, without holding what a read of
+// another setting waits for (SettingsFileWriter). A list handed over while a
 // write runs waits for it, and only the newest of those is written next. Folders and files handed
 // over with a list are flushed before that list is written.
 class ListWriter {
@@ -103,7 +104,10 @@ public:
     // Told on the writer's thread, after each write, of the last list it holds and of how long
     // the write took (milliseconds).
     using Landed = std::function<void(quint64 generation, qint64 tookMs)>;
-    ListWriter(QString settingsFile, QString key, FileSync *sync, Landed landed);
+    // `sync` flushes the files and folders handed over; `settingsSync` (none: the system's) the
+    // settings file's folder.
+    ListWriter(QString settingsFile, QString key, FileSync *sync, Landed landed,
+               FileSync *settingsSync = nullptr);
     // Writes what was handed over, then ends.
     ~ListWriter();
     ListWriter(const ListWriter &) = delete;
@@ -120,6 +124,7 @@ private:
     const QString m_file;
     const QString m_key;
     FileSync *const m_sync;
+    FileSync *const m_settingsSync;
     const Landed m_landed;
     std::mutex m_lock;
     std::condition_variable m_wake;

@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -367,6 +368,66 @@ TEST_F(DownloadStore, TheListIsWrittenAtMostOnceASecondAndAtQuit) {
     service.remove(added[100]);
     h.destroyService();
     EXPECT_EQ(stored().size(), 999);
+}
+
+namespace {
+// Holds each flush of the settings file's folder until released.
+class HeldSettingsFlush final : public FileSync {
+public:
+    bool syncData(const QString &, QString *) override { return true; }
+    bool syncFolder(const QString &, QString *) override {
+        ++entered;
+        if (release.tryAcquire(1, DownloadHarness::kPatienceMs))
+            ++released;
+        return true;
+    }
+    std::atomic<int> entered{0};
+    std::atomic<int> released{0};
+    QSemaphore release;
+};
+
+QString settingOnDisk(const QString &file, const QString &key) {
+    static int reads = 0;
+    const QString copy = file + QStringLiteral(".read-%1").arg(++reads);
+    QFile::remove(copy);
+    if (!QFile::copy(file, copy))
+        return {};
+    return QSettings(copy, QSettings::IniFormat).value(key).toString();
+}
+} // namespace
+
+// The list is written and flushed on the writer's thread: meanwhile the main thread reads and
+// changes other settings of the same file without waiting for the disk, and neither write loses
+// the other's.
+TEST(DownloadListWriter, TheMainThreadUsesTheSettingsWhileTheListIsFlushed) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("defaults.ini");
+    UserDefaults defaults(file);
+    defaults.setValue("reveziz.account", "before");
+    defaults.sync();
+    HeldSettingsFlush disk;
+    {
+        DownloadPersistence::ListWriter writer(file, "reveziz.downloads.v2", nullptr, {}, &disk);
+        writer.write("[1]");
+        ASSERT_TRUE(waitUntil([&] { return disk.entered == 1; }, DownloadHarness::kPatienceMs));
+        // The list is in the file before its folder is flushed, and every reader sees it.
+        EXPECT_EQ(settingOnDisk(file, "reveziz.downloads.v2"), "[1]");
+        EXPECT_EQ(defaults.string("reveziz.downloads.v2"), "[1]");
+        EXPECT_EQ(defaults.string("reveziz.account"), "before");
+        // A change written at the next turn of the event loop, as every change is.
+        defaults.setValue("reveziz.account", "after");
+        EXPECT_TRUE(waitUntil([&] { return settingOnDisk(file, "reveziz.account") == "after"; }));
+        disk.release.release();
+        writer.write("[2]");
+        disk.release.release();
+        writer.waitForAll();
+    }
+    // Each flush was let go by this case, not by the hold's patience.
+    EXPECT_EQ(disk.entered, 2);
+    EXPECT_EQ(disk.released, 2);
+    EXPECT_EQ(settingOnDisk(file, "reveziz.downloads.v2"), "[2]");
+    EXPECT_EQ(settingOnDisk(file, "reveziz.account"), "after");
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
 }
 
 namespace {
