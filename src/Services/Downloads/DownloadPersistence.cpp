@@ -275,7 +275,10 @@ ListWriter::ListWriter(QString settingsFile, QString key, FileSync *sync, Landed
     , m_sync(sync)
     , m_settingsSync(settingsSync ? settingsSync : &FileSync::system())
     , m_landed(std::move(landed))
-    , m_thread([this] { run(); }) {}
+    , m_thread([this] { run(); }) {
+    std::unique_lock lock(m_lock);
+    m_done.wait(lock, [this] { return m_opened; });
+}
 
 ListWriter::~ListWriter() {
     {
@@ -309,6 +312,8 @@ void ListWriter::run() {
     // and writes other settings of it without waiting for the disk.
     SettingsFileWriter settings(m_file, *m_settingsSync);
     std::unique_lock lock(m_lock);
+    m_opened = true;
+    m_done.notify_all();
     for (;;) {
         m_wake.wait(lock, [this] { return m_list || m_stopping; });
         if (!m_list)
@@ -419,6 +424,9 @@ void DownloadService::handList(const QStringList &foldersFirst, const QStringLis
     if (store.pacing)
         store.pacing->stop();
     if (!store.writer) {
+        // Settings changed in this turn are written here rather than by the writer as it opens
+        // the file: it would hold every read of the settings meanwhile.
+        defaults().sync();
         store.writer = std::make_unique<ListWriter>(
             defaults().fileName(), m_deps.persistenceKey, &fileSync(),
             [this](quint64 generation, qint64 tookMs) {

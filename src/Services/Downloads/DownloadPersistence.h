@@ -105,7 +105,10 @@ public:
     // the write took (milliseconds).
     using Landed = std::function<void(quint64 generation, qint64 tookMs)>;
     // `sync` flushes the files and folders handed over; `settingsSync` (none: the system's) the
-    // settings file's folder.
+    // settings file's folder. Returns once the thread has opened the settings file, which writes
+    // whatever another settings object of the file has not written yet: a caller with unwritten
+    // settings of its own writes them first (UserDefaults::sync), or the thread writes them and
+    // every reader of the file waits for that write.
     ListWriter(QString settingsFile, QString key, FileSync *sync, Landed landed,
                FileSync *settingsSync = nullptr);
     // Writes what was handed over, then ends.
@@ -135,7 +138,8 @@ private:
     quint64 m_handed = 0;
     quint64 m_written = 0;
     bool m_stopping = false;
-    std::thread m_thread; // last: starts once everything above is made
+    bool m_opened = false; // the thread has its settings object of the file
+    std::thread m_thread;  // last: starts once everything above is made
 };
 
 // A flushed file on its way into the downloads folder: its target is stored before it moves there.
