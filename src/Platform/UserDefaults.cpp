@@ -260,6 +260,12 @@ bool SettingsFileWriter::store(const QString &key, const QVariant &value, QStrin
         QFile::remove(copyPath);
         return fail(QStringLiteral("the copy of the settings file was not written"));
     }
+    // Qt flushes what it writes; the copy is flushed here as well (at little cost, its data is on
+    // the disk already) so that its data comes before its move whatever Qt does.
+    if (!m_sync.syncData(copyPath, error)) {
+        QFile::remove(copyPath);
+        return false;
+    }
     {
         const std::lock_guard lock(fileWrites());
         if (stampOf(m_file) != copied) {

@@ -64,7 +64,7 @@ private:
 // itself, moved into its place and its folder flushed. Made, used and destroyed on that thread.
 class SettingsFileWriter {
 public:
-    // `sync` flushes the file's folder and must outlive this object.
+    // `sync` flushes the file's copy and folder and must outlive this object.
     SettingsFileWriter(const QString &filePath, FileSync &sync);
     // Lets go of the file, writing it once more if something stored is not written yet.
     ~SettingsFileWriter();

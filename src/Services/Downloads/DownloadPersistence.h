@@ -105,7 +105,7 @@ public:
     // the write took (milliseconds).
     using Landed = std::function<void(quint64 generation, qint64 tookMs)>;
     // `sync` flushes the files and folders handed over; `settingsSync` (none: the system's) the
-    // settings file's folder. Returns once the thread has opened the settings file, which writes
+    // settings file's copy and folder. Returns once the thread has opened the settings file, which writes
     // whatever another settings object of the file has not written yet: a caller with unwritten
     // settings of its own writes them first (UserDefaults::sync), or the thread writes them and
     // every reader of the file waits for that write.

@@ -371,19 +371,22 @@ TEST_F(DownloadStore, TheListIsWrittenAtMostOnceASecondAndAtQuit) {
 }
 
 namespace {
-// Holds each flush of the settings file's folder until released.
+// Holds each flush of the settings file's copy and folder until released.
 class HeldSettingsFlush final : public FileSync {
 public:
-    bool syncData(const QString &, QString *) override { return true; }
-    bool syncFolder(const QString &, QString *) override {
+    bool syncData(const QString &, QString *) override { return hold(); }
+    bool syncFolder(const QString &, QString *) override { return hold(); }
+    std::atomic<int> entered{0};
+    std::atomic<int> released{0};
+    QSemaphore release;
+
+private:
+    bool hold() {
         ++entered;
         if (release.tryAcquire(1, DownloadHarness::kPatienceMs))
             ++released;
         return true;
     }
-    std::atomic<int> entered{0};
-    std::atomic<int> released{0};
-    QSemaphore release;
 };
 
 QString settingOnDisk(const QString &file, const QString &key) {
@@ -402,31 +405,40 @@ QString settingOnDisk(const QString &file, const QString &key) {
 TEST(DownloadListWriter, TheMainThreadUsesTheSettingsWhileTheListIsFlushed) {
     QTemporaryDir dir;
     const QString file = dir.filePath("defaults.ini");
+    const QString list = "reveziz.downloads.v2";
     UserDefaults defaults(file);
     defaults.setValue("reveziz.account", "before");
     defaults.sync();
     HeldSettingsFlush disk;
+    // A change is written at the next turn of the event loop, as every change is.
+    auto change = [&](const QString &value) {
+        defaults.setValue("reveziz.account", value);
+        return waitUntil([&] { return settingOnDisk(file, "reveziz.account") == value; });
+    };
     {
-        DownloadPersistence::ListWriter writer(file, "reveziz.downloads.v2", nullptr, {}, &disk);
+        DownloadPersistence::ListWriter writer(file, list, nullptr, {}, &disk);
         writer.write("[1]");
+        // The list's copy of the file, made before this change, is being flushed.
         ASSERT_TRUE(waitUntil([&] { return disk.entered == 1; }, DownloadHarness::kPatienceMs));
-        // The list is in the file before its folder is flushed, and every reader sees it.
-        EXPECT_EQ(settingOnDisk(file, "reveziz.downloads.v2"), "[1]");
-        EXPECT_EQ(defaults.string("reveziz.downloads.v2"), "[1]");
+        EXPECT_EQ(defaults.string(list), "[1]");
         EXPECT_EQ(defaults.string("reveziz.account"), "before");
-        // A change written at the next turn of the event loop, as every change is.
-        defaults.setValue("reveziz.account", "after");
-        EXPECT_TRUE(waitUntil([&] { return settingOnDisk(file, "reveziz.account") == "after"; }));
+        EXPECT_TRUE(change("after"));
+        disk.release.release();
+        // The folder is being flushed: the copy did not replace the file written after it.
+        ASSERT_TRUE(waitUntil([&] { return disk.entered == 2; }, DownloadHarness::kPatienceMs));
+        EXPECT_EQ(settingOnDisk(file, list), "[1]");
+        EXPECT_EQ(settingOnDisk(file, "reveziz.account"), "after");
+        EXPECT_TRUE(change("later"));
         disk.release.release();
         writer.write("[2]");
-        disk.release.release();
+        disk.release.release(2);
         writer.waitForAll();
     }
     // Each flush was let go by this case, not by the hold's patience.
-    EXPECT_EQ(disk.entered, 2);
-    EXPECT_EQ(disk.released, 2);
-    EXPECT_EQ(settingOnDisk(file, "reveziz.downloads.v2"), "[2]");
-    EXPECT_EQ(settingOnDisk(file, "reveziz.account"), "after");
+    EXPECT_EQ(disk.entered, 4);
+    EXPECT_EQ(disk.released, 4);
+    EXPECT_EQ(settingOnDisk(file, list), "[2]");
+    EXPECT_EQ(settingOnDisk(file, "reveziz.account"), "later");
     EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
 }
 
