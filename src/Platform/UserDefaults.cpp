@@ -1,5 +1,7 @@
 #include "Platform/UserDefaults.h"
 
+#include "Platform/FileSync.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -8,6 +10,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,6 +36,25 @@ void restrictToOwner(const QString &filePath) {
     ::close(fd);
 }
 
+// Every write of a settings file in the process holds this, for as long as the write takes; no read
+// does. A SettingsFileWriter moves its copy of the file into place under it, and only when the
+// file is still the one it copied: a write since then holds everything the copy does and more.
+std::mutex &fileWrites() {
+    static std::mutex lock;
+    return lock;
+}
+
+// What tells one version of a file from the next: every write replaces the file (or rewrites it
+// in place, where the folder takes no new file).
+using FileStamp = std::tuple<dev_t, ino_t, off_t, time_t, long, time_t, long>;
+std::optional<FileStamp> stampOf(const QString &path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return std::nullopt;
+    return FileStamp{st.st_dev,          st.st_ino,         st.st_size,        st.st_mtim.tv_sec,
+                     st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+}
+
 QString standardFilePath() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Reveziz";
     QDir().mkpath(dir);
@@ -41,8 +68,16 @@ UserDefaults &UserDefaults::standard() {
 }
 
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
-    : QObject(parent)
-    , m_settings((restrictToOwner(filePath), std::make_unique<QSettings>(filePath, QSettings::IniFormat))) {}
+    : QObject(parent) {
+    restrictToOwner(filePath);
+    {
+        // Opening the file writes what another settings object of it has not written yet.
+        const std::lock_guard lock(fileWrites());
+        m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    }
+    // Changes are written at the next turn of the event loop, as Qt does, but through sync().
+    m_settings->installEventFilter(this);
+}
 
 UserDefaults::~UserDefaults() {
     sync();
@@ -161,9 +196,88 @@ void UserDefaults::setJson(const QString &key, const QJsonValue &value) {
 
 void UserDefaults::sync() {
     restrictToOwner(m_settings->fileName());
+    const std::lock_guard lock(fileWrites());
     m_settings->sync();
+}
+
+bool UserDefaults::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_settings.get() && event->type() == QEvent::UpdateRequest) {
+        sync();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QString UserDefaults::fileName() const {
     return m_settings->fileName();
+}
+
+SettingsFileWriter::SettingsFileWriter(const QString &filePath, FileSync &sync)
+    : m_file(QFileInfo(filePath).absoluteFilePath())
+    , m_sync(sync) {
+    restrictToOwner(m_file);
+    const std::lock_guard lock(fileWrites());
+    m_settings = std::make_unique<QSettings>(m_file, QSettings::IniFormat);
+}
+
+SettingsFileWriter::~SettingsFileWriter() {
+    // Qt writes a settings object's changes when it goes, whether or not the file holds them.
+    restrictToOwner(m_file);
+    const std::lock_guard lock(fileWrites());
+    m_settings->sync();
+}
+
+bool SettingsFileWriter::store(const QString &key, const QVariant &value, QString *error) {
+    auto fail = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    // From here on every reader of the file reads the new value, and every write of it holds it.
+    m_settings->setValue(key, value);
+    std::optional<FileStamp> copied;
+    {
+        const std::lock_guard lock(fileWrites());
+        copied = stampOf(m_file);
+    }
+
+    // The whole file as it reads now, written and flushed under another name: Qt holds the file's
+    // lock, which every read of it takes, while it writes, so the file itself is not written here.
+    const QString copyPath = m_file + QStringLiteral(".writing");
+    QFile::remove(copyPath);
+    restrictToOwner(copyPath); // the copy keeps the mode of the file it replaces
+    bool written = false;
+    {
+        QSettings copy(copyPath, QSettings::IniFormat);
+        copy.clear(); // anything kept of an earlier copy
+        const QStringList keys = m_settings->allKeys();
+        for (const QString &k : keys)
+            copy.setValue(k, m_settings->value(k));
+        copy.sync();
+        written = copy.status() == QSettings::NoError;
+    }
+    if (!written) {
+        QFile::remove(copyPath);
+        return fail(QStringLiteral("the copy of the settings file was not written"));
+    }
+    // Qt flushes what it writes; the copy is flushed here as well (at little cost, its data is on
+    // the disk already) so that its data comes before its move whatever Qt does.
+    if (!m_sync.syncData(copyPath, error)) {
+        QFile::remove(copyPath);
+        return false;
+    }
+    {
+        const std::lock_guard lock(fileWrites());
+        if (stampOf(m_file) != copied) {
+            // Written meanwhile, with the value and whatever changed after the copy was made.
+            QFile::remove(copyPath);
+        } else if (::rename(QFile::encodeName(copyPath).constData(), QFile::encodeName(m_file).constData()) !=
+                   0) {
+            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            QFile::remove(copyPath);
+            return fail(why);
+        }
+    }
+    // The move itself outlives a power loss only with the folder flushed.
+    return m_sync.syncFolder(QFileInfo(m_file).absolutePath(), error);
 }

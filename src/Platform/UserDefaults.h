@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+class FileSync;
+
 // The application's settings store: an INI file under the user's config folder.
 // Keys keep their dotted names ("reveziz.downloads.v2"). Structured values are kept
 // as JSON text, and string lists are stored as JSON arrays so that an empty and a
@@ -49,6 +51,32 @@ public:
 signals:
     void changed(const QString &key);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    std::unique_ptr<QSettings> m_settings;
+};
+
+// Stores values in a settings file from a thread of its own and puts the file on the disk there,
+// without holding anything a read of the file's UserDefaults waits for: a value stored is read
+// back by every reader of the file at once; the whole file is then written and flushed beside
+// itself, moved into its place and its folder flushed. Made, used and destroyed on that thread.
+class SettingsFileWriter {
+public:
+    // `sync` flushes the file's copy and folder and must outlive this object.
+    SettingsFileWriter(const QString &filePath, FileSync &sync);
+    // Lets go of the file, writing it once more if something stored is not written yet.
+    ~SettingsFileWriter();
+    SettingsFileWriter(const SettingsFileWriter &) = delete;
+    SettingsFileWriter &operator=(const SettingsFileWriter &) = delete;
+
+    // Stores `value` under `key` and returns once the file holding it is on the disk. False, with
+    // the reason in `error`, when the file could not be written or flushed.
+    bool store(const QString &key, const QVariant &value, QString *error);
+
+private:
+    const QString m_file;
+    FileSync &m_sync;
     std::unique_ptr<QSettings> m_settings;
 };

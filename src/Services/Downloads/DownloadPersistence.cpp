@@ -12,15 +12,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMutexLocker>
-#include <QSettings>
 #include <QTimer>
 
 #include <cmath>
 #include <tuple>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace DownloadPersistence {
 namespace {
@@ -273,24 +268,17 @@ QList<FlushedFile> Store::takeFlushed() {
     return std::exchange(m_flushed, {});
 }
 
-namespace {
-// The settings file is the user's alone: made (or narrowed) owner-only before it is written, as
-// every write of it does.
-void restrictToOwner(const QString &path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return;
-    ::fchmod(fd, 0600);
-    ::close(fd);
-}
-} // namespace
-
-ListWriter::ListWriter(QString settingsFile, QString key, FileSync *sync, Landed landed)
+ListWriter::ListWriter(QString settingsFile, QString key, FileSync *sync, Landed landed,
+                       FileSync *settingsSync)
     : m_file(std::move(settingsFile))
     , m_key(std::move(key))
     , m_sync(sync)
+    , m_settingsSync(settingsSync ? settingsSync : &FileSync::system())
     , m_landed(std::move(landed))
-    , m_thread([this] { run(); }) {}
+    , m_thread([this] { run(); }) {
+    std::unique_lock lock(m_lock);
+    m_done.wait(lock, [this] { return m_opened; });
+}
 
 ListWriter::~ListWriter() {
     {
@@ -320,7 +308,12 @@ void ListWriter::waitForAll() {
 }
 
 void ListWriter::run() {
+    // Of this thread: it writes and flushes the settings file here, while the main thread reads
+    // and writes other settings of it without waiting for the disk.
+    SettingsFileWriter settings(m_file, *m_settingsSync);
     std::unique_lock lock(m_lock);
+    m_opened = true;
+    m_done.notify_all();
     for (;;) {
         m_wake.wait(lock, [this] { return m_list || m_stopping; });
         if (!m_list)
@@ -343,16 +336,9 @@ void ListWriter::run() {
         for (const QString &folder : std::as_const(folders))
             if (m_sync && !m_sync->syncFolder(folder, &error))
                 qWarning("Downloads: the downloads folder was not flushed: %s", qPrintable(error));
-        {
-            // A settings object of this thread's own: it shares what it writes with every other
-            // one of the same file in the process, and writes the file through (with a flush).
-            restrictToOwner(m_file);
-            QSettings settings(m_file, QSettings::IniFormat);
-            settings.setValue(m_key, QString::fromUtf8(list));
-            settings.sync();
-            if (settings.status() != QSettings::NoError)
-                qWarning("Downloads: the download list was not written to %s", qPrintable(m_file));
-        }
+        if (!settings.store(m_key, QString::fromUtf8(list), &error))
+            qWarning("Downloads: the download list was not written to %s: %s", qPrintable(m_file),
+                     qPrintable(error));
         if (m_landed)
             m_landed(generation, took.elapsed());
 
@@ -438,6 +424,9 @@ void DownloadService::handList(const QStringList &foldersFirst, const QStringLis
     if (store.pacing)
         store.pacing->stop();
     if (!store.writer) {
+        // Settings changed in this turn are written here rather than by the writer as it opens
+        // the file: it would hold every read of the settings meanwhile.
+        defaults().sync();
         store.writer = std::make_unique<ListWriter>(
             defaults().fileName(), m_deps.persistenceKey, &fileSync(),
             [this](quint64 generation, qint64 tookMs) {

@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <atomic>
@@ -367,6 +368,78 @@ TEST_F(DownloadStore, TheListIsWrittenAtMostOnceASecondAndAtQuit) {
     service.remove(added[100]);
     h.destroyService();
     EXPECT_EQ(stored().size(), 999);
+}
+
+namespace {
+// Holds each flush of the settings file's copy and folder until released.
+class HeldSettingsFlush final : public FileSync {
+public:
+    bool syncData(const QString &, QString *) override { return hold(); }
+    bool syncFolder(const QString &, QString *) override { return hold(); }
+    std::atomic<int> entered{0};
+    std::atomic<int> released{0};
+    QSemaphore release;
+
+private:
+    bool hold() {
+        ++entered;
+        if (release.tryAcquire(1, DownloadHarness::kPatienceMs))
+            ++released;
+        return true;
+    }
+};
+
+QString settingOnDisk(const QString &file, const QString &key) {
+    static int reads = 0;
+    const QString copy = file + QStringLiteral(".read-%1").arg(++reads);
+    QFile::remove(copy);
+    if (!QFile::copy(file, copy))
+        return {};
+    return QSettings(copy, QSettings::IniFormat).value(key).toString();
+}
+} // namespace
+
+// The list is written and flushed on the writer's thread: meanwhile the main thread reads and
+// changes other settings of the same file without waiting for the disk, and neither write loses
+// the other's.
+TEST(DownloadListWriter, TheMainThreadUsesTheSettingsWhileTheListIsFlushed) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("defaults.ini");
+    const QString list = "reveziz.downloads.v2";
+    UserDefaults defaults(file);
+    defaults.setValue("reveziz.account", "before");
+    defaults.sync();
+    HeldSettingsFlush disk;
+    // A change is written at the next turn of the event loop, as every change is.
+    auto change = [&](const QString &value) {
+        defaults.setValue("reveziz.account", value);
+        return waitUntil([&] { return settingOnDisk(file, "reveziz.account") == value; });
+    };
+    {
+        DownloadPersistence::ListWriter writer(file, list, nullptr, {}, &disk);
+        writer.write("[1]");
+        // The list's copy of the file, made before this change, is being flushed.
+        ASSERT_TRUE(waitUntil([&] { return disk.entered == 1; }, DownloadHarness::kPatienceMs));
+        EXPECT_EQ(defaults.string(list), "[1]");
+        EXPECT_EQ(defaults.string("reveziz.account"), "before");
+        EXPECT_TRUE(change("after"));
+        disk.release.release();
+        // The folder is being flushed: the copy did not replace the file written after it.
+        ASSERT_TRUE(waitUntil([&] { return disk.entered == 2; }, DownloadHarness::kPatienceMs));
+        EXPECT_EQ(settingOnDisk(file, list), "[1]");
+        EXPECT_EQ(settingOnDisk(file, "reveziz.account"), "after");
+        EXPECT_TRUE(change("later"));
+        disk.release.release();
+        writer.write("[2]");
+        disk.release.release(2);
+        writer.waitForAll();
+    }
+    // Each flush was let go by this case, not by the hold's patience.
+    EXPECT_EQ(disk.entered, 4);
+    EXPECT_EQ(disk.released, 4);
+    EXPECT_EQ(settingOnDisk(file, list), "[2]");
+    EXPECT_EQ(settingOnDisk(file, "reveziz.account"), "later");
+    EXPECT_EQ(QFileInfo(file).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
 }
 
 namespace {
