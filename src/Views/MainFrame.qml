@@ -19,6 +19,30 @@ RowLayout {
     // forward move its pages, and does its page take the keyboard.
     readonly property bool seen: frame.OnScreen.shown
 
+    // The uppermost layer that has come in whole (its fade-in ended), or -1. The pages under it
+    // are covered: hidden, so that a screen reader reads only the page on top and what is covered
+    // draws nothing. A layer that goes shows the page under it again at once.
+    property int coveringLayer: -1
+    // The layers whose fade-in has ended (one may end before its Repeater lists it).
+    property var arrivedLayers: []
+    function layerArrived(layer: Item) {
+        frame.arrivedLayers = frame.arrivedLayers.concat([layer])
+        frame.updateCovering()
+    }
+    function layerGone(layer: Item) {
+        frame.arrivedLayers = frame.arrivedLayers.filter(arrived => arrived && arrived !== layer)
+        frame.updateCovering()
+    }
+    function updateCovering() {
+        let covering = -1
+        for (let i = 0; i < layers.count; ++i) {
+            const layer = layers.itemAt(i)
+            if (layer && frame.arrivedLayers.indexOf(layer) >= 0)
+                covering = i
+        }
+        frame.coveringLayer = covering
+    }
+
     // The page on top: the last detail page opened, or the section's root page.
     function topPage(): Item {
         if (frame.layerCount > 0) {
@@ -216,6 +240,7 @@ RowLayout {
                 anchors.fill: parent
                 opacity: frame.layerCount === 0 ? 1 : 0
                 enabled: frame.layerCount === 0
+                visible: frame.coveringLayer < 0
 
                 property string loadedSection
 
@@ -266,6 +291,8 @@ RowLayout {
             Repeater {
                 id: layers
                 model: frame.controller ? frame.controller.layers : null
+                onItemAdded: frame.updateCovering()
+                onItemRemoved: (index, item) => frame.layerGone(item)
 
                 delegate: Rectangle {
                     id: detailLayer
@@ -280,8 +307,16 @@ RowLayout {
                     z: depth
                     color: Theme.background
                     opacity: 0
+                    // Only the page on top takes the keyboard; a page under it is hidden once this
+                    // one has come in whole over it.
+                    enabled: detailLayer.index === frame.layerCount - 1
+                    visible: detailLayer.index >= frame.coveringLayer
 
                     Component.onCompleted: opacity = 1
+                    onOpacityChanged: {
+                        if (detailLayer.opacity === 1)
+                            frame.layerArrived(detailLayer)
+                    }
 
                     Behavior on opacity {
                         NumberAnimation { duration: 250; easing.type: Easing.OutCubic }

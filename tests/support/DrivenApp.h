@@ -115,19 +115,31 @@ protected:
         const QQuickItem *f = focused();
         return scope && f && (f == scope || scope->isAncestorOf(f));
     }
+    // Clicks `local` of `target` once the window has drawn, as a person aims at what is drawn: a
+    // change not yet laid out (a button just shown and not yet placed in its row lies over its
+    // neighbour) would take the click.
     void clickAt(QQuickItem *target, QPointF local, Qt::MouseButton button = Qt::LeftButton) {
-        ASSERT_NE(target, nullptr);
-        QTest::mouseClick(window, button, Qt::NoModifier, target->mapToScene(local).toPoint());
-        ASSERT_TRUE(nextFrame(window, loadedMachineMs));
+        clickDrawn(
+            target, [local](QQuickItem *) { return local; }, button);
     }
+    // Clicks the middle of `target` as drawn.
     void click(QQuickItem *target) {
-        ASSERT_NE(target, nullptr);
-        clickAt(target, QPointF(target->width() / 2, target->height() / 2));
+        clickDrawn(target,
+                   [](QQuickItem *drawn) { return QPointF(drawn->width() / 2, drawn->height() / 2); });
     }
     void click(const QString &name) {
         QQuickItem *target = item(name);
         ASSERT_NE(target, nullptr) << name.toStdString();
         click(target);
+    }
+    void clickDrawn(QQuickItem *target, const std::function<QPointF(QQuickItem *)> &local,
+                    Qt::MouseButton button = Qt::LeftButton) {
+        ASSERT_NE(target, nullptr);
+        const QPointer<QQuickItem> aimed(target);
+        ASSERT_TRUE(nextFrame(window, loadedMachineMs));
+        ASSERT_TRUE(aimed) << "the item went before the window drew it";
+        QTest::mouseClick(window, button, Qt::NoModifier, target->mapToScene(local(target)).toPoint());
+        ASSERT_TRUE(nextFrame(window, loadedMachineMs));
     }
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(window, k, modifiers);

@@ -407,10 +407,9 @@ TEST_F(AccessibleTree, EveryMainScreenNamesItsControls) {
 }
 
 // Pages opened over pages: what a layer covers whole is read no more once the layer has faded in
-// (the apps list under an item page, a collection under an item opened from it), and is read
-// again when the layer goes. Off for now: the covered pages are still in the tree (hiding them
-// once the layer had come in lost clicks on the page on top).
-TEST_F(AccessibleTree, DISABLED_LayeredScreensReadOnlyThePageOnTop) {
+// (the apps list under an item page, a collection under an item opened from it), Tab does not
+// reach it, and it is read again as soon as the layer over it goes.
+TEST_F(AccessibleTree, LayeredScreensReadOnlyThePageOnTop) {
     const auto layerShown = [&](int index) {
         const QString name = QStringLiteral("layer%1").arg(index);
         return settleUntil([&] {
@@ -431,6 +430,12 @@ TEST_F(AccessibleTree, DISABLED_LayeredScreensReadOnlyThePageOnTop) {
             return nullptr;
         };
         return find(window->contentItem());
+    };
+    const auto insideCovered = [&](const QQuickItem *focus) {
+        return focus &&
+               std::any_of(coveredPages.cbegin(), coveredPages.cend(), [&](const QPointer<QQuickItem> &page) {
+                   return page && (page == focus || page->isAncestorOf(focus));
+               });
     };
     struct Layered {
         const char *name;
@@ -454,6 +459,11 @@ TEST_F(AccessibleTree, DISABLED_LayeredScreensReadOnlyThePageOnTop) {
              app->appState().navigateToCollection(QStringLiteral("work-from-home"));
              if (!waitForItem(QStringLiteral("collectionCard")) || !layerShown(0))
                  return false;
+             // The keyboard on the collection when the item comes over it.
+             for (int i = 0; i < 60 && !focusInside(layerItem(0)); ++i)
+                 key(Qt::Key_Tab);
+             if (!focusInside(layerItem(0)))
+                 return false;
              app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
              return waitForItem(QStringLiteral("screenshotThumb_0")) && layerShown(1);
          },
@@ -470,6 +480,13 @@ TEST_F(AccessibleTree, DISABLED_LayeredScreensReadOnlyThePageOnTop) {
         int controls = 0;
         faults += faultsOf(screen.name, &controls);
         EXPECT_GT(controls, 0) << "no control found on " << screen.name;
+        // The keyboard goes round the sidebar, the toolbar and the page on top only.
+        for (int i = 0; i < 40 && !HasFailure(); ++i) {
+            EXPECT_FALSE(insideCovered(focused()))
+                << screen.name << ": the focus is under the page on top, on "
+                << focused()->metaObject()->className() << '#' << focused()->objectName().toStdString();
+            key(Qt::Key_Tab);
+        }
     }
     coveredPages.clear();
 
@@ -482,9 +499,18 @@ TEST_F(AccessibleTree, DISABLED_LayeredScreensReadOnlyThePageOnTop) {
     coveredPages.clear();
     QQuickItem *collection = layerItem(0);
     ASSERT_NE(collection, nullptr);
-    EXPECT_TRUE(std::any_of(readItems.cbegin(), readItems.cend(), [&](const QPointer<QQuickItem> &read) {
-        return read && collection->isAncestorOf(read);
-    })) << "the collection's page is not read once the item over it went";
+    const auto readInside = [&](const QQuickItem *page) {
+        return std::any_of(readItems.cbegin(), readItems.cend(), [&](const QPointer<QQuickItem> &read) {
+            return read && page->isAncestorOf(read);
+        });
+    };
+    EXPECT_TRUE(readInside(collection)) << "the collection's page is not read once the item over it went";
+
+    // Back to the store front: read again at once, while it fades in.
+    app->appState().navigateBack();
+    ASSERT_TRUE(settleUntil([&] { return layerItem(0) == nullptr; }));
+    faultsOf("back on the store front");
+    EXPECT_TRUE(readInside(sectionRoot())) << "the store front is not read once the collection over it went";
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults:\n" << faults.join(u'\n').toStdString();
 }
 

@@ -141,8 +141,11 @@ TEST_F(Driven, SearchWithTheKeyboardLandsOnTheItemThenBackAndForward) {
     EXPECT_FALSE(item("row_discover")->property("selected").toBool());
     ASSERT_TRUE(settleUntil([&] { return item("crumb0") != nullptr; }));
     EXPECT_EQ(item("crumb0")->property("text").toString(), SidebarSections::title(Sidebar::apps));
-    // The section's own page fades out under it.
-    EXPECT_TRUE(settleUntil([&] { return item("sectionRoot")->opacity() < 1; }));
+    // The section's own page fades out under it, and is hidden once the item page has come in.
+    QPointer<QQuickItem> sectionRoot = window->findChild<QQuickItem *>(QStringLiteral("sectionRoot"));
+    ASSERT_NE(sectionRoot, nullptr);
+    EXPECT_TRUE(settleUntil([&] { return sectionRoot->opacity() < 1; }));
+    EXPECT_TRUE(settleUntil([&] { return !sectionRoot->isVisible(); }));
     EXPECT_EQ(RecentSearches::load(UserDefaults::standard()), QStringList{QStringLiteral("ویرایشگر")});
 
     key(Qt::Key_BracketLeft, Qt::ControlModifier);
@@ -150,6 +153,8 @@ TEST_F(Driven, SearchWithTheKeyboardLandsOnTheItemThenBackAndForward) {
         << "focus: "
         << (window->activeFocusItem() ? window->activeFocusItem()->metaObject()->className() : "none");
     ASSERT_TRUE(settleUntil([&] { return pushedPage() == nullptr; }));
+    ASSERT_TRUE(sectionRoot);
+    EXPECT_TRUE(sectionRoot->isVisible());
     EXPECT_TRUE(state.canNavigateForward());
     click("forwardButton");
     ASSERT_TRUE(settleUntil([&] { return pushedPage() != nullptr; }, 20000));
