@@ -114,6 +114,15 @@ void AppDetailPage::setKeyWindow(QObject *window) {
 void AppDetailPage::detailChanged() {
     emit heroChanged();
     emit contentChanged();
+    QStringList shots;
+    if (m_vm && m_vm->detail())
+        for (const SoftwareDetail::Screenshot &shot :
+             m_vm->detail()->screenshots.value_or(QList<SoftwareDetail::Screenshot>()))
+            shots.append(shot.image);
+    if (shots != m_screenshots) {
+        m_screenshots = shots;
+        emit screenshotsChanged();
+    }
     emit versionRowsChanged();
     const bool visible = versionsModalVisible();
     if (visible != m_modalVisible) {
@@ -293,11 +302,6 @@ QVariantMap AppDetailPage::sections() const {
         return {};
     const SoftwareDetail &detail = *m_vm->detail();
     QVariantMap out;
-    QStringList screenshots;
-    for (const SoftwareDetail::Screenshot &shot :
-         detail.screenshots.value_or(QList<SoftwareDetail::Screenshot>()))
-        screenshots.append(shot.image);
-    out.insert(QStringLiteral("screenshots"), screenshots);
     out.insert(QStringLiteral("content"), optText(detail.content));
     if (const std::optional<SoftwareVersion> &v = detail.version) {
         if (v->compatibility && v->compatibility->hasData())

@@ -38,8 +38,11 @@ class AppDetailPage : public QObject {
     Q_PROPERTY(QVariantMap hero READ hero NOTIFY heroChanged)
     // [{title, value, action: "none" | "category" | "creator"}]
     Q_PROPERTY(QVariantList metaCells READ metaCells NOTIFY contentChanged)
-    // {screenshots: [urls], specs: {rows, banners} | undefined, requirement, changeLog, related}
+    // {specs: {rows, banners} | undefined, requirement, changeLog, related}
     Q_PROPERTY(QVariantMap sections READ sections NOTIFY contentChanged)
+    // The screenshot row's images. Told only when they change: the record coming again (from the
+    // cache, then from the service) keeps the row's thumbnails, and the one with the focus.
+    Q_PROPERTY(QStringList screenshots READ screenshots NOTIFY screenshotsChanged)
     Q_PROPERTY(QVariantList systemInfoCards READ systemInfoCards CONSTANT)
 
     // The hard verdict being asked about: {title, message, verdict}; empty while no question.
@@ -88,6 +91,7 @@ public:
     RecordListModel *versionList() const { return m_versionList; }
     int selectedScreenshotIndex() const { return m_selectedScreenshot.value_or(-1); }
     QStringList screenshotsForViewer() const { return m_screenshotsForViewer; }
+    QStringList screenshots() const { return m_screenshots; }
     bool viewerOpen() const;
     QString viewerCounter() const;
     bool keyMonitorInstalled() const { return m_monitorInstalled; }
@@ -137,6 +141,7 @@ signals:
     void versionRowsChanged();
     void selectedScreenshotIndexChanged();
     void screenshotsForViewerChanged();
+    void screenshotsChanged();
     void keyMonitorInstalledChanged();
     // The images to fetch ahead into the image cache (the neighbours of the one on show).
     void prefetchRequested(const QStringList &urls);
@@ -173,6 +178,7 @@ private:
     QSet<qint64> m_expandedRequirements;
     std::optional<int> m_selectedScreenshot;
     QStringList m_screenshotsForViewer;
+    QStringList m_screenshots;
     bool m_monitorInstalled = false;
 
     // What the change actions compare with once the page has appeared.

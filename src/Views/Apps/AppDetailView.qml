@@ -109,7 +109,7 @@ Item {
                 Layout.bottomMargin: 24
                 visible: screenshots.length > 0
                 inset: root.inset
-                screenshots: root.sections.screenshots ?? []
+                screenshots: detailPage.screenshots
                 onOpened: index => detailPage.openScreenshot(index)
             }
 

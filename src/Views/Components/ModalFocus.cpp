@@ -94,6 +94,8 @@ void ModalFocus::attach(QQuickWindow *window) {
     m_window = window;
     QQuickItem *focused = window->activeFocusItem();
     m_previousFocus = contains(m_scope, focused) ? nullptr : focused;
+    m_previousParent = m_previousFocus ? m_previousFocus->parentItem() : nullptr;
+    m_previousName = m_previousFocus ? m_previousFocus->objectName() : QString();
     m_scopeParents.clear();
     for (QQuickItem *p = m_scope->parentItem(); p; p = p->parentItem())
         m_scopeParents.append(p);
@@ -113,9 +115,18 @@ void ModalFocus::detach() {
     const bool stillInside = !focused || focused == window->contentItem() || contains(m_scope, focused) ||
                              m_scopeParents.contains(focused);
     m_scopeParents.clear();
-    if (m_previousFocus && stillInside && m_previousFocus->window() == window && m_previousFocus->isVisible())
-        m_previousFocus->forceActiveFocus(Qt::PopupFocusReason);
+    QQuickItem *back = m_previousFocus;
+    if (!back && m_previousParent && !m_previousName.isEmpty()) {
+        const QList<QQuickItem *> siblings = m_previousParent->childItems();
+        for (QQuickItem *sibling : siblings)
+            if (sibling->objectName() == m_previousName && sibling->isVisible())
+                back = sibling;
+    }
+    if (back && stillInside && back->window() == window && back->isVisible())
+        back->forceActiveFocus(Qt::PopupFocusReason);
     m_previousFocus.clear();
+    m_previousParent.clear();
+    m_previousName.clear();
 }
 
 bool ModalFocus::eventFilter(QObject *watched, QEvent *event) {

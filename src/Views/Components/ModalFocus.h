@@ -65,6 +65,10 @@ private:
     QPointer<QQuickItem> m_scope;
     QPointer<QQuickWindow> m_window;
     QPointer<QQuickItem> m_previousFocus;
+    // Where that item stood, and its name: an item made again in its place while the card was up
+    // (a row's delegates remade from a new list) takes the focus back instead.
+    QPointer<QQuickItem> m_previousParent;
+    QString m_previousName;
     // The items around the scope when it was shown: the focus falls to one of them when the scope
     // is taken out of the window (a loader unloading it).
     QList<QPointer<QQuickItem>> m_scopeParents;

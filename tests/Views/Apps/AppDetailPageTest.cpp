@@ -68,7 +68,8 @@ TEST_F(AppDetailPageTest, HardVerdictAsksBeforeAnyRequestAndKeepsTheVersionOfThe
         page->hardWarning().value("title").toString(),
         QStringLiteral("سیستم‌عامل شما قدیمی‌تر از حداقل لازم است"));
     EXPECT_EQ(page->hardWarning().value("message").toString(),
-              QStringLiteral("به macOS Sequoia 15.0 نیاز دارد؛ سازگاری با macOS 14.5 سنجیده می‌شود. "
+              QStringLiteral("به macOS Sequoia 15.0 نیاز دارد؛ سازگاری با macOS 14.5 سنجیده "
+                             "می‌شود. "
                              "احتمالاً اجرا "
                              "نمی‌شود."));
     EXPECT_FALSE(asked());
@@ -119,8 +120,13 @@ TEST_F(AppDetailPageTest, HeroAndSectionsFromTheRecord) {
               QStringLiteral(
                   "گرافیک و طراحی، نورپلکس، نسخه ۳.۲.۱، جدید‌ترین"));
     EXPECT_TRUE(hero.value("hasOtherVersions").toBool());
+    EXPECT_EQ(page->screenshots().size(), 3);
+    // The record told again with the same screenshots (from the cache, then from the service):
+    // the row keeps its thumbnails, and the focus on one of them.
+    QSignalSpy shots(page.get(), &AppDetailPage::screenshotsChanged);
+    emit page->viewModel()->detailChanged();
+    EXPECT_EQ(shots.count(), 0);
     const QVariantMap sections = page->sections();
-    EXPECT_EQ(sections.value("screenshots").toStringList().size(), 3);
     // Structured requirements win over the free text.
     ASSERT_TRUE(sections.contains("specs"));
     EXPECT_FALSE(sections.contains("requirement"));

@@ -480,7 +480,9 @@ TEST_F(DrivenOnDesktop, TheScreenshotViewerAndTheVersionsModalFadeUnlessMotionIs
         key(Qt::Key_Escape);
         EXPECT_FALSE(seen.takesInput);
         EXPECT_EQ(seen.opacity, reduce ? 0 : 1);
-        EXPECT_EQ(seen.focus, thumb) << "a leaving viewer keeps the keyboard";
+        // The thumbnail, or the one made again in its place while the viewer was up.
+        EXPECT_EQ(seen.focus ? seen.focus->objectName() : QString(), QStringLiteral("screenshotThumb_0"))
+            << "a leaving viewer keeps the keyboard";
         if (!reduce)
             EXPECT_EQ(front()->property("url").toString(), second);
         ASSERT_TRUE(settleUntil([&] { return !viewerLayer->isVisible(); }));
