@@ -3,7 +3,8 @@
 // A desktop of the test's own: an X server without a screen (Xvfb), optionally a window
 // manager (openbox) and a compositor (xcompmgr), and terminal windows (xterm) to look at.
 // Every program is started here and stopped when the rig goes; `missing` names a program
-// that is not installed, and the test then skips with that message.
+// that is not installed, and the test then skips with that message. The servers never blank the
+// screen: a rig without input for ten minutes (a long frame watch) would otherwise turn black.
 
 #include "Platform/X11Connection.h"
 #include "TestSupport.h"
@@ -65,7 +66,7 @@ public:
                         QStringLiteral("0"),
                         QStringLiteral("%1x%2x24").arg(options.size.width()).arg(options.size.height()),
                         QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("+extension"),
-                        QStringLiteral("Composite")});
+                        QStringLiteral("Composite"), QStringLiteral("-s"), QStringLiteral("0")});
         if (!waitUntil([&] { return m_server.canReadLine() || m_server.state() == QProcess::NotRunning; },
                        20000) ||
             !m_server.canReadLine()) {
@@ -84,7 +85,8 @@ public:
                            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-resizeable"),
                             QStringLiteral("-screen"),
                             QStringLiteral("%1x%2").arg(options.size.width()).arg(options.size.height()),
-                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                            QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-s"),
+                            QStringLiteral("0")});
             if (!waitUntil([&] { return m_nested.canReadLine() || m_nested.state() == QProcess::NotRunning; },
                            20000) ||
                 !m_nested.canReadLine()) {
