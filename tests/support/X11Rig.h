@@ -166,8 +166,9 @@ public:
 
     // An xterm at that place (the client area's top-left corner and size in characters).
     QProcess &xterm(const QString &geometry = QStringLiteral("80x24+200+300")) {
+        // It stays until the rig goes: a frame watch of every species outlasts ten minutes.
         return start(QStringLiteral("xterm"), {QStringLiteral("-geometry"), geometry, QStringLiteral("-e"),
-                                               QStringLiteral("sleep"), QStringLiteral("600")});
+                                               QStringLiteral("sleep"), QStringLiteral("infinity")});
     }
     static bool haveXterm() { return !QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty(); }
 
