@@ -444,11 +444,8 @@ void AppDetailPage::setSelectedScreenshot(std::optional<int> index) {
 }
 
 void AppDetailPage::openScreenshot(int index) {
-    if (!m_vm || !m_vm->detail() || !m_vm->detail()->screenshots)
-        return;
-    QStringList images;
-    for (const SoftwareDetail::Screenshot &shot : *m_vm->detail()->screenshots)
-        images.append(shot.image);
+    // The row's images, as the row shows them.
+    const QStringList &images = m_screenshots;
     if (index < 0 || index >= images.size())
         return;
     // The first screenshot with the same address, as the row finds it.
