@@ -450,12 +450,16 @@ TEST(PetRig, WithoutACompositorNoFrameShowsBlack) {
     // for every species takes over ten minutes on a loaded machine: REVEZIZ_RIG_SPECIES asks for
     // others ("all", or names joined by commas).
     QList<PetKind> kinds{PetKind::zezoz, PetKind::jeleh};
-    if (const QString asked = qEnvironmentVariable("REVEZIZ_RIG_SPECIES"); !asked.isEmpty()) {
+    if (const QString asked = qEnvironmentVariable("REVEZIZ_RIG_SPECIES"); asked == QLatin1String("all")) {
+        kinds = PetKinds::all();
+        kinds.removeAll(PetKind::none);
+    } else if (!asked.isEmpty()) {
         kinds.clear();
-        for (const PetKind kind : PetKinds::all())
-            if (kind != PetKind::none && (asked == QLatin1String("all") ||
-                                          asked.split(QLatin1Char(',')).contains(PetKinds::rawValue(kind))))
-                kinds.append(kind);
+        for (const QString &name : asked.split(QLatin1Char(','))) {
+            const std::optional<PetKind> kind = PetKinds::fromRawValue(name);
+            ASSERT_TRUE(kind) << "no species named " << name.toStdString();
+            kinds.append(*kind);
+        }
     }
     for (const PetKind kind : std::as_const(kinds)) {
         const QString name = PetKinds::rawValue(kind);
