@@ -245,6 +245,10 @@ int main(int argc, char **argv) {
     auto runOurs = [&] {
         Run r = runProcess(fetcher, {url.toString(), dir.path()}, dir.filePath("ours.out"));
         r.ok = r.ok && r.output.startsWith("bytes " + QByteArray::number(size) + " ");
+        // The finished file is removed once the process is timed, like the other sides' files.
+        const QList<QByteArray> lines = r.output.trimmed().split('\n');
+        if (lines.size() >= 2)
+            QFile::remove(QFile::decodeName(lines.last()));
         return r;
     };
 
@@ -288,7 +292,7 @@ int main(int argc, char **argv) {
                     "wall ratio DownloadService/curl %.3f, cpu ratio %.2f\n",
                     round, curlFirst ? "curl" : "DownloadService", c.wall, mib / c.wall, c.cpu,
                     c.peakKiB / 1024.0, o.wall, mib / o.wall, o.cpu, o.peakKiB / 1024.0,
-                    o.output.trimmed().constData(), o.wall / c.wall, o.cpu / c.cpu);
+                    o.output.trimmed().split('\n').constFirst().constData(), o.wall / c.wall, o.cpu / c.cpu);
         std::printf("        dd %.2f s wall (%.0f MiB/s) | wall ratio DownloadService/dd %.3f\n", d.wall,
                     mib / d.wall, o.wall / d.wall);
         curl.add(c);

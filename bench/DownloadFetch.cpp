@@ -3,8 +3,10 @@
 //
 //   reveziz_bench_download_fetch URL FOLDER
 //
-// downloads URL into FOLDER through DownloadService, then prints "bytes N changes C" and exits
-// with status 0 when the download completed.
+// downloads URL into FOLDER through DownloadService, then prints "bytes N changes C" and the
+// finished file's path on the next line, and exits with status 0 when the download completed.
+// The file stays: removing a large file takes the file system a while, and the benchmark removes
+// it after the process is timed, as it does curl's and dd's.
 
 #include "Models/Software.h"
 #include "Platform/UserDefaults.h"
@@ -57,7 +59,6 @@ int main(int argc, char **argv) {
         return 1;
     }
     const QString path = item.localURL->toLocalFile();
-    std::printf("bytes %lld changes %lld\n", QFile(path).size(), changes);
-    QFile::remove(path);
+    std::printf("bytes %lld changes %lld\n%s\n", QFile(path).size(), changes, qPrintable(path));
     return 0;
 }

@@ -99,15 +99,31 @@ bool FileSync::awaitWriteBack(int fd, qint64 offset, qint64 length) {
     return true;
 }
 
+qint64 FileSync::writeBehindFlushStep() const {
+    // Large enough that the flushes cost little beside the transfer, small enough that the final
+    // flush is short.
+    return 32 * 1024 * 1024;
+}
+
+bool FileSync::flushWrittenBack(int fd) {
+    int result = 0;
+    do {
+        result = ::fdatasync(fd);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
 // One followed file. `sync`, `fd` and `step` are set before it is followed and never change; the
 // rest is guarded by the write-behind thread's lock.
 struct FileWriteBehind::Followed {
     FileSync *sync = nullptr;
     int fd = -1;
     qint64 step = 0;
+    qint64 flushStep = 0;
     qint64 appendedEnd = 0;
     qint64 started = 0; // bytes before this were started on the disk
     qint64 awaited = 0; // and before this, waited for
+    qint64 flushed = 0; // and before this, flushed
     bool stopped = false;
 
     bool ready() const { return !stopped && appendedEnd - started >= step; }
@@ -188,6 +204,10 @@ protected:
                 call.awaitFrom = file->awaited;
                 call.awaitTo = awaitUpTo;
                 file->awaited = awaitUpTo;
+                if (file->flushStep > 0 && awaitUpTo - file->flushed >= file->flushStep) {
+                    call.flush = true;
+                    file->flushed = awaitUpTo;
+                }
             }
             m_busy = file.get();
             lock.unlock();
@@ -208,13 +228,17 @@ private:
     struct Call {
         qint64 from = 0, to = 0;
         qint64 awaitFrom = 0, awaitTo = 0;
+        bool flush = false; // and then the file's data flushed
     };
 
     static bool writeBack(const Followed &file, const Call &call) {
         if (!file.sync->startWriteBack(file.fd, call.from, call.to - call.from))
             return false;
-        return call.awaitTo <= call.awaitFrom ||
-               file.sync->awaitWriteBack(file.fd, call.awaitFrom, call.awaitTo - call.awaitFrom);
+        if (call.awaitTo <= call.awaitFrom)
+            return true;
+        if (!file.sync->awaitWriteBack(file.fd, call.awaitFrom, call.awaitTo - call.awaitFrom))
+            return false;
+        return !call.flush || file.sync->flushWrittenBack(file.fd);
     }
 
     QMutex m_lock;
@@ -236,9 +260,11 @@ FileWriteBehind::FileWriteBehind(FileSync &sync, int fd, qint64 offset) {
     m_followed->sync = &sync;
     m_followed->fd = own;
     m_followed->step = step;
+    m_followed->flushStep = sync.writeBehindFlushStep();
     m_followed->appendedEnd = offset;
     m_followed->started = offset;
     m_followed->awaited = offset;
+    m_followed->flushed = offset;
     WriteBehindThread::instance().follow(m_followed);
 }
 

@@ -34,6 +34,12 @@ public:
     // Waits until the range started earlier is on the disk, then lets the page cache drop it: a
     // file being downloaded is not read back meanwhile. Same results as startWriteBack().
     virtual bool awaitWriteBack(int fd, qint64 offset, qint64 length);
+    // Once this many bytes were waited for since the last time, the file's data is also flushed
+    // (flushWrittenBack): a disk that keeps what it is given in a cache of its own (a drive's, or
+    // a virtual machine's host) would otherwise write all of it only when the final flush asks.
+    virtual qint64 writeBehindFlushStep() const;
+    // Flushes the data of the open file `fd` (fdatasync). False where it cannot be.
+    virtual bool flushWrittenBack(int fd);
 
     // The disks of this machine.
     static FileSync &system();
@@ -54,8 +60,9 @@ public:
 // thread (never the writer's nor the main thread, since starting may wait for the disk's queue),
 // and the steps that are more than a few behind are waited for there and dropped from the page
 // cache: the file's dirty pages stay a few steps however large it grows, and the writer is never
-// held up by the disk. It only ever starts and waits for write-back: what the file holds, and
-// what a crash leaves of it before its final flush, stay the writer's.
+// held up by the disk. Every few dozen MiB waited for, the file is also flushed there, so that the
+// disk's own cache is emptied beside the transfer too. It only ever starts and waits for write-back: what the
+// file holds, and what a crash leaves of it before its final flush, stay the writer's.
 class FileWriteBehind {
 public:
     // Follows the file open for writing at `fd` (duplicated: the caller may close its own at any

@@ -48,20 +48,29 @@ TEST(SystemFileSync, FlushesFilesAndFoldersOrSaysWhyNot) {
 }
 
 namespace {
-// The disk, in small steps, telling each write-back it is asked for and the thread that asked.
+// The disk, in small steps, telling each write-back and flush it is asked for and the thread that
+// asked.
 // `holdStarts` makes every start wait for `release`.
 class WriteBackRecorder final : public SystemFileSync {
 public:
     struct Call {
         bool start = false; // or an await
+        bool flush = false; // a flush of the file, after the await that ended at `to`
         qint64 from = 0;
         qint64 to = 0;
         std::thread::id thread;
     };
     static constexpr qint64 kStep = 4096;
+    static constexpr qint64 kFlushStep = 3 * kStep;
     qint64 writeBehindStep() const override { return kStep; }
+    qint64 writeBehindFlushStep() const override { return kFlushStep; }
+    bool flushWrittenBack(int fd) override {
+        const qint64 awaited = end(false);
+        record({false, true, 0, awaited, std::this_thread::get_id()});
+        return SystemFileSync::flushWrittenBack(fd);
+    }
     bool startWriteBack(int fd, qint64 offset, qint64 length) override {
-        record({true, offset, offset + length, std::this_thread::get_id()});
+        record({true, false, offset, offset + length, std::this_thread::get_id()});
         if (holdStarts) {
             entered.release();
             release.acquire();
@@ -70,7 +79,7 @@ public:
         return !refuse && SystemFileSync::startWriteBack(fd, offset, length);
     }
     bool awaitWriteBack(int fd, qint64 offset, qint64 length) override {
-        record({false, offset, offset + length, std::this_thread::get_id()});
+        record({false, false, offset, offset + length, std::this_thread::get_id()});
         return SystemFileSync::awaitWriteBack(fd, offset, length);
     }
     QList<Call> calls() const {
@@ -81,7 +90,7 @@ public:
     qint64 end(bool started) const {
         QMutexLocker lock(&m_lock);
         for (auto it = m_calls.crbegin(); it != m_calls.crend(); ++it)
-            if (it->start == started)
+            if (!it->flush && it->start == started)
                 return it->to;
         return -1;
     }
@@ -112,8 +121,9 @@ void append(QFile &file, FileWriteBehind &behind, qint64 bytes, QByteArray &writ
 }
 } // namespace
 
-// A growing file is handed to the disk in whole steps, in order and beside the writer, and the
-// steps more than a few behind are waited for; the file holds exactly what the writer wrote.
+// A growing file is handed to the disk in whole steps, in order and beside the writer, the steps
+// more than a few behind are waited for, and the file is flushed each time a few more were; the
+// file holds exactly what the writer wrote.
 TEST(FileWriteBehind, WritesBackEachWholeStepBesideTheWriterAndWaitsForTheOldOnes) {
     QTemporaryDir dir;
     QFile file(dir.filePath("partial"));
@@ -137,8 +147,16 @@ TEST(FileWriteBehind, WritesBackEachWholeStepBesideTheWriterAndWaitsForTheOldOne
 
     qint64 started = 1000;
     qint64 awaited = 1000;
+    qint64 flushed = 1000;
     for (const auto &call : disk.calls()) {
         EXPECT_NE(call.thread, std::this_thread::get_id()); // never the writer's thread
+        if (call.flush) {
+            // Right after the await that took the file a flush step past the last flush.
+            EXPECT_EQ(call.to, awaited);
+            EXPECT_GE(call.to - flushed, WriteBackRecorder::kFlushStep);
+            flushed = call.to;
+            continue;
+        }
         EXPECT_EQ((call.to - call.from) % step, 0);
         EXPECT_GT(call.to, call.from);
         if (call.start) {
@@ -150,6 +168,8 @@ TEST(FileWriteBehind, WritesBackEachWholeStepBesideTheWriterAndWaitsForTheOldOne
             awaited = call.to;
         }
     }
+    EXPECT_GT(flushed, 1000);
+    EXPECT_LT(awaited - flushed, WriteBackRecorder::kFlushStep); // no flush step left unflushed
     file.close();
     QFile back(file.fileName());
     ASSERT_TRUE(back.open(QIODevice::ReadOnly));
