@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QNetworkCookie>
 #include <QNetworkReply>
+#include <chrono>
 
 #include <memory>
 
@@ -227,6 +228,12 @@ void APIClient::storeCookies(QNetworkReply *reply) const {
         CookieStore::shared().store(cookies, url);
 }
 
+qint64 APIClient::steadyNowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 QCoro::Task<RawResponse> APIClient::sendRaw(APIRequest request) {
     if (!StoredSession::isRead()) {
         QCoro::Task<void> session = StoredSession::read();
@@ -236,6 +243,7 @@ QCoro::Task<RawResponse> APIClient::sendRaw(APIRequest request) {
     const QNetworkRequest urlRequest = buildURLRequest(request, &body);
     const QByteArray verb = APIRequest::methodName(request.method).toLatin1();
 
+    const qint64 sentAtNs = steadyNowNs();
     QCoro::Task<QNetworkReply *> call = transfer(urlRequest, verb, body, request.cancel);
     QNetworkReply *reply = co_await std::move(call);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
@@ -263,7 +271,7 @@ QCoro::Task<RawResponse> APIClient::sendRaw(APIRequest request) {
     response.url = reply->url();
     response.headers = reply->rawHeaderPairs();
     handleStatus(response.status, response.body, request);
-    emit serviceAnswered();
+    emit serviceAnswered(sentAtNs);
     co_return response;
 }
 

@@ -76,9 +76,13 @@ public:
     // The request as it would be sent (URL, headers, body); throws APIError::invalidURL.
     QNetworkRequest buildURLRequest(const APIRequest &request, QByteArray *body = nullptr) const;
 
+    // Nanoseconds of the steady clock, which the time a call was sent is given in.
+    static qint64 steadyNowNs();
+
 signals:
-    // The service answered a call with a status of 200-299: it is reachable now.
-    void serviceAnswered();
+    // The service answered a call with a status of 200-299: it was reachable when the call was
+    // sent, at `sentAtNs` of the steady clock (APIClient::steadyNowNs()).
+    void serviceAnswered(qint64 sentAtNs);
 
 private:
     APIClient();

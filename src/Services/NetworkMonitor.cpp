@@ -1,5 +1,6 @@
 #include "Services/NetworkMonitor.h"
 
+#include "Networking/APIClient.h"
 #include "Networking/APIConfig.h"
 #include "Platform/PathMonitor.h"
 
@@ -134,8 +135,8 @@ void NetworkMonitor::backoffFired() {
         runCheck(CancelToken(), Announce::quietly);
 }
 
-void NetworkMonitor::serviceAnswered() {
-    if (!m_hasInternet || m_state == State::online)
+void NetworkMonitor::serviceAnswered(qint64 sentAtNs) {
+    if (!m_hasInternet || m_state == State::online || sentAtNs < m_lastCheckStartedNs)
         return;
     setState(State::online);
     // Online: no re-check is due (scheduleBackoff stops it and starts the back-off afresh).
@@ -163,6 +164,7 @@ QCoro::Task<void> NetworkMonitor::runCheck(CancelToken cancel, Announce announce
     if (announce == Announce::checking)
         setState(State::checking);
     ++m_checksRunning;
+    m_lastCheckStartedNs = APIClient::steadyNowNs();
 
     QNetworkRequest request(checkURL());
     request.setTransferTimeout(m_timeoutMs);

@@ -67,10 +67,12 @@ public:
     Q_INVOKABLE void recheck();
     // Runs one check; returns when state holds its outcome. Never throws.
     QCoro::Task<void> ping();
-    // A call to the service got a successful answer: with a network path, the service is online
-    // at once (the banner goes without waiting for the next re-check). A check under way still
-    // records its own outcome when it ends.
-    void serviceAnswered();
+    // A call to the service, sent at `sentAtNs` (APIClient::steadyNowNs()), got a successful
+    // answer: with a network path, the service is online at once (the banner goes without waiting
+    // for the next re-check). A call sent before the last check started says nothing that check
+    // does not know better: an answer that was on its way when the service went does not hide
+    // the banner. A check under way still records its own outcome when it ends.
+    void serviceAnswered(qint64 sentAtNs);
 
     // The address of the check.
     QUrl checkURL() const;
@@ -99,4 +101,5 @@ private:
     QTimer m_backoff;
     int m_backoffAttempt = 0;
     int m_checksRunning = 0;
+    qint64 m_lastCheckStartedNs = 0; // of the steady clock
 };

@@ -1,4 +1,6 @@
 #include "Services/NetworkMonitor.h"
+
+#include "Networking/APIClient.h"
 #include "Platform/PathMonitor.h"
 #include "StandInService.h"
 #include "TestSupport.h"
@@ -177,16 +179,27 @@ TEST(NetworkMonitor, ASuccessfulAnswerToACallSaysOnlineAtOnce) {
     EXPECT_EQ(attempts, QList<int>{0});
 
     // A call answered: online without a check of its own, and the back-off starts over.
-    h.monitor->serviceAnswered();
+    const qint64 sentBeforeTheCheck = APIClient::steadyNowNs();
+    h.monitor->serviceAnswered(APIClient::steadyNowNs());
     EXPECT_EQ(h.monitor->state(), State::online);
     EXPECT_EQ(h.monitor->checksRunning(), 0);
     runTask(h.monitor->ping());
     EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
     EXPECT_EQ(attempts, (QList<int>{0, 0}));
 
+    // The answer to a call sent before that check was on its way when the service went: it
+    // changes nothing, while a check is under way either.
+    h.monitor->serviceAnswered(sentBeforeTheCheck);
+    EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
+    h.monitor->recheck();
+    EXPECT_EQ(h.monitor->state(), State::checking);
+    h.monitor->serviceAnswered(sentBeforeTheCheck);
+    EXPECT_EQ(h.monitor->state(), State::checking);
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::apiUnreachable; }));
+
     // Without a network path an answer changes nothing: the path decides.
     h.path->report(false);
-    h.monitor->serviceAnswered();
+    h.monitor->serviceAnswered(APIClient::steadyNowNs());
     EXPECT_EQ(h.monitor->state(), State::offline);
 }
 

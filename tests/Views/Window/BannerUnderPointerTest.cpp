@@ -16,6 +16,8 @@ TEST_F(BannerUnderPointer, TheBannerMovesNothingUnderARestingPointer) {
     ASSERT_TRUE(waitForItem("appListRow_lumina-photo"));
     QQuickItem *row = item("appListRow_lumina-photo");
     const QPoint aim = row->mapToScene(QPointF(row->width() / 2, row->height() / 2)).toPoint();
+    // A move to where the pointer already is (an earlier test's aim) is no move at all.
+    QTest::mouseMove(window, aim + QPoint(1, 1));
     QTest::mouseMove(window, aim);
     ASSERT_TRUE(nextFrame(window));
     const QPointF before = row->mapToScene({0, 0});
@@ -26,7 +28,8 @@ TEST_F(BannerUnderPointer, TheBannerMovesNothingUnderARestingPointer) {
     ASSERT_TRUE(settleUntil([&] {
         QQuickItem *banner = item("connectionBanner");
         return banner && banner->opacity() == 1 && banner->height() > 20;
-    }));
+    })) << "the connection is "
+        << app->appState().network()->stateName().toStdString();
     ASSERT_TRUE(nextFrame(window));
     QQuickItem *banner = item("connectionBanner");
     EXPECT_EQ(row->mapToScene({0, 0}), before) << "the row moved under the resting pointer";
