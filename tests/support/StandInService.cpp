@@ -42,12 +42,13 @@ bool StandInService::start(const QString &host, int port) {
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     m_process->start(programPath(),
                      {"--port", QString::number(port), "--host", m_host, "--fixtures", fixturesDir()});
-    if (!m_process->waitForStarted(10000))
+    // A loaded machine may take its time to start a process and to read the fixtures.
+    if (!m_process->waitForStarted(kPatienceMs))
         return false;
     QElapsedTimer timer;
     timer.start();
     QByteArray out;
-    while (timer.elapsed() < 20000) {
+    while (timer.elapsed() < kPatienceMs) {
         if (!m_process->waitForReadyRead(200) && m_process->state() != QProcess::Running)
             return false;
         out += m_process->readAllStandardOutput();
@@ -87,6 +88,17 @@ QString StandInService::baseUrlString() const {
     return QStringLiteral("http://%1:%2").arg(m_host).arg(m_port);
 }
 
+httplib::Client StandInService::control() const {
+    httplib::Client client(m_host.toStdString(), m_port);
+    // The stand-in answers its control requests at once, but on a loaded machine its process may
+    // wait a while for the processor: longer than the client's few seconds by default.
+    const time_t seconds = kPatienceMs / 1000;
+    client.set_connection_timeout(seconds);
+    client.set_read_timeout(seconds);
+    client.set_write_timeout(seconds);
+    return client;
+}
+
 bool StandInService::script(const QString &route, const QList<Answer> &answers) {
     QJsonArray list;
     for (const Answer &a : answers) {
@@ -118,7 +130,7 @@ bool StandInService::script(const QString &route, const QList<Answer> &answers) 
         list.append(o);
     }
     const QJsonObject payload{{"route", route}, {"answers", list}};
-    httplib::Client client(m_host.toStdString(), m_port);
+    httplib::Client client = control();
     auto res =
         client.Post("/__control/script", QJsonDocument(payload).toJson(QJsonDocument::Compact).toStdString(),
                     "application/json");
@@ -126,14 +138,14 @@ bool StandInService::script(const QString &route, const QList<Answer> &answers) 
 }
 
 bool StandInService::reset() {
-    httplib::Client client(m_host.toStdString(), m_port);
+    httplib::Client client = control();
     auto res = client.Post("/__control/reset", "", "application/json");
     return res && res->status == 200;
 }
 
 QList<RecordedRequest> StandInService::requests() const {
     QList<RecordedRequest> out;
-    httplib::Client client(m_host.toStdString(), m_port);
+    httplib::Client client = control();
     auto res = client.Get("/__control/log");
     if (!res || res->status != 200)
         return out;
@@ -162,7 +174,7 @@ QList<RecordedRequest> StandInService::requests(const QString &method, const QSt
 }
 
 qint64 StandInService::counter(const QString &name) const {
-    httplib::Client client(m_host.toStdString(), m_port);
+    httplib::Client client = control();
     httplib::Params params{{"name", name.toStdString()}};
     auto res = client.Get("/__control/counter", params, httplib::Headers{});
     return res && res->status == 200 ? std::stoll(res->body) : 0;

@@ -11,6 +11,10 @@
 #include <memory>
 #include <optional>
 
+namespace httplib {
+class Client;
+}
+
 // One request as the stand-in service saw it.
 struct RecordedRequest {
     QString method;
@@ -84,6 +88,11 @@ public:
     static QString fixturesDir();
 
 private:
+    // How long a start or a control request may take on a loaded machine.
+    static constexpr int kPatienceMs = 60000;
+    // A client for the control routes, with that patience.
+    httplib::Client control() const;
+
     std::unique_ptr<QProcess> m_process;
     int m_port = 0;
     QString m_host = QStringLiteral("127.0.0.1");
