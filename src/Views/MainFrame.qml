@@ -23,21 +23,13 @@ RowLayout {
     // are covered: hidden, so that a screen reader reads only the page on top and what is covered
     // draws nothing. A layer that goes shows the page under it again at once.
     property int coveringLayer: -1
-    // The layers whose fade-in has ended (one may end before its Repeater lists it).
-    property var arrivedLayers: []
-    function layerArrived(layer: Item) {
-        frame.arrivedLayers = frame.arrivedLayers.concat([layer])
-        frame.updateCovering()
-    }
-    function layerGone(layer: Item) {
-        frame.arrivedLayers = frame.arrivedLayers.filter(arrived => arrived && arrived !== layer)
-        frame.updateCovering()
-    }
+    // Counted again when a layer comes in whole, and when the Repeater lists or drops one (a
+    // layer's fade-in may end before it is listed).
     function updateCovering() {
         let covering = -1
         for (let i = 0; i < layers.count; ++i) {
             const layer = layers.itemAt(i)
-            if (layer && frame.arrivedLayers.indexOf(layer) >= 0)
+            if (layer && layer.arrived)
                 covering = i
         }
         frame.coveringLayer = covering
@@ -292,7 +284,7 @@ RowLayout {
                 id: layers
                 model: frame.controller ? frame.controller.layers : null
                 onItemAdded: frame.updateCovering()
-                onItemRemoved: (index, item) => frame.layerGone(item)
+                onItemRemoved: frame.updateCovering()
 
                 delegate: Rectangle {
                     id: detailLayer
@@ -311,12 +303,15 @@ RowLayout {
                     // one has come in whole over it.
                     enabled: detailLayer.index === frame.layerCount - 1
                     visible: detailLayer.index >= frame.coveringLayer
+                    // Its fade-in has ended.
+                    property bool arrived: false
 
                     Component.onCompleted: opacity = 1
                     onOpacityChanged: {
                         if (detailLayer.opacity === 1)
-                            frame.layerArrived(detailLayer)
+                            detailLayer.arrived = true
                     }
+                    onArrivedChanged: frame.updateCovering()
 
                     Behavior on opacity {
                         NumberAnimation { duration: 250; easing.type: Easing.OutCubic }
