@@ -61,8 +61,9 @@ public:
 // and the steps that are more than a few behind are waited for there and dropped from the page
 // cache: the file's dirty pages stay a few steps however large it grows, and the writer is never
 // held up by the disk. Every few dozen MiB waited for, the file is also flushed there, so that the
-// disk's own cache is emptied beside the transfer too. It only ever starts and waits for write-back: what the
-// file holds, and what a crash leaves of it before its final flush, stay the writer's.
+// disk's own cache is emptied beside the transfer too. It only ever starts and waits for
+// write-back: what the file holds, and what a crash leaves of it before its final flush, stay the
+// writer's.
 class FileWriteBehind {
 public:
     // Follows the file open for writing at `fd` (duplicated: the caller may close its own at any

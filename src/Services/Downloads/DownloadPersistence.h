@@ -96,19 +96,19 @@ struct FlushedFile {
 
 // Writes the stored list into the settings file on a thread of its own, so that the main thread
 // never waits for the disk: the file is written and flushed there, without holding what a read of
-// another setting waits for (SettingsFileWriter). A list handed over while a
-// write runs waits for it, and only the newest of those is written next. Folders and files handed
-// over with a list are flushed before that list is written.
+// another setting waits for (SettingsFileWriter). A list handed over while a write runs waits for
+// it, and only the newest of those is written next. Folders and files handed over with a list are
+// flushed before that list is written.
 class ListWriter {
 public:
     // Told on the writer's thread, after each write, of the last list it holds and of how long
     // the write took (milliseconds).
     using Landed = std::function<void(quint64 generation, qint64 tookMs)>;
     // `sync` flushes the files and folders handed over; `settingsSync` (none: the system's) the
-    // settings file's copy and folder. Returns once the thread has opened the settings file, which writes
-    // whatever another settings object of the file has not written yet: a caller with unwritten
-    // settings of its own writes them first (UserDefaults::sync), or the thread writes them and
-    // every reader of the file waits for that write.
+    // settings file's copy and folder. Returns once the thread has opened the settings file, which
+    // writes whatever another settings object of the file has not written yet: a caller with
+    // unwritten settings of its own writes them first (UserDefaults::sync), or the thread writes
+    // them and every reader of the file waits for that write.
     ListWriter(QString settingsFile, QString key, FileSync *sync, Landed landed,
                FileSync *settingsSync = nullptr);
     // Writes what was handed over, then ends.

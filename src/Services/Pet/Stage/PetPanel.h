@@ -3,15 +3,14 @@
 // The pet's floating window: a transparent raster window that draws the pet's stage and hands the
 // pointer to its controller. One timer drives the drawing: while something moves it runs at one
 // frame for each pixel of motion of the fastest layer (the pixel art shows nothing in between),
-// between a ceiling (a faster walk steps a little more than a pixel a frame) and a floor for
-// fades, wakes once for the next frame change of a
-// frame loop, and stops when nothing is due. Each frame draws again only where layers were or
-// are (the rest of the window keeps its pixels). After each drawing the window's input region
-// follows the drawn layers, so clicks elsewhere reach the windows below. Where no compositor
-// blends the window with what lies below, every picture is drawn whole (no dimming, see
-// PetStage::paintSolid) and the window is cut to its painted pixels, so nothing dark shows around
-// the pet; a fade then shows nothing, so it sets no pace, and the window is cut again only when
-// its painted pixels change.
+// between a ceiling (a faster walk steps a little more than a pixel a frame) and a floor for fades,
+// wakes once for the next frame change of a frame loop, and stops when nothing is due. Each frame
+// draws again only where layers were or are (the rest of the window keeps its pixels). After each
+// drawing the window's input region follows the drawn layers, so clicks elsewhere reach the windows
+// below. Where no compositor blends the window with what lies below, every picture is drawn whole
+// (no dimming, see PetStage::paintSolid) and the window is cut to its painted pixels, so nothing
+// dark shows around the pet; a fade then shows nothing, so it sets no pace, and the window is cut
+// again only when its painted pixels change.
 
 #include "Platform/PetDesktop.h"
 
