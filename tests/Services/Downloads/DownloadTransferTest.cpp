@@ -360,6 +360,8 @@ TEST_F(DownloadTransfer, FinalAnswersFailWithTheirPersianText) {
         {"web page", html, "سرور به‌جای فایل یک صفحهٔ وب برگرداند."},
         {"empty body", Answer::withStatus(200, ""), "فایل دریافتی خالی بود."},
         {"no content", Answer::withStatus(204), "خطای سرور (204)"},
+        // Refused to a request from the first byte: starting over would only ask the same again.
+        {"range not satisfiable without a range", Answer::withStatus(416), "خطای سرور (416)"},
     };
     int n = 0;
     for (const Case &c : cases) {
