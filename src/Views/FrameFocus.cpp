@@ -71,7 +71,9 @@ bool FrameFocus::isControl(QQuickItem *item) const {
 }
 
 bool FrameFocus::gone(const QQuickItem *control) const {
-    return !control || control->window() != m_window || !control->isVisible() || !control->isEnabled();
+    // Disabled is not gone: a carousel's arrow at its end, or a page under a new layer, stays
+    // where it is, and the focus that fell from it is not moved on to a neighbour.
+    return !control || control->window() != m_window || !control->isVisible();
 }
 
 bool FrameFocus::inPages(const QQuickItem *item) const {
@@ -134,10 +136,8 @@ void FrameFocus::keepPlace(QQuickItem *control) {
     m_around.clear();
     if (!control)
         return;
-    // A control that goes while it keeps the focus (hidden or disabled where the focus is not
-    // taken from it) is a loss too.
+    // A control hidden while it keeps the focus is a loss too.
     m_placeLinks << connect(control, &QQuickItem::visibleChanged, this, &FrameFocus::check);
-    m_placeLinks << connect(control, &QQuickItem::enabledChanged, this, &FrameFocus::check);
     QList<QPointer<QQuickItem>> before;
     QList<QPointer<QQuickItem>> after;
     for (bool forward : {false, true}) {

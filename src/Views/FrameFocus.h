@@ -3,7 +3,7 @@
 // The keyboard's focus among the main window's pages. It keeps what opened each detail layer
 // (the control a click pressed, when a click opened it, or else the control with the focus), so
 // that the focus goes back to it when the layer goes. And it tells when the focused control of a
-// page went (removed, hidden or disabled) and the focus with it, keeping the Tab stops around
+// page went (removed or hidden, not merely disabled) and the focus with it, keeping the Tab stops around
 // that control so that the focus can go on to the nearest one that stays.
 
 #include "Views/Components/FocusSpot.h"
