@@ -7,17 +7,33 @@ import Reveziz
 
 // The sheet that offers a newer release of the client: what is new, and download and install
 // now, or later (not for a mandatory release).
-// The sheet's rounded, outlined card is drawn by the window's popup behind it. A focus scope: the
-// keyboard stays in the sheet when a focused button turns disabled, so Escape and the scrolling
-// keys always reach it.
+// The sheet's rounded, outlined card is drawn by the window's popup behind it, which is also the
+// dialog a screen reader reads, described by `message`. A focus scope: the keyboard starts on
+// "دانلود و نصب" once the release is known, and stays in the sheet when a focused button turns
+// disabled, so Escape and the scrolling keys always reach it.
 FocusScope {
     id: root
     objectName: "applicationUpdateView"
-    Accessible.role: Accessible.Dialog
-    Accessible.name: "نسخه جدید ریوزیز آماده است"
+
+    // What the sheet says of the release beyond its title.
+    readonly property string message: sheet.message
 
     UpdateSheetModel {
         id: sheet
+    }
+
+    // The default button takes the keyboard as soon as it shows, unless a control of the sheet
+    // already has it.
+    function focusDefault() {
+        if (root.activeFocus && !install.activeFocus && !later.activeFocus && sheet.hasRelease && install.enabled)
+            install.forceActiveFocus(Qt.OtherFocusReason)
+    }
+    onActiveFocusChanged: root.focusDefault()
+    Connections {
+        target: sheet
+        function onChanged() {
+            root.focusDefault()
+        }
     }
 
     ColumnLayout {
@@ -167,6 +183,7 @@ FocusScope {
             AbstractButton {
                 id: install
                 objectName: "installButton"
+                Accessible.name: sheet.installTitle
                 enabled: !sheet.isDownloading
                 topPadding: 10
                 bottomPadding: 10

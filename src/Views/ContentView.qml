@@ -44,6 +44,8 @@ Item {
         id: frameLoader
         objectName: "frameLoader"
         anchors.fill: parent
+        // Out of a screen reader's reach under the sign-in card, the search overlay or a sheet.
+        ScreenReader.hidden: OnScreen.underCover
         // "<family>#<offset>": a new identity builds the frame afresh, so every text takes the
         // new font; the overlays above the frame stay as they are. The frame is built once per
         // identity: the first one is announced while the loader is still being made, and the
@@ -102,6 +104,7 @@ Item {
         anchors.fill: parent
         shown: AuthService.isLoginPresented
         z: 10
+        ScreenReader.hidden: OnScreen.underCover
         source: "Auth/LoginView.qml"
     }
     Binding {
@@ -118,6 +121,7 @@ Item {
         anchors.fill: parent
         shown: main.searchPresented
         z: 11
+        ScreenReader.hidden: OnScreen.underCover
         source: "Search/SearchView.qml"
     }
     Connections {

@@ -78,11 +78,20 @@ RowLayout {
     // sidebar, the toolbar or the page on top.
     function focusIsInPlace() {
         const focused = frame.Window.activeFocusItem
-        if (!focused || !focused.visible || !focused.enabled)
+        if (!focusTrack.isControl(focused))
             return false
         const page = frame.topPage()
         return frame.holds(sidebar, focused) || frame.holds(toolbar, focused)
             || (page !== null && focused !== page && frame.holds(page, focused))
+    }
+
+    // What opened each detail layer, and the controls around the focused one of a page: the focus
+    // goes back to a layer's opener when the layer goes, and on to the nearest control that stays
+    // when the focused one goes (a list cleared, a placeholder's retry that brought the page).
+    FrameFocus {
+        id: focusTrack
+        pages: sectionContent
+        onFocusLost: frame.requestPageFocus(false)
     }
 
     // The page on top takes the keyboard once no overlay (sign-in, search) holds it: always when
@@ -110,7 +119,21 @@ RowLayout {
             return
         const always = frame.pageFocusWanted === 2
         frame.pageFocusWanted = 0
-        if (always || !frame.focusIsInPlace())
+        // The control that opened the layer that went, or the one made again in its place.
+        const opener = focusTrack.takeOpener(frame.layerCount)
+        if (!always && frame.focusIsInPlace())
+            return
+        const page = frame.topPage()
+        let back = null
+        if (!always && page) {
+            if (opener && focusTrack.isControl(opener) && frame.holds(page, opener))
+                back = opener
+            else
+                back = focusTrack.nearestStaying(page)
+        }
+        if (back)
+            back.forceActiveFocus(Qt.OtherFocusReason)
+        else
             frame.focusTopPage()
     }
 
@@ -283,7 +306,10 @@ RowLayout {
             Repeater {
                 id: layers
                 model: frame.controller ? frame.controller.layers : null
-                onItemAdded: frame.updateCovering()
+                onItemAdded: index => {
+                    focusTrack.layerOpened(index)
+                    frame.updateCovering()
+                }
                 onItemRemoved: frame.updateCovering()
 
                 delegate: Rectangle {

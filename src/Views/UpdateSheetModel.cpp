@@ -73,6 +73,20 @@ bool UpdateSheetModel::mandatory() const {
     return hasRelease() && m_state->appUpdate()->mandatory;
 }
 
+QString UpdateSheetModel::message() const {
+    QStringList release;
+    if (hasRelease()) {
+        const QString build = buildText();
+        release << (build.isEmpty() ? versionText() : versionText() + u' ' + build);
+        if (const QString size = sizeText(); !size.isEmpty())
+            release << size;
+        if (mandatory())
+            release << QStringLiteral("به‌روزرسانی ضروری");
+    }
+    const QString current = currentVersionText();
+    return release.isEmpty() ? current : release.join(QStringLiteral("، ")) + QStringLiteral(". ") + current;
+}
+
 QVariantList UpdateSheetModel::notes() const {
     QVariantList out;
     if (!hasRelease())

@@ -23,6 +23,10 @@ class UpdateSheetModel : public QObject {
     Q_PROPERTY(QString sizeText READ sizeText NOTIFY changed)
     Q_PROPERTY(QString minimumSystemText READ minimumSystemText NOTIFY changed)
     Q_PROPERTY(bool mandatory READ mandatory NOTIFY changed)
+    // What the sheet says of the release beyond its title, as a screen reader reads the dialog:
+    // "نسخه ۲.۱.۰ (۲۱۰)، ۴۸٫۲ مگابایت، به‌روزرسانی ضروری. نسخه فعلی:
+    // ۱.۳.۰".
+    Q_PROPERTY(QString message READ message NOTIFY changed)
     // [{id, kind ("heading"/"bullet"/"paragraph"), text}]: at most maximumNotes items, then
     // a closing "…" when the notes go on.
     Q_PROPERTY(QVariantList notes READ notes NOTIFY changed)
@@ -44,6 +48,7 @@ public:
     QString sizeText() const;
     QString minimumSystemText() const;
     bool mandatory() const;
+    QString message() const;
     QVariantList notes() const;
     bool isDownloading() const;
     QString installTitle() const;

@@ -159,6 +159,8 @@ Item {
         id: updateSheet
         objectName: "updateSheet"
         title: "نسخه جدید ریوزیز آماده است"
+        // The release and the version running now, as the sheet says them.
+        message: updateContent.item ? (updateContent.item as ApplicationUpdateView).message : ""
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 520
@@ -174,6 +176,7 @@ Item {
         }
 
         Loader {
+            id: updateContent
             anchors.fill: parent
             LayoutMirroring.enabled: true
             LayoutMirroring.childrenInherit: true

@@ -186,6 +186,9 @@ TEST_F(Window, UpdateSheetShowsTheReleaseInPersianDigits) {
     EXPECT_EQ(sheet.buildText(), QStringLiteral("(۲۱۰)"));
     EXPECT_EQ(sheet.sizeText(), QStringLiteral("۴۸٫۲ مگابایت"));
     EXPECT_EQ(sheet.minimumSystemText(), QStringLiteral("حداقل macOS مورد نیاز: ۱۲.۰"));
+    // A screen reader hears the release after the sheet's title.
+    EXPECT_EQ(sheet.message(),
+              QStringLiteral("نسخه ۲.۱.۰ (۲۱۰)، ۴۸٫۲ مگابایت. ") + sheet.currentVersionText());
     const QVariantList notes = sheet.notes();
     ASSERT_EQ(notes.size(), 2);
     EXPECT_EQ(notes[0].toMap()[QStringLiteral("kind")].toString(), QStringLiteral("heading"));
@@ -199,6 +202,10 @@ TEST_F(Window, UpdateSheetShowsTheReleaseInPersianDigits) {
     EXPECT_TRUE(sheet.buildText().isEmpty());
     EXPECT_TRUE(sheet.sizeText().isEmpty());
     EXPECT_TRUE(sheet.notes().isEmpty());
+    info.mandatory = true;
+    state.setAppUpdate(info);
+    EXPECT_EQ(sheet.message(), QStringLiteral("نسخه ۲.۱.۰، به‌روزرسانی ضروری. ") +
+                                   sheet.currentVersionText());
 }
 
 // 20,000 bullets would build a row each: the sheet lists the first ones and says there is more.

@@ -63,6 +63,8 @@ Item {
         objectName: "detailScroll"
         anchors.fill: parent
         visible: !!vm.detail
+        // Not read under the screenshot viewer or the versions modal.
+        ScreenReader.hidden: OnScreen.underCover
         contentWidth: width
         contentHeight: column.implicitHeight
         boundsBehavior: Flickable.StopAtBounds

@@ -39,7 +39,17 @@ Rectangle {
         }
         return false
     }
-    readonly property bool hovering: hover.hovered || focusInside
+    // Tab is about to enter the row from the one before: the controls shown while it has the
+    // focus are made first, so that Tab takes the first of them and not the primary control after
+    // them (the page sets it, and it is let go once the key has been handled).
+    property bool tabArriving: false
+    onTabArrivingChanged: if (tabArriving) tabArrived.restart()
+    Timer {
+        id: tabArrived
+        interval: 0
+        onTriggered: rowView.tabArriving = false
+    }
+    readonly property bool hovering: hover.hovered || focusInside || tabArriving
     // Drawn at all: on screen in a window that is shown; what moves or counts stops otherwise.
     readonly property bool onScreen: OnScreen.shown
 

@@ -277,6 +277,8 @@ bool DownloadsPage::eventFilter(QObject *watched, QEvent *event) {
         if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
             enterListAtItsNearEnd(key == Qt::Key_Backtab);
             orderRowsForTab();
+            if (key == Qt::Key_Tab && !(static_cast<QKeyEvent *>(event)->modifiers() & Qt::ShiftModifier))
+                announceTabArrival();
         }
     }
     return false;
@@ -294,6 +296,20 @@ void DownloadsPage::enterListAtItsNearEnd(bool backward) {
     // the footer, as the page shows them.
     QMetaObject::invokeMethod(m_list, backward ? "positionViewAtEnd" : "positionViewAtBeginning");
     QMetaObject::invokeMethod(m_list, "forceLayout");
+}
+
+void DownloadsPage::announceTabArrival() {
+    QQuickItem *focus = m_list->window() ? m_list->window()->activeFocusItem() : nullptr;
+    QQuickItem *next = focus ? focus->nextItemInFocusChain(true) : nullptr;
+    if (!next || !m_list->isAncestorOf(next))
+        return;
+    for (QQuickItem *row = next; row && row != m_list; row = row->parentItem()) {
+        if (row->metaObject()->indexOfProperty("tabArriving") < 0)
+            continue;
+        if (!row->isAncestorOf(focus))
+            row->setProperty("tabArriving", true);
+        return;
+    }
 }
 
 void DownloadsPage::orderRowsForTab() {

@@ -92,6 +92,9 @@ public:
     // Tab or Backtab moves the focus, the list's delegates are put in the order of their places
     // (Tab follows the order of the items' children, and the list makes a row's delegate when
     // the row comes into view: a row scrolled back to or added above comes after the others).
+    // A row that Tab is about to enter is told first (its `tabArriving`), so that the controls it
+    // shows only while it has the focus are made before its primary one and Tab takes the first
+    // of them, as Backtab takes them in the same order back.
     Q_INVOKABLE void watchList(QQuickItem *list);
 
     // Free bytes on the volume of `folder`, measured on its nearest existing ancestor.
@@ -151,6 +154,7 @@ private:
     // The list's delegates in the order of their places, top to bottom.
     void enterListAtItsNearEnd(bool backward);
     void orderRowsForTab();
+    void announceTabArrival();
     // A rebuild for a change that did not come from this page: put off while the layout is held.
     void rebuildUnlessHeld();
     // The items' places in the list, what placed them, and the summary's counts.

@@ -30,16 +30,6 @@ qreal fitAxis(qreal position, qreal lo, qreal hi, qreal extent, qreal margin, qr
     return std::clamp(target, minPos, maxPos);
 }
 
-// A Tab stop, or the focused child of one (a list's current row).
-bool isTabStop(const QQuickItem *item) {
-    if (item->activeFocusOnTab())
-        return true;
-    for (const QQuickItem *p = item->parentItem(); p; p = p->parentItem())
-        if (p->isFocusScope())
-            return p->activeFocusOnTab();
-    return false;
-}
-
 } // namespace
 
 KeyboardFocus::KeyboardFocus(QObject *parent)
@@ -48,6 +38,17 @@ KeyboardFocus::KeyboardFocus(QObject *parent)
 KeyboardFocus::~KeyboardFocus() {
     if (m_window && QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool KeyboardFocus::isTabStop(const QQuickItem *item) {
+    if (!item)
+        return false;
+    if (item->activeFocusOnTab())
+        return true;
+    for (const QQuickItem *p = item->parentItem(); p; p = p->parentItem())
+        if (p->isFocusScope())
+            return p->activeFocusOnTab();
+    return false;
 }
 
 bool KeyboardFocus::isKeyboardReason(Qt::FocusReason reason) {

@@ -47,6 +47,8 @@ public:
     // Scrolls every Flickable around `item` (the innermost first) just enough that the item,
     // with `margin` around it where there is room, is inside its view. True when one moved.
     static bool scrollIntoView(QQuickItem *item, qreal margin = 12);
+    // A Tab stop, or the focused child of one (a list's current row).
+    static bool isTabStop(const QQuickItem *item);
     // Whether the focus reason is the keyboard's.
     static bool isKeyboardReason(Qt::FocusReason reason);
 

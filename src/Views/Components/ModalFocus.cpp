@@ -4,11 +4,24 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 
+#include <utility>
+
+namespace {
+
+// Every card watching its window now.
+QList<ModalFocus *> &attached() {
+    static QList<ModalFocus *> all;
+    return all;
+}
+
+} // namespace
+
 ModalFocus::ModalFocus(QObject *parent)
     : QObject(parent) {}
 
 ModalFocus::~ModalFocus() {
     detach();
+    attached().removeOne(this);
 }
 
 void ModalFocus::classBegin() {
@@ -93,9 +106,8 @@ void ModalFocus::attach(QQuickWindow *window) {
     detach();
     m_window = window;
     QQuickItem *focused = window->activeFocusItem();
-    m_previousFocus = contains(m_scope, focused) ? nullptr : focused;
-    m_previousParent = m_previousFocus ? m_previousFocus->parentItem() : nullptr;
-    m_previousName = m_previousFocus ? m_previousFocus->objectName() : QString();
+    m_previous = FocusSpot(contains(m_scope, focused) ? nullptr : focused);
+    attached().append(this);
     m_scopeParents.clear();
     for (QQuickItem *p = m_scope->parentItem(); p; p = p->parentItem())
         m_scopeParents.append(p);
@@ -108,6 +120,10 @@ void ModalFocus::detach() {
     if (!m_window)
         return;
     m_window->removeEventFilter(this);
+    // The cards opened after this one, while it was up.
+    const qsizetype place = attached().indexOf(this);
+    const QList<ModalFocus *> later = place < 0 ? QList<ModalFocus *>() : attached().mid(place + 1);
+    attached().removeOne(this);
     QQuickWindow *window = m_window;
     m_window.clear();
     // The focus goes back where it was, unless the user has put it elsewhere meanwhile.
@@ -115,18 +131,18 @@ void ModalFocus::detach() {
     const bool stillInside = !focused || focused == window->contentItem() || contains(m_scope, focused) ||
                              m_scopeParents.contains(focused);
     m_scopeParents.clear();
-    QQuickItem *back = m_previousFocus;
-    if (!back && m_previousParent && !m_previousName.isEmpty()) {
-        const QList<QQuickItem *> siblings = m_previousParent->childItems();
-        for (QQuickItem *sibling : siblings)
-            if (sibling->objectName() == m_previousName && sibling->isVisible())
-                back = sibling;
+    const FocusSpot previous = std::exchange(m_previous, FocusSpot());
+    if (!stillInside) {
+        // The focus is in a card opened from this one, which would give it back to what this card
+        // showed: it gives it back where this card would have.
+        for (ModalFocus *other : later)
+            if (other->m_window == window && contains(other->m_scope, focused))
+                other->m_previous = previous;
+        return;
     }
-    if (back && stillInside && back->window() == window && back->isVisible())
+    QQuickItem *back = previous.find();
+    if (back && back->window() == window)
         back->forceActiveFocus(Qt::PopupFocusReason);
-    m_previousFocus.clear();
-    m_previousParent.clear();
-    m_previousName.clear();
 }
 
 bool ModalFocus::eventFilter(QObject *watched, QEvent *event) {

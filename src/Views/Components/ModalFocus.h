@@ -4,7 +4,10 @@
 // Backtab move the focus only among the card's own controls (wrapping at either end), Escape
 // asks to close the card when it may be closed that way, and when the card goes the focus
 // returns to the item that had it before. A card that opens takes the focus unless one of its
-// own controls already has it.
+// own controls already has it. A card opened from another card that goes first (the sign-in card
+// asked for by the search overlay's download) gives the focus back where the first would have.
+
+#include "Views/Components/FocusSpot.h"
 
 #include <QList>
 #include <QObject>
@@ -64,11 +67,9 @@ private:
 
     QPointer<QQuickItem> m_scope;
     QPointer<QQuickWindow> m_window;
-    QPointer<QQuickItem> m_previousFocus;
-    // Where that item stood, and its name: an item made again in its place while the card was up
-    // (a row's delegates remade from a new list) takes the focus back instead.
-    QPointer<QQuickItem> m_previousParent;
-    QString m_previousName;
+    // Where the focus was when the card came: an item made again in its place while the card was
+    // up (a row's delegates remade from a new list) takes the focus back instead.
+    FocusSpot m_previous;
     // The items around the scope when it was shown: the focus falls to one of them when the scope
     // is taken out of the window (a loader unloading it).
     QList<QPointer<QQuickItem>> m_scopeParents;

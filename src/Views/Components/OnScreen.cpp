@@ -118,20 +118,26 @@ void OnScreen::update() {
     }
     const bool shown = drawn && !covered();
     const bool inView = shown && (!m_followsView || insideClips());
+    const bool underCover = drawn && !shown && covered(true);
     const bool shownMoved = shown != m_shown;
     const bool viewMoved = inView != m_inView;
+    const bool coverMoved = underCover != m_underCover;
     m_shown = shown;
     m_inView = inView;
+    m_underCover = underCover;
     if (shownMoved)
         emit shownChanged();
     if (viewMoved)
         emit inViewChanged();
+    if (coverMoved)
+        emit underCoverChanged();
 }
 
-bool OnScreen::covered() const {
+bool OnScreen::covered(bool fromOutside) const {
     for (const OnScreen *other : std::as_const(everyOne()))
         if (other != this && other->m_covers && other->m_drawn && other->m_window == m_window &&
-            other->m_item && drawnOver(other->m_item, m_item))
+            other->m_item && drawnOver(other->m_item, m_item) &&
+            !(fromOutside && m_item->isAncestorOf(other->m_item)))
             return true;
     return false;
 }

@@ -13,6 +13,9 @@
 // dimmed page) says so with `OnScreen.covers: true`. An item of the same window is then not shown
 // unless it lies inside that cover or is drawn above it (a sheet over the sign-in card).
 //
+// `OnScreen.underCover`: a cover the item does not hold is drawn over it (a page under the
+// screenshot viewer, the frame under the sign-in card): what a screen reader should not read.
+//
 // `OnScreen.inView` is stricter: shown, and at least partly inside every clipping item above it,
 // so a banner scrolled out of its page is not in view. Only items that ask for it follow the
 // geometry of their chain.
@@ -34,6 +37,7 @@ class OnScreen : public QObject {
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(bool inView READ inView NOTIFY inViewChanged)
     Q_PROPERTY(bool covers READ covers WRITE setCovers NOTIFY coversChanged)
+    Q_PROPERTY(bool underCover READ underCover NOTIFY underCoverChanged)
 
 public:
     explicit OnScreen(QObject *owner);
@@ -45,6 +49,7 @@ public:
     // The first read starts following the chain's geometry.
     bool inView();
     bool covers() const { return m_covers; }
+    bool underCover() const { return m_underCover; }
     void setCovers(bool covers);
 
     // Whether `cover` is drawn over `item`: neither inside the other's subtree in the cover's
@@ -55,11 +60,13 @@ signals:
     void shownChanged();
     void inViewChanged();
     void coversChanged();
+    void underCoverChanged();
 
 private:
     void follow();
     void update();
-    bool covered() const;
+    // Under a cover of the window; with `fromOutside`, only under one that is not inside the item.
+    bool covered(bool fromOutside = false) const;
     bool insideClips() const;
     // Every other item of the window looks again (a cover came or went).
     void tellWindow();
@@ -72,4 +79,5 @@ private:
     bool m_inView = false;
     bool m_followsView = false;
     bool m_covers = false;
+    bool m_underCover = false;
 };

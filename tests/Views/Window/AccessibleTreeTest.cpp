@@ -8,6 +8,7 @@
 #include "Platform/StatusItem.h"
 #include "StandInSignIn.h"
 #include "Views/Auth/SignInCard.h"
+#include "Views/UpdateSheetModel.h"
 
 #include <QAccessible>
 #include <QHash>
@@ -371,6 +372,9 @@ TEST_F(AccessibleTree, EveryMainScreenNamesItsControls) {
         {"client update sheet",
          [&](AccessibleTree &) {
              QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("userMenu")), "close");
+             ApplicationInfo release;
+             release.latestVersion = QStringLiteral("2.1.0");
+             app->appState().setAppUpdate(release);
              app->appState().setShowAppUpdateSheet(true);
              return settleUntil(
                  [&] { return itemIn(window->contentItem(), "applicationUpdateView") != nullptr; });
@@ -408,7 +412,9 @@ TEST_F(AccessibleTree, EveryMainScreenNamesItsControls) {
 
 // Pages opened over pages: what a layer covers whole is read no more once the layer has faded in
 // (the apps list under an item page, a collection under an item opened from it), Tab does not
-// reach it, and it is read again as soon as the layer over it goes.
+// reach it, and it is read again as soon as the layer over it goes. So with what covers a page
+// behind a translucent backdrop: the screenshot viewer and the versions modal the item page, the
+// search overlay, the sign-in card and a sheet the whole frame.
 TEST_F(AccessibleTree, LayeredScreensReadOnlyThePageOnTop) {
     const auto layerShown = [&](int index) {
         const QString name = QStringLiteral("layer%1").arg(index);
@@ -470,6 +476,62 @@ TEST_F(AccessibleTree, LayeredScreensReadOnlyThePageOnTop) {
          [&] {
              return QList<QPointer<QQuickItem>>{sectionRoot(), layerItem(0)};
          }},
+        // Over the item page, and over the whole window: what they cover is not read.
+        {"the screenshot viewer over the item",
+         [&] {
+             if (!waitForItem(QStringLiteral("otherVersionsButton")) ||
+                 !tabTo(QStringLiteral("screenshotThumb_0")))
+                 return false;
+             key(Qt::Key_Return);
+             return settleUntil([&] {
+                 QQuickItem *viewer = item(QStringLiteral("screenshotViewerLayer"));
+                 return viewer && viewer->opacity() == 1;
+             });
+         },
+         [&] { return QList<QPointer<QQuickItem>>{itemIn(layerItem(1), QStringLiteral("detailScroll"))}; }},
+        {"the versions modal over the item",
+         [&] {
+             click("viewerCloseButton");
+             if (!settleUntil([&] { return item(QStringLiteral("screenshotViewerLayer")) == nullptr; }))
+                 return false;
+             click("otherVersionsButton");
+             return waitForItem(QStringLiteral("versionDownloadButton")) && settleUntil([&] {
+                        QQuickItem *modal = item(QStringLiteral("versionsModalLayer"));
+                        return modal && modal->opacity() == 1;
+                    });
+         },
+         [&] { return QList<QPointer<QQuickItem>>{itemIn(layerItem(1), QStringLiteral("detailScroll"))}; }},
+        {"the search overlay over the item",
+         [&] {
+             key(Qt::Key_Escape);
+             if (!settleUntil([&] { return item(QStringLiteral("versionsModalLayer")) == nullptr; }))
+                 return false;
+             key(Qt::Key_K, Qt::ControlModifier);
+             type(QStringLiteral("ویرایشگر"));
+             return waitForItem(QStringLiteral("result_0"));
+         },
+         [&] { return QList<QPointer<QQuickItem>>{item(QStringLiteral("frameLoader"))}; }},
+        {"the sign-in card over the window",
+         [&] {
+             key(Qt::Key_Escape);
+             key(Qt::Key_Escape);
+             if (!settleUntil([&] { return item(QStringLiteral("searchView")) == nullptr; }))
+                 return false;
+             click("signInButton");
+             return waitForItem(QStringLiteral("mobileStep"));
+         },
+         [&] { return QList<QPointer<QQuickItem>>{item(QStringLiteral("frameLoader"))}; }},
+        {"a sheet over the window",
+         [&] {
+             key(Qt::Key_Escape);
+             if (!settleUntil([&] { return item(QStringLiteral("loginView")) == nullptr; }))
+                 return false;
+             auto *about = window->findChild<QObject *>(QStringLiteral("aboutDialog"));
+             return about && QMetaObject::invokeMethod(about, "open") && settleUntil([&] {
+                        return itemIn(window->contentItem(), QStringLiteral("aboutName")) != nullptr;
+                    });
+         },
+         [&] { return QList<QPointer<QQuickItem>>{item(QStringLiteral("frameLoader"))}; }},
     };
     QStringList faults;
     for (const Layered &screen : screens) {
@@ -489,6 +551,15 @@ TEST_F(AccessibleTree, LayeredScreensReadOnlyThePageOnTop) {
         }
     }
     coveredPages.clear();
+    QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("aboutDialog")), "close");
+    ASSERT_TRUE(
+        settleUntil([&] { return itemIn(window->contentItem(), QStringLiteral("aboutName")) == nullptr; }));
+    // Nothing over the item page any more: it is read again.
+    faultsOf("the item again");
+    ASSERT_TRUE(std::any_of(readItems.cbegin(), readItems.cend(), [&](const QPointer<QQuickItem> &read) {
+        QQuickItem *scroll = itemIn(layerItem(1), QStringLiteral("detailScroll"));
+        return read && scroll && scroll->isAncestorOf(read);
+    })) << "the item page is not read once the sheet over it went";
 
     // Back to the collection: it is read again, and the store front under it still is not.
     app->appState().navigateBack();
@@ -557,8 +628,8 @@ void collectDialogs(QAccessibleInterface *node, QList<QPair<QString, QString>> &
 } // namespace
 
 // The questions and cards that speak beyond their titles: the hardware warning before a download,
-// the sign-in card's steps and the connection-help sheet are each read as a dialog named by its
-// title and described by what it says.
+// the sign-in card's steps, the connection-help sheet and the client update sheet are each read as
+// a dialog named by its title and described by what it says.
 TEST_F(AccessibleTree, EveryDialogIsNamedByItsTitleAndDescribedByItsMessage) {
     const auto dialogs = [&] {
         QAccessible::setActive(true);
@@ -621,4 +692,24 @@ TEST_F(AccessibleTree, EveryDialogIsNamedByItsTitleAndDescribedByItsMessage) {
     EXPECT_TRUE(reads(QStringLiteral("عیب‌یابی اتصال"),
                       hero->property("title").toString() + QStringLiteral(". ") +
                           hero->property("message").toString()));
+    app->appState().setShowConnectionHelp(false);
+    ASSERT_TRUE(settleUntil([&] { return itemIn(window->contentItem(), "offlineView") == nullptr; }));
+
+    // The client update sheet: the release and the version running now, its focus on "دانلود و
+    // نصب", so that Return installs.
+    ApplicationInfo release;
+    release.latestVersion = QStringLiteral("2.1.0");
+    release.build = QStringLiteral("210");
+    release.fileSize = QStringLiteral("48.2 MB");
+    app->appState().setAppUpdate(release);
+    app->appState().setShowAppUpdateSheet(true);
+    ASSERT_TRUE(
+        settleUntil([&] { return itemIn(window->contentItem(), "applicationUpdateView") != nullptr; }));
+    const QString message = UpdateSheetModel(app->appState()).message();
+    ASSERT_TRUE(message.startsWith(QStringLiteral("نسخه ۲.۱.۰ (۲۱۰)")));
+    EXPECT_TRUE(reads(QStringLiteral("نسخه جدید ریوزیز آماده است"), message));
+    ASSERT_TRUE(settleUntil([&] {
+        return focused() && focused()->objectName() == QLatin1String("installButton");
+    })) << "focus on "
+        << (focused() ? focused()->objectName().toStdString() : "none");
 }

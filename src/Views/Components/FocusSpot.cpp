@@ -1,0 +1,30 @@
+#include "Views/Components/FocusSpot.h"
+
+#include <limits>
+
+FocusSpot::FocusSpot(QQuickItem *control)
+    : m_control(control)
+    , m_parent(control ? control->parentItem() : nullptr)
+    , m_name(control ? control->objectName() : QString())
+    , m_place(control ? control->position() : QPointF()) {}
+
+QQuickItem *FocusSpot::find() const {
+    if (m_control && m_control->isVisible())
+        return m_control;
+    if (!m_parent || m_name.isEmpty())
+        return nullptr;
+    QQuickItem *nearest = nullptr;
+    qreal nearestDistance = std::numeric_limits<qreal>::max();
+    const QList<QQuickItem *> siblings = m_parent->childItems();
+    for (QQuickItem *sibling : siblings) {
+        if (sibling == m_control || sibling->objectName() != m_name || !sibling->isVisible())
+            continue;
+        const QPointF d = sibling->position() - m_place;
+        const qreal distance = d.x() * d.x() + d.y() * d.y();
+        if (distance < nearestDistance) {
+            nearest = sibling;
+            nearestDistance = distance;
+        }
+    }
+    return nearest;
+}

@@ -1,0 +1,187 @@
+#include "Views/FrameFocus.h"
+
+#include "Views/Components/KeyboardFocus.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+
+namespace {
+
+// What a press at `scenePoint` in `item`'s subtree lands on: the innermost shown item there, in the
+// branch drawn on top, that takes a press or the focus by Tab; null where none does. (Pointer
+// handlers are not asked: an item pressed through a TapHandler alone is found by the Tab stop
+// around it.)
+QQuickItem *pressedAt(QQuickItem *item, QPointF scenePoint) {
+    if (!item->isVisible() || !item->contains(item->mapFromScene(scenePoint)))
+        return nullptr;
+    QList<QQuickItem *> children = item->childItems();
+    std::stable_sort(children.begin(), children.end(),
+                     [](const QQuickItem *a, const QQuickItem *b) { return a->z() < b->z(); });
+    for (auto child = children.crbegin(); child != children.crend(); ++child)
+        if (QQuickItem *found = pressedAt(*child, scenePoint))
+            return found;
+    // The popups' layer takes presses only for the popups it shows, which are its children.
+    const bool takesPress =
+        (item->acceptedMouseButtons() & Qt::LeftButton) && !item->inherits("QQuickOverlay");
+    return takesPress || item->activeFocusOnTab() ? item : nullptr;
+}
+
+} // namespace
+
+FrameFocus::FrameFocus(QObject *parent)
+    : QObject(parent) {}
+
+FrameFocus::~FrameFocus() {
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
+void FrameFocus::setPages(QQuickItem *pages) {
+    if (m_pages == pages)
+        return;
+    if (m_pages)
+        disconnect(m_pages, nullptr, this, nullptr);
+    m_pages = pages;
+    if (pages)
+        connect(pages, &QQuickItem::windowChanged, this, &FrameFocus::follow);
+    emit pagesChanged();
+    follow();
+}
+
+void FrameFocus::follow() {
+    QQuickWindow *window = m_pages ? m_pages->window() : nullptr;
+    if (window == m_window)
+        return;
+    if (m_window) {
+        m_window->removeEventFilter(this);
+        disconnect(m_window, nullptr, this, nullptr);
+    }
+    m_window = window;
+    if (window) {
+        window->installEventFilter(this);
+        connect(window, &QQuickWindow::activeFocusItemChanged, this, &FrameFocus::focusChanged);
+    }
+}
+
+bool FrameFocus::isControl(QQuickItem *item) const {
+    return item && item->window() == m_window && item->isVisible() && item->isEnabled() &&
+           KeyboardFocus::isTabStop(item);
+}
+
+bool FrameFocus::gone(const QQuickItem *control) const {
+    // Disabled is not gone: a carousel's arrow at its end, or a page under a new layer, stays
+    // where it is, and the focus that fell from it is not moved on to a neighbour.
+    return !control || control->window() != m_window || !control->isVisible();
+}
+
+bool FrameFocus::inPages(const QQuickItem *item) const {
+    return item && m_pages && m_pages->isAncestorOf(item);
+}
+
+QQuickItem *FrameFocus::tabStopAt(QQuickItem *root, QPointF scenePoint) {
+    for (QQuickItem *item = root ? pressedAt(root, scenePoint) : nullptr; item; item = item->parentItem())
+        if (item->activeFocusOnTab() && item->isEnabled())
+            return item;
+    return nullptr;
+}
+
+bool FrameFocus::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != m_window)
+        return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        m_pressed = mouse->button() == Qt::LeftButton
+                        ? tabStopAt(m_window->contentItem(), mouse->scenePosition())
+                        : nullptr;
+    } else if (event->type() == QEvent::KeyPress) {
+        m_pressed.clear();
+    }
+    return false;
+}
+
+void FrameFocus::layerOpened(int index) {
+    if (index < 0 || !m_window)
+        return;
+    QQuickItem *opener = m_pressed ? m_pressed.data() : m_window->activeFocusItem();
+    m_pressed.clear();
+    m_openers.resize(index + 1);
+    m_openers[index] = FocusSpot(opener);
+}
+
+QQuickItem *FrameFocus::takeOpener(int index) {
+    if (index < 0 || index >= m_openers.size())
+        return nullptr;
+    const FocusSpot opener = m_openers.at(index);
+    m_openers.resize(index);
+    return opener.find();
+}
+
+QQuickItem *FrameFocus::nearestStaying(QQuickItem *scope) {
+    if (!std::exchange(m_lost, false))
+        return nullptr;
+    for (const QPointer<QQuickItem> &candidate : std::as_const(m_around))
+        if (isControl(candidate) && scope && scope->isAncestorOf(candidate))
+            return candidate;
+    return nullptr;
+}
+
+void FrameFocus::keepPlace(QQuickItem *control) {
+    for (const QMetaObject::Connection &link : std::as_const(m_placeLinks))
+        disconnect(link);
+    m_placeLinks.clear();
+    m_place = control;
+    m_hasPlace = control != nullptr;
+    m_around.clear();
+    if (!control)
+        return;
+    // A control hidden while it keeps the focus is a loss too.
+    m_placeLinks << connect(control, &QQuickItem::visibleChanged, this, &FrameFocus::check);
+    QList<QPointer<QQuickItem>> before;
+    QList<QPointer<QQuickItem>> after;
+    for (bool forward : {false, true}) {
+        QList<QPointer<QQuickItem>> &side = forward ? after : before;
+        QQuickItem *at = control;
+        for (int step = 0; step < 3 * neighbours && side.size() < neighbours; ++step) {
+            at = at->nextItemInFocusChain(forward);
+            if (!at || at == control || !inPages(at))
+                break;
+            if (isControl(at))
+                side.append(at);
+        }
+    }
+    for (qsizetype i = 0; i < std::max(before.size(), after.size()); ++i) {
+        if (i < before.size())
+            m_around.append(before.at(i));
+        if (i < after.size())
+            m_around.append(after.at(i));
+    }
+}
+
+void FrameFocus::focusChanged() {
+    QQuickItem *focused = m_window ? m_window->activeFocusItem() : nullptr;
+    if (isControl(focused)) {
+        m_lost = false;
+        if (focused != m_place)
+            keepPlace(inPages(focused) ? focused : nullptr);
+        return;
+    }
+    check();
+}
+
+void FrameFocus::check() {
+    if (!m_hasPlace || !gone(m_place))
+        return;
+    QQuickItem *focused = m_window ? m_window->activeFocusItem() : nullptr;
+    if (m_place && focused == m_place && isControl(focused))
+        return;
+    // The control went, and the focus is on no control: lost with it.
+    for (const QMetaObject::Connection &link : std::as_const(m_placeLinks))
+        disconnect(link);
+    m_placeLinks.clear();
+    m_hasPlace = false;
+    m_place.clear();
+    m_lost = true;
+    emit focusLost();
+}

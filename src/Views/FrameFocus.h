@@ -1,0 +1,81 @@
+#pragma once
+
+// The keyboard's focus among the main window's pages. It keeps what opened each detail layer
+// (the control a click pressed, when a click opened it, or else the control with the focus), so
+// that the focus goes back to it when the layer goes. And it tells when the focused control of a
+// page went (removed or hidden, not merely disabled) and the focus with it, keeping the Tab stops around
+// that control so that the focus can go on to the nearest one that stays.
+
+#include "Views/Components/FocusSpot.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QPointer>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QtQml/qqmlregistration.h>
+
+class FrameFocus : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    // The area that holds the pages: only its controls are followed.
+    Q_PROPERTY(QQuickItem *pages READ pages WRITE setPages NOTIFY pagesChanged)
+
+public:
+    // How many Tab stops on each side of the focused control are kept.
+    static constexpr int neighbours = 4;
+
+    explicit FrameFocus(QObject *parent = nullptr);
+    ~FrameFocus() override;
+
+    QQuickItem *pages() const { return m_pages; }
+    void setPages(QQuickItem *pages);
+
+    // The layer at `index` was made: its opener is the control the last click pressed, when that
+    // click was the last input, or else the one with the focus.
+    Q_INVOKABLE void layerOpened(int index);
+    // The opener of the layer that stood at `index` (the lowest one gone), or the item made again
+    // in its place; null when neither is shown. The openers from `index` up are forgotten.
+    Q_INVOKABLE QQuickItem *takeOpener(int index);
+    // After the focused control of a page went: the nearest Tab stop around it that stays, shown
+    // and enabled inside `scope` (nearest in the Tab order, the one before first); null when there
+    // is none. Asked once for each loss.
+    Q_INVOKABLE QQuickItem *nearestStaying(QQuickItem *scope);
+    // Whether the keyboard can stand on `item`: a Tab stop, shown and enabled.
+    Q_INVOKABLE bool isControl(QQuickItem *item) const;
+
+    // The Tab stop a press at `scenePoint` acts on: the item the press lands on (the innermost one
+    // that takes a press or the focus by Tab) if it is a Tab stop, or the nearest one around it;
+    // null where there is none.
+    static QQuickItem *tabStopAt(QQuickItem *root, QPointF scenePoint);
+
+signals:
+    void pagesChanged();
+    // The focused control of a page went, and the focus with it.
+    void focusLost();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void follow();
+    void focusChanged();
+    void check();
+    bool gone(const QQuickItem *control) const;
+    bool inPages(const QQuickItem *item) const;
+    void keepPlace(QQuickItem *control);
+
+    QPointer<QQuickItem> m_pages;
+    QPointer<QQuickWindow> m_window;
+    QList<FocusSpot> m_openers;
+    // The Tab stop the last click pressed, until a key is pressed or a layer takes it.
+    QPointer<QQuickItem> m_pressed;
+    // The focused control of a page, and the Tab stops around it, nearest first (before, after,
+    // before, …).
+    QPointer<QQuickItem> m_place;
+    bool m_hasPlace = false;
+    QList<QPointer<QQuickItem>> m_around;
+    QList<QMetaObject::Connection> m_placeLinks;
+    bool m_lost = false;
+};
