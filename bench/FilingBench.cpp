@@ -11,7 +11,8 @@
 // thread beats every 2 ms; the benchmark prints, for the transfer and for the filing (from the last
 // byte to the item completed) apart, the longest time between two beats less those 2 ms (the
 // longest stall) and how many stalls were longer than 50 ms, with the filing's length and the load
-// averages before and after.
+// averages before and after. Then it beats as long again with nothing to do: the stalls a loaded
+// machine gives any main thread by itself, to hold the filing's against.
 
 #include "StandInService.h"
 
@@ -106,7 +107,7 @@ int main(int argc, char **argv) {
                 qPrintable(there.path()),
                 other ? "another file system" : "THE SAME FILE SYSTEM: a rename, no copy");
     std::printf("round  transfer-s  transfer-longest-stall-ms  filing-s  filing-longest-stall-ms  "
-                "filing-stalls>50ms  load-before  load-after\n");
+                "filing-stalls>50ms  idle-longest-stall-ms  idle-stalls>50ms  load-before  load-after\n");
 
     qint64 worst = 0;
     for (int round = 1; round <= rounds; ++round) {
@@ -170,14 +171,26 @@ int main(int argc, char **argv) {
         const DownloadItem done = service->tasks().front();
         const double filingSeconds = whole ? double(filingTook.elapsed()) / 1000.0 : 0;
         const double transferSeconds = double(took.elapsed()) / 1000.0 - filingSeconds;
-        const QByteArray loadAfter = loadAverages();
         service.reset();
         if (done.localURL)
             QFile::remove(done.localURL->toLocalFile());
 
-        std::printf("%5d  %10.2f  %25lld  %8.2f  %23lld  %18lld  %11s  %10s%s\n", round, transferSeconds,
-                    transfer.longest(), filingSeconds, filing.longest(), filing.over(50),
-                    loadBefore.constData(), loadAfter.constData(),
+        // As long again with nothing to do.
+        Stalls idle;
+        QObject::disconnect(&heart, nullptr, nullptr, nullptr);
+        QObject::connect(&heart, &QTimer::timeout,
+                         [&] { idle.gaps.push_back(std::max<qint64>(0, beat.restart() - 2)); });
+        QEventLoop rest;
+        QTimer::singleShot(std::max<qint64>(1000, qint64(filingSeconds * 1000)), &rest, &QEventLoop::quit);
+        beat.restart();
+        heart.start();
+        rest.exec();
+        heart.stop();
+        const QByteArray loadAfter = loadAverages();
+
+        std::printf("%5d  %10.2f  %25lld  %8.2f  %23lld  %18lld  %21lld  %16lld  %11s  %10s%s\n", round,
+                    transferSeconds, transfer.longest(), filingSeconds, filing.longest(), filing.over(50),
+                    idle.longest(), idle.over(50), loadBefore.constData(), loadAfter.constData(),
                     done.state.isCompleted() ? ""
                                              : qPrintable("  (not completed: " + done.state.message() + ")"));
         std::fflush(stdout);

@@ -639,8 +639,11 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
         if (!row.resumeAnswers.isEmpty())
             ASSERT_TRUE(h.svc.script("GET /files/*", row.resumeAnswers));
 
+        auto restartDeps = h.deps();
+        if (row.dieWhileCopying)
+            restartDeps.fileSync = &otherFileSystem; // with room again
         otherFileSystem.room = -1;
-        auto &restarted = h.make(row.dieWhileCopying ? deps : h.deps());
+        auto &restarted = h.make(restartDeps);
         const DownloadItem restored = h.itemAt(id);
         EXPECT_EQ(restored.state, DownloadState::paused());
         EXPECT_EQ(restored.receivedBytes, onDisk);
