@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,48 @@ bool FileSync::sameFileSystem(const QString &a, const QString &b) {
     struct stat second {};
     return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
            ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev;
+}
+
+qint64 FileSync::write(int fd, const char *data, qint64 size) {
+    return ::write(fd, data, size_t(size));
+}
+
+int FileSync::rename(const QString &from, const QString &to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    // EINVAL: a file system that cannot rename without replacing (NFS, some FUSE ones). A second
+    // link, then the first name's removal, never replaces either.
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return errno;
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return 0;
+    }
+    // Without links (FAT, exFAT): a plain rename, unless the name is taken already.
+    if (errno != EPERM && errno != ENOTSUP && errno != EMLINK)
+        return errno;
+    struct stat taken {};
+    if (::lstat(target.constData(), &taken) == 0)
+        return EEXIST;
+    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+int FileSync::writeAll(FileSync &disk, int fd, const char *data, qint64 size) {
+    while (size > 0) {
+        const qint64 written = disk.write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (written == 0)
+            return ENOSPC;
+        data += written;
+        size -= written;
+    }
+    return 0;
 }
 
 bool SystemFileSync::syncData(const QString &path, QString *error) {

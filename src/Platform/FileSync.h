@@ -2,7 +2,8 @@
 
 // Making a file outlive a power loss: its data flushed to the disk, and the folder entry that
 // names it. Services take a FileSync so that tests can watch the order of the flushes or make
-// one fail.
+// one fail; their writes of file data and their renames go through it too, so that a test can
+// make a disk slow, fill it up, or put a folder on another file system.
 //
 // A file written from start to end at the speed of the network (a download) is also written back
 // while it grows (FileWriteBehind): left to the kernel, the whole file would wait in the page cache
@@ -40,6 +41,16 @@ public:
     virtual qint64 writeBehindFlushStep() const;
     // Flushes the data of the open file `fd` (fdatasync). False where it cannot be.
     virtual bool flushWrittenBack(int fd);
+
+    // Writes to the open file `fd` (write(2)): the bytes it took, or -1 with errno set.
+    virtual qint64 write(int fd, const char *data, qint64 size);
+    // Gives a file another name without ever replacing a file that has it: 0, or why not, as an
+    // errno value (EEXIST: the name is taken; EXDEV: it is on another file system, where the file
+    // can only be copied).
+    virtual int rename(const QString &from, const QString &to);
+    // Writes every byte through write(), again after a short write: 0, or the errno value that
+    // stopped it. A write that takes nothing without saying why counts as a full disk (ENOSPC).
+    static int writeAll(FileSync &disk, int fd, const char *data, qint64 size);
 
     // The disks of this machine.
     static FileSync &system();

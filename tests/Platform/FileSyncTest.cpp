@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 #include <unistd.h>
@@ -45,6 +47,53 @@ TEST(SystemFileSync, FlushesFilesAndFoldersOrSaysWhyNot) {
 
     EXPECT_TRUE(FileSync::sameFileSystem(path, dir.path()));
     EXPECT_FALSE(FileSync::sameFileSystem(path, dir.filePath("missing")));
+}
+
+namespace {
+// Takes at most `most` bytes a write, and nothing once `room` is used up, without saying why.
+class ShortWrites final : public SystemFileSync {
+public:
+    qint64 write(int fd, const char *data, qint64 size) override {
+        const qint64 take = std::min({size, most, room});
+        room -= take;
+        return take == 0 ? 0 : SystemFileSync::write(fd, data, take);
+    }
+    qint64 most = 3;
+    qint64 room = 1000;
+};
+} // namespace
+
+// A rename never replaces a file; every byte is written through short writes, and a disk that
+// takes nothing more counts as full.
+TEST(SystemFileSync, RenamesWithoutReplacingAndWritesEveryByte) {
+    QTemporaryDir dir;
+    auto put = [&](const QString &name, const QByteArray &bytes) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    auto read = [&](const QString &name) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(put("a", "first"));
+    ASSERT_TRUE(put("b", "second"));
+    SystemFileSync disk;
+    EXPECT_EQ(disk.rename(dir.filePath("a"), dir.filePath("b")), EEXIST);
+    EXPECT_EQ(read("a"), "first");
+    EXPECT_EQ(read("b"), "second");
+    EXPECT_EQ(disk.rename(dir.filePath("a"), dir.filePath("c")), 0);
+    EXPECT_FALSE(QFile::exists(dir.filePath("a")));
+    EXPECT_EQ(read("c"), "first");
+    EXPECT_EQ(disk.rename(dir.filePath("a"), dir.filePath("d")), ENOENT);
+
+    QFile out(dir.filePath("out"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    ShortWrites shortWrites;
+    EXPECT_EQ(FileSync::writeAll(shortWrites, out.handle(), "0123456789", 10), 0);
+    shortWrites.room = 4;
+    EXPECT_EQ(FileSync::writeAll(shortWrites, out.handle(), "abcdefghij", 10), ENOSPC);
+    out.close();
+    EXPECT_EQ(read("out"), "0123456789abcd");
 }
 
 namespace {

@@ -11,9 +11,20 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 constexpr int kMaxNameBytes = 200;
 constexpr int kMaxKeptExtensionBytes = 32;
+// A copy onto another file system reads and writes this much at a time.
+constexpr qint64 kCopyStep = 1024 * 1024;
 
 bool taken(const QString &path) {
     const QFileInfo info(path);
@@ -52,6 +63,19 @@ void splitExtension(const QString &name, QString &base, QString &extension) {
 
 QString DownloadFiles::partialFileName(const QUuid &id) {
     return id.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".partial");
+}
+
+QString DownloadFiles::copyingPath(const QString &target, const QUuid &id) {
+    return QFileInfo(target).dir().filePath(QStringLiteral(".reveziz-") +
+                                            id.toString(QUuid::WithoutBraces).toUpper() +
+                                            QStringLiteral(".filing"));
+}
+
+QString DownloadFiles::writeFailure(const QString &folder, int code) {
+    if (code == ENOSPC)
+        return QStringLiteral("فضای دیسک پوشه‌ی «") + QDir::toNativeSeparators(folder) +
+               QStringLiteral("» پر است.");
+    return QString::fromLocal8Bit(std::strerror(code));
 }
 
 QString DownloadFiles::safeFileName(const QString &wanted) {
@@ -120,6 +144,135 @@ QUrl freeTarget(const QUrl &folder, const QString &suggested, const std::optiona
     return QUrl::fromLocalFile(candidate);
 }
 } // namespace
+
+// A finished file on its way onto another file system: copied beside the main thread under a name
+// of its own in the target's folder, flushed, and only then given the target's name, so that no
+// file stands under that name before it is whole and on the disk. The main thread can stop it
+// until it has that name; from then on the file is filed.
+class DownloadFilingCopy {
+public:
+    enum class End { Placed, Stopped, Failed };
+
+    explicit DownloadFilingCopy(DownloadPersistence::Filing filing)
+        : filing(std::move(filing)) {}
+
+    const DownloadPersistence::Filing filing;
+    // Set on the copying thread before the main thread hears of the end.
+    End end = End::Failed;
+    QString failure; // when it failed: why, for the user
+
+    void stop() {
+        const std::lock_guard lock(m_lock);
+        m_stopped = true;
+        m_stopping.store(true);
+    }
+    bool stopping() const { return m_stopping.load(); }
+    // Runs `place` unless the copy was stopped first; a stop that comes while it runs waits for it.
+    template <typename Place>
+    bool placeUnlessStopped(Place place) {
+        const std::lock_guard lock(m_lock);
+        return !m_stopped && place();
+    }
+
+    // Copies, flushes and names the file; sets `end` and `failure`.
+    void run(FileSync &disk);
+
+private:
+    std::mutex m_lock;
+    bool m_stopped = false;
+    std::atomic<bool> m_stopping{false};
+};
+
+void DownloadFilingCopy::run(FileSync &disk) {
+    const QString folder = QFileInfo(filing.target).absolutePath();
+    const QString copying = DownloadFiles::copyingPath(filing.target, filing.id);
+    const QByteArray source = QFile::encodeName(filing.partialPath);
+    const QByteArray through = QFile::encodeName(copying);
+    auto failed = [&](const QString &why) {
+        end = End::Failed;
+        failure = why;
+    };
+
+    const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        failed(DownloadFiles::writeFailure(folder, errno));
+        return;
+    }
+    ::unlink(through.constData()); // left by a copy the process died in
+    const int out = ::open(through.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0) {
+        failed(DownloadFiles::writeFailure(folder, errno));
+        ::close(in);
+        return;
+    }
+    int code = 0;
+    bool shorter = false;
+    {
+        // Written back while it grows, as a download is: a slow disk is not handed gigabytes at
+        // once, and the flush at the end finds little left.
+        FileWriteBehind behind(disk, out, 0);
+        std::vector<char> buffer(size_t(std::min(kCopyStep, std::max<qint64>(filing.bytes, 1))));
+        for (qint64 copied = 0; copied < filing.bytes && !stopping();) {
+            const qint64 read = ::read(
+                in, buffer.data(), size_t(std::min<qint64>(qint64(buffer.size()), filing.bytes - copied)));
+            if (read < 0 && errno == EINTR)
+                continue;
+            if (read < 0) {
+                code = errno;
+                break;
+            }
+            if (read == 0) {
+                shorter = true;
+                break;
+            }
+            code = FileSync::writeAll(disk, out, buffer.data(), read);
+            if (code != 0)
+                break;
+            behind.appended(read);
+            copied += read;
+        }
+    }
+    ::close(in);
+    QString flushError;
+    bool whole = code == 0 && !shorter && !stopping();
+    if (whole && !disk.syncData(copying, &flushError)) {
+        whole = false;
+        failed(flushError);
+    }
+    // A file system over the network may tell of a full disk only now.
+    if (::close(out) != 0 && whole) {
+        code = errno;
+        whole = false;
+    }
+    if (!whole) {
+        ::unlink(through.constData());
+        if (stopping())
+            end = End::Stopped;
+        else if (shorter)
+            failed(QStringLiteral("فایل دانلود شده ناقص بود."));
+        else if (code != 0)
+            failed(DownloadFiles::writeFailure(folder, code));
+        return;
+    }
+    // Whole and on the disk: it takes the target's name, never replacing a file there, and the
+    // partial file goes with the same step, so that no stop in between sees one without the other.
+    int moved = 0;
+    const bool placed = placeUnlessStopped([&] {
+        moved = disk.rename(copying, filing.target);
+        if (moved == 0)
+            ::unlink(source.constData());
+        return moved == 0;
+    });
+    if (placed) {
+        end = End::Placed;
+        return;
+    }
+    ::unlink(through.constData());
+    if (moved == 0)
+        end = End::Stopped;
+    else
+        failed(DownloadFiles::writeFailure(folder, moved));
+}
 
 QUrl DownloadService::uniqueTarget(const QUrl &folder, const QString &suggested,
                                    const std::optional<QString> &postType) {
@@ -228,58 +381,125 @@ DownloadService::prepareFiling(const DownloadPersistence::FlushedFile &file, QSt
     return DownloadPersistence::Filing{id, file.taskId, partialPath, target, item->filingBytes};
 }
 
+namespace {
+// The item as it is once its file is filed under `target`.
+DownloadItem filedItem(const DownloadItem &item, const QString &target) {
+    DownloadItem done = item;
+    done.localURL = QUrl::fromLocalFile(target);
+    done.partialURL.reset();
+    done.filingPath.reset();
+    done.filingBytes = 0;
+    done.state = DownloadItem::State::completed();
+    done.progress = 1.0;
+    if (done.totalBytes <= 0)
+        done.totalBytes = done.receivedBytes;
+    done.bytesPerSecond = 0;
+    done.finishedAt = QDateTime::currentDateTimeUtc();
+    done.fileMissing = false;
+    return done;
+}
+} // namespace
+
 void DownloadService::moveFiledFiles(const QList<DownloadPersistence::Filing> &batch) {
     QList<Item> filed; // each item as it is once filed
     QStringList folders;
-    QStringList copies;
     QList<std::pair<QUuid, QString>> failed;
     for (const DownloadPersistence::Filing &filing : batch) {
-        m_store->reservedTargets.remove(filing.target);
         const QUuid &id = filing.id;
         Item *item = find(id);
-        if (!item || item->filingPath != filing.target)
-            continue;
-        item->filingPath.reset();
-        item->filingBytes = 0;
-        // Paused, canceled or started anew while the target was stored.
-        if (!item->state.isDownloading() || m_taskByItem.value(id, -1) != filing.taskId ||
-            !item->partialURL || item->partialURL->toLocalFile() != filing.partialPath)
-            continue;
-        const QString targetFolder = QFileInfo(filing.target).absolutePath();
-        // Across file systems rename() copies, and the copy's data needs a flush of its own.
-        const bool copied = !FileSync::sameFileSystem(filing.partialPath, targetFolder);
-        QFile partial(filing.partialPath);
-        // rename() never replaces an existing file; a clash made meanwhile fails here instead.
-        if (!partial.rename(filing.target)) {
-            failed.append({id, QStringLiteral("ذخیره فایل ممکن نشد: ") + partial.errorString()});
+        // Paused, canceled or started anew while the target was stored. A paused item keeps its
+        // target: its whole partial file is filed when it is resumed.
+        if (!item || item->filingPath != filing.target || !item->state.isDownloading() ||
+            m_taskByItem.value(id, -1) != filing.taskId || !item->partialURL ||
+            item->partialURL->toLocalFile() != filing.partialPath) {
+            m_store->reservedTargets.remove(filing.target);
             continue;
         }
-        if (copied)
-            copies.append(filing.target);
+        const QString targetFolder = QFileInfo(filing.target).absolutePath();
+        // The rename never replaces a file: a clash made meanwhile fails here. Across file
+        // systems it cannot move the file at all, and the file is copied beside the main thread,
+        // its target kept for it meanwhile.
+        const int moved = fileSync().rename(filing.partialPath, filing.target);
+        if (moved == EXDEV) {
+            startCopy(filing);
+            continue;
+        }
+        m_store->reservedTargets.remove(filing.target);
+        if (moved != 0) {
+            failed.append({id, QStringLiteral("ذخیره فایل ممکن نشد: ") +
+                                   DownloadFiles::writeFailure(targetFolder, moved)});
+            continue;
+        }
+        item->filingPath.reset();
+        item->filingBytes = 0;
         folders.append(targetFolder);
-
-        Item done = *item;
-        done.localURL = QUrl::fromLocalFile(filing.target);
-        done.partialURL.reset();
-        done.state = Item::State::completed();
-        done.progress = 1.0;
-        if (done.totalBytes <= 0)
-            done.totalBytes = done.receivedBytes;
-        done.bytesPerSecond = 0;
-        done.finishedAt = QDateTime::currentDateTimeUtc();
-        done.fileMissing = false;
-        filed.append(done);
+        filed.append(filedItem(*item, filing.target));
     }
+    // A failed filing keeps its target in the item: its whole partial file is filed again, not
+    // fetched again, when the user tries again.
     for (const auto &[id, message] : std::as_const(failed))
         markFailed(id, message, false);
+    storeFiled(filed, folders);
+}
+
+void DownloadService::startCopy(const DownloadPersistence::Filing &filing) {
+    auto copy = std::make_shared<DownloadFilingCopy>(filing);
+    m_copies.insert(filing.id, copy);
+    FileSync *disk = &fileSync();
+    m_copyPool.start([this, disk, copy] {
+        copy->run(*disk);
+        QMetaObject::invokeMethod(
+            this, [this, copy] { copyEnded(copy); }, Qt::QueuedConnection);
+    });
+}
+
+void DownloadService::stopCopying(const QUuid &id) {
+    if (id.isNull()) {
+        for (const auto &copy : std::as_const(m_copies))
+            copy->stop();
+    } else if (const auto copy = m_copies.value(id)) {
+        copy->stop();
+    }
+}
+
+void DownloadService::copyEnded(const std::shared_ptr<DownloadFilingCopy> &copy) {
+    using End = DownloadFilingCopy::End;
+    const DownloadPersistence::Filing &filing = copy->filing;
+    const QUuid &id = filing.id;
+    if (m_copies.value(id) == copy)
+        m_copies.remove(id);
+    m_store->reservedTargets.remove(filing.target);
+    Item *item = find(id);
+    // Canceled, removed or started anew meanwhile (which stop the copy, or come after its end):
+    // what the user did stands, and a file already in place stays there.
+    if (!item || item->filingPath != filing.target)
+        return;
+    switch (copy->end) {
+    case End::Stopped:
+        return;
+    case End::Failed:
+        // Nothing under the target's name, the whole partial file kept with its target for
+        // another try. An item paused meanwhile stays paused.
+        if (item->state.isDownloading() && m_taskByItem.value(id, -1) == filing.taskId)
+            markFailed(id, QStringLiteral("ذخیره فایل ممکن نشد: ") + copy->failure, false);
+        return;
+    case End::Placed:
+        item->filingPath.reset();
+        item->filingBytes = 0;
+        storeFiled({filedItem(*item, filing.target)}, {QFileInfo(filing.target).absolutePath()});
+        return;
+    }
+}
+
+void DownloadService::storeFiled(const QList<Item> &filed, const QStringList &folders) {
     if (filed.isEmpty())
         return;
     // A filed file is named only by the stored list: the folders that name the files now are
     // flushed, then the list that holds the items completed is written, once for all the files
     // filed together. The items are completed (and anyone told) only once it is on the disk.
-    for (const Item &done : std::as_const(filed))
+    for (const Item &done : filed)
         m_store->filedUnstored.insert(done.id, done);
-    handList(folders, copies);
+    handList(folders, {});
     whenStored([this, filed] { tellFiled(filed); });
 }
 
@@ -322,6 +542,44 @@ void DownloadService::tellFiled(const QList<Item> &filed) {
     if (stale)
         persist();
     promoteQueuedIfPossible();
+}
+
+bool DownloadService::fileAgain(const QUuid &id) {
+    Item *item = find(id);
+    if (!item || !item->filingPath)
+        return false;
+    const bool whole = item->filingBytes > 0 && item->partialURL &&
+                       fileSize(*item->partialURL) == std::optional<qint64>(item->filingBytes);
+    if (!whole) {
+        item->filingPath.reset();
+        item->filingBytes = 0;
+        return false;
+    }
+    item->state = Item::State::downloading();
+    item->receivedBytes = item->filingBytes;
+    item->retryCount = 0;
+    item->needsLogin = false;
+    item->nextRetryAt.reset();
+    item->waitingForNetwork = false;
+    item->bytesPerSecond = 0;
+    // A filing of its own, with no transfer behind it: a pause or a cancel meanwhile wins as it
+    // does over a transfer's filing.
+    m_taskByItem.insert(id, m_nextFilingTask--);
+    changed(id);
+    persist();
+    finalizeCompleted(id, item->suggestedFilename);
+    return true;
+}
+
+void DownloadService::takeUnfiled(Item &item, const DownloadPersistence::PersistedItem &record) {
+    if (!record.filingPath || !record.filingBytes)
+        return;
+    // A copy into place the process died in the middle of.
+    QFile::remove(DownloadFiles::copyingPath(*record.filingPath, item.id));
+    if (item.partialURL && fileSize(*item.partialURL) == record.filingBytes) {
+        item.filingPath = record.filingPath;
+        item.filingBytes = *record.filingBytes;
+    }
 }
 
 // --- Removing and clearing ---------------------------------------------------------------------

@@ -16,6 +16,15 @@ QString partialFileName(const QUuid &id);
 // left is "reveziz-download".
 QString safeFileName(const QString &wanted);
 
+// Where a finished file is copied before it takes its target's name, when its target is on another
+// file system than its partial file: a hidden name of the item's own in the target's folder.
+QString copyingPath(const QString &target, const QUuid &id);
+
+// Why bytes could not be written into a file in `folder`, for the user: a full disk says so and
+// names the folder, the one thing the user can change; any other reason is the system's own text
+// for the errno value `code`.
+QString writeFailure(const QString &folder, int code);
+
 // The name used when nothing better is known.
 inline QString fallbackFileName() {
     return QStringLiteral("reveziz-download");

@@ -531,6 +531,7 @@ void DownloadService::restoreFromDisk() {
             item.progress = item.totalBytes > 0
                                 ? std::min(1.0, double(item.receivedBytes) / double(item.totalBytes))
                                 : 0.0;
+            takeUnfiled(item, record);
         };
 
         // Filed by a process that died before it stored the item as completed: the partial file

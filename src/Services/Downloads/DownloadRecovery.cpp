@@ -69,10 +69,13 @@ void DownloadService::retry(const QUuid &id) {
     Item *item = find(id);
     if (!item)
         return;
+    stopCopying(id);
     m_restartsFromZero.remove(id);
     if (item->partialURL)
         QFile::remove(item->partialURL->toLocalFile());
     item->partialURL.reset();
+    item->filingPath.reset();
+    item->filingBytes = 0;
     item->progress = 0;
     item->receivedBytes = 0;
     item->totalBytes = 0;
@@ -207,7 +210,13 @@ void DownloadService::resume(const QUuid &id) {
     Item *item = find(id);
     if (!item || item->state.isQueued() || item->state.isDownloading() || item->state.isCompleted())
         return;
+    // Paused while its file is copied into place: the copy's end decides.
+    if (m_copies.contains(id))
+        return;
     m_restartsFromZero.remove(id);
+    // Downloaded whole before, only its filing failed or was cut short: it is filed, not fetched.
+    if (fileAgain(id))
+        return;
     if (activeCount() < m_maxConcurrent) {
         item->retryCount = 0;
         item->needsLogin = false;
@@ -235,6 +244,7 @@ void DownloadService::cancel(const QUuid &id) {
     Item *item = find(id);
     if (!item)
         return;
+    stopCopying(id);
     if (const auto running = m_taskByItem.constFind(id); running != m_taskByItem.cend()) {
         m_ioStore.markStopped(*running, TaskContext::Stop::Canceled);
         if (m_session)
@@ -248,6 +258,8 @@ void DownloadService::cancel(const QUuid &id) {
         QFile::remove(item->partialURL->toLocalFile());
     item->state = Item::State::canceled();
     item->partialURL.reset();
+    item->filingPath.reset();
+    item->filingBytes = 0;
     item->progress = 0;
     item->receivedBytes = 0;
     item->bytesPerSecond = 0;

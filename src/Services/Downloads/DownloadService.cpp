@@ -48,6 +48,7 @@ DownloadService::DownloadService(Dependencies dependencies, QObject *parent)
     // A flush waits for the disk, not for a processor: each download that may finish at once gets
     // a thread of its own, however few processors there are.
     m_flushPool.setMaxThreadCount(std::max(m_flushPool.maxThreadCount(), m_maxConcurrent));
+    m_copyPool.setMaxThreadCount(1);
     if (m_deps.downloadsFolder) {
         m_downloadsFolder = QUrl::fromLocalFile(*m_deps.downloadsFolder);
     } else {
@@ -64,6 +65,9 @@ DownloadService::DownloadService(Dependencies dependencies, QObject *parent)
 }
 
 DownloadService::~DownloadService() {
+    // A copy under way stops, its half removed: the whole partial file waits for the next start.
+    stopCopying({});
+    m_copyPool.waitForDone();
     // A flush under way finishes first: it hands its result to this object.
     m_flushPool.waitForDone();
     persistAndWait();

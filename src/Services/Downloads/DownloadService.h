@@ -41,9 +41,11 @@ class QTimer;
 class UserDefaults;
 class Workspace;
 struct SoftwareItem;
+class DownloadFilingCopy;
 namespace DownloadPersistence {
 struct Filing;
 struct FlushedFile;
+struct PersistedItem;
 struct Store;
 } // namespace DownloadPersistence
 
@@ -233,10 +235,25 @@ private:
     // transfer's any more, or when it cannot be filed, with `failure` saying why).
     std::optional<DownloadPersistence::Filing> prepareFiling(const DownloadPersistence::FlushedFile &file,
                                                              QString &failure);
-    // Moves the files whose targets are stored; then stores the list once for all of them.
+    // Moves the files whose targets are stored; then stores the list once for all of them. A file
+    // whose target is on another file system is copied there beside the main thread instead.
     void moveFiledFiles(const QList<DownloadPersistence::Filing> &batch);
+    void startCopy(const DownloadPersistence::Filing &filing);
+    void copyEnded(const std::shared_ptr<DownloadFilingCopy> &copy);
+    // Stops the copy of the item's file into place (a null id: every copy), unless it has its
+    // target's name already.
+    void stopCopying(const QUuid &id);
+    // Stores the items filed (given as they are once filed) once their folders are flushed, then
+    // completes them.
+    void storeFiled(const QList<Item> &filed, const QStringList &folders);
     // Completes the filed items (given as they are once filed) and tells of them.
     void tellFiled(const QList<Item> &filed);
+    // Files an item again whose whole partial file could not be filed before, without fetching
+    // it again; false when it has no such file.
+    bool fileAgain(const QUuid &id);
+    // From a stored record: the target of a filing the process did not finish is kept while the
+    // partial file still holds all of it (whole, waiting to be filed), and a half copy is removed.
+    static void takeUnfiled(Item &item, const DownloadPersistence::PersistedItem &record);
 
     // Retries, stalls, failures, pausing.
     void scheduleAutoRetry(const QUuid &id, const QString &message);
@@ -298,6 +315,11 @@ private:
     std::unique_ptr<DownloadPersistence::Store> m_store;
     // Runs the flushes of finished files; waited for before anything else is destroyed.
     QThreadPool m_flushPool;
+    // Copies finished files onto other file systems, one at a time; each copy running, by item.
+    QThreadPool m_copyPool;
+    QHash<QUuid, std::shared_ptr<DownloadFilingCopy>> m_copies;
+    // The filings of files filed again, told apart from transfers (whose numbers count up from 1).
+    int m_nextFilingTask = -1;
     // Last: destroyed first, so that no transfer callback runs on a half-destroyed service.
     std::unique_ptr<TransferSession> m_session;
 };

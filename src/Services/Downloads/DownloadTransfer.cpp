@@ -86,7 +86,10 @@ DownloadTaskContext::FileChange DownloadTaskContext::appendUnlessStopped(const Q
     QMutexLocker lock(&m_stopLock);
     if (m_stopReason != Stop::None)
         return FileChange::Stopped;
-    if (file->write(chunk) != chunk.size())
+    // Written past QFile: a write the disk takes only part of (it filled up meanwhile) gives
+    // QFile no reason, and the next write gives the real one.
+    writeError = FileSync::writeAll(*disk, int(file->handle()), chunk.constData(), chunk.size());
+    if (writeError != 0)
         return FileChange::Failed;
     if (writeBehind)
         writeBehind->appended(chunk.size());
@@ -272,6 +275,7 @@ void DownloadService::startDataTask(const QUuid &id) {
     context->itemID = id;
     context->partialURL = *item->partialURL;
     context->file = std::move(file);
+    context->disk = &fileSync();
     context->writeBehind =
         std::make_unique<FileWriteBehind>(fileSync(), context->file->handle(), startOffset);
     context->startOffset = startOffset;
@@ -574,7 +578,8 @@ void DownloadService::transferDidReceiveData(int taskId, const QByteArray &chunk
     case TaskContext::FileChange::Stopped: // paused or canceled: the chunk is dropped
         return;
     case TaskContext::FileChange::Failed:
-        ctx->headerError = TaskContext::HeaderError::writeFailed(ctx->file->errorString());
+        ctx->headerError = TaskContext::HeaderError::writeFailed(
+            DownloadFiles::writeFailure(QFileInfo(ctx->file->fileName()).absolutePath(), ctx->writeError));
         if (m_session)
             m_session->cancel(taskId);
         return;

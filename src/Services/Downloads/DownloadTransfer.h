@@ -63,6 +63,8 @@ public:
     QUuid itemID;
     QUrl partialURL;
     std::unique_ptr<QFile> file; // open for appending
+    FileSync *disk = nullptr;    // writes the appended bytes
+    int writeError = 0;          // why the last append failed (errno)
     // Writes the appended bytes back to the disk while the transfer runs; none when the file
     // could not be followed.
     std::unique_ptr<FileWriteBehind> writeBehind;

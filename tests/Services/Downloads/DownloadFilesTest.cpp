@@ -2,6 +2,7 @@
 
 #include "DownloadHarness.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 
@@ -152,4 +153,78 @@ TEST_F(DownloadFiles, NameClashesAreNumberedAcrossDownloads) {
         names.append(QFileInfo(h.itemAt(id).localURL->toLocalFile()).fileName());
     }
     EXPECT_EQ(names, (QStringList{"App.dmg", "App (2).dmg", "App (3).dmg"}));
+}
+
+// The downloads folder on another file system than the partial files: each finished file is
+// copied there beside the main thread, under a name of its own until it is whole and on the disk.
+// A disk that fills up midway leaves no file under the target's name and the whole partial file
+// kept; trying again files that partial file, after a restart too, and fetches nothing.
+TEST_F(DownloadFiles, FilingOntoAnotherFileSystemCopiesBesideTheMainThread) {
+    struct Row {
+        const char *slug;
+        qint64 holdAt; // the copy waits after this many bytes until the case has looked
+        qint64 room;   // what the other file system takes (-1: no end)
+    };
+    const Row rows[] = {
+        {"slow", 100000, -1}, // a slow disk
+        {"full", -1, 100000}, // a disk that fills up after 100,000 bytes
+    };
+    constexpr qint64 kSize = 3 * 1024 * 1024 + 1000; // a few steps of the copy
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.slug);
+        const QString slug = row.slug;
+        ASSERT_TRUE(h.describeFile(slug, 1, {{"size", kSize}}));
+        const QByteArray source = h.fetchFile(slug, 1);
+        WatchedFolderDisk disk(h.downloads, true);
+        disk.holdAt = row.holdAt;
+        disk.room = row.room;
+        auto deps = h.deps();
+        deps.fileSync = &disk;
+        auto &service = h.make(deps);
+        ASSERT_EQ(service.startDirect(DownloadHarness::software(slug, "1.0"), h.fileUrl(slug, 1), 1),
+                  DownloadStartResult::started());
+        const QUuid id = service.tasks().front().id;
+        const QString partial = h.partialPathOf(id);
+        const QString folder = h.downloads + "/Applications";
+        const QString target = folder + "/" + slug + "-1.dmg";
+        QDir().mkpath(folder);
+        QFile::remove(target);
+        auto inFolder = [&] { return QDir(folder).entryList(QDir::Files | QDir::Hidden); };
+
+        if (row.holdAt >= 0) {
+            // Held midway, the main thread turns: the item is still on its way, and only the copy's
+            // own hidden name is in the folder.
+            ASSERT_TRUE(waitUntil([&] { return disk.held.load(); }, DownloadHarness::kPatienceMs));
+            EXPECT_TRUE(h.itemAt(id).state.isDownloading());
+            const QStringList copying = inFolder();
+            ASSERT_EQ(copying.size(), 1);
+            EXPECT_TRUE(copying.front().startsWith(".")) << qPrintable(copying.front());
+            EXPECT_FALSE(QFileInfo::exists(target));
+            disk.release.release();
+            ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+        } else {
+            ASSERT_TRUE(h.waitForState(id, Kind::Failed));
+            EXPECT_EQ(h.itemAt(id).state.message(),
+                      "ذخیره فایل ممکن نشد: فضای دیسک پوشه‌ی «" + folder +
+                          "» پر است.");
+            EXPECT_EQ(inFolder(), QStringList()); // what was written is gone
+            EXPECT_EQ(QFileInfo(partial).size(), kSize);
+            const qsizetype requests = h.fileRequests(slug, 1).size();
+
+            // After a restart, with room made, the row's retry files the same bytes again.
+            h.make(deps);
+            ASSERT_TRUE(h.itemAt(id).state.isFailed());
+            disk.room = -1;
+            h.service().retryOrResume(id);
+            ASSERT_TRUE(h.waitForState(id, Kind::Completed)) << qPrintable(h.itemAt(id).state.message());
+            EXPECT_EQ(h.fileRequests(slug, 1).size(), requests);
+        }
+        EXPECT_FALSE(disk.wroteOnTheMainThread);
+        EXPECT_EQ(h.itemAt(id).localURL, QUrl::fromLocalFile(target));
+        EXPECT_EQ(inFolder(), QStringList{slug + "-1.dmg"});
+        EXPECT_EQ(sha256OfFile(target), sha256(source));
+        EXPECT_FALSE(QFileInfo::exists(partial));
+        h.destroyService();
+        QFile::remove(target);
+    }
 }

@@ -5,13 +5,16 @@
 #include <httplib.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QThread>
 
+#include <cerrno>
 #include <cstdio>
 
 #include <QCoro/QCoroNetworkReply>
@@ -182,6 +185,48 @@ void DownloadHarness::kill(const QUuid &id) {
 
 bool DownloadHarness::start() {
     return svc.start();
+}
+
+WatchedFolderDisk::WatchedFolderDisk(QString folder, bool otherFileSystem)
+    : m_folder(QDir(folder).absolutePath() + QLatin1Char('/'))
+    , m_otherFileSystem(otherFileSystem) {}
+
+int WatchedFolderDisk::rename(const QString &from, const QString &to) {
+    if (m_otherFileSystem && !from.startsWith(m_folder) && to.startsWith(m_folder))
+        return EXDEV;
+    return SystemFileSync::rename(from, to);
+}
+
+qint64 WatchedFolderDisk::write(int fd, const char *data, qint64 size) {
+    // The file's real path, and the folder's: either may lie behind a symbolic link.
+    const QString path = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+    const QString folder = QFileInfo(m_folder).canonicalFilePath();
+    if (folder.isEmpty() || !path.startsWith(folder + QLatin1Char('/')))
+        return SystemFileSync::write(fd, data, size);
+    if (QThread::currentThread() == qApp->thread())
+        wroteOnTheMainThread = true;
+    const qint64 at = written.load();
+    qint64 take = size;
+    if (const qint64 hold = holdAt.load(); hold >= 0) {
+        if (at >= hold) {
+            holdAt = -1;
+            held = true;
+            release.tryAcquire(1, DownloadHarness::kPatienceMs);
+        } else {
+            take = std::min(take, hold - at);
+        }
+    }
+    if (const qint64 left = room.load(); left >= 0) {
+        take = std::min(take, left - written.load());
+        if (take <= 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+    }
+    const qint64 done = SystemFileSync::write(fd, data, take);
+    if (done > 0)
+        written += done;
+    return done;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // and its delays shrunk to milliseconds.
 
 #include "Models/Software.h"
+#include "Platform/FileSync.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 #include "Services/Downloads/DownloadService.h"
@@ -16,10 +17,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSemaphore>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QtGlobal>
 
+#include <atomic>
 #include <memory>
 
 // Records the desktop actions instead of performing them.
@@ -77,6 +80,31 @@ private:
     QStringList m_seen;
     QtMessageHandler m_previous = nullptr; // of the outermost watch
     QtMessageWatch *m_outer = nullptr;     // the watch this one was made inside of
+};
+
+// The machine's disk, with one folder watched: the writes into files under it can be held at a
+// byte count, or the folder's file system can fill up (a write cut short, then ENOSPC). With
+// `otherFileSystem` no rename moves a file into the folder from outside it, as if it were on
+// another file system.
+class WatchedFolderDisk : public SystemFileSync {
+public:
+    WatchedFolderDisk(QString folder, bool otherFileSystem);
+    qint64 writeBehindStep() const override { return 16 * 1024; }
+    int rename(const QString &from, const QString &to) override;
+    qint64 write(int fd, const char *data, qint64 size) override;
+
+    // Once this many bytes went into the folder, the next write waits for `release` (once).
+    std::atomic<qint64> holdAt{-1};
+    std::atomic<bool> held{false};
+    QSemaphore release;
+    // The bytes the folder's file system takes, counted with `written`; -1: no end.
+    std::atomic<qint64> room{-1};
+    std::atomic<qint64> written{0};
+    std::atomic<bool> wroteOnTheMainThread{false};
+
+private:
+    const QString m_folder;
+    const bool m_otherFileSystem;
 };
 
 // Qt's complaint about a reply told of a second error: one that had failed was aborted as well.

@@ -489,6 +489,9 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
         bool dieWhileTheWholeFileComes = false;
         // The process dies once the whole file is in the partial file, before it is filed.
         bool dieWhenWhole = false;
+        // The downloads folder is on another file system, and the process dies halfway through the
+        // copy of the whole file there.
+        bool dieWhileCopying = false;
     };
     Answer unsatisfiable = Answer::withStatus(416);
     unsatisfiable.headers = {{"Content-Range", "bytes */2000000"}};
@@ -534,12 +537,23 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
          false,
          false,
          true},
+        {"killed halfway through the copy onto another file system",
+         false,
+         {},
+         {},
+         true,
+         false,
+         false,
+         false,
+         true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         HeldFlush flushes;
         DownloadHarness h;
         ASSERT_TRUE(h.start());
+        WatchedFolderDisk otherFileSystem(h.downloads, true);
+        otherFileSystem.holdAt = 1000000;
         ASSERT_TRUE(h.describeFile("app", 1, {{"size", 2000000}}));
         const QByteArray first = h.fetchFile("app", 1);
         ASSERT_EQ(first.size(), 2000000);
@@ -549,12 +563,16 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
         auto deps = h.deps();
         if (row.dieWhenWhole)
             deps.fileSync = &flushes;
+        if (row.dieWhileCopying)
+            deps.fileSync = &otherFileSystem;
         auto &service = h.make(deps);
         ASSERT_EQ(service.startDirect(DownloadHarness::software("app", "1.0"), h.fileUrl("app", 1), 1),
                   DownloadStartResult::started());
         const QUuid id = service.tasks().front().id;
         const QString partial = h.partialPathOf(id);
+        const QString filedFolder = h.downloads + "/Applications";
         std::optional<QString> firstTag;
+        std::optional<std::pair<QString, QByteArray>> halfCopy; // left where the copy was made
         if (row.busyMainThread) {
             // The item is stored as downloading and its request waits at the server; then the
             // main thread is held while the answer arrives and the server hands its body to the
@@ -579,13 +597,32 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
             firstTag = h.itemAt(id).etag;
             ASSERT_TRUE(firstTag);
             flushes.release.release();
+        } else if (row.dieWhileCopying) {
+            // Half of the file is in the copy's own name beside its target; the process dies there.
+            ASSERT_TRUE(waitUntil([&] { return otherFileSystem.held.load(); }, DownloadHarness::kPatienceMs));
+            firstTag = h.itemAt(id).etag;
+            ASSERT_TRUE(firstTag);
+            const QStringList copying = QDir(filedFolder).entryList(QDir::Files | QDir::Hidden);
+            ASSERT_EQ(copying.size(), 1);
+            QFile f(filedFolder + "/" + copying.front());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            halfCopy = {f.fileName(), f.readAll()};
+            EXPECT_EQ(halfCopy->second, first.left(1000000));
+            // The copy never goes on: its next write finds the disk full.
+            otherFileSystem.room = otherFileSystem.written.load();
+            otherFileSystem.release.release();
         } else {
             ASSERT_TRUE(h.waitFor(id, [](const DownloadItem &i) { return i.receivedBytes > 300000; }));
             firstTag = h.itemAt(id).etag;
             ASSERT_TRUE(firstTag);
         }
         h.kill(id);
-        if (row.dieWhenWhole)
+        if (halfCopy) {
+            QFile f(halfCopy->first);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(halfCopy->second);
+        }
+        if (row.dieWhenWhole || row.dieWhileCopying)
             ASSERT_EQ(QFileInfo(partial).size(), 2000000);
         const qint64 onDisk = QFileInfo(partial).size();
         if (row.busyMainThread)
@@ -602,7 +639,11 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
         if (!row.resumeAnswers.isEmpty())
             ASSERT_TRUE(h.svc.script("GET /files/*", row.resumeAnswers));
 
-        auto &restarted = h.make();
+        auto restartDeps = h.deps();
+        if (row.dieWhileCopying)
+            restartDeps.fileSync = &otherFileSystem; // with room again
+        otherFileSystem.room = -1;
+        auto &restarted = h.make(restartDeps);
         const DownloadItem restored = h.itemAt(id);
         EXPECT_EQ(restored.state, DownloadState::paused());
         EXPECT_EQ(restored.receivedBytes, onDisk);
@@ -660,6 +701,15 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
             EXPECT_EQ(sha256OfFile(done.localURL->toLocalFile()), sha256(expected));
 
         const auto requests = h.fileRequests("app", 1).mid(requestsBefore);
+        if (row.dieWhileCopying) {
+            // The whole partial file is filed: nothing is fetched, and nothing is left of the half
+            // copy.
+            EXPECT_TRUE(requests.isEmpty());
+            EXPECT_EQ(QDir(filedFolder).entryList(QDir::Files | QDir::Hidden), QStringList{"app-1.dmg"});
+            h.destroyService();
+            EXPECT_EQ(replyWarnings.seen(), QStringList());
+            continue;
+        }
         ASSERT_FALSE(requests.isEmpty());
         EXPECT_EQ(ranged(requests.first()), firstTag.has_value()); // no validator, no resume
         if (firstTag)

@@ -261,7 +261,8 @@ TEST_F(DownloadTransfer, AServerThatKeepsStartingTheFileOverFailsAfterAFewRestar
         const QUuid id = begin("app");
         ASSERT_TRUE(h.waitForState(id, Kind::Failed));
         // True of every way here: the file did not change, the answers only never continued it.
-        EXPECT_EQ(failure(id), "دانلود چند بار از ابتدا شروع شد، چون پاسخ سرور ادامهٔ بخش دریافت‌شده نبود؛ "
+        EXPECT_EQ(failure(id), "دانلود چند بار از ابتدا شروع شد، چون پاسخ سرور ادامهٔ بخش دریافت‌شده "
+                               "نبود؛ "
                                "دانلود متوقف شد.");
         // Bytes a resume would throw away again are not kept: the row offers a fresh start.
         const DownloadItem failed = h.itemAt(id);
@@ -742,6 +743,22 @@ TEST_F(DownloadTransfer, FilingFailuresKeepOrLoseThePartialFileAsTheyMust) {
     ASSERT_TRUE(h.releaseFile("gone", 1));
     ASSERT_TRUE(h.waitForState(gone, Kind::Failed));
     EXPECT_EQ(failure(gone), "فایل دانلود شده پیدا نشد.");
+}
+
+// A disk that fills up while a file comes (a write cut short, then none at all) says so in Persian,
+// with the folder that needs room.
+TEST_F(DownloadTransfer, ADiskThatFillsUpWhileAFileComesSaysSoAndWhere) {
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", 300000}}));
+    WatchedFolderDisk disk(h.partials, false);
+    disk.room = 100000;
+    auto deps = h.deps();
+    deps.fileSync = &disk;
+    h.make(deps);
+    const QUuid id = begin("app");
+    ASSERT_TRUE(h.waitForState(id, Kind::Failed));
+    EXPECT_EQ(failure(id), "ذخیره روی دیسک ممکن نشد: فضای دیسک پوشه‌ی «" +
+                               h.partials + "» پر است.");
+    EXPECT_EQ(QFileInfo(h.partialPathOf(id)).size(), 100000);
 }
 
 namespace {
