@@ -3,6 +3,9 @@
 // back and forward through the opened pages.
 
 #include "DrivenApp.h"
+#include "Networking/APIClient.h"
+#include "Networking/APIConfig.h"
+#include "ViewModels/DiscoverViewModel.h"
 #include "Views/Apps/AppDetailPage.h"
 #include "Views/MainWindowController.h"
 #include "Views/Search/SearchOverlay.h"
@@ -43,6 +46,59 @@ QByteArray searchPage(int page, int lastPage, int perPage) {
 } // namespace
 
 using Driven = DrivenApp;
+
+namespace {
+
+// The store front's catalogue call is held until the test lets it go, however long it takes.
+class DrivenHeldCatalogue : public DrivenApp {
+protected:
+    void scriptService() override {
+        APIClient::shared().setRequestTimeoutMs(600'000);
+        ASSERT_TRUE(svc.script("GET /discover", Answer::held("discover")));
+    }
+    void TearDown() override {
+        svc.release(QStringLiteral("discover"));
+        DrivenApp::TearDown();
+        APIClient::shared().setRequestTimeoutMs(APIConfig::requestTimeoutMs);
+    }
+};
+
+} // namespace
+
+// The store front's load goes on while an item opened from search covers it: Back shows the
+// catalogue it brought meanwhile, without asking for it again.
+TEST_F(DrivenHeldCatalogue, AStoreFrontCoveredByAnItemKeepsLoading) {
+    DiscoverViewModel *discover = app->dataStore().discover();
+    ASSERT_TRUE(settleUntil([&] { return svc.counter(QStringLiteral("held:discover")) == 1; }));
+    key(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitForItem("searchView"));
+    type(QStringLiteral("ویرایشگر"));
+    ASSERT_TRUE(waitForItem("result_1"));
+    key(Qt::Key_Down);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return item("searchView") == nullptr; }));
+    const auto pushedPage = [&]() -> QQuickItem * {
+        QQuickItem *layer = item("layer0");
+        return layer ? itemIn(layer, "appDetailView") : nullptr;
+    };
+    ASSERT_TRUE(settleUntil([&] { return pushedPage() != nullptr; }));
+    QPointer<QQuickItem> sectionRoot = window->findChild<QQuickItem *>(QStringLiteral("sectionRoot"));
+    ASSERT_NE(sectionRoot, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return !sectionRoot->isVisible(); }));
+
+    // Covered, the store front still waits for its catalogue; it comes.
+    ASSERT_TRUE(discover->isLoading());
+    ASSERT_TRUE(svc.release(QStringLiteral("discover")));
+    EXPECT_TRUE(settleUntil([&] { return discover->hasLoadedSuccessfully(); }))
+        << "the covered store front gave its load up";
+
+    key(Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(
+        settleUntil([&] { return pushedPage() == nullptr && sectionRoot && sectionRoot->isVisible(); }));
+    EXPECT_TRUE(settleUntil([&] { return item("discoverSections") != nullptr; }));
+    EXPECT_EQ(item("discoverSkeleton"), nullptr);
+    EXPECT_EQ(svc.requests("GET", "/discover").size(), 1);
+}
 
 TEST_F(Driven, SignInFromTheSidebarShowsTheAccount) {
     ASSERT_TRUE(waitForItem("signInButton"));
