@@ -65,18 +65,14 @@ protected:
 
 } // namespace
 
-// The store front's load goes on while an item opened from search covers it: Back shows the
-// catalogue it brought meanwhile, without asking for it again.
+// The store front's load goes on while an item covers it: Back (by its key) shows the catalogue
+// it brought meanwhile, without asking for it again.
 TEST_F(DrivenHeldCatalogue, AStoreFrontCoveredByAnItemKeepsLoading) {
     DiscoverViewModel *discover = app->dataStore().discover();
     ASSERT_TRUE(settleUntil([&] { return svc.counter(QStringLiteral("held:discover")) == 1; }));
-    key(Qt::Key_K, Qt::ControlModifier);
-    ASSERT_TRUE(waitForItem("searchView"));
-    type(QStringLiteral("ویرایشگر"));
-    ASSERT_TRUE(waitForItem("result_1"));
-    key(Qt::Key_Down);
-    key(Qt::Key_Return);
-    ASSERT_TRUE(settleUntil([&] { return item("searchView") == nullptr; }));
+    // An item opens over the store front while it still waits (as a link does: search would open
+    // it in its own section, in place of the store front).
+    app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
     const auto pushedPage = [&]() -> QQuickItem * {
         QQuickItem *layer = item("layer0");
         return layer ? itemIn(layer, "appDetailView") : nullptr;
@@ -95,7 +91,9 @@ TEST_F(DrivenHeldCatalogue, AStoreFrontCoveredByAnItemKeepsLoading) {
     key(Qt::Key_Left, Qt::AltModifier);
     ASSERT_TRUE(
         settleUntil([&] { return pushedPage() == nullptr && sectionRoot && sectionRoot->isVisible(); }));
-    EXPECT_TRUE(settleUntil([&] { return item("discoverSections") != nullptr; }));
+    EXPECT_TRUE(settleUntil([&] { return item("discoverSections") != nullptr; }))
+        << "skeleton " << (item("discoverSkeleton") != nullptr) << ", placeholder "
+        << (item("connectionPlaceholder") != nullptr);
     EXPECT_EQ(item("discoverSkeleton"), nullptr);
     EXPECT_EQ(svc.requests("GET", "/discover").size(), 1);
 }

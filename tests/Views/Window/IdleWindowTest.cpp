@@ -117,21 +117,6 @@ struct IdleWindow : ::testing::Test {
         return settleUntil([&] { return runningFor(view).isEmpty(); });
     }
 
-    // The loading shapes' bands that move, one path a line.
-    QString shimmering() {
-        QStringList paths;
-        for (const RunningMotion &m : runningMotion(window))
-            if (m.path.endsWith(QLatin1String("/shimmerMotion")))
-                paths << m.path;
-        return paths.join(u'\n');
-    }
-    bool shimmeringSeen() {
-        const QList<RunningMotion> all = runningMotion(window);
-        return std::any_of(all.begin(), all.end(), [](const RunningMotion &m) {
-            return m.shown && m.path.endsWith(QLatin1String("/shimmerMotion"));
-        });
-    }
-
     bool advanceSeen(const QString &slider) {
         const std::optional<RunningMotion> advance = advanceOf(slider);
         return advance && advance->shown;
@@ -318,10 +303,10 @@ TEST_F(IdleLoading, TheSkeletonSweepsAWhileThenRests) {
     ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("applicationUpdateView")) != nullptr; }));
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(settleUntil([&] { return !shown(QStringLiteral("applicationUpdateView")); }));
-    ASSERT_TRUE(shown(QStringLiteral("discoverSkeleton")));
-    ASSERT_TRUE(settleUntil([&] { return shimmeringSeen(); }));
-    EXPECT_TRUE(settleUntil([&] { return shimmering().isEmpty(); })) << "sweeps without end:\n"
-                                                                     << shimmering().toStdString();
+    const QString skeleton = QStringLiteral("discoverSkeleton");
+    ASSERT_TRUE(shown(skeleton));
+    ASSERT_TRUE(settleUntil([&] { return playsSeen(skeleton); }));
+    EXPECT_TRUE(rests(skeleton)) << "sweeps without end:\n" << runningFor(skeleton).toStdString();
     EXPECT_TRUE(shown(QStringLiteral("discoverSkeleton")));
 }
 
