@@ -7,6 +7,7 @@
 #include "Networking/APIConfig.h"
 #include "ViewModels/DiscoverViewModel.h"
 #include "Views/Apps/AppDetailPage.h"
+#include "Views/Home/DiscoverPage.h"
 #include "Views/MainWindowController.h"
 #include "Views/Search/SearchOverlay.h"
 #include "Views/Search/SpotlightLayout.h"
@@ -91,10 +92,14 @@ TEST_F(DrivenHeldCatalogue, AStoreFrontCoveredByAnItemKeepsLoading) {
     key(Qt::Key_Left, Qt::AltModifier);
     ASSERT_TRUE(
         settleUntil([&] { return pushedPage() == nullptr && sectionRoot && sectionRoot->isVisible(); }));
-    EXPECT_TRUE(settleUntil([&] { return item("discoverSections") != nullptr; }))
-        << "skeleton " << (item("discoverSkeleton") != nullptr) << ", placeholder "
-        << (item("connectionPlaceholder") != nullptr);
-    EXPECT_EQ(item("discoverSkeleton"), nullptr);
+    // The store front shows the catalogue (its sections are made a slice at a time meanwhile),
+    // and does not load again.
+    QQuickItem *view = item("discoverView");
+    ASSERT_NE(view, nullptr);
+    auto *page = view->findChild<DiscoverPage *>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->screen(), DiscoverPage::Screen::Page);
+    EXPECT_FALSE(discover->isLoading());
     EXPECT_EQ(svc.requests("GET", "/discover").size(), 1);
 }
 
