@@ -15,8 +15,10 @@
 // processor time of the whole span), and lists what kept running (seen or not).
 // The error views come after, pet off, each in a launch of its own: with nothing listening at the
 // service's address, the store front's connection placeholder ("away discover") and the
-// connection help's offline view over it ("away help"); with the service answering an empty apps
-// list, its empty result ("empty apps").
+// connection help's offline view over it ("away help"); with a service that takes every call and
+// never answers (a hung server, a proxy holding the request), the store front and then the apps
+// list, each a few seconds after it was chosen ("held discover", "held apps"); with the service
+// answering an empty apps list, its empty result ("empty apps").
 // Goals: open and idle on every main screen ≤ 1 % with the pet off and ≤ 3 % with the pet
 // asleep; in the tray with the pet off ≤ 0.2 %; each error view ≤ 1 %.
 
@@ -165,8 +167,9 @@ void measureHere(QQuickWindow *window, const char *state, const char *screen, do
 }
 
 // The error views, pet off: with the service away, the store front's connection placeholder and
-// the connection help's offline view over it ("away"); with the service answering an empty apps
-// list, that list's empty result ("empty").
+// the connection help's offline view over it ("away"); with the service holding every call, the
+// store front and the apps list ("held"); with the service answering an empty apps list, that
+// list's empty result ("empty").
 int runErrorViews(const QString &base, const QString &mode, double settle, double seconds) {
     APIConfig::setBaseURL(QUrl(base));
     UserDefaults::standard().setValue(QString::fromLatin1(PetDefaults::kind), QStringLiteral("none"));
@@ -193,6 +196,11 @@ int runErrorViews(const QString &base, const QString &mode, double settle, doubl
         measureHere(window, "away", "discover", settle, seconds);
         app.appState().setShowConnectionHelp(true);
         measureHere(window, "away", "help", settle, seconds);
+    } else if (mode == QLatin1String("held")) {
+        pointAtSidebar(app, window, QStringLiteral("discover"), true);
+        measureHere(window, "held", "discover", settle, seconds);
+        pointAtSidebar(app, window, QStringLiteral("apps"), true);
+        measureHere(window, "held", "apps", settle, seconds);
     } else {
         pointAtSidebar(app, window, QStringLiteral("apps"), true);
         measureHere(window, "empty", "apps", settle, seconds);
@@ -254,7 +262,8 @@ int main(int argc, char **argv) {
         QApplication app(argc, argv);
         RevezizApp::configureApplication(app);
         const QStringList args = app.arguments();
-        if (args.value(3) == QLatin1String("away") || args.value(3) == QLatin1String("empty"))
+        if (args.value(3) == QLatin1String("away") || args.value(3) == QLatin1String("held") ||
+            args.value(3) == QLatin1String("empty"))
             return runErrorViews(args.value(2), args.value(3), args.value(4).toDouble(),
                                  args.value(5).toDouble());
         return runChild(args.value(2), args.value(3) == QLatin1String("asleep"), args.value(4).toDouble(),
@@ -295,13 +304,18 @@ int main(int argc, char **argv) {
         if (gone.start())
             awayBase = gone.baseUrlString();
     }
+    // A service that takes every call and answers none.
+    StandInService held;
+    QString heldBase;
+    if (errorViews != QLatin1String("no") && held.start() && held.holdEverything())
+        heldBase = held.baseUrlString();
     QStringList children;
     if (errorViews != QLatin1String("only"))
         for (const QString &pet : {QStringLiteral("off"), QStringLiteral("asleep")})
             if (petChoice == QLatin1String("both") || petChoice == pet)
                 children << pet;
     if (errorViews != QLatin1String("no"))
-        children << QStringLiteral("away") << QStringLiteral("empty");
+        children << QStringLiteral("away") << QStringLiteral("held") << QStringLiteral("empty");
     for (const QString &pet : std::as_const(children)) {
         if (pet == QLatin1String("empty")) {
             const QByteArray empty = R"({"data":[],"meta":{"current_page":1,"last_page":1,"total":0}})";
@@ -321,9 +335,12 @@ int main(int argc, char **argv) {
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const QString base = pet == QLatin1String("away")   ? awayBase
+                             : pet == QLatin1String("held") ? heldBase
+                                                            : standIn.baseUrlString();
         child.start(QCoreApplication::applicationFilePath(),
-                    {childFlag, pet == QLatin1String("away") ? awayBase : standIn.baseUrlString(), pet,
-                     parser.value(QStringLiteral("settle")), parser.value(QStringLiteral("seconds"))});
+                    {childFlag, base, pet, parser.value(QStringLiteral("settle")),
+                     parser.value(QStringLiteral("seconds"))});
         child.waitForFinished(-1);
         const QStringList lines = QString::fromUtf8(child.readAllStandardOutput()).split(QLatin1Char('\n'));
         for (const QString &line : lines) {

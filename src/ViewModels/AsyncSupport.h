@@ -64,6 +64,11 @@ struct Outcome {
 
     bool ok() const { return value.has_value(); }
     bool isCancelled() const { return error && error->isCancelled(); }
+    // The call waited out the client's whole time-out.
+    bool timedOut() const {
+        return error && error->kind() == APIError::Kind::Transport &&
+               error->transportCode() == QNetworkReply::TimeoutError;
+    }
     // The Persian text of the failure: the APIError's description when it has
     // one, else the caller's own text.
     QString text(const QString &fallback) const {

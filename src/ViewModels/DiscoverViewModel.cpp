@@ -81,7 +81,9 @@ QCoro::Task<void> DiscoverViewModel::loadAsync(bool force) {
         if (collected.ok() && !collected.value->data.isEmpty())
             collections = std::move(collected.value->data);
 
-        if (answer || attempt >= maxRetryAttempts)
+        // An attempt that waited out the time-out is not made again: the next would wait as long.
+        const bool waitedOut = discovered.timedOut() || slid.timedOut() || collected.timedOut();
+        if (answer || attempt >= maxRetryAttempts || waitedOut)
             break;
         QCoro::Task<void> pause = ViewModelSupport::pause(attempt * 400, token);
         co_await pause;

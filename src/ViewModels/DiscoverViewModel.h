@@ -3,7 +3,9 @@
 // The store-front discover page: banner slides, new, trending and most
 // downloaded applications and games, collections, readings and videos. Three
 // endpoints are asked at the same time; a missing main answer is asked for again
-// (three attempts in all), and what arrived stays fresh for 300 seconds.
+// (three attempts in all), but never after an attempt that waited out the request
+// time-out: a service that takes the call and does not answer keeps one load
+// waiting once, not three times. What arrived stays fresh for 300 seconds.
 
 #include "Models/Slider.h"
 #include "Networking/Endpoints/SoftwareAPI.h"

@@ -235,6 +235,30 @@ TEST_F(DiscoverViewModelTest, FailedReloadKeepsTheStoreFrontAndSaysSo) {
     EXPECT_EQ(count("/discover"), 4);
 }
 
+// A service that takes the call and never answers: the load waits out one time-out, not three.
+TEST_F(DiscoverViewModelTest, AnAttemptThatWaitedOutTheTimeOutIsNotMadeAgain) {
+    struct Restore {
+        ~Restore() { APIClient::shared().setRequestTimeoutMs(APIConfig::requestTimeoutMs); }
+    } restore;
+    APIClient::shared().setRequestTimeoutMs(1500);
+    // The store front's call is held; the banners' fail at once.
+    scriptAll({Answer::held("discover")}, {failure()}, {failure()});
+    DiscoverViewModel vm(client());
+    runTask(vm.loadAsync(false));
+    EXPECT_EQ(count("/discover"), 1);
+    EXPECT_EQ(count("/slider"), 1);
+    EXPECT_EQ(vm.error(), "اتصال به سرور برقرار نشد.");
+    EXPECT_FALSE(vm.isLoading());
+
+    // An attempt that failed at once is still made again.
+    svc.release("discover");
+    APIClient::shared().setRequestTimeoutMs(APIConfig::requestTimeoutMs);
+    scriptAll({failure(), ok(discoverBody())}, {}, {});
+    runTask(vm.loadAsync(false));
+    EXPECT_EQ(count("/discover"), 3);
+    EXPECT_EQ(vm.apps().size(), 3);
+}
+
 TEST_F(DiscoverViewModelTest, CancelledFirstLoadChangesNothingAndLoadsAgainLater) {
     scriptAll({failure(), ok(discoverBody())}, {failure(), ok(sliderBody())}, {failure(), ok(page({}))});
     DiscoverViewModel vm(client());

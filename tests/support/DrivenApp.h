@@ -64,8 +64,12 @@ protected:
     // its own back-off.
     virtual std::function<int(int)> recheckDelayMs() const { return {}; }
 
+    // Scripts the stand-in before the application starts (and asks for the catalogue).
+    virtual void scriptService() {}
+
     void SetUp() override {
         ASSERT_TRUE(svc.start());
+        scriptService();
         port = svc.port();
         const QUrl base = svc.baseUrl();
         if (serviceDownAtStart())

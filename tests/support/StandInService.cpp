@@ -120,6 +120,8 @@ bool StandInService::script(const QString &route, const QList<Answer> &answers) 
         }
         o["headers"] = headers;
         o["delayMs"] = a.delayMs;
+        if (!a.hold.isEmpty())
+            o["hold"] = a.hold;
         o["stallAfterBytes"] = a.stallAfterBytes;
         o["stallMs"] = a.stallMs;
         if (a.trickleMs > 0)
@@ -141,6 +143,23 @@ bool StandInService::reset() {
     httplib::Client client = control();
     auto res = client.Post("/__control/reset", "", "application/json");
     return res && res->status == 200;
+}
+
+bool StandInService::release(const QString &hold) {
+    httplib::Client client = control();
+    const QJsonObject payload{{"hold", hold}};
+    auto res =
+        client.Post("/__control/release", QJsonDocument(payload).toJson(QJsonDocument::Compact).toStdString(),
+                    "application/json");
+    return res && res->status == 200;
+}
+
+bool StandInService::holdEverything(int count) {
+    // An answer of its own status, so that it stands for every path, served or not; it never comes.
+    Answer held = Answer::withStatus(503);
+    held.hold = QStringLiteral("never");
+    const QList<Answer> answers(count, held);
+    return script(QStringLiteral("GET /*"), answers) && script(QStringLiteral("HEAD /*"), answers);
 }
 
 QList<RecordedRequest> StandInService::requests() const {

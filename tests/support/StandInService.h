@@ -37,6 +37,7 @@ struct Answer {
     QString contentType = QStringLiteral("application/json");
     QList<QPair<QString, QString>> headers;
     int delayMs = 0;
+    QString hold; // before the delay, wait until the hold of this name is released (release())
     qint64 stallAfterBytes = -1;
     int stallMs = 0;
     int trickleMs = 0; // from stallAfterBytes on, one byte every trickleMs (no single stall)
@@ -52,6 +53,12 @@ struct Answer {
     static Answer delayed(int ms) {
         Answer a;
         a.delayMs = ms;
+        return a;
+    }
+    // The route's own answer, once the hold of that name is released.
+    static Answer held(const QString &name) {
+        Answer a;
+        a.hold = name;
         return a;
     }
 };
@@ -80,6 +87,13 @@ public:
     bool script(const QString &route, const QList<Answer> &answers);
     bool script(const QString &route, const Answer &answer) { return script(route, QList<Answer>{answer}); }
     bool reset();
+    // Lets the answers held under `hold` go on, and those that reach it later; counter
+    // "held:<hold>" counts the answers that came to it.
+    bool release(const QString &hold);
+    // A service that takes every call and never answers (a hung server, a proxy holding the
+    // request): the next `count` GET and HEAD requests are held for good. The control routes
+    // answer only while fewer requests than the service's threads are held.
+    bool holdEverything(int count = 500);
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requests(const QString &method, const QString &path) const;
     qint64 counter(const QString &name) const;

@@ -39,6 +39,7 @@ ScriptedAnswer answerFromJson(const QJsonObject &o) {
         }
     }
     a.delayMs = o.value("delayMs").toInt(0);
+    a.hold = o.value("hold").toString().toStdString();
     a.stallAfterBytes = o.value("stallAfterBytes").toInteger(-1);
     a.stallMs = o.value("stallMs").toInt(0);
     a.trickleMs = o.value("trickleMs").toInt(0);
@@ -106,6 +107,8 @@ void StandIn::add(const std::string &method, const std::string &pattern, Handler
             serveScripted(req, pending, res);
             return;
         }
+        if (misbehave)
+            waitForHold(pending);
         if (misbehave && pending.delayMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(pending.delayMs));
         t_currentAnswer = misbehave ? &pending : nullptr;
@@ -212,12 +215,21 @@ void StandIn::serveScripted(const httplib::Request &req, const ScriptedAnswer &a
     // A scripted answer is the whole answer: the server's own range handling would otherwise cut
     // its body to the request's Range, or turn it into a 416 when the body is shorter.
     const_cast<httplib::Request &>(req).ranges.clear();
+    waitForHold(a);
     if (a.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(a.delayMs));
     res.status = a.status;
     if (a.hasBody)
         res.set_content(a.body, a.contentType);
     applyMisbehaviour(a, res);
+}
+
+void StandIn::waitForHold(const ScriptedAnswer &a) {
+    if (a.hold.empty())
+        return;
+    bump("held:" + a.hold);
+    std::unique_lock lock(m_mutex);
+    m_holdReleased.wait(lock, [&] { return m_releasedHolds.count(a.hold) > 0; });
 }
 
 void StandIn::installFallbackRoutes() {
@@ -281,6 +293,17 @@ void StandIn::installControl() {
         std::lock_guard lock(m_mutex);
         for (const QJsonValue &v : o.value("answers").toArray())
             m_scripts[route].push_back(answerFromJson(v.toObject()));
+        res.set_content("{}", "application/json");
+    });
+    // POST /__control/release {"hold": "<name>"}: answers held under that name go on, and so do
+    // those that reach it later.
+    m_server.Post("/__control/release", [this](const httplib::Request &req, httplib::Response &res) {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
+        {
+            std::lock_guard lock(m_mutex);
+            m_releasedHolds.insert(o.value("hold").toString().toStdString());
+        }
+        m_holdReleased.notify_all();
         res.set_content("{}", "application/json");
     });
     m_server.Post("/__control/reset", [this](const httplib::Request &, httplib::Response &res) {

@@ -11,10 +11,12 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@ struct ScriptedAnswer {
     std::string contentType = "application/json";
     std::vector<std::pair<std::string, std::string>> headers;
     int delayMs = 0;                // wait before answering
+    std::string hold;               // before that, wait until the hold of this name is released
     long long stallAfterBytes = -1; // write this many body bytes, then wait stallMs
     int stallMs = 0;
     int trickleMs = 0;              // from stallAfterBytes on, one byte every trickleMs
@@ -85,6 +88,8 @@ private:
     bool takeScripted(const httplib::Request &req, ScriptedAnswer &out);
     void record(const httplib::Request &req);
     static void applyMisbehaviour(const ScriptedAnswer &answer, httplib::Response &res);
+    // Waits until the answer's hold, if it names one, is released.
+    void waitForHold(const ScriptedAnswer &answer);
 
     httplib::Server m_server;
     std::string m_fixtures;
@@ -95,6 +100,8 @@ private:
     std::map<std::string, std::deque<ScriptedAnswer>> m_scripts; // "METHOD /path" or "METHOD /prefix*"
     std::vector<std::string> m_log;                              // JSON objects, one per request
     std::map<std::string, long long> m_counters;
+    std::condition_variable m_holdReleased;
+    std::set<std::string> m_releasedHolds;
 };
 
 #define REVEZIZ_ROUTES(Area)                                                                                 \

@@ -2,6 +2,7 @@
 
 #include "Views/Apps/AppDetailRules.h"
 #include "Views/Apps/CatalogueRules.h"
+#include "Views/Components/PageLoad.h"
 
 AppsListController::AppsListController(QObject *parent)
     : QObject(parent) {}
@@ -47,11 +48,17 @@ void AppsListController::setAppState(AppState *state) {
         return;
     if (m_appState)
         disconnect(m_appState, nullptr, this, nullptr);
+    if (m_network)
+        disconnect(m_network, nullptr, this, nullptr);
     m_appState = state;
+    m_network = state ? state->network() : nullptr;
     if (m_appState)
         connect(m_appState, &AppState::categoryNavigationChanged, this,
                 &AppsListController::applyPendingCategoryNavigation);
+    if (m_network)
+        connect(m_network, &NetworkMonitor::stateChanged, this, &AppsListController::bodyStateChanged);
     emit appStateChanged();
+    emit bodyStateChanged();
 }
 
 void AppsListController::setKind(const QString &kind) {
@@ -131,7 +138,8 @@ QString AppsListController::bodyState() const {
     if (!m_vm)
         return QStringLiteral("empty");
     return AppsListRules::bodyState(!m_vm->error().isEmpty(), m_vm->isLoading(),
-                                    m_vm->displayedModel()->count());
+                                    m_vm->displayedModel()->count(),
+                                    m_network && PageLoad::serviceAway(m_network->stateName()));
 }
 
 QString AppsListController::emptyTitle() const {

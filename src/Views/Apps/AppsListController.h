@@ -24,7 +24,7 @@ class AppsListController : public QObject {
     Q_PROPERTY(QString selectedSlug READ selectedSlug WRITE select NOTIFY selectedSlugChanged)
     // The selected entry's row in the list; -1 when none.
     Q_PROPERTY(int selectedIndex READ selectedIndex NOTIFY selectedSlugChanged)
-    // "placeholder", "skeleton", "empty" or "list".
+    // "placeholder", "skeleton", "empty" or "list" (AppsListRules::bodyState).
     Q_PROPERTY(QString bodyState READ bodyState NOTIFY bodyStateChanged)
     Q_PROPERTY(QString emptyTitle READ emptyTitle CONSTANT)
     Q_PROPERTY(QString emptyMessage READ emptyMessage NOTIFY kindChanged)
@@ -81,6 +81,9 @@ private:
 
     QPointer<AppListViewModel> m_vm;
     QPointer<AppState> m_appState;
+    // The app-wide state's network monitor: a load under way while the service is away shows the
+    // connection placeholder.
+    QPointer<NetworkMonitor> m_network;
     ContentType m_kind = ContentType::apps;
     QString m_selectedSlug;
     QStringList m_lastSlugs;

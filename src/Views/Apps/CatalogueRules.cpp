@@ -3,6 +3,7 @@
 #include "Services/AppState.h"
 #include "Utilities/PersianFormatter.h"
 #include "Utilities/RevezizLinkRouter.h"
+#include "Views/Components/PageLoad.h"
 
 #include <algorithm>
 
@@ -97,8 +98,8 @@ QString iconFor(const QString &slug) {
 
 namespace AppsListRules {
 
-QString bodyState(bool hasError, bool isLoading, int displayedCount) {
-    if (hasError && displayedCount == 0)
+QString bodyState(bool hasError, bool isLoading, int displayedCount, bool serviceAway) {
+    if (PageLoad::failedShown(hasError, isLoading, serviceAway) && displayedCount == 0)
         return QStringLiteral("placeholder");
     if (isLoading && displayedCount == 0)
         return QStringLiteral("skeleton");
@@ -143,24 +144,30 @@ QString neighbour(const QString &selected, const QStringList &slugs, int offset)
 
 namespace DetailPages {
 
-QString collectionState(bool isLoading, bool hasDetail, bool hasError) {
-    if (isLoading && !hasDetail)
+QString collectionState(bool isLoading, bool hasDetail, bool hasError, bool serviceAway) {
+    if (PageLoad::loadingShown(isLoading, serviceAway) && !hasDetail)
         return QStringLiteral("skeleton");
-    if (hasError && !hasDetail)
+    if (PageLoad::failedShown(hasError, isLoading, serviceAway) && !hasDetail)
         return QStringLiteral("placeholder");
     if (hasDetail)
         return QStringLiteral("content");
     return QStringLiteral("nothing");
 }
 
-QString creatorState(bool isLoading, int itemCount, bool hasError) {
-    if (isLoading && itemCount == 0)
+QString creatorState(bool isLoading, int itemCount, bool hasError, bool serviceAway) {
+    if (PageLoad::loadingShown(isLoading, serviceAway) && itemCount == 0)
         return QStringLiteral("skeleton");
-    if (hasError && itemCount == 0)
+    if (PageLoad::failedShown(hasError, isLoading, serviceAway) && itemCount == 0)
         return QStringLiteral("placeholder");
     if (itemCount == 0)
         return QStringLiteral("empty");
     return QStringLiteral("rows");
+}
+
+bool categoriesFailed(bool failed, bool isLoading, bool bothListed, bool serviceAway) {
+    if (isLoading)
+        return serviceAway && !bothListed;
+    return failed;
 }
 
 std::optional<QUrl> websiteURL(const std::optional<QString> &text) {
@@ -205,12 +212,17 @@ QString CatalogueText::categoryIcon(const QString &slug) const {
     return CategoryTiles::iconFor(slug);
 }
 
-QString CatalogueText::collectionState(bool isLoading, bool hasDetail, bool hasError) const {
-    return DetailPages::collectionState(isLoading, hasDetail, hasError);
+QString CatalogueText::collectionState(bool isLoading, bool hasDetail, bool hasError,
+                                       bool serviceAway) const {
+    return DetailPages::collectionState(isLoading, hasDetail, hasError, serviceAway);
 }
 
-QString CatalogueText::creatorState(bool isLoading, int itemCount, bool hasError) const {
-    return DetailPages::creatorState(isLoading, itemCount, hasError);
+QString CatalogueText::creatorState(bool isLoading, int itemCount, bool hasError, bool serviceAway) const {
+    return DetailPages::creatorState(isLoading, itemCount, hasError, serviceAway);
+}
+
+bool CatalogueText::categoriesFailed(bool failed, bool isLoading, bool bothListed, bool serviceAway) const {
+    return DetailPages::categoriesFailed(failed, isLoading, bothListed, serviceAway);
 }
 
 QString CatalogueText::websiteURL(const QVariant &text) const {

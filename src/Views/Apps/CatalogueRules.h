@@ -39,8 +39,9 @@ QString iconFor(const QString &slug);
 } // namespace CategoryTiles
 
 namespace AppsListRules {
-// What the list column shows: "placeholder", "skeleton", "empty" or "list".
-QString bodyState(bool hasError, bool isLoading, int displayedCount);
+// What the list column shows: "placeholder", "skeleton", "empty" or "list". While the service is
+// away (PageLoad), a load under way shows what a failed one would.
+QString bodyState(bool hasError, bool isLoading, int displayedCount, bool serviceAway);
 // "هیچ " + "بازی‌ای"/"برنامه‌ای" + " با این فیلتر پیدا نکردیم."
 QString emptyMessage(ContentType kind);
 // The category popover's height: min((categories + 1) × 28 + 24, 360).
@@ -55,10 +56,14 @@ QString neighbour(const QString &selected, const QStringList &slugs, int offset)
 } // namespace AppsListRules
 
 namespace DetailPages {
-// Collection page content: "skeleton", "placeholder", "content" or "nothing".
-QString collectionState(bool isLoading, bool hasDetail, bool hasError);
+// Collection page content: "skeleton", "placeholder", "content" or "nothing"; while the service is
+// away (PageLoad), a load under way shows what a failed one would (as below).
+QString collectionState(bool isLoading, bool hasDetail, bool hasError, bool serviceAway);
 // Creator page content: "skeleton", "placeholder", "empty" or "rows".
-QString creatorState(bool isLoading, int itemCount, bool hasError);
+QString creatorState(bool isLoading, int itemCount, bool hasError, bool serviceAway);
+// The categories page shows the connection placeholder: a load left a list empty because its
+// request failed, or one is under way while the service is away with a list still empty.
+bool categoriesFailed(bool failed, bool isLoading, bool bothListed, bool serviceAway);
 // The creator's website: an absolute http or https address with a host, else none.
 std::optional<QUrl> websiteURL(const std::optional<QString> &text);
 // Opens the creator's website through the link router (an item page of the service's website
@@ -80,8 +85,10 @@ public:
     Q_INVOKABLE QStringList creatorPieces(const QVariantMap &item) const;
     Q_INVOKABLE QString accessibilityLabel(const QVariantMap &item) const;
     Q_INVOKABLE QString categoryIcon(const QString &slug) const;
-    Q_INVOKABLE QString collectionState(bool isLoading, bool hasDetail, bool hasError) const;
-    Q_INVOKABLE QString creatorState(bool isLoading, int itemCount, bool hasError) const;
+    Q_INVOKABLE QString collectionState(bool isLoading, bool hasDetail, bool hasError,
+                                        bool serviceAway) const;
+    Q_INVOKABLE QString creatorState(bool isLoading, int itemCount, bool hasError, bool serviceAway) const;
+    Q_INVOKABLE bool categoriesFailed(bool failed, bool isLoading, bool bothListed, bool serviceAway) const;
     // The website address to link, or the empty text when there is no link.
     Q_INVOKABLE QString websiteURL(const QVariant &text) const;
     Q_INVOKABLE QString toPersian(const QString &text) const;

@@ -12,7 +12,9 @@ Item {
     objectName: "categoriesView"
     readonly property CategoriesViewModel vm: DataStore.categories
     readonly property bool ready: !vm.isLoading && vm.apps.count > 0 && vm.games.count > 0
-    readonly property bool failed: vm.failed && !vm.isLoading
+    readonly property bool failed: CatalogueText.categoriesFailed(vm.failed, vm.isLoading,
+                                                                  vm.apps.count > 0 && vm.games.count > 0,
+                                                                  ConnectionTexts.serviceAway(AppState.network.stateName))
 
     Component.onCompleted: vm.load(false)
 

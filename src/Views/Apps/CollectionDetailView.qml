@@ -11,7 +11,10 @@ Item {
     property string slug
     readonly property CollectionDetailViewModel vm: DataStore.collection(slug)
     readonly property var detail: vm ? vm.detail : undefined
-    readonly property string state_: vm ? CatalogueText.collectionState(vm.isLoading, !!detail, vm.error !== "")
+    // The service cannot be reached: a load under way shows the connection placeholder.
+    readonly property bool serviceAway: ConnectionTexts.serviceAway(AppState.network.stateName)
+    readonly property string state_: vm ? CatalogueText.collectionState(vm.isLoading, !!detail, vm.error !== "",
+                                                                        serviceAway)
                                          : "nothing"
     readonly property bool ready: !!vm && !vm.isLoading && (!!detail || vm.error !== "")
 

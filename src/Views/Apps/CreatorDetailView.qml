@@ -13,7 +13,11 @@ Item {
     readonly property CreatorDetailViewModel vm: DataStore.creator(slug)
     readonly property var creator: vm ? vm.creator : undefined
     readonly property int itemCount: vm ? vm.items.count : 0
-    readonly property string state_: vm ? CatalogueText.creatorState(vm.isLoading, itemCount, vm.error !== "") : "empty"
+    // The service cannot be reached: a load under way shows the connection placeholder.
+    readonly property bool serviceAway: ConnectionTexts.serviceAway(AppState.network.stateName)
+    readonly property string state_: vm ? CatalogueText.creatorState(vm.isLoading, itemCount, vm.error !== "",
+                                                                     serviceAway)
+                                        : "empty"
     readonly property string website: creator ? CatalogueText.websiteURL(creator.url) : ""
     readonly property bool ready: !!vm && !vm.isLoading && (!!creator || vm.error !== "")
 

@@ -6,19 +6,18 @@ import Reveziz
 Item {
     id: card
 
-    property real phase
+    readonly property real phase: motion.phase
+    readonly property bool sweeping: motion.sweeping
     readonly property bool onScreen: OnScreen.shown
 
     implicitHeight: 80
     height: 80
     implicitWidth: 260
 
-    NumberAnimation on phase {
-        from: -1.5
-        to: 1.5
-        duration: 1400
-        loops: Animation.Infinite
-        running: card.onScreen
+    ShimmerMotion {
+        id: motion
+        active: card.onScreen
+        reduceMotion: AppearanceManager.reduceMotion
     }
 
     RowLayout {
@@ -31,6 +30,7 @@ Item {
 
         Shimmer {
             phase: card.phase
+            sweeping: card.sweeping
             radius: 12
             Layout.preferredWidth: 54
             Layout.preferredHeight: 54
@@ -40,6 +40,7 @@ Item {
             spacing: 6
             Shimmer {
                 phase: card.phase
+                sweeping: card.sweeping
                 radius: height / 2
                 Layout.preferredHeight: 11
                 Layout.maximumWidth: 120
@@ -48,6 +49,7 @@ Item {
             }
             Shimmer {
                 phase: card.phase
+                sweeping: card.sweeping
                 radius: height / 2
                 Layout.preferredHeight: 9
                 Layout.maximumWidth: 70
@@ -57,6 +59,7 @@ Item {
         }
         Shimmer {
             phase: card.phase
+            sweeping: card.sweeping
             radius: 11
             Layout.preferredWidth: 56
             Layout.preferredHeight: 22

@@ -5,6 +5,8 @@
 // the banner shown at the top of the main window while offline or while the service does not
 // answer.
 
+#include "Views/Components/PageLoad.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQmlParserStatus>
@@ -30,6 +32,8 @@ public:
     Q_INVOKABLE static QVariantMap empty(const QString &title = QString(),
                                          const QString &message = QString());
     Q_INVOKABLE static QVariantMap loadFailure();
+    // PageLoad::serviceAway for the views.
+    Q_INVOKABLE static bool serviceAway(const QString &stateName) { return PageLoad::serviceAway(stateName); }
 };
 
 // Follows a network monitor for a placeholder: when it appears while the monitor says online,

@@ -13,11 +13,12 @@ Shimmer {
     height: blockHeight
     radius: cornerRadius
 
-    NumberAnimation on phase {
-        from: -1.5
-        to: 1.5
-        duration: 1400
-        loops: Animation.Infinite
-        running: block.onScreen
+    phase: motion.phase
+    sweeping: motion.sweeping
+
+    ShimmerMotion {
+        id: motion
+        active: block.onScreen
+        reduceMotion: AppearanceManager.reduceMotion
     }
 }

@@ -19,4 +19,8 @@ public:
     // A timer of the event loop named `name`, a child of `owner` (so it shows among the objects
     // of the view that holds the owner).
     static std::unique_ptr<Ticker> timer(QObject *owner, const QString &name);
+    // The same, ticking on the multiples of its interval on the steady clock: every such ticker
+    // of one interval ticks at the same instants, so what several of them move is drawn in one
+    // frame a tick.
+    static std::unique_ptr<Ticker> steps(QObject *owner, const QString &name);
 };

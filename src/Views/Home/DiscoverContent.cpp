@@ -1,5 +1,7 @@
 #include "Views/Home/DiscoverContent.h"
 
+#include "Views/Components/PageLoad.h"
+
 #include <QSet>
 
 namespace DiscoverContent {
@@ -121,10 +123,11 @@ QStringList pictures(const Page &page) {
     return out;
 }
 
-Screen screen(bool isLoading, bool hasError, const Lists &lists) {
-    if (isLoading)
+Screen screen(bool isLoading, bool hasError, bool serviceAway, const Lists &lists) {
+    if (PageLoad::loadingShown(isLoading, serviceAway))
         return Screen::Skeleton;
-    if (hasError && lists.apps.isEmpty() && lists.games.isEmpty() && lists.editorialBanners.isEmpty())
+    if (PageLoad::failedShown(hasError, isLoading, serviceAway) && lists.apps.isEmpty() &&
+        lists.games.isEmpty() && lists.editorialBanners.isEmpty())
         return Screen::ConnectionPlaceholder;
     return Screen::Page;
 }

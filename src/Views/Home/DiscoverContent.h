@@ -84,7 +84,8 @@ QStringList pictures(const Page &page);
 // What the screen shows in place of, or as, the page.
 enum class Screen { Skeleton, ConnectionPlaceholder, Page };
 // The skeleton while loading (even over content); the placeholder when a load failed with no
-// applications, games or banners to show; otherwise the page with what it has.
-Screen screen(bool isLoading, bool hasError, const Lists &lists);
+// applications, games or banners to show; otherwise the page with what it has. While the
+// service is away (PageLoad), a load under way shows what a failed one would.
+Screen screen(bool isLoading, bool hasError, bool serviceAway, const Lists &lists);
 
 } // namespace DiscoverContent

@@ -73,12 +73,16 @@ void DiscoverPage::setOnScreen(bool onScreen) {
         return;
     m_onScreen = onScreen;
     emit onScreenChanged();
-    if (!m_viewModel)
-        return;
-    if (onScreen)
+    if (onScreen && m_viewModel)
         m_viewModel->load(false);
-    else
-        m_viewModel->cancel();
+}
+
+void DiscoverPage::setServiceAway(bool away) {
+    if (away == m_serviceAway)
+        return;
+    m_serviceAway = away;
+    emit serviceAwayChanged();
+    refresh();
 }
 
 void DiscoverPage::retry() {
@@ -141,7 +145,7 @@ void DiscoverPage::refresh() {
         emit contentChanged();
     }
 
-    const Screen screen = Screen(DiscoverContent::screen(loading, failed, lists));
+    const Screen screen = Screen(DiscoverContent::screen(loading, failed, m_serviceAway, lists));
     if (screen != m_screen) {
         m_screen = screen;
         emit screenChanged();

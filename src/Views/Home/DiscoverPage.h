@@ -3,7 +3,7 @@
 // The store front as its view reads it: the discover model's lists turned into the page's
 // entries (DiscoverContent), what the screen shows (skeleton, connection placeholder or page),
 // and the loads: when the page comes on screen and each time the application becomes active
-// while it is on screen.
+// while it is on screen. A load goes on while the page is covered by a detail page over it.
 
 #include "ViewModels/DiscoverViewModel.h"
 #include "Views/Home/DiscoverContent.h"
@@ -18,8 +18,11 @@ class DiscoverPage : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(DiscoverViewModel *viewModel READ viewModel WRITE setViewModel NOTIFY viewModelChanged)
-    // True while the page is on screen: coming on screen loads (when due), leaving cancels.
+    // True while the page is on screen: coming on screen loads (when due). A page that is only
+    // covered keeps its load going.
     Q_PROPERTY(bool shown READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
+    // The network monitor says the service cannot be reached (PageLoad::serviceAway).
+    Q_PROPERTY(bool serviceAway READ serviceAway WRITE setServiceAway NOTIFY serviceAwayChanged)
     Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
     Q_PROPERTY(RecordListModel *topSlides READ topSlides CONSTANT)
     Q_PROPERTY(RecordListModel *picks READ picks CONSTANT)
@@ -47,6 +50,8 @@ public:
     void setViewModel(DiscoverViewModel *viewModel);
     bool onScreen() const { return m_onScreen; }
     void setOnScreen(bool onScreen);
+    bool serviceAway() const { return m_serviceAway; }
+    void setServiceAway(bool away);
     Screen screen() const { return m_screen; }
 
     RecordListModel *topSlides() const { return m_topSlides; }
@@ -70,6 +75,7 @@ public:
 signals:
     void viewModelChanged();
     void onScreenChanged();
+    void serviceAwayChanged();
     void screenChanged();
     void contentChanged();
 
@@ -80,6 +86,7 @@ private:
     QPointer<DiscoverViewModel> m_viewModel;
     QList<QMetaObject::Connection> m_connections;
     bool m_onScreen = false;
+    bool m_serviceAway = false;
     Screen m_screen = Screen::Page;
     RecordListModel *m_topSlides;
     RecordListModel *m_picks;

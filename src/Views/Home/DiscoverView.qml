@@ -43,6 +43,7 @@ Item {
         id: page
         viewModel: DataStore.discover
         shown: root.visible
+        serviceAway: ConnectionTexts.serviceAway(AppState.network.stateName)
     }
 
     Rectangle {

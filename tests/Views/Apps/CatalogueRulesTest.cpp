@@ -1,4 +1,5 @@
 #include "Views/Apps/CatalogueRules.h"
+#include "Views/Components/PageLoad.h"
 
 #include "AppStateHarness.h"
 #include "TestSupport.h"
@@ -90,11 +91,16 @@ TEST(CategoryTiles, SymbolByTheFirstKeywordInTheSlug) {
 }
 
 TEST(AppsList, StatesTextsAndPopover) {
-    EXPECT_EQ(AppsListRules::bodyState(true, true, 0), QStringLiteral("placeholder"));
-    EXPECT_EQ(AppsListRules::bodyState(true, false, 3), QStringLiteral("list"));
-    EXPECT_EQ(AppsListRules::bodyState(false, true, 0), QStringLiteral("skeleton"));
-    EXPECT_EQ(AppsListRules::bodyState(false, true, 2), QStringLiteral("list"));
-    EXPECT_EQ(AppsListRules::bodyState(false, false, 0), QStringLiteral("empty"));
+    EXPECT_EQ(AppsListRules::bodyState(true, true, 0, false), QStringLiteral("placeholder"));
+    EXPECT_EQ(AppsListRules::bodyState(true, false, 3, false), QStringLiteral("list"));
+    EXPECT_EQ(AppsListRules::bodyState(false, true, 0, false), QStringLiteral("skeleton"));
+    EXPECT_EQ(AppsListRules::bodyState(false, true, 2, false), QStringLiteral("list"));
+    EXPECT_EQ(AppsListRules::bodyState(false, false, 0, false), QStringLiteral("empty"));
+    // With the service away, a load under way shows the placeholder, not the skeleton; what the
+    // list already shows stays.
+    EXPECT_EQ(AppsListRules::bodyState(false, true, 0, true), QStringLiteral("placeholder"));
+    EXPECT_EQ(AppsListRules::bodyState(false, true, 2, true), QStringLiteral("list"));
+    EXPECT_EQ(AppsListRules::bodyState(false, false, 0, true), QStringLiteral("empty"));
     EXPECT_EQ(AppsListRules::emptyMessage(ContentType::games),
               QStringLiteral("هیچ بازی‌ای با این فیلتر پیدا نکردیم."));
     EXPECT_EQ(AppsListRules::emptyMessage(ContentType::apps),
@@ -128,14 +134,38 @@ TEST(AppsList, UpAndDownStepWithinTheList) {
 
 TEST(DetailPages, CollectionAndCreatorStates) {
     using namespace DetailPages;
-    EXPECT_EQ(collectionState(true, false, false), QStringLiteral("skeleton"));
-    EXPECT_EQ(collectionState(false, false, true), QStringLiteral("placeholder"));
-    EXPECT_EQ(collectionState(true, true, true), QStringLiteral("content"));
-    EXPECT_EQ(collectionState(false, false, false), QStringLiteral("nothing"));
-    EXPECT_EQ(creatorState(true, 0, false), QStringLiteral("skeleton"));
-    EXPECT_EQ(creatorState(false, 0, true), QStringLiteral("placeholder"));
-    EXPECT_EQ(creatorState(false, 0, false), QStringLiteral("empty"));
-    EXPECT_EQ(creatorState(true, 3, true), QStringLiteral("rows"));
+    EXPECT_EQ(collectionState(true, false, false, false), QStringLiteral("skeleton"));
+    EXPECT_EQ(collectionState(false, false, true, false), QStringLiteral("placeholder"));
+    EXPECT_EQ(collectionState(true, true, true, false), QStringLiteral("content"));
+    EXPECT_EQ(collectionState(false, false, false, false), QStringLiteral("nothing"));
+    EXPECT_EQ(creatorState(true, 0, false, false), QStringLiteral("skeleton"));
+    EXPECT_EQ(creatorState(false, 0, true, false), QStringLiteral("placeholder"));
+    EXPECT_EQ(creatorState(false, 0, false, false), QStringLiteral("empty"));
+    EXPECT_EQ(creatorState(true, 3, true, false), QStringLiteral("rows"));
+    // With the service away, a load under way shows the placeholder instead of the skeleton.
+    EXPECT_EQ(collectionState(true, false, false, true), QStringLiteral("placeholder"));
+    EXPECT_EQ(collectionState(true, true, false, true), QStringLiteral("content"));
+    EXPECT_EQ(creatorState(true, 0, false, true), QStringLiteral("placeholder"));
+    EXPECT_EQ(creatorState(true, 3, false, true), QStringLiteral("rows"));
+
+    // The categories page: a failed load, or one under way while the service is away with a
+    // list still empty.
+    struct Case {
+        bool failed, loading, bothListed, away, placeholder;
+    };
+    const QList<Case> categories = {
+        {true, false, false, false, true},  {true, true, false, false, false},
+        {false, true, false, false, false}, {false, true, false, true, true},
+        {false, true, true, true, false},   {false, false, true, true, false},
+    };
+    for (const Case &c : categories)
+        EXPECT_EQ(categoriesFailed(c.failed, c.loading, c.bothListed, c.away), c.placeholder)
+            << c.failed << c.loading << c.bothListed << c.away;
+    // Which monitor states count as away.
+    EXPECT_TRUE(PageLoad::serviceAway(QStringLiteral("offline")));
+    EXPECT_TRUE(PageLoad::serviceAway(QStringLiteral("apiUnreachable")));
+    EXPECT_FALSE(PageLoad::serviceAway(QStringLiteral("checking")));
+    EXPECT_FALSE(PageLoad::serviceAway(QStringLiteral("online")));
 }
 
 TEST(DetailPages, CreatorWebsiteIsOnlyAnHttpOrHttpsAddress) {

@@ -157,21 +157,26 @@ TEST(DiscoverContent, ScreenFollowsLoadingThenErrorWithNothingToShow) {
     struct Case {
         bool loading;
         bool error;
+        bool away;
         Lists lists;
         Screen expected;
     };
     const QList<Case> cases = {
-        {true, false, withApps, Screen::Skeleton},
-        {true, true, empty, Screen::Skeleton},
-        {false, true, empty, Screen::ConnectionPlaceholder},
+        {true, false, false, withApps, Screen::Skeleton},
+        {true, true, false, empty, Screen::Skeleton},
+        {false, true, false, empty, Screen::ConnectionPlaceholder},
         // Videos and readings do not hold the placeholder back.
-        {false, true, withVideos, Screen::ConnectionPlaceholder},
-        {false, true, withApps, Screen::Page},
-        {false, true, withGames, Screen::Page},
-        {false, true, withBanners, Screen::Page},
-        {false, false, empty, Screen::Page},
+        {false, true, false, withVideos, Screen::ConnectionPlaceholder},
+        {false, true, false, withApps, Screen::Page},
+        {false, true, false, withGames, Screen::Page},
+        {false, true, false, withBanners, Screen::Page},
+        {false, false, false, empty, Screen::Page},
+        // The service away: a load under way shows what a failed one would.
+        {true, false, true, empty, Screen::ConnectionPlaceholder},
+        {true, false, true, withBanners, Screen::Page},
+        {false, false, true, empty, Screen::Page},
     };
     for (int i = 0; i < cases.size(); ++i)
-        EXPECT_EQ(screen(cases[i].loading, cases[i].error, cases[i].lists), cases[i].expected)
+        EXPECT_EQ(screen(cases[i].loading, cases[i].error, cases[i].away, cases[i].lists), cases[i].expected)
             << "case " << i;
 }

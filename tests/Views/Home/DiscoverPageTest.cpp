@@ -98,3 +98,27 @@ TEST_F(DiscoverPageTest, ComingBackOrActivatingReloadsOnlyAStaleCatalogue) {
     ASSERT_TRUE(settled());
     EXPECT_EQ(count("/discover"), 2);
 }
+
+// A page covered by an item keeps its load going (it is hidden, not gone); while the service is
+// away the load under way shows the connection placeholder instead of the skeleton.
+TEST_F(DiscoverPageTest, ACoveredPageKeepsLoadingAndAnAwayServiceShowsThePlaceholder) {
+    ASSERT_TRUE(svc.script("GET /discover", Answer::held("discover")));
+    DiscoverViewModel vm(client());
+    DiscoverPage page;
+    page.setViewModel(&vm);
+    page.setOnScreen(true);
+    ASSERT_TRUE(waitUntil([&] { return svc.counter("held:discover") == 1; }, loadMs));
+    EXPECT_EQ(page.screen(), DiscoverPage::Screen::Skeleton);
+    page.setServiceAway(true);
+    EXPECT_EQ(page.screen(), DiscoverPage::Screen::ConnectionPlaceholder);
+    page.setServiceAway(false);
+    EXPECT_EQ(page.screen(), DiscoverPage::Screen::Skeleton);
+
+    page.setOnScreen(false);
+    ASSERT_TRUE(svc.release("discover"));
+    ASSERT_TRUE(waitUntil([&] { return vm.hasLoadedSuccessfully(); }, loadMs));
+    page.setOnScreen(true);
+    EXPECT_EQ(page.screen(), DiscoverPage::Screen::Page);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(count("/discover"), 1);
+}

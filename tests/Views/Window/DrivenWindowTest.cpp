@@ -3,7 +3,11 @@
 // back and forward through the opened pages.
 
 #include "DrivenApp.h"
+#include "Networking/APIClient.h"
+#include "Networking/APIConfig.h"
+#include "ViewModels/DiscoverViewModel.h"
 #include "Views/Apps/AppDetailPage.h"
+#include "Views/Home/DiscoverPage.h"
 #include "Views/MainWindowController.h"
 #include "Views/Search/SearchOverlay.h"
 #include "Views/Search/SpotlightLayout.h"
@@ -43,6 +47,61 @@ QByteArray searchPage(int page, int lastPage, int perPage) {
 } // namespace
 
 using Driven = DrivenApp;
+
+namespace {
+
+// The store front's catalogue call is held until the test lets it go, however long it takes.
+class DrivenHeldCatalogue : public DrivenApp {
+protected:
+    void scriptService() override {
+        APIClient::shared().setRequestTimeoutMs(600'000);
+        ASSERT_TRUE(svc.script("GET /discover", Answer::held("discover")));
+    }
+    void TearDown() override {
+        svc.release(QStringLiteral("discover"));
+        DrivenApp::TearDown();
+        APIClient::shared().setRequestTimeoutMs(APIConfig::requestTimeoutMs);
+    }
+};
+
+} // namespace
+
+// The store front's load goes on while an item covers it: Back (by its key) shows the catalogue
+// it brought meanwhile, without asking for it again.
+TEST_F(DrivenHeldCatalogue, AStoreFrontCoveredByAnItemKeepsLoading) {
+    DiscoverViewModel *discover = app->dataStore().discover();
+    ASSERT_TRUE(settleUntil([&] { return svc.counter(QStringLiteral("held:discover")) == 1; }));
+    // An item opens over the store front while it still waits (as a link does: search would open
+    // it in its own section, in place of the store front).
+    app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
+    const auto pushedPage = [&]() -> QQuickItem * {
+        QQuickItem *layer = item("layer0");
+        return layer ? itemIn(layer, "appDetailView") : nullptr;
+    };
+    ASSERT_TRUE(settleUntil([&] { return pushedPage() != nullptr; }));
+    QPointer<QQuickItem> sectionRoot = window->findChild<QQuickItem *>(QStringLiteral("sectionRoot"));
+    ASSERT_NE(sectionRoot, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return !sectionRoot->isVisible(); }));
+
+    // Covered, the store front still waits for its catalogue; it comes.
+    ASSERT_TRUE(discover->isLoading());
+    ASSERT_TRUE(svc.release(QStringLiteral("discover")));
+    EXPECT_TRUE(settleUntil([&] { return discover->hasLoadedSuccessfully(); }))
+        << "the covered store front gave its load up";
+
+    key(Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(
+        settleUntil([&] { return pushedPage() == nullptr && sectionRoot && sectionRoot->isVisible(); }));
+    // The store front shows the catalogue (its sections are made a slice at a time meanwhile),
+    // and does not load again.
+    QQuickItem *view = item("discoverView");
+    ASSERT_NE(view, nullptr);
+    auto *page = view->findChild<DiscoverPage *>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->screen(), DiscoverPage::Screen::Page);
+    EXPECT_FALSE(discover->isLoading());
+    EXPECT_EQ(svc.requests("GET", "/discover").size(), 1);
+}
 
 TEST_F(Driven, SignInFromTheSidebarShowsTheAccount) {
     ASSERT_TRUE(waitForItem("signInButton"));

@@ -1,13 +1,16 @@
 // An idle window costs nothing: once the first screen has settled (the discover page with its
 // pictures, the update sheet the launch opens over it), no animation or timer runs for an item
 // that is not seen: hidden, under the sheet, scrolled out of its page, in a minimized window; with
-// the screen locked, or closed to the tray, none runs at all. A failure names each one by the
-// path of the objects that hold it.
+// the screen locked, or closed to the tray, none runs at all. What moves by itself while a page
+// waits (a loading shape's band, an error view's drawing) moves a while and rests, also when the
+// service takes every call and never answers. A failure names each one by the path of the objects
+// that hold it.
 
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
 #include "DrivenApp.h"
 #include "FakePetDesktop.h"
+#include "Networking/APIClient.h"
 #include "Networking/APIConfig.h"
 #include "QuickItems.h"
 #include "RunningMotion.h"
@@ -53,10 +56,13 @@ bool waitingForPictures(QQuickItem *item) {
 struct IdleWindow : ::testing::Test {
     // Whether nothing answers at the service's address.
     virtual bool serviceAway() const { return false; }
+    // Scripts the service before the application starts.
+    virtual void scriptService() {}
 
     void SetUp() override {
         UserPresence::shared().setSources(idle, session);
         ASSERT_TRUE(svc.start());
+        scriptService();
         const QUrl base = svc.baseUrl();
         if (serviceAway())
             svc.stop();
@@ -159,6 +165,25 @@ struct IdleWindow : ::testing::Test {
 
 struct IdleOffline : IdleWindow {
     bool serviceAway() const override { return true; }
+};
+
+// The store front's catalogue call is held until the test lets it go (and the client waits for it
+// however loaded the machine); the rest answers.
+struct IdleLoading : IdleWindow {
+    void scriptService() override {
+        APIClient::shared().setRequestTimeoutMs(600'000);
+        ASSERT_TRUE(svc.script("GET /discover", Answer::held("discover")));
+    }
+    void TearDown() override {
+        svc.release(QStringLiteral("discover"));
+        IdleWindow::TearDown();
+        APIClient::shared().setRequestTimeoutMs(APIConfig::requestTimeoutMs);
+    }
+};
+
+// A service that takes every call and never answers.
+struct IdleHeld : IdleWindow {
+    void scriptService() override { ASSERT_TRUE(svc.holdEverything()); }
 };
 
 } // namespace
@@ -270,4 +295,46 @@ TEST_F(IdleOffline, TheConnectionPlaceholderAndTheOfflineViewPlayAWhileThenRest)
     idle->seconds = UserPresence::awaySeconds + 1;
     EXPECT_TRUE(settleUntil([&] { return runningFor(placeholder).isEmpty(); }, 2000))
         << "moves with nobody at the screen";
+}
+
+// The store front waits for its catalogue while the service answers its checks: the skeleton
+// sweeps a while, seen, then rests although the load goes on.
+TEST_F(IdleLoading, TheSkeletonSweepsAWhileThenRests) {
+    ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("applicationUpdateView")) != nullptr; }));
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return !shown(QStringLiteral("applicationUpdateView")); }));
+    const QString skeleton = QStringLiteral("discoverSkeleton");
+    ASSERT_TRUE(shown(skeleton));
+    ASSERT_TRUE(settleUntil([&] { return playsSeen(skeleton); }));
+    EXPECT_TRUE(rests(skeleton)) << "sweeps without end:\n" << runningFor(skeleton).toStdString();
+    EXPECT_TRUE(shown(QStringLiteral("discoverSkeleton")));
+}
+
+// A service that takes every call and never answers: once the network monitor has found it
+// silent, the store front shows its connection placeholder instead of the skeleton, and then
+// nothing of the window moves; an apps list opened meanwhile does the same; with nobody at the
+// screen a page opened rests at once.
+TEST_F(IdleHeld, ThePagesShowThePlaceholderAndComeToRest) {
+    const QString placeholder = QStringLiteral("connectionPlaceholder");
+    ASSERT_TRUE(settleUntil([&] { return shown(placeholder) != nullptr; }))
+        << "the store front still waits under its skeleton";
+    EXPECT_FALSE(shown(QStringLiteral("discoverSkeleton")));
+    EXPECT_TRUE(settleUntil([&] { return running().isEmpty(); })) << "moves without end:\n"
+                                                                  << running().toStdString();
+
+    app->appState().select(QStringLiteral("apps"));
+    ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("listPlaceholder")) != nullptr; }))
+        << "the apps list still waits under its skeleton";
+    EXPECT_FALSE(shown(QStringLiteral("listSkeleton")));
+    EXPECT_TRUE(settleUntil([&] { return running().isEmpty(); })) << "moves without end:\n"
+                                                                  << running().toStdString();
+
+    // Nobody has touched the screen for a while: the store front, built anew, rests at its first
+    // step.
+    idle->seconds = UserPresence::awaySeconds + 1;
+    app->appState().select(QStringLiteral("discover"));
+    ASSERT_TRUE(settleUntil([&] { return shown(placeholder) != nullptr; }));
+    EXPECT_TRUE(settleUntil([&] { return running().isEmpty(); }, 2000))
+        << "moves with nobody at the screen:\n"
+        << running().toStdString();
 }

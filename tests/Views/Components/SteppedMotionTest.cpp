@@ -1,9 +1,11 @@
-// The error view's drawing moves in steps for a few seconds when it comes on screen, then rests;
-// never off screen, with reduced motion or with nobody at the screen.
+// What a view draws in motion (the error view's drawing, a loading shape's band) moves in steps
+// for a few seconds when it comes on screen, then rests; never off screen, with reduced motion or
+// with nobody at the screen.
 
-#include "Views/Components/ErrorMotion.h"
 #include "FakePetDesktop.h"
 #include "Services/UserPresence.h"
+#include "Views/Components/ErrorMotion.h"
+#include "Views/Components/ShimmerMotion.h"
 
 #include <QSignalSpy>
 
@@ -132,4 +134,85 @@ TEST_F(ErrorMotionTest, HoldsStillOffScreenWithReducedMotionAndWithNobodyThere) 
     ticker->tick();
     EXPECT_FALSE(motion->playing());
     session->lock(false);
+}
+
+namespace {
+
+class ShimmerMotionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UserPresence::shared().setSources(idle, session);
+        SteppedMotion::setTickerFactory([this] { return std::make_unique<StepTicker>(&ticker); });
+        motion = std::make_unique<ShimmerMotion>();
+    }
+    void TearDown() override {
+        motion.reset();
+        SteppedMotion::setTickerFactory({});
+        UserPresence::shared().setSources(nullptr, nullptr);
+    }
+
+    std::shared_ptr<FakePetIdle> idle = std::make_shared<FakePetIdle>();
+    std::shared_ptr<FakePetSession> session = std::make_shared<FakePetSession>();
+    StepTicker *ticker = nullptr;
+    std::unique_ptr<ShimmerMotion> motion;
+};
+
+} // namespace
+
+TEST_F(ShimmerMotionTest, SweepsInStepsForAFewSecondsThenRestsWithoutABand) {
+    // Before it is shown no band is drawn.
+    EXPECT_FALSE(motion->playing());
+    EXPECT_FALSE(motion->sweeping());
+
+    motion->setActive(true);
+    ASSERT_TRUE(motion->playing());
+    EXPECT_TRUE(motion->sweeping());
+    EXPECT_EQ(ticker->interval, ShimmerMotion::stepMs);
+    // The band crosses in even steps, from -1.5 to 1.5 over a sweep, and jumps back.
+    const int perSweep = ShimmerMotion::sweepMs / ShimmerMotion::stepMs;
+    QList<qreal> phases;
+    for (int i = 0; i < perSweep + 1; ++i) {
+        ticker->tick();
+        phases << motion->phase();
+    }
+    EXPECT_NEAR(phases.first(), -1.5 + 3.0 / perSweep, 1e-9);
+    EXPECT_NEAR(phases[perSweep - 2], 1.5 - 3.0 / perSweep, 1e-9);
+    EXPECT_NEAR(phases[perSweep - 1], -1.5, 1e-9);
+    EXPECT_TRUE(motion->sweeping());
+
+    // It rests at the end of a sweep once it has played a few seconds: no band, no timer.
+    int steps = perSweep + 1;
+    while (ticker->running && steps < 1000) {
+        ticker->tick();
+        ++steps;
+    }
+    EXPECT_GE(steps * ShimmerMotion::stepMs, SteppedMotion::playMs);
+    EXPECT_LE(steps * ShimmerMotion::stepMs, SteppedMotion::playMs + ShimmerMotion::sweepMs);
+    EXPECT_FALSE(motion->playing());
+    EXPECT_FALSE(motion->sweeping());
+
+    // Shown again, it sweeps again.
+    motion->setActive(false);
+    motion->setActive(true);
+    EXPECT_TRUE(motion->playing());
+    EXPECT_TRUE(motion->sweeping());
+}
+
+TEST_F(ShimmerMotionTest, StandsStillWithNobodyThereAndWithReducedMotion) {
+    motion->setActive(true);
+    for (int i = 0; i < 3; ++i)
+        ticker->tick();
+    // Nobody has touched the keyboard or the pointer for a while: the next step rests it.
+    idle->seconds = UserPresence::awaySeconds + 1;
+    ticker->tick();
+    EXPECT_FALSE(motion->playing());
+    EXPECT_FALSE(motion->sweeping());
+
+    // Reduced motion: it does not play, and draws no band.
+    idle->seconds = 0;
+    motion->setActive(false);
+    motion->setReduceMotion(true);
+    motion->setActive(true);
+    EXPECT_FALSE(motion->playing());
+    EXPECT_FALSE(motion->sweeping());
 }
