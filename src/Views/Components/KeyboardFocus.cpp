@@ -85,6 +85,11 @@ void KeyboardFocus::setRingParent(QQuickItem *item) {
 }
 
 bool KeyboardFocus::scrollIntoView(QQuickItem *item, qreal margin) {
+    // A control made just before it took the focus (a row's controls shown as Tab enters it) has
+    // not been placed by its row yet: the rows and layouts around it place their items first, so
+    // that what is scrolled into view is where the control will be drawn.
+    for (QQuickItem *p = item ? item->parentItem() : nullptr; p && !isFlickable(p); p = p->parentItem())
+        p->ensurePolished();
     bool moved = false;
     for (QQuickItem *p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
         if (!isFlickable(p))
