@@ -65,12 +65,15 @@ void printErr(const QString &text) {
 }
 
 // Something in the scene still loads: an image, an item that says it is busy, or a page that
-// is not ready yet.
+// is not ready yet (also a page shown inside the window's frame, such as the store front).
 bool isBusy(QQuickItem *item) {
     if (item->inherits("QQuickImageBase") && item->property("status").toInt() == 2)
         return true;
     const QVariant busy = item->property("busy");
     if (busy.isValid() && busy.toBool())
+        return true;
+    const QVariant ready = item->property("ready");
+    if (item->isVisible() && ready.typeId() == QMetaType::Bool && !ready.toBool())
         return true;
     const auto children = item->childItems();
     for (QQuickItem *child : children)
