@@ -269,6 +269,14 @@ X11FullScreenWatch::X11FullScreenWatch(std::shared_ptr<X11Connection> connection
 }
 
 void X11FullScreenWatch::onEvent(const xcb_generic_event_t *event) {
+    // A window manager may mark a window full screen before it gives it the screen's size: the
+    // active window's moves and resizes are heard too, so the frame told is the one it ends with.
+    if ((event->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY) {
+        const auto *e = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
+        if (m_active != 0 && e->window == m_active)
+            update();
+        return;
+    }
     if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
         return;
     const auto *e = reinterpret_cast<const xcb_property_notify_event_t *>(event);
@@ -285,9 +293,9 @@ void X11FullScreenWatch::update() {
     if (ewmh->_NET_ACTIVE_WINDOW)
         xcb_ewmh_get_active_window_reply(ewmh, xcb_ewmh_get_active_window(ewmh, 0), &active, nullptr);
     if (active != m_active) {
-        // The states of the active window, and of it only, are heard.
+        // The states and the frame of the active window, and of it only, are heard.
         const uint32_t none = XCB_EVENT_MASK_NO_EVENT;
-        const uint32_t states = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        const uint32_t states = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
         if (m_active)
             xcb_change_window_attributes(m_connection->xcb(), m_active, XCB_CW_EVENT_MASK, &none);
         if (active)

@@ -80,8 +80,11 @@ TEST(X11FullScreenWatch, FollowsTheActiveWindowInAndOutOfFullScreen) {
     const std::optional<FilmOverTerminal> windows = filmOverTerminal(rig, list);
     ASSERT_TRUE(windows);
     ASSERT_TRUE(rig.activate(windows->film.id));
-    ASSERT_TRUE(waitUntil([&] { return watch.frame().has_value(); }, 30000));
-    EXPECT_EQ(*watch.frame(), QRect(0, 0, 1280, 800));
+    // The window manager may mark the window full screen before it has the screen's size: the
+    // frame told is the one the window ends with.
+    ASSERT_TRUE(waitUntil([&] { return watch.frame() == QRect(0, 0, 1280, 800); }, 30000))
+        << "frame " << (watch.frame() ? watch.frame()->width() : -1) << "x"
+        << (watch.frame() ? watch.frame()->height() : -1);
     // Another window active: nothing covers the screen.
     ASSERT_TRUE(rig.activate(windows->terminal.id));
     ASSERT_TRUE(waitUntil([&] { return !watch.frame().has_value(); }, 30000));
