@@ -528,6 +528,45 @@ const std::vector<Shot> &shotTable() {
         section("downloads"),
         section("installed"),
         section("settings"),
+        // The apps list at the window's smallest size, its entry's page in the narrow pane; then
+        // the versions modal over that pane with a version's details open.
+        {.name = QStringLiteral("main-apps-1040"),
+         .qml = QStringLiteral("ContentView.qml"),
+         .size = QSize(1040, 660),
+         .properties = content,
+         .setup =
+             [](ShotContext &c) {
+                 resetWindow(c);
+                 c.appState.select(QStringLiteral("apps"));
+             },
+         .settleMs = 1000},
+        {.name = QStringLiteral("main-versions-1040"),
+         .qml = QStringLiteral("ContentView.qml"),
+         .size = QSize(1040, 660),
+         .properties = content,
+         .setup =
+             [](ShotContext &c) {
+                 resetWindow(c);
+                 c.appState.select(QStringLiteral("apps"));
+             },
+         .settleMs = 1500,
+         .action =
+             [](QObject *root) {
+                 QObject *detail = root->findChild<QObject *>(QStringLiteral("appDetailView"));
+                 QObject *page = detail ? detail->property("page").value<QObject *>() : nullptr;
+                 if (!page)
+                     return;
+                 page->setProperty("showVersionsModal", true);
+                 for (const QVariant &row : page->property("versionRows").toList()) {
+                     const QVariantMap map = row.toMap();
+                     if (!map.value(QStringLiteral("current")).toBool()) {
+                         QMetaObject::invokeMethod(
+                             page, "toggleVersion",
+                             Q_ARG(qint64, map.value(QStringLiteral("id")).toLongLong()));
+                         break;
+                     }
+                 }
+             }},
         // An item page opened over the apps list, with a notice.
         {.name = QStringLiteral("main-detail"),
          .qml = QStringLiteral("ContentView.qml"),

@@ -74,11 +74,18 @@ RowLayout {
             maximumLineCount: 1
             elide: Text.ElideRight
         }
-        RowLayout {
+        // The download control, the verdict's pill and the other-versions button, on as many
+        // lines as the page's width needs; a pill wider than the line is cut short with an
+        // ellipsis.
+        Flow {
+            id: actions
+            objectName: "heroActions"
+            Layout.fillWidth: true
             Layout.topMargin: 8
             spacing: 8
 
             DownloadControl {
+                id: heroDownload
                 objectName: "heroDownloadButton"
                 slug: root.hero.slug ?? ""
                 version: root.hero.version
@@ -87,11 +94,19 @@ RowLayout {
                 installedCurrent: root.hero.installedCurrent ?? false
                 onStart: root.page.startDownload()
             }
-            CompatibilityPill {
-                objectName: "heroPill"
-                Layout.maximumWidth: 260
-                shown: root.hero.showPill ?? false
-                style: root.hero.verdictStyle ?? ({})
+            // As high as the button beside it, the pill in its middle.
+            Item {
+                visible: root.hero.showPill ?? false
+                width: pill.width
+                height: heroDownload.height
+                CompatibilityPill {
+                    id: pill
+                    objectName: "heroPill"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, 260, actions.width)
+                    shown: root.hero.showPill ?? false
+                    style: root.hero.verdictStyle ?? ({})
+                }
             }
             GhostButton {
                 objectName: "otherVersionsButton"
