@@ -144,11 +144,14 @@ protected:
     }
     bool wait(const char *name) { return waitForItem(QString::fromLatin1(name)); }
     // The page of that name is shown and says its content has come (its `ready`).
-    bool ready(const char *name) {
-        return wait(name) && settleUntil([&] {
-                   return item(QString::fromLatin1(name)) &&
-                          item(QString::fromLatin1(name))->property("ready").toBool();
-               });
+    bool ready(const char *name, int timeoutMs = loadedMachineMs) {
+        return waitForItem(QString::fromLatin1(name), timeoutMs) &&
+               settleUntil(
+                   [&] {
+                       QQuickItem *page = item(QString::fromLatin1(name));
+                       return page && page->property("ready").toBool();
+                   },
+                   timeoutMs);
     }
 };
 
@@ -174,7 +177,13 @@ TEST_F(MinimumSize, EveryScreenKeepsItsControlsInsideTheSmallestWindow) {
                item("versionsModalLayer")->opacity() == 1;
     };
     const QList<Screen> screens = {
-        {"store front", [&] { return wait("popularSection") && wait("newestSection"); }},
+        // Its sections are made a slice at a time between frames: on a loaded machine that
+        // takes longer than a page from the service.
+        {"store front",
+         [&] {
+             return ready("discoverView", 3 * loadedMachineMs) && wait("popularSection") &&
+                    wait("newestSection");
+         }},
         {"apps list with an item open",
          [&] {
              select("apps");
