@@ -300,6 +300,19 @@ void tabToThen(QObject *page, const QString &prefix, const QList<Qt::Key> &then 
         pressKey(window, key);
 }
 
+// The first item named `name` in the visual tree under `root` (a page made by a repeater or a
+// loader need not be the QObject child of what shows it).
+QQuickItem *itemNamed(QQuickItem *root, const QString &name) {
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    return nullptr;
+}
+
 // A row of the main window's content, from a clean window and `setup`; `action` runs on the
 // ready window and `cleanup` after the picture.
 Shot windowRow(const char *name, std::function<void(ShotContext &)> setup,
@@ -552,8 +565,14 @@ const std::vector<Shot> &shotTable() {
          .settleMs = 1500,
          .action =
              [](QObject *root) {
-                 QObject *detail = root->findChild<QObject *>(QStringLiteral("appDetailView"));
-                 QObject *page = detail ? detail->property("page").value<QObject *>() : nullptr;
+                 // The pane's page comes once the list has chosen its first entry.
+                 QObject *page = nullptr;
+                 waitFor([&] {
+                     QQuickItem *detail =
+                         itemNamed(qobject_cast<QQuickItem *>(root), QStringLiteral("appDetailView"));
+                     page = detail ? detail->property("page").value<QObject *>() : nullptr;
+                     return page && !page->property("versionRows").toList().isEmpty();
+                 });
                  if (!page)
                      return;
                  page->setProperty("showVersionsModal", true);

@@ -103,7 +103,7 @@ RowLayout {
                     id: pill
                     objectName: "heroPill"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, 260, actions.width)
+                    width: Math.min(implicitWidth, 300, actions.width)
                     shown: root.hero.showPill ?? false
                     style: root.hero.verdictStyle ?? ({})
                 }
