@@ -717,7 +717,7 @@ TEST_F(AccessibleTree, EveryDialogIsNamedByItsTitleAndDescribedByItsMessage) {
 
 // Each recent search's remove button is read with the search it removes, and a click on it
 // removes that one alone.
-TEST_F(AccessibleTree, EachRecentSearchsRemoveButtonNamesItsSearch) {
+TEST_F(AccessibleTree, EachRecentSearchRemoveButtonNamesItsSearch) {
     const QStringList recents{QStringLiteral("فتوشاپ"), QStringLiteral("Notes")};
     RecentSearches::save(recents, UserDefaults::standard());
     ASSERT_TRUE(waitForItem("signInButton"));
