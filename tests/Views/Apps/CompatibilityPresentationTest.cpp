@@ -27,7 +27,8 @@ TEST(CompatibilityStyle, EachVerdictHasItsSymbolColourAndTexts) {
          "با macOS 14.5 و این دستگاه سازگار است", std::nullopt},
         {CompatibilityVerdict::needsRosetta(), "arrow.triangle.2.circlepath", "primary",
          "از طریق Rosetta اجرا می‌شود",
-         "این نسخه برای Intel ساخته شده؛ روی پردازنده‌ی ARM64 این دستگاه با Rosetta کار "
+         "این نسخه برای Intel ساخته شده؛ روی پردازنده‌ی ARM64 این دستگاه با Rosetta "
+         "کار "
          "می‌کند."},
         {CompatibilityVerdict::lowRam(16, 8), "memorychip", "warning",
          "حافظه رم کمتر از حد توصیه‌شده",
@@ -39,13 +40,15 @@ TEST(CompatibilityStyle, EachVerdictHasItsSymbolColourAndTexts) {
          "می‌شود."},
         {CompatibilityVerdict::osTooOld("15.0"), "exclamationmark.triangle.fill", "warning",
          "نسخه‌ی macOS 14.5 قدیمی‌تر از حداقل لازم است",
-         "به macOS Sequoia 15.0 نیاز دارد؛ سازگاری با macOS 14.5 سنجیده می‌شود. "
+         "به macOS Sequoia 15.0 نیاز دارد؛ سازگاری با macOS 14.5 سنجیده "
+         "می‌شود. "
          "احتمالاً "
          "اجرا "
          "نمی‌شود."},
         {CompatibilityVerdict::archUnsupported(), "xmark.octagon.fill", "danger",
          "برای پردازنده‌ی این دستگاه ساخته نشده",
-         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه x86-64 "
+         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه "
+         "x86-64 "
          "است."},
     };
     for (const Case &c : cases) {
@@ -85,20 +88,25 @@ TEST(CompatibilityStyle, TheProcessorIsNamedByThisMachinesArchitecture) {
         QString detail;
     } cases[] = {
         {"x86_64", false, CompatibilityVerdict::archUnsupported(),
-         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه x86-64 "
+         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه "
+         "x86-64 "
          "است."},
         {"i386", false, CompatibilityVerdict::archUnsupported(),
-         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه x86 "
+         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه "
+         "x86 "
          "است."},
         {"riscv64", false, CompatibilityVerdict::archUnsupported(),
-         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه riscv64 "
+         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه "
+         "riscv64 "
          "است."},
         {"aarch64", true, CompatibilityVerdict::needsRosetta(),
-         "این نسخه برای Intel ساخته شده؛ روی پردازنده‌ی ARM64 این دستگاه با Rosetta کار "
+         "این نسخه برای Intel ساخته شده؛ روی پردازنده‌ی ARM64 این دستگاه با Rosetta "
+         "کار "
          "می‌کند."},
         // A profile made without a name goes by its flag.
         {"", false, CompatibilityVerdict::archUnsupported(),
-         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه x86-64 "
+         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه "
+         "x86-64 "
          "است."},
     };
     for (const auto &c : cases) {
@@ -151,7 +159,8 @@ TEST(CompatibilitySpecs, RowsFollowTheStatedRequirements) {
     EXPECT_TRUE(rows[4].success);
     // "This device" is the reader's machine in the verdicts beside the card: the note points at
     // what the row names.
-    EXPECT_EQ(rows[4].note, QStringLiteral("این نسخه عملاً روی سیستم‌عامل نام‌برده اجرا و بررسی شده "
+    EXPECT_EQ(rows[4].note, QStringLiteral("این نسخه عملاً روی سیستم‌عامل نام‌برده اجرا و بررسی "
+                                           "شده "
                                            "است"));
     // An empty size gives no download-size row.
     EXPECT_EQ(CompatibilitySpecs::rows(both, QString()).size(), 4);
@@ -164,9 +173,11 @@ TEST(CompatibilitySpecs, RowsFollowTheStatedRequirements) {
     device.testedOnOS.reset();
     device.testedOnDevice = QStringLiteral("MacBook Air M1");
     EXPECT_EQ(CompatibilitySpecs::rows(device, std::nullopt).last().value, QStringLiteral("MacBook Air M1"));
-    EXPECT_EQ(CompatibilitySpecs::rows(device, std::nullopt).last().note,
-              QStringLiteral("این نسخه عملاً روی دستگاه نام‌برده اجرا و بررسی شده "
-                             "است"));
+    EXPECT_EQ(
+        CompatibilitySpecs::rows(device, std::nullopt).last().note,
+        QStringLiteral(
+            "این نسخه عملاً روی دستگاه نام‌برده اجرا و بررسی شده "
+            "است"));
     for (const CompatibilitySpecs::Row &row : CompatibilitySpecs::rows(device, std::nullopt))
         EXPECT_FALSE(row.note.value_or(QString()).contains(u"این دستگاه")) << row.label.toStdString();
 }
