@@ -23,7 +23,8 @@ SystemProfile SystemProfile::fromSystem() {
     profile.osVersion = CompatibilityChecker::parseVersion(SystemInfo::macOSVersion())
                             .value_or(*CompatibilityChecker::parseVersion(
                                 QString::fromLatin1(SystemInfo::defaultMacOSVersion)));
-    profile.isAppleSilicon = SystemInfo::isAppleSiliconArchitecture(SystemInfo::cpuArchitecture());
+    profile.architecture = SystemInfo::cpuArchitecture();
+    profile.isAppleSilicon = SystemInfo::isAppleSiliconArchitecture(profile.architecture);
     profile.physicalMemoryGB = gigabytesFromBytes(SystemInfo::physicalMemoryBytes());
     return profile;
 }

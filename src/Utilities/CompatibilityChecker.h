@@ -20,6 +20,8 @@ struct SystemProfile {
     OSVersion osVersion;
     bool isAppleSilicon = false;
     qint64 physicalMemoryGB = 0;
+    // The processor's architecture as the system names it ("x86_64", "arm64", "i386"…).
+    QString architecture;
 
     // Always three numbers, e.g. "14.5.0".
     QString osVersionString() const;

@@ -12,6 +12,8 @@ TEST(SystemInfo, ArchitectureDecidesAppleSilicon) {
     EXPECT_FALSE(SystemInfo::isAppleSiliconArchitecture("i386"));
     EXPECT_EQ(SystemProfile::fromSystem().isAppleSilicon,
               QSysInfo::currentCpuArchitecture() == QLatin1String("arm64"));
+    // The profile keeps the architecture's name, for the texts that name this machine's processor.
+    EXPECT_EQ(SystemProfile::fromSystem().architecture, QSysInfo::currentCpuArchitecture());
 }
 
 TEST(SystemInfo, MacOSVersionComesFromTheSettingWithADefault) {

@@ -300,6 +300,19 @@ void tabToThen(QObject *page, const QString &prefix, const QList<Qt::Key> &then 
         pressKey(window, key);
 }
 
+// The first item named `name` in the visual tree under `root` (a page made by a repeater or a
+// loader need not be the QObject child of what shows it).
+QQuickItem *itemNamed(QQuickItem *root, const QString &name) {
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    return nullptr;
+}
+
 // A row of the main window's content, from a clean window and `setup`; `action` runs on the
 // ready window and `cleanup` after the picture.
 Shot windowRow(const char *name, std::function<void(ShotContext &)> setup,
@@ -528,6 +541,51 @@ const std::vector<Shot> &shotTable() {
         section("downloads"),
         section("installed"),
         section("settings"),
+        // The apps list at the window's smallest size, its entry's page in the narrow pane; then
+        // the versions modal over that pane with a version's details open.
+        {.name = QStringLiteral("main-apps-1040"),
+         .qml = QStringLiteral("ContentView.qml"),
+         .size = QSize(1040, 660),
+         .properties = content,
+         .setup =
+             [](ShotContext &c) {
+                 resetWindow(c);
+                 c.appState.select(QStringLiteral("apps"));
+             },
+         .settleMs = 1000},
+        {.name = QStringLiteral("main-versions-1040"),
+         .qml = QStringLiteral("ContentView.qml"),
+         .size = QSize(1040, 660),
+         .properties = content,
+         .setup =
+             [](ShotContext &c) {
+                 resetWindow(c);
+                 c.appState.select(QStringLiteral("apps"));
+             },
+         .settleMs = 1500,
+         .action =
+             [](QObject *root) {
+                 // The pane's page comes once the list has chosen its first entry.
+                 QObject *page = nullptr;
+                 waitFor([&] {
+                     QQuickItem *detail =
+                         itemNamed(qobject_cast<QQuickItem *>(root), QStringLiteral("appDetailView"));
+                     page = detail ? detail->property("page").value<QObject *>() : nullptr;
+                     return page && !page->property("versionRows").toList().isEmpty();
+                 });
+                 if (!page)
+                     return;
+                 page->setProperty("showVersionsModal", true);
+                 for (const QVariant &row : page->property("versionRows").toList()) {
+                     const QVariantMap map = row.toMap();
+                     if (!map.value(QStringLiteral("current")).toBool()) {
+                         QMetaObject::invokeMethod(
+                             page, "toggleVersion",
+                             Q_ARG(qint64, map.value(QStringLiteral("id")).toLongLong()));
+                         break;
+                     }
+                 }
+             }},
         // An item page opened over the apps list, with a notice.
         {.name = QStringLiteral("main-detail"),
          .qml = QStringLiteral("ContentView.qml"),

@@ -42,13 +42,17 @@ RowLayout {
         }
     }
 
-    ColumnLayout {
+    // A positioner, not a layout: the title's height follows its width (it wraps and shrinks
+    // to fit) and the action row's follows its lines, and a column layout would keep the
+    // heights it read while it was setting those widths.
+    Column {
+        id: texts
         Layout.fillWidth: true
         Layout.alignment: Qt.AlignVCenter
         spacing: 4
 
         Text {
-            Layout.fillWidth: true
+            width: texts.width
             objectName: "heroTitle"
             text: root.detail.title ?? ""
             textFormat: Text.PlainText
@@ -65,7 +69,7 @@ RowLayout {
         }
         Text {
             objectName: "heroSubtitle"
-            Layout.fillWidth: true
+            width: texts.width
             text: root.hero.subtitle ?? ""
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignLeft
@@ -74,26 +78,51 @@ RowLayout {
             maximumLineCount: 1
             elide: Text.ElideRight
         }
-        RowLayout {
-            Layout.topMargin: 8
+        Item {
+            width: 1
+            height: 4
+        }
+        // The download control, the verdict's pill and the other-versions button, on as many
+        // lines as the page's width needs, each in the middle of its line's height; a pill wider
+        // than the line is cut short with an ellipsis.
+        Flow {
+            id: actions
+            objectName: "heroActions"
+            width: texts.width
             spacing: 8
+            readonly property real lineHeight: Math.max(heroDownload.implicitHeight,
+                                                        otherVersions.visible ? otherVersions.implicitHeight : 0)
 
-            DownloadControl {
-                objectName: "heroDownloadButton"
-                slug: root.hero.slug ?? ""
-                version: root.hero.version
-                idleTitle: root.hero.restingTitle ?? ""
-                idleIcon: root.hero.restingIcon ?? ""
-                installedCurrent: root.hero.installedCurrent ?? false
-                onStart: root.page.startDownload()
+            Item {
+                width: heroDownload.implicitWidth
+                height: actions.lineHeight
+                DownloadControl {
+                    id: heroDownload
+                    objectName: "heroDownloadButton"
+                    anchors.verticalCenter: parent.verticalCenter
+                    slug: root.hero.slug ?? ""
+                    version: root.hero.version
+                    idleTitle: root.hero.restingTitle ?? ""
+                    idleIcon: root.hero.restingIcon ?? ""
+                    installedCurrent: root.hero.installedCurrent ?? false
+                    onStart: root.page.startDownload()
+                }
             }
-            CompatibilityPill {
-                objectName: "heroPill"
-                Layout.maximumWidth: 260
-                shown: root.hero.showPill ?? false
-                style: root.hero.verdictStyle ?? ({})
+            Item {
+                visible: root.hero.showPill ?? false
+                width: pill.width
+                height: actions.lineHeight
+                CompatibilityPill {
+                    id: pill
+                    objectName: "heroPill"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, 300, actions.width)
+                    shown: root.hero.showPill ?? false
+                    style: root.hero.verdictStyle ?? ({})
+                }
             }
             GhostButton {
+                id: otherVersions
                 objectName: "otherVersionsButton"
                 visible: root.hero.hasOtherVersions ?? false
                 title: "نسخه‌های دیگر"

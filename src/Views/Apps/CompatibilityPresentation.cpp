@@ -12,6 +12,19 @@ QString systemLabel(const SystemProfile &system) {
         .arg(system.osVersion.minorVersion);
 }
 
+QString architectureLabel(const SystemProfile &system) {
+    const QString &name = system.architecture;
+    if (name == u"x86_64" || name == u"amd64")
+        return QStringLiteral("x86-64");
+    if (name == u"i386" || name == u"i686")
+        return QStringLiteral("x86");
+    if (name == u"arm64" || name == u"aarch64")
+        return QStringLiteral("ARM64");
+    if (!name.isEmpty())
+        return name;
+    return system.isAppleSilicon ? QStringLiteral("ARM64") : QStringLiteral("x86-64");
+}
+
 Style style(const CompatibilityVerdict &verdict, const SystemProfile &system) {
     using Kind = CompatibilityVerdict::Kind;
     switch (verdict.kind) {
@@ -20,10 +33,13 @@ Style style(const CompatibilityVerdict &verdict, const SystemProfile &system) {
                 QStringLiteral("با ") + systemLabel(system) + QStringLiteral(" و این دستگاه سازگار است"),
                 std::nullopt};
     case Kind::needsRosetta:
-        return {QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("primary"),
-                QStringLiteral("از طریق Rosetta اجرا می‌شود"),
-                QStringLiteral("این نسخه برای Intel ساخته شده؛ روی Apple Silicon، پردازنده‌ی این دستگاه، با "
-                               "Rosetta کار می‌کند.")};
+        return {
+            QStringLiteral("arrow.triangle.2.circlepath"), QStringLiteral("primary"),
+            QStringLiteral("از طریق Rosetta اجرا می‌شود"),
+            QStringLiteral("این نسخه برای Intel ساخته شده؛ ") +
+                QStringLiteral(
+                    "روی پردازنده‌ی %1 این دستگاه با Rosetta کار می‌کند.")
+                    .arg(architectureLabel(system))};
     case Kind::lowRam:
         return {QStringLiteral("memorychip"), QStringLiteral("warning"),
                 QStringLiteral("حافظه رم کمتر از حد توصیه‌شده"),
@@ -39,16 +55,17 @@ Style style(const CompatibilityVerdict &verdict, const SystemProfile &system) {
     case Kind::osTooOld:
         return {
             QStringLiteral("exclamationmark.triangle.fill"), QStringLiteral("warning"),
-            QStringLiteral("سیستم‌عامل شما قدیمی‌تر از حداقل لازم است"),
+            QStringLiteral("نسخه‌ی ") + systemLabel(system) +
+                QStringLiteral(" قدیمی‌تر از حداقل لازم است"),
             QStringLiteral("به ") + MacOSNames::label(verdict.osVersion) +
                 QStringLiteral(" نیاز دارد؛ سازگاری با ") + systemLabel(system) +
                 QStringLiteral(" سنجیده می‌شود. احتمالاً اجرا نمی‌شود.")};
     case Kind::archUnsupported:
         return {QStringLiteral("xmark.octagon.fill"), QStringLiteral("danger"),
                 QStringLiteral("برای پردازنده‌ی این دستگاه ساخته نشده"),
-                QStringLiteral(
-                    "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه "
-                    "Intel است.")};
+                QStringLiteral("این نسخه فقط روی Apple Silicon اجرا می‌شود ") +
+                    QStringLiteral("و پردازنده‌ی این دستگاه %1 است.")
+                        .arg(architectureLabel(system))};
     }
     return {};
 }
@@ -134,10 +151,16 @@ QList<Row> rows(const Compatibility &c, const std::optional<QString> &fileSize) 
             parts.append(*c.testedOnDevice);
         if (c.testedOnOS)
             parts.append(MacOSNames::label(*c.testedOnOS));
+        // "This device" is the user's machine in the verdicts beside this card: the note points
+        // at what the row names instead.
+        const bool namesDevice = c.testedOnDevice && !c.testedOnDevice->trimmed().isEmpty();
+        const QString named = !namesDevice && c.testedOnOS
+                                  ? QStringLiteral("سیستم‌عامل نام‌برده")
+                                  : QStringLiteral("دستگاه نام‌برده");
         out.append({QStringLiteral("flask"),
                     QStringLiteral("تست شده روی"),
                     parts.join(QStringLiteral(" · ")),
-                    QStringLiteral("این نسخه عملاً روی این دستگاه اجرا و بررسی شده است"),
+                    QStringLiteral("این نسخه عملاً روی %1 اجرا و بررسی شده است").arg(named),
                     {},
                     true});
     }

@@ -28,6 +28,9 @@ struct Style {
 
 // "macOS 14.5": the profile's major and minor numbers in Latin digits.
 QString systemLabel(const SystemProfile &system);
+// The profile's processor architecture as a reader knows it: "x86-64", "x86", "ARM64", else as
+// the system names it; a profile without a name, by its Apple-silicon flag.
+QString architectureLabel(const SystemProfile &system);
 Style style(const CompatibilityVerdict &verdict, const SystemProfile &system = SystemProfile::current());
 // The pill's tooltip: the detail when there is one, else the title.
 QString tooltip(const Style &style);

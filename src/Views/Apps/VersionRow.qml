@@ -157,41 +157,60 @@ Rectangle {
             }
         }
 
-        ColumnLayout {
+        // The details move in from their top edge as they fade in, and go back the same way, over
+        // 0.2 s; the row grows and shrinks with them. With reduced motion they come and go at once.
+        Item {
+            objectName: "versionDetailsSlot"
             Layout.fillWidth: true
-            visible: root.expanded
-            spacing: 12
-            Rectangle {
-                Layout.fillWidth: true
-                Layout.leftMargin: 16
-                Layout.rightMargin: 16
-                implicitHeight: 1
-                color: Theme.border
-            }
-            RowLayout {
-                Layout.fillWidth: true
-                Layout.topMargin: 12
-                Layout.bottomMargin: 12
-                visible: root.row.loading ?? false
-                Item { Layout.fillWidth: true }
-                Spinner {
-                    size: 16
-                    color: Theme.primary
+            implicitHeight: details.height * details.presence
+            visible: details.presence > 0
+            clip: true
+            FadingLayer {
+                id: details
+                objectName: "versionDetails"
+                width: parent.width
+                height: detailsColumn.implicitHeight
+                y: -(1 - presence) * height
+                shown: root.expanded
+                duration: 200
+                ColumnLayout {
+                    id: detailsColumn
+                    width: parent.width
+                    spacing: 12
+                    Rectangle {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 16
+                        Layout.rightMargin: 16
+                        implicitHeight: 1
+                        color: Theme.border
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.topMargin: 12
+                        Layout.bottomMargin: 12
+                        visible: root.row.loading ?? false
+                        Item { Layout.fillWidth: true }
+                        Spinner {
+                            size: 16
+                            color: Theme.primary
+                        }
+                        Text {
+                            text: "در حال بارگذاری..."
+                            textFormat: Text.PlainText
+                            horizontalAlignment: Text.AlignLeft
+                            font: AppFont.regular(12)
+                            color: Theme.mutedForeground
+                        }
+                        Item { Layout.fillWidth: true }
+                    }
+                    VersionRequirementsPanel {
+                        objectName: "versionRequirements"
+                        Layout.fillWidth: true
+                        visible: !(root.row.loading ?? false) && root.row.panel !== undefined
+                        panel: root.row.panel ?? ({})
+                        onToggled: root.page.toggleRequirement(root.row.id)
+                    }
                 }
-                Text {
-                    text: "در حال بارگذاری..."
-                    textFormat: Text.PlainText
-                    horizontalAlignment: Text.AlignLeft
-                    font: AppFont.regular(12)
-                    color: Theme.mutedForeground
-                }
-                Item { Layout.fillWidth: true }
-            }
-            VersionRequirementsPanel {
-                Layout.fillWidth: true
-                visible: !(root.row.loading ?? false) && root.row.panel !== undefined
-                panel: root.row.panel ?? ({})
-                onToggled: root.page.toggleRequirement(root.row.id)
             }
         }
     }

@@ -36,7 +36,9 @@ Item {
         id: panel
         objectName: "versionsPanel"
         anchors.centerIn: parent
-        width: 650
+        // 650 wide and its list at most 500 high, or less where the page is smaller (the apps
+        // list's pane in a narrow window): it keeps 16 clear of the page's edges.
+        width: Math.min(650, root.width - 32)
         height: panelColumn.implicitHeight
         radius: 16
         color: Theme.background
@@ -58,6 +60,7 @@ Item {
             spacing: 0
 
             Rectangle {
+                id: headerBox
                 Layout.fillWidth: true
                 implicitHeight: header.implicitHeight + 48
                 color: Theme.surface
@@ -100,7 +103,8 @@ Item {
                 id: list
                 objectName: "versionsList"
                 Layout.fillWidth: true
-                Layout.preferredHeight: Math.min(500, contentHeight + 48)
+                Layout.preferredHeight: Math.min(500, contentHeight + 48,
+                                                 Math.max(0, root.height - 32 - headerBox.implicitHeight - 1))
                 topMargin: 24
                 bottomMargin: 24
                 spacing: 12

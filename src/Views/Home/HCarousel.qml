@@ -38,6 +38,7 @@ Column {
 
     Item {
         id: rowFrame
+        objectName: "carouselPages"
         width: carousel.width
         height: carousel.itemHeight + 12
         clip: true

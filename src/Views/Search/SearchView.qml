@@ -329,7 +329,7 @@ Item {
                                     Layout.leftMargin: 14
                                     implicitWidth: 16
                                     implicitHeight: 16
-                                    Accessible.name: "حذف از جستجو‌های اخیر"
+                                    Accessible.name: "حذف «" + recentRow.modelData + "» از جستجو‌های اخیر"
                                     onClicked: search.removeRecent(recentRow.modelData)
                                     contentItem: SymbolIcon { name: "xmark"; size: 10; color: Theme.mutedForeground }
                                     background: Item {}

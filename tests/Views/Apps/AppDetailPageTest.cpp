@@ -14,7 +14,7 @@ using namespace appstest;
 namespace {
 
 // A Mac on macOS 14.5 with an Intel processor and 16 GB, whatever runs the test.
-const SystemProfile kMac{OSVersion{14, 5, 0}, false, 16};
+const SystemProfile kMac{OSVersion{14, 5, 0}, false, 16, QStringLiteral("x86_64")};
 
 QList<PetSignal> signalsOf(const QSignalSpy &spy) {
     QList<PetSignal> out;
@@ -64,9 +64,8 @@ TEST_F(AppDetailPageTest, HardVerdictAsksBeforeAnyRequestAndKeepsTheVersionOfThe
     const auto asked = [&] { return signalsOf(pets).contains(PetSignal::downloadStarted()); };
     page->startDownload();
     ASSERT_TRUE(page->hardWarningVerdict().has_value());
-    EXPECT_EQ(
-        page->hardWarning().value("title").toString(),
-        QStringLiteral("سیستم‌عامل شما قدیمی‌تر از حداقل لازم است"));
+    EXPECT_EQ(page->hardWarning().value("title").toString(),
+              QStringLiteral("نسخه‌ی macOS 14.5 قدیمی‌تر از حداقل لازم است"));
     EXPECT_EQ(page->hardWarning().value("message").toString(),
               QStringLiteral("به macOS Sequoia 15.0 نیاز دارد؛ سازگاری با macOS 14.5 سنجیده "
                              "می‌شود. "

@@ -6,7 +6,8 @@ namespace {
 
 SystemProfile mac(qint64 major, qint64 minor, qint64 patch = 0, bool appleSilicon = false,
                   qint64 memory = 16) {
-    return SystemProfile{OSVersion{major, minor, patch}, appleSilicon, memory};
+    return SystemProfile{OSVersion{major, minor, patch}, appleSilicon, memory,
+                         appleSilicon ? QStringLiteral("arm64") : QStringLiteral("x86_64")};
 }
 
 using Kind = CompatibilityVerdict::Kind;
@@ -14,7 +15,6 @@ using Kind = CompatibilityVerdict::Kind;
 } // namespace
 
 TEST(CompatibilityStyle, EachVerdictHasItsSymbolColourAndTexts) {
-    const SystemProfile system = mac(14, 5, 1);
     struct Case {
         CompatibilityVerdict verdict;
         const char *icon;
@@ -23,29 +23,37 @@ TEST(CompatibilityStyle, EachVerdictHasItsSymbolColourAndTexts) {
         std::optional<QString> detail;
     };
     const QList<Case> cases = {
-        {CompatibilityVerdict::compatible(), "checkmark.seal.fill", "success", "با macOS 14.5 و این دستگاه سازگار است",
-         std::nullopt},
+        {CompatibilityVerdict::compatible(), "checkmark.seal.fill", "success",
+         "با macOS 14.5 و این دستگاه سازگار است", std::nullopt},
         {CompatibilityVerdict::needsRosetta(), "arrow.triangle.2.circlepath", "primary",
          "از طریق Rosetta اجرا می‌شود",
-         "این نسخه برای Intel ساخته شده؛ روی Apple Silicon، پردازنده‌ی این دستگاه، با Rosetta کار "
+         "این نسخه برای Intel ساخته شده؛ روی پردازنده‌ی ARM64 این دستگاه با Rosetta "
+         "کار "
          "می‌کند."},
         {CompatibilityVerdict::lowRam(16, 8), "memorychip", "warning",
          "حافظه رم کمتر از حد توصیه‌شده",
          "به 16 GB نیاز دارد؛ این دستگاه 8 GB دارد. ممکن است کند اجرا شود."},
         {CompatibilityVerdict::osTooNew("13.6"), "exclamationmark.triangle.fill", "warning",
          "روی این نسخه‌ی macOS تست نشده",
-         "تا macOS Ventura 13.6 پشتیبانی می‌شود؛ سازگاری با macOS 14.5 سنجیده "
+         "تا macOS Ventura 13.6 پشتیبانی می‌شود؛ سازگاری با macOS 14.5 "
+         "سنجیده "
          "می‌شود."},
         {CompatibilityVerdict::osTooOld("15.0"), "exclamationmark.triangle.fill", "warning",
-         "سیستم‌عامل شما قدیمی‌تر از حداقل لازم است",
-         "به macOS Sequoia 15.0 نیاز دارد؛ سازگاری با macOS 14.5 سنجیده می‌شود. احتمالاً "
+         "نسخه‌ی macOS 14.5 قدیمی‌تر از حداقل لازم است",
+         "به macOS Sequoia 15.0 نیاز دارد؛ سازگاری با macOS 14.5 سنجیده "
+         "می‌شود. "
+         "احتمالاً "
          "اجرا "
          "نمی‌شود."},
         {CompatibilityVerdict::archUnsupported(), "xmark.octagon.fill", "danger",
          "برای پردازنده‌ی این دستگاه ساخته نشده",
-         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه Intel است."},
+         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه "
+         "x86-64 "
+         "است."},
     };
     for (const Case &c : cases) {
+        // Each verdict on a machine it can be found on.
+        const SystemProfile system = mac(14, 5, 1, c.verdict.kind == Kind::needsRosetta);
         const CompatibilityBanner::Style style = CompatibilityBanner::style(c.verdict, system);
         EXPECT_EQ(style.icon, QLatin1String(c.icon));
         EXPECT_EQ(style.color, QLatin1String(c.color));
@@ -63,8 +71,50 @@ TEST(CompatibilityStyle, OnlyTheSystemVerdictsQuoteThisMachinesVersion) {
         before.detail->contains(QStringLiteral("سازگاری با macOS 13.6 سنجیده می‌شود")));
     EXPECT_EQ(CompatibilityBanner::style(CompatibilityVerdict::compatible(), mac(13, 6, 7)).title,
               QStringLiteral("با macOS 13.6 و این دستگاه سازگار است"));
+    // The hard warning's title too names the version judged, not the reader's system.
+    EXPECT_EQ(before.title,
+              QStringLiteral("نسخه‌ی macOS 13.6 قدیمی‌تر از حداقل لازم است"));
     EXPECT_EQ(CompatibilityBanner::style(CompatibilityVerdict::archUnsupported(), mac(13, 6)),
               CompatibilityBanner::style(CompatibilityVerdict::archUnsupported(), mac(15, 1)));
+}
+
+// The processor is named by the machine's own architecture: an AMD or Intel machine is x86-64,
+// an ARM one ARM64, whatever the verdict compares it with.
+TEST(CompatibilityStyle, TheProcessorIsNamedByThisMachinesArchitecture) {
+    const struct {
+        const char *architecture;
+        bool appleSilicon;
+        CompatibilityVerdict verdict;
+        QString detail;
+    } cases[] = {
+        {"x86_64", false, CompatibilityVerdict::archUnsupported(),
+         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه "
+         "x86-64 "
+         "است."},
+        {"i386", false, CompatibilityVerdict::archUnsupported(),
+         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه "
+         "x86 "
+         "است."},
+        {"riscv64", false, CompatibilityVerdict::archUnsupported(),
+         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه "
+         "riscv64 "
+         "است."},
+        {"aarch64", true, CompatibilityVerdict::needsRosetta(),
+         "این نسخه برای Intel ساخته شده؛ روی پردازنده‌ی ARM64 این دستگاه با Rosetta "
+         "کار "
+         "می‌کند."},
+        // A profile made without a name goes by its flag.
+        {"", false, CompatibilityVerdict::archUnsupported(),
+         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه "
+         "x86-64 "
+         "است."},
+    };
+    for (const auto &c : cases) {
+        SystemProfile system = mac(14, 5, 0, c.appleSilicon);
+        system.architecture = QString::fromLatin1(c.architecture);
+        EXPECT_EQ(CompatibilityBanner::style(c.verdict, system).detail, c.detail) << c.architecture;
+        EXPECT_FALSE(CompatibilityBanner::style(c.verdict, system).detail->contains(u"Intel است"));
+    }
 }
 
 TEST(CompatibilitySpecs, RowsFollowTheStatedRequirements) {
@@ -107,6 +157,11 @@ TEST(CompatibilitySpecs, RowsFollowTheStatedRequirements) {
     EXPECT_EQ(rows[3].value, QStringLiteral("۱٫۵ گیگابایت"));
     EXPECT_EQ(rows[4].value, QStringLiteral("macOS Sonoma 14.5"));
     EXPECT_TRUE(rows[4].success);
+    // "This device" is the reader's machine in the verdicts beside the card: the note points at
+    // what the row names.
+    EXPECT_EQ(rows[4].note, QStringLiteral("این نسخه عملاً روی سیستم‌عامل نام‌برده اجرا و بررسی "
+                                           "شده "
+                                           "است"));
     // An empty size gives no download-size row.
     EXPECT_EQ(CompatibilitySpecs::rows(both, QString()).size(), 4);
 
@@ -118,6 +173,13 @@ TEST(CompatibilitySpecs, RowsFollowTheStatedRequirements) {
     device.testedOnOS.reset();
     device.testedOnDevice = QStringLiteral("MacBook Air M1");
     EXPECT_EQ(CompatibilitySpecs::rows(device, std::nullopt).last().value, QStringLiteral("MacBook Air M1"));
+    EXPECT_EQ(
+        CompatibilitySpecs::rows(device, std::nullopt).last().note,
+        QStringLiteral(
+            "این نسخه عملاً روی دستگاه نام‌برده اجرا و بررسی شده "
+            "است"));
+    for (const CompatibilitySpecs::Row &row : CompatibilitySpecs::rows(device, std::nullopt))
+        EXPECT_FALSE(row.note.value_or(QString()).contains(u"این دستگاه")) << row.label.toStdString();
 }
 
 TEST(CompatibilitySpecs, NotesBecomeTrimmedLinesAndBlankNotesNoRow) {

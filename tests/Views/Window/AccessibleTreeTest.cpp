@@ -8,6 +8,7 @@
 #include "Platform/StatusItem.h"
 #include "StandInSignIn.h"
 #include "Views/Auth/SignInCard.h"
+#include "Views/Search/SpotlightLayout.h"
 #include "Views/UpdateSheetModel.h"
 
 #include <QAccessible>
@@ -712,4 +713,29 @@ TEST_F(AccessibleTree, EveryDialogIsNamedByItsTitleAndDescribedByItsMessage) {
         return focused() && focused()->objectName() == QLatin1String("installButton");
     })) << "focus on "
         << (focused() ? focused()->objectName().toStdString() : "none");
+}
+
+// Each recent search's remove button is read with the search it removes, and a click on it
+// removes that one alone.
+TEST_F(AccessibleTree, EachRecentSearchRemoveButtonNamesItsSearch) {
+    const QStringList recents{QStringLiteral("فتوشاپ"), QStringLiteral("Notes")};
+    RecentSearches::save(recents, UserDefaults::standard());
+    ASSERT_TRUE(waitForItem("signInButton"));
+    key(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitForItem("recent_Notes"));
+    QAccessible::setActive(true);
+    ASSERT_TRUE(nextFrame(window));
+    for (const QString &search : recents) {
+        QQuickItem *remove = itemIn(item(QStringLiteral("recent_") + search), "removeRecent");
+        ASSERT_NE(remove, nullptr) << search.toStdString();
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(remove);
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->role(), QAccessible::Button);
+        EXPECT_EQ(node->text(QAccessible::Name),
+                  QStringLiteral("حذف «") + search + QStringLiteral("» از جستجو‌های اخیر"));
+    }
+    click(itemIn(item("recent_Notes"), "removeRecent"));
+    ASSERT_TRUE(settleUntil([&] { return item("recent_Notes") == nullptr; }));
+    EXPECT_NE(item(QStringLiteral("recent_فتوشاپ")), nullptr);
+    EXPECT_EQ(RecentSearches::load(UserDefaults::standard()), QStringList{QStringLiteral("فتوشاپ")});
 }

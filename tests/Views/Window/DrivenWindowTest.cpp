@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QQmlProperty>
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -447,7 +448,8 @@ TEST_F(DrivenOnDesktop, TheSignInCardAndSearchFadeUnlessMotionIsReduced) {
 // The item page's screenshot viewer and versions modal fade in and out, taking no input and
 // giving the focus back the moment they start to leave. Each screenshot comes in from 0.98 of
 // its size as it fades in while the one it replaces fades out, and the viewer keeps the last
-// one as it goes. With reduced motion all of it comes and goes at once.
+// one as it goes; a version's details in the modal move in and out with a fade. With reduced
+// motion all of it comes and goes at once.
 TEST_F(DrivenOnDesktop, TheScreenshotViewerAndTheVersionsModalFadeUnlessMotionIsReduced) {
     app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
     ASSERT_TRUE(waitForItem("screenshotThumb_0"));
@@ -554,6 +556,55 @@ TEST_F(DrivenOnDesktop, TheScreenshotViewerAndTheVersionsModalFadeUnlessMotionIs
         EXPECT_EQ(seen.opacity, reduce ? 1 : 0);
         ASSERT_TRUE(
             settleUntil([&] { return modalLayer->opacity() == 1 && focusInside(item("versionsPanel")); }));
+
+        // A version's details, opened by a click on its button and closed by the keyboard, move in
+        // from their top edge as they fade in and go back the same way, each over 0.2 s; the
+        // moment they start to go they take no input.
+        QQuickItem *expand = item("expandButton");
+        ASSERT_NE(expand, nullptr);
+        QQuickItem *row = expand;
+        while (row && !row->objectName().startsWith(QLatin1String("versionRow_")))
+            row = row->parentItem();
+        ASSERT_NE(row, nullptr);
+        QQuickItem *details = part(row, "versionDetails");
+        ASSERT_NE(details, nullptr);
+        struct Moving {
+            double opacity = -1;
+            double offset = -1; // how far above its place, in its own heights
+            bool drawn = false;
+            bool takesInput = false;
+        };
+        Moving moving;
+        QElapsedTimer since;
+        NotifyProbe onDetails;
+        onDetails.call = [&] {
+            since.start();
+            moving =
+                Moving{details->opacity(), details->height() > 0 ? -details->y() / details->height() : -1,
+                       details->isVisible(), details->isEnabled()};
+        };
+        ASSERT_TRUE(
+            QQmlProperty(row, QStringLiteral("expanded")).connectNotifySignal(&onDetails, SLOT(fire())));
+        click(expand);
+        EXPECT_TRUE(moving.takesInput);
+        EXPECT_EQ(moving.opacity, reduce ? 1 : 0);
+        EXPECT_DOUBLE_EQ(moving.offset, reduce ? 0 : 1);
+        ASSERT_TRUE(settleUntil([&] { return details->opacity() == 1 && details->y() == 0; }));
+        if (!reduce)
+            EXPECT_GE(since.elapsed(), 180) << "the details came in at once";
+        ASSERT_TRUE(waitForItem("versionRequirements"));
+        expand->forceActiveFocus(Qt::TabFocusReason);
+        key(Qt::Key_Space);
+        EXPECT_FALSE(moving.takesInput);
+        EXPECT_EQ(moving.drawn, !reduce);
+        if (!reduce) {
+            EXPECT_EQ(moving.opacity, 1);
+            EXPECT_DOUBLE_EQ(moving.offset, 0);
+        }
+        ASSERT_TRUE(settleUntil([&] { return !details->isVisible(); }));
+        if (!reduce)
+            EXPECT_GE(since.elapsed(), 180) << "the details went at once";
+
         key(Qt::Key_Escape);
         EXPECT_FALSE(seen.takesInput);
         EXPECT_EQ(seen.opacity, reduce ? 0 : 1);
