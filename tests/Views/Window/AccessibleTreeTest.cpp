@@ -618,9 +618,11 @@ TEST_F(AccessibleTree, TheOfflinePlaceholderAndTheBannerAreRead) {
 }
 
 // The settings cannot be written: a strip over the page says so, naming the folder, is read as
-// an announcement beside the page's own controls, and goes once a write goes through.
+// an announcement beside the page's own controls, and goes once a write goes through. Whatever
+// page the section shows (the store front, or its placeholder while the service is slow), the
+// strip is over it.
 TEST_F(AccessibleTree, TheSettingsWarningNamesItsFolderAndGoesOnceAWriteGoesThrough) {
-    ASSERT_TRUE(waitForItem(QStringLiteral("discoverPage")));
+    ASSERT_TRUE(waitForItem(QStringLiteral("sectionContent")));
     UserDefaults &settings = UserDefaults::standard();
     const QString folder = QDir::toNativeSeparators(QFileInfo(settings.fileName()).absolutePath());
     settings.noteWrite(QStringLiteral("reveziz.downloads.v2"), false);
