@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdio>
@@ -55,6 +56,9 @@ std::optional<FileStamp> stampOf(const QString &path) {
                      st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
 }
 
+// How this object's own writes are told among the writers of the file.
+const QString ownWrites = QStringLiteral("settings");
+
 QString standardFilePath() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Reveziz";
     QDir().mkpath(dir);
@@ -68,12 +72,13 @@ UserDefaults &UserDefaults::standard() {
 }
 
 UserDefaults::UserDefaults(const QString &filePath, QObject *parent)
-    : QObject(parent) {
+    : QObject(parent)
+    , m_file(filePath) {
     restrictToOwner(filePath);
     {
         // Opening the file writes what another settings object of it has not written yet.
         const std::lock_guard lock(fileWrites());
-        m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+        m_settings = open();
     }
     // Changes are written at the next turn of the event loop, as Qt does, but through sync().
     m_settings->installEventFilter(this);
@@ -194,10 +199,75 @@ void UserDefaults::setJson(const QString &key, const QJsonValue &value) {
     setValue(key, QString::fromUtf8(text));
 }
 
+std::unique_ptr<QSettings> UserDefaults::open() const {
+    return std::make_unique<QSettings>(m_file, QSettings::IniFormat);
+}
+
 void UserDefaults::sync() {
     restrictToOwner(m_settings->fileName());
-    const std::lock_guard lock(fileWrites());
-    m_settings->sync();
+    bool written = true;
+    {
+        const std::lock_guard lock(fileWrites());
+        // A settings object keeps its first error for good: after one, a fresh object of the file
+        // takes over, which writes what is still unwritten as it opens. The old one may be the
+        // object whose event is being filtered: it goes on the next turn of the event loop.
+        if (m_settings->status() != QSettings::NoError) {
+            std::unique_ptr<QSettings> fresh = open();
+            fresh->installEventFilter(this);
+            m_settings->removeEventFilter(this);
+            std::exchange(m_settings, std::move(fresh)).release()->deleteLater();
+        }
+        m_settings->sync();
+        written = m_settings->status() != QSettings::AccessError;
+    }
+    noteWrite(ownWrites, written);
+}
+
+QString UserDefaults::writtenPath(const QString &path) {
+    QFileInfo info(path);
+    // A chain of links is followed to its end; a loop of them is left as it is.
+    for (int hops = 0; info.isSymLink(); ++hops) {
+        if (hops == 40)
+            return QFileInfo(path).absoluteFilePath();
+        info.setFile(info.symLinkTarget());
+    }
+    return info.absoluteFilePath();
+}
+
+QString UserDefaults::unwritableFolder() const {
+    if (m_failing.isEmpty())
+        return {};
+    return QDir::toNativeSeparators(QFileInfo(writtenPath(m_file)).absolutePath());
+}
+
+void UserDefaults::noteWrite(const QString &writer, bool written) {
+    const bool wasFailing = !m_failing.isEmpty();
+    if (written)
+        m_failing.remove(writer);
+    else
+        m_failing.insert(writer);
+    if (writer == ownWrites) {
+        if (!written) {
+            if (!m_retry) {
+                m_retry = new QTimer(this);
+                m_retry->setSingleShot(true);
+                connect(m_retry, &QTimer::timeout, this, &UserDefaults::sync);
+            }
+            if (!m_retry->isActive())
+                m_retry->start(m_retryMs);
+        } else if (m_retry) {
+            m_retry->stop();
+        }
+    }
+    if (wasFailing != !m_failing.isEmpty())
+        emit writabilityChanged();
+}
+
+void UserDefaults::forgetWriteFailures() {
+    if (m_retry)
+        m_retry->stop();
+    if (!std::exchange(m_failing, {}).isEmpty())
+        emit writabilityChanged();
 }
 
 bool UserDefaults::eventFilter(QObject *watched, QEvent *event) {
@@ -243,7 +313,10 @@ bool SettingsFileWriter::store(const QString &key, const QVariant &value, QStrin
 
     // The whole file as it reads now, written and flushed under another name: Qt holds the file's
     // lock, which every read of it takes, while it writes, so the file itself is not written here.
-    const QString copyPath = m_file + QStringLiteral(".writing");
+    // A file that is a link stays one: the copy is made beside the file it leads to and takes
+    // that file's place.
+    const QString target = UserDefaults::writtenPath(m_file);
+    const QString copyPath = target + QStringLiteral(".writing");
     QFile::remove(copyPath);
     restrictToOwner(copyPath); // the copy keeps the mode of the file it replaces
     bool written = false;
@@ -271,7 +344,7 @@ bool SettingsFileWriter::store(const QString &key, const QVariant &value, QStrin
         if (stampOf(m_file) != copied) {
             // Written meanwhile, with the value and whatever changed after the copy was made.
             QFile::remove(copyPath);
-        } else if (::rename(QFile::encodeName(copyPath).constData(), QFile::encodeName(m_file).constData()) !=
+        } else if (::rename(QFile::encodeName(copyPath).constData(), QFile::encodeName(target).constData()) !=
                    0) {
             const QString why = QString::fromLocal8Bit(std::strerror(errno));
             QFile::remove(copyPath);
@@ -279,5 +352,5 @@ bool SettingsFileWriter::store(const QString &key, const QVariant &value, QStrin
         }
     }
     // The move itself outlives a power loss only with the folder flushed.
-    return m_sync.syncFolder(QFileInfo(m_file).absolutePath(), error);
+    return m_sync.syncFolder(QFileInfo(target).absolutePath(), error);
 }

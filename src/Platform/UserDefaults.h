@@ -2,6 +2,7 @@
 
 #include <QJsonValue>
 #include <QObject>
+#include <QSet>
 #include <QSettings>
 #include <QStringList>
 #include <QVariant>
@@ -9,13 +10,20 @@
 #include <optional>
 
 class FileSync;
+class QTimer;
 
 // The application's settings store: an INI file under the user's config folder.
 // Keys keep their dotted names ("reveziz.downloads.v2"). Structured values are kept
 // as JSON text, and string lists are stored as JSON arrays so that an empty and a
 // one-element list read back exactly as they were written.
+//
+// A settings file that is a symbolic link (as a dotfile manager makes) stays one: the file it
+// leads to is written. Every writer of the file tells here how its last write went; while one
+// failed, `unwritableFolder` names the folder the file could not be written in. A failed write
+// of this object's own is tried again every few seconds until it goes through.
 class UserDefaults : public QObject {
     Q_OBJECT
+    Q_PROPERTY(QString unwritableFolder READ unwritableFolder NOTIFY writabilityChanged)
 public:
     // The shared store of the running application.
     static UserDefaults &standard();
@@ -45,23 +53,47 @@ public:
     QJsonValue json(const QString &key) const;
     void setJson(const QString &key, const QJsonValue &value);
 
+    // Writes what changed; a failure is told as any writer's (noteWrite).
     void sync();
     QString fileName() const;
 
+    // The folder the file is written in (that of the file a link leads to), in the platform's
+    // form, while the last write of some writer of the file failed; empty otherwise.
+    QString unwritableFolder() const;
+    // A writer of the file, named by itself, tells how its last write went.
+    void noteWrite(const QString &writer, bool written);
+    // Forgets every failure told (a test's fresh start).
+    void forgetWriteFailures();
+    // How long a failed write of this object's own waits before it is tried again (5 s).
+    void setFailedWriteRetryMs(int ms) { m_retryMs = ms; }
+
+    // Where a write of the settings file `path` goes: the file a link leads to, followed to its
+    // end, or the path itself.
+    static QString writtenPath(const QString &path);
+
 signals:
     void changed(const QString &key);
+    void writabilityChanged();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    std::unique_ptr<QSettings> open() const;
+
+    QString m_file;
     std::unique_ptr<QSettings> m_settings;
+    // The writers whose last write failed.
+    QSet<QString> m_failing;
+    QTimer *m_retry = nullptr;
+    int m_retryMs = 5000;
 };
 
 // Stores values in a settings file from a thread of its own and puts the file on the disk there,
 // without holding anything a read of the file's UserDefaults waits for: a value stored is read
 // back by every reader of the file at once; the whole file is then written and flushed beside
-// itself, moved into its place and its folder flushed. Made, used and destroyed on that thread.
+// itself, moved into its place and its folder flushed (beside and in place of the file a link
+// leads to, when the file is a link). Made, used and destroyed on that thread.
 class SettingsFileWriter {
 public:
     // `sync` flushes the file's copy and folder and must outlive this object.

@@ -206,8 +206,8 @@ RowLayout {
             onCrumbFocusGone: frame.focusTopPage()
         }
 
-        // The connection banner's room above the pages, only while offline or the service does
-        // not answer. While the pointer rests on the page, the room stays as it was: a banner that
+        // The banners' room above the pages, only while the settings cannot be written, offline
+        // or the service does not answer. While the pointer rests on the page, the room stays as it was: a banner that
         // comes is drawn over the page's top edge and one that goes leaves its room, so what is
         // under the pointer does not move and the next click lands where it was aimed. The room
         // follows the banner once the pointer leaves the page or a click was handled.
@@ -224,13 +224,22 @@ RowLayout {
                 target: bannerRoom
                 property: "room"
                 when: !pageHold.held
-                value: banner.implicitHeight
+                value: settingsWarning.implicitHeight + banner.implicitHeight
                 restoreMode: Binding.RestoreNone
+            }
+
+            // Above the connection banner, while the settings cannot be written.
+            SettingsWarningBanner {
+                id: settingsWarning
+                objectName: "settingsWarningBanner"
+                width: bannerRoom.width
+                height: settingsWarning.implicitHeight
             }
 
             ConnectionBanner {
                 id: banner
                 objectName: "connectionBanner"
+                y: settingsWarning.height
                 width: bannerRoom.width
                 height: banner.implicitHeight
                 onShowHelp: AppState.showConnectionHelp = true

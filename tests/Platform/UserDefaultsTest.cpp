@@ -1,11 +1,16 @@
 #include "Platform/UserDefaults.h"
+#include "Platform/FileSync.h"
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 TEST(UserDefaults, ListsAndJsonSurviveAReload) {
     QTemporaryDir dir;
@@ -86,4 +91,113 @@ TEST(UserDefaults, UnreadableJsonReadsAsUndefinedAndRemovalNotifies) {
     d.remove("reveziz.broken");
     EXPECT_FALSE(d.contains("reveziz.broken"));
     EXPECT_EQ(changed, QStringList{"reveziz.broken"});
+}
+
+namespace {
+// A copy of the settings file as it is on the disk now (every settings object of one file in a
+// process shares what is not written yet).
+QVariant onDisk(const QString &file, const QString &key) {
+    QTemporaryDir copies;
+    const QString copy = copies.filePath("copy.conf");
+    if (!QFile::copy(file, copy))
+        return {};
+    return QSettings(copy, QSettings::IniFormat).value(key);
+}
+} // namespace
+
+// A settings file that is a link, as a dotfile manager makes (relative, or through another
+// link), stays one whoever writes it: the file it leads to takes the values, and nothing is left
+// beside the link.
+TEST(UserDefaults, ASettingsFileThatIsALinkStaysOne) {
+    QTemporaryDir dir;
+    const QString managed = dir.filePath("dotfiles/Reveziz.conf");
+    const QString link = dir.filePath("config/Reveziz/Reveziz.conf");
+    const QString hop = dir.filePath("config/hop.conf");
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("dotfiles")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("config/Reveziz")));
+    const struct {
+        const char *name;
+        bool throughAnotherLink;
+        bool byTheListWriter;
+    } rows[] = {
+        {"a relative link, written by the settings", false, false},
+        {"a relative link, written by the list's writer", false, true},
+        {"a link to a link, written by the list's writer", true, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(link);
+        QFile::remove(hop);
+        QFile::remove(managed);
+        {
+            QFile f(managed);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[General]\nreveziz.kept=1\n");
+        }
+        if (row.throughAnotherLink) {
+            ASSERT_EQ(::symlink("../dotfiles/Reveziz.conf", QFile::encodeName(hop).constData()), 0);
+            ASSERT_EQ(::symlink("../hop.conf", QFile::encodeName(link).constData()), 0);
+        } else {
+            ASSERT_EQ(::symlink("../../dotfiles/Reveziz.conf", QFile::encodeName(link).constData()), 0);
+        }
+        const QString value = QString::fromUtf8(row.name);
+        {
+            UserDefaults settings(link);
+            if (row.byTheListWriter) {
+                QString error;
+                SettingsFileWriter writer(link, FileSync::system());
+                EXPECT_TRUE(writer.store("reveziz.written", value, &error)) << error.toStdString();
+            } else {
+                settings.setValue("reveziz.written", value);
+                settings.sync();
+            }
+            EXPECT_TRUE(settings.unwritableFolder().isEmpty());
+        }
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFileInfo(link).canonicalFilePath(), QFileInfo(managed).canonicalFilePath());
+        EXPECT_EQ(onDisk(managed, "reveziz.written").toString(), value);
+        EXPECT_EQ(onDisk(managed, "reveziz.kept").toInt(), 1);
+        EXPECT_EQ(QDir(dir.filePath("config/Reveziz"))
+                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                  QStringList{"Reveziz.conf"});
+    }
+}
+
+// The settings folder stops taking files (here a file stands in its place, which stops the
+// owner and root alike): the write fails and the folder is named; values changed meanwhile are
+// kept, written again by themselves once the folder takes files again, and the folder is no
+// longer named.
+TEST(UserDefaults, AFailedWriteNamesTheFolderAndIsTriedAgainUntilItGoesThrough) {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("config");
+    const QString file = folder + "/Reveziz.conf";
+    UserDefaults settings(file);
+    settings.setFailedWriteRetryMs(20);
+    QStringList told;
+    QObject::connect(&settings, &UserDefaults::writabilityChanged, &settings,
+                     [&] { told << settings.unwritableFolder(); });
+    settings.setValue("reveziz.before", 1);
+    settings.sync();
+    EXPECT_TRUE(settings.unwritableFolder().isEmpty());
+
+    ASSERT_TRUE(QDir().rename(folder, folder + "-away"));
+    {
+        QFile standIn(folder);
+        ASSERT_TRUE(standIn.open(QIODevice::WriteOnly));
+    }
+    settings.setValue("reveziz.meanwhile", 2);
+    settings.sync();
+    EXPECT_EQ(settings.unwritableFolder(), QDir::toNativeSeparators(folder));
+    EXPECT_EQ(told, QStringList{QDir::toNativeSeparators(folder)});
+
+    // Another writer of the file succeeding says nothing of this one's failure.
+    settings.noteWrite("reveziz.downloads.v2", true);
+    EXPECT_EQ(settings.unwritableFolder(), QDir::toNativeSeparators(folder));
+
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(folder + "-away", folder));
+    ASSERT_TRUE(waitUntil([&] { return settings.unwritableFolder().isEmpty(); }));
+    EXPECT_EQ(told, QStringList({QDir::toNativeSeparators(folder), QString()}));
+    EXPECT_EQ(onDisk(file, "reveziz.meanwhile").toInt(), 2);
+    EXPECT_EQ(onDisk(file, "reveziz.before").toInt(), 1);
 }

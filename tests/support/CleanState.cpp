@@ -38,6 +38,8 @@ void reset() {
         settings.clear();
         settings.sync();
     }
+    // No write of the settings failed yet.
+    UserDefaults::standard().forgetWriteFailures();
 
     SecretStore::setShared(std::make_shared<MemorySecretStore>());
     SecretStore::setAnswerTimeoutMs(10000);

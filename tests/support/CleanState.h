@@ -1,7 +1,7 @@
 #pragma once
 
 // Every test starts from the same process state, whatever ran before it in the same
-// process: empty settings, an empty secret store and cookie jar, no session copy of the
+// process: empty settings with no failed write, an empty secret store and cookie jar, no session copy of the
 // token, the desktop's own notifier, nothing published to the views, no stand-in tools or
 // installer seams, the client pointed at a closed loopback port, and no files left in the
 // test home's download folders or Trash. Installed by the test main for every executable.

@@ -835,6 +835,27 @@ const std::vector<Shot> &shotTable() {
                 c.appState.select(QStringLiteral("categories"));
             },
             {}, bringServiceBack),
+        // The settings folder takes nothing: the warning over the store front, and over the
+        // connection banner on the categories page with the service down.
+        windowRow(
+            "settings-unwritable",
+            [](ShotContext &c) {
+                UserDefaults::standard().noteWrite(QStringLiteral("reveziz.downloads.v2"), false);
+                c.appState.select(QStringLiteral("discover"));
+            },
+            {}, [](ShotContext &) { UserDefaults::standard().forgetWriteFailures(); }),
+        windowRow(
+            "settings-unwritable-offline",
+            [](ShotContext &c) {
+                UserDefaults::standard().noteWrite(QStringLiteral("reveziz.downloads.v2"), false);
+                takeServiceDown(c);
+                c.appState.select(QStringLiteral("categories"));
+            },
+            {},
+            [](ShotContext &c) {
+                UserDefaults::standard().forgetWriteFailures();
+                bringServiceBack(c);
+            }),
         // The About panel over the main window.
         {.name = QStringLiteral("about"),
          .qml = QStringLiteral("AppWindow.qml"),

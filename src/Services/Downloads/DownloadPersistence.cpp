@@ -336,11 +336,12 @@ void ListWriter::run() {
         for (const QString &folder : std::as_const(folders))
             if (m_sync && !m_sync->syncFolder(folder, &error))
                 qWarning("Downloads: the downloads folder was not flushed: %s", qPrintable(error));
-        if (!settings.store(m_key, QString::fromUtf8(list), &error))
+        const bool stored = settings.store(m_key, QString::fromUtf8(list), &error);
+        if (!stored)
             qWarning("Downloads: the download list was not written to %s: %s", qPrintable(m_file),
                      qPrintable(error));
         if (m_landed)
-            m_landed(generation, took.elapsed());
+            m_landed(generation, took.elapsed(), stored);
 
         lock.lock();
         m_written = generation;
@@ -429,11 +430,12 @@ void DownloadService::handList(const QStringList &foldersFirst, const QStringLis
         defaults().sync();
         store.writer = std::make_unique<ListWriter>(
             defaults().fileName(), m_deps.persistenceKey, &fileSync(),
-            [this](quint64 generation, qint64 tookMs) {
+            [this](quint64 generation, qint64 tookMs, bool stored) {
                 QMetaObject::invokeMethod(
-                    this, [this, generation, tookMs] { listLanded(generation, tookMs); },
+                    this, [this, generation, tookMs, stored] { listLanded(generation, tookMs, stored); },
                     Qt::QueuedConnection);
-            });
+            },
+            m_deps.settingsSync);
     }
     // Encoding copies the records kept encoded; the writing and the flush are the writer's.
     QByteArray list;
@@ -453,12 +455,30 @@ void DownloadService::handList(const QStringList &foldersFirst, const QStringLis
     store.lastWrite.start();
 }
 
-void DownloadService::listLanded(quint64 generation, qint64 tookMs) {
+void DownloadService::listLanded(quint64 generation, qint64 tookMs, bool stored) {
     Store &store = *m_store;
-    store.landed = std::max(store.landed, generation);
     store.lastWriteMs = tookMs;
+    // The user hears of a settings folder that takes nothing, and of its end.
+    defaults().noteWrite(m_deps.persistenceKey, stored);
     // Whoever watches the settings hears of the list as of any other value.
     emit defaults().changed(m_deps.persistenceKey);
+    if (!stored) {
+        // Nothing that waits for the disk goes on: files are not filed, nor items completed,
+        // under a list the disk does not hold. They wait for the next list that lands; without
+        // another change, the list is handed over again after a while.
+        if (generation == store.handed) {
+            store.pending = true;
+            if (!store.pacing) {
+                store.pacing = new QTimer(this);
+                store.pacing->setSingleShot(true);
+                connect(store.pacing, &QTimer::timeout, this, &DownloadService::persistPending);
+            }
+            if (!store.pacing->isActive() && !store.soonQueued)
+                store.pacing->start(m_deps.failedListWriteRetryMs);
+        }
+        return;
+    }
+    store.landed = std::max(store.landed, generation);
     QList<std::function<void()>> ready;
     while (!store.waiting.isEmpty() && store.waiting.front().first <= store.landed)
         ready.append(store.waiting.takeFirst().second);

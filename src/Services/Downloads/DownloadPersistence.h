@@ -101,9 +101,10 @@ struct FlushedFile {
 // flushed before that list is written.
 class ListWriter {
 public:
-    // Told on the writer's thread, after each write, of the last list it holds and of how long
-    // the write took (milliseconds).
-    using Landed = std::function<void(quint64 generation, qint64 tookMs)>;
+    // Told on the writer's thread, after each write, of the last list it holds, of how long the
+    // write took (milliseconds) and of whether the file holding it is on the disk: a write that
+    // failed (the folder read-only or the disk full) holds nothing.
+    using Landed = std::function<void(quint64 generation, qint64 tookMs, bool stored)>;
     // `sync` flushes the files and folders handed over; `settingsSync` (none: the system's) the
     // settings file's copy and folder. Returns once the thread has opened the settings file, which
     // writes whatever another settings object of the file has not written yet: a caller with
@@ -118,7 +119,7 @@ public:
 
     // Hands a list over; its generation, counted from 1.
     quint64 write(QByteArray list, const QStringList &foldersFirst = {}, const QStringList &filesFirst = {});
-    // Returns once every list handed over is written.
+    // Returns once every list handed over is written, or failed to be.
     void waitForAll();
 
 private:
@@ -156,7 +157,8 @@ struct Store {
     ListEncoder encoder;
     std::unique_ptr<ListWriter> writer;
     // The last list handed to the writer, and the last one on the disk (as the main thread has
-    // heard).
+    // heard). A list whose write failed never lands: what waits for it waits for a later one,
+    // which holds everything it did.
     quint64 handed = 0;
     quint64 landed = 0;
     // What waits for the disk: each runs once its list is written, in the order given.

@@ -82,6 +82,11 @@ public:
         int resourceTimeoutMs = 7 * 24 * 3600 * 1000;
         Workspace *workspace = nullptr; // none: Workspace::system()
         FileSync *fileSync = nullptr;   // none: FileSync::system()
+        // Flushes the settings file the list is written into; none: FileSync::system().
+        FileSync *settingsSync = nullptr;
+        // A list whose write failed is written again after this long unless a change asks for a
+        // write before, milliseconds.
+        int failedListWriteRetryMs = 5000;
         // Hold transfers back while the system's path monitor reports no network.
         bool followSystemConnectivity = false;
         // The least rest of the main thread from the last write of the list before finished files
@@ -267,7 +272,7 @@ private:
     // persistSoon() in this turn of the event loop, together with what else asks in it, for a
     // change that must outlive a crash; persistNow() hands the list to the writer at once. The
     // writer writes and flushes the list on a thread of its own; whenStored() runs its function
-    // once every change made so far is on the disk.
+    // once every change made so far is on the disk (a write that failed does not count).
     void persist();
     void persistSoon();
     // Files the flushed files once the main thread has rested `rest` milliseconds from the last
@@ -276,7 +281,7 @@ private:
     void persistNow();
     // Hands the list over; the writer flushes the folders and files given first.
     void handList(const QStringList &foldersFirst, const QStringList &filesFirst);
-    void listLanded(quint64 generation, qint64 tookMs);
+    void listLanded(quint64 generation, qint64 tookMs, bool stored);
     void whenStored(std::function<void()> then);
     void persistPending();
     // Writes what is still waiting and returns once it is on the disk (at quit).

@@ -18,6 +18,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <QCoro/QCoroNetworkReply>
@@ -26,6 +27,11 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +51,49 @@ struct Transfer {
     bool failed = false;
 };
 
+// The transfer's temporary file is named after this, six letters and digits added.
+const QString temporaryPrefix = QStringLiteral("reveziz-update-");
+
+// The lock a transfer holds on its temporary file for as long as it runs (through a descriptor
+// of its own, so that the file may be closed before it is moved or removed): the sweep of any
+// process leaves a locked file alone.
+class TransferLock {
+public:
+    TransferLock() = default;
+    ~TransferLock() { release(); }
+    TransferLock(const TransferLock &) = delete;
+    TransferLock &operator=(const TransferLock &) = delete;
+
+    // Takes the lock on the open file `fd`; false when it is locked already.
+    bool take(int fd) {
+        release();
+        m_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (m_fd < 0 || ::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            release();
+            return false;
+        }
+        return true;
+    }
+    // Whether the locked file still has a name: a file made named (not locked the moment it
+    // appeared) may have been swept before the lock.
+    bool named() const {
+        struct stat st {};
+        return m_fd >= 0 && ::fstat(m_fd, &st) == 0 && st.st_nlink > 0;
+    }
+    void release() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    int m_fd = -1;
+};
+
+void sweepBeside(const QString &folder) {
+    QThreadPool::globalInstance()->start([folder] { AppUpdateFlow::sweepStaleTransfers(folder); });
+}
+
 } // namespace
 
 AppUpdateFlow::AppUpdateFlow(APIClientProtocol &client, QObject *parent)
@@ -54,6 +103,37 @@ AppUpdateFlow::AppUpdateFlow(APIClientProtocol &client, QObject *parent)
     // application does.
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { abandonTransfer(true); });
+    // What a process killed mid-transfer left behind.
+    sweepBeside(QDir::tempPath());
+}
+
+void AppUpdateFlow::setTemporaryFolder(const QString &folder) {
+    m_temporaryFolder = folder;
+    sweepBeside(folder);
+}
+
+void AppUpdateFlow::sweepStaleTransfers(const QString &folder) {
+    static const QRegularExpression transferName(QStringLiteral("^reveziz-update-[A-Za-z0-9]{6}$"));
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({temporaryPrefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        if (!transferName.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(dir.filePath(name));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st {};
+        // The user's own plain file, which no running transfer holds.
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // Still the file looked at: one made in its place meanwhile is not this one.
+            struct stat now {};
+            if (::lstat(path.constData(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino)
+                ::unlink(path.constData());
+        }
+        ::close(fd);
+    }
 }
 
 AppUpdateFlow::~AppUpdateFlow() {
@@ -224,14 +304,23 @@ QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
     const QString folder = m_temporaryFolder.isEmpty() ? QDir::tempPath() : m_temporaryFolder;
-    auto temp = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/reveziz-update-XXXXXX"));
+    auto temp = std::make_unique<QTemporaryFile>(folder + QLatin1Char('/') + temporaryPrefix +
+                                                 QStringLiteral("XXXXXX"));
     temp->setAutoRemove(false);
     Transfer transfer;
     bool abandoned = false;
-    if (!temp->open()) {
+    // Held until the file is moved into place or removed. The file is locked before it is named
+    // where the system makes it unnamed first (asking its name names it): no sweep meets it
+    // unlocked then.
+    TransferLock lock;
+    bool ready = temp->open() && lock.take(int(temp->handle()));
+    if (ready) {
+        transfer.tempPath = temp->fileName();
+        ready = lock.named();
+    }
+    if (!ready) {
         transfer.failed = true;
     } else {
-        transfer.tempPath = temp->fileName();
         QNetworkReply *reply = m_network.get(request);
         m_transfer = reply;
         m_abandoned = false;
@@ -252,7 +341,25 @@ QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
                 QTimer::singleShot(0, reply, [reply] { reply->abort(); });
             });
             idle.start();
-            QObject::connect(reply, &QNetworkReply::metaDataChanged, &scope, [&idle] { idle.start(); });
+            // A server that trickles keeps the idle time-out away: from the first head on, each
+            // window must also bring the least rate on average.
+            const qint64 leastBytes = m_minimumBytesPerSecond * std::max(1, m_rateWindowMs) / 1000;
+            qint64 windowBytes = 0;
+            QTimer rate;
+            rate.setInterval(std::max(1, m_rateWindowMs));
+            QObject::connect(&rate, &QTimer::timeout, &scope,
+                             [reply, &rate, &windowBytes, leastBytes, &timedOut] {
+                                 if (std::exchange(windowBytes, 0) >= leastBytes)
+                                     return;
+                                 rate.stop();
+                                 timedOut = true;
+                                 QTimer::singleShot(0, reply, [reply] { reply->abort(); });
+                             });
+            QObject::connect(reply, &QNetworkReply::metaDataChanged, &scope, [&idle, &rate] {
+                idle.start();
+                if (!rate.isActive())
+                    rate.start();
+            });
             QObject::connect(reply, &QNetworkReply::redirected, &scope,
                              [reply, &redirectRefused, &idle](const QUrl &target) {
                                  idle.start();
@@ -263,12 +370,14 @@ QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
                                  redirectRefused = true;
                                  QTimer::singleShot(0, reply, [reply] { reply->abort(); });
                              });
-            QObject::connect(reply, &QNetworkReply::readyRead, &scope, [reply, file, &writeFailed, &idle] {
-                idle.start();
-                const QByteArray chunk = reply->readAll();
-                if (file->write(chunk) != chunk.size())
-                    writeFailed = true;
-            });
+            QObject::connect(reply, &QNetworkReply::readyRead, &scope,
+                             [reply, file, &writeFailed, &idle, &windowBytes] {
+                                 idle.start();
+                                 const QByteArray chunk = reply->readAll();
+                                 windowBytes += chunk.size();
+                                 if (file->write(chunk) != chunk.size())
+                                     writeFailed = true;
+                             });
             // The sheet closed while the file comes ("later", Escape): the user no longer wants it.
             QObject::connect(state.data(), &AppState::showAppUpdateSheetChanged, &scope, [this, state] {
                 if (state && !state->showAppUpdateSheet())
@@ -324,6 +433,8 @@ QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
         state->setDownloadingAppUpdate(false);
         co_return;
     }
+    // In its place: no sweep looks at it there.
+    lock.release();
 
     // Nothing is mounted, copied, started or shown unless the file is the signed release, whatever
     // its kind. A file that is not is never handed to the user either: it is deleted, and the

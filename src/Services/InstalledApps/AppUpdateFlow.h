@@ -10,9 +10,13 @@
 // manager (never opened). A file whose signature does not verify is deleted and never
 // shown. A disk image that is not installed for another reason is shown in the file manager.
 //
-// The transfer ends on its own when no byte came for idleTimeoutMs (the download failed), and
-// it is abandoned when the sheet closes while it runs, when the app-wide state goes and when
-// the application quits; its temporary file never outlives it.
+// The transfer ends on its own when no byte came for idleTimeoutMs, or when, from the answer's
+// head on, a window of rateWindowMs brought less than minimumBytesPerSecond on average (a server
+// that trickles a byte now and then would otherwise hold the sheet as long as it likes, and a
+// mandatory release's sheet cannot be closed): the download failed. It is abandoned when the
+// sheet closes while it runs, when the app-wide state goes and when the application quits; its
+// temporary file never outlives it. A process killed meanwhile leaves the file behind: the next
+// start sweeps it (sweepStaleTransfers).
 
 #include "Models/Common.h"
 #include "Networking/Endpoints/SoftwareAPI.h"
@@ -56,8 +60,19 @@ public:
     // How long the transfer may go without a byte (its head included), as for the download
     // manager's files.
     inline static constexpr int defaultIdleTimeoutMs = 90000;
+    // The least rate the transfer may keep over a window, from its head on: 1 KiB/s over 60 s.
+    inline static constexpr qint64 defaultMinimumBytesPerSecond = 1024;
+    inline static constexpr int defaultRateWindowMs = 60000;
     // The status text of the transfer phase, the one phase the sheet may be closed in.
     static QString downloadingStatusText();
+
+    // Removes from `folder` the transfers' temporary files that no transfer holds any more, left
+    // by a process that ended mid-transfer. Every transfer holds a lock on its file for as long
+    // as it runs, which a sweep of any process respects (another instance of the application, run
+    // with its own settings, may be fetching a release into the same folder); only the user's own
+    // plain files named as a transfer names them are looked at, never through a link. Runs when
+    // the flow is made (on the system's temporary folder) and when its folder is set.
+    static void sweepStaleTransfers(const QString &folder);
 
     // Seams.
     void setWorkspace(Workspace *workspace) { m_workspace = workspace; }
@@ -66,8 +81,13 @@ public:
     void setRunningBundle(const QUrl &bundle) { m_runningBundle = bundle; }
     void setRelaunchDelayMs(int ms) { m_relaunchDelayMs = ms; }
     void setIdleTimeoutMs(int ms) { m_idleTimeoutMs = ms; }
-    // Where the transfer's temporary file is made (default: the system's temporary folder).
-    void setTemporaryFolder(const QString &folder) { m_temporaryFolder = folder; }
+    void setMinimumRate(qint64 bytesPerSecond, int windowMs) {
+        m_minimumBytesPerSecond = bytesPerSecond;
+        m_rateWindowMs = windowMs;
+    }
+    // Where the transfer's temporary file is made (default: the system's temporary folder); the
+    // stale files there are swept beside the main thread.
+    void setTemporaryFolder(const QString &folder);
 
 private:
     QCoro::Task<ApplicationInfo> enrichWithReleaseNotes(ApplicationInfo info);
@@ -84,6 +104,8 @@ private:
     QUrl m_runningBundle;
     int m_relaunchDelayMs = 600;
     int m_idleTimeoutMs = defaultIdleTimeoutMs;
+    qint64 m_minimumBytesPerSecond = defaultMinimumBytesPerSecond;
+    int m_rateWindowMs = defaultRateWindowMs;
     QString m_temporaryFolder;
     // The transfer under way, and whether it was abandoned.
     QPointer<QNetworkReply> m_transfer;

@@ -879,3 +879,109 @@ TEST(DownloadKill, FilesMovedBeforeTheListSaidSoAreCompletedAfterARestart) {
     EXPECT_EQ(restarted.activeCount(), 0);
     EXPECT_EQ(h.svc.requests().size(), requestsBefore);
 }
+
+namespace {
+// The settings folder as a full disk or a read-only folder makes it: while `failing`, every
+// flush of the settings file's copy fails, so no write of the list lands.
+class FailingSettingsDisk final : public FileSync {
+public:
+    bool syncData(const QString &, QString *error) override {
+        if (!failing)
+            return true;
+        ++failures;
+        if (error)
+            *error = QStringLiteral("No space left on device");
+        return false;
+    }
+    bool syncFolder(const QString &, QString *) override { return true; }
+    std::atomic<bool> failing{false};
+    std::atomic<int> failures{0};
+};
+
+// Makes the settings folder fail from one point of the filing on: the flush of the finished
+// file (before its target is stored) or that of the downloads folder (after the file was moved,
+// before the list that says it is completed is written).
+class FailSettingsFrom final : public FileSync {
+public:
+    enum class From { fileFlush, folderFlush };
+    FailSettingsFrom(FailingSettingsDisk &settings, From from)
+        : m_settings(settings)
+        , m_from(from) {}
+    bool syncData(const QString &, QString *) override {
+        if (m_from == From::fileFlush)
+            m_settings.failing = true;
+        return true;
+    }
+    bool syncFolder(const QString &, QString *) override {
+        if (m_from == From::folderFlush)
+            m_settings.failing = true;
+        return true;
+    }
+
+private:
+    FailingSettingsDisk &m_settings;
+    const From m_from;
+};
+} // namespace
+
+// A list that cannot be written (the settings folder full or read-only) files nothing: a finished
+// file is moved into the downloads folder only once the list holding its place is on the disk,
+// and its item is completed only once the list that says so is. Meanwhile the list is written
+// again now and then, the user is told which folder takes nothing, and once a write goes
+// through, the file is filed (once) and the warning goes.
+TEST(DownloadListWriter, AListThatCannotBeWrittenLeavesItsFilesUnfiledUntilOneIs) {
+    const struct {
+        const char *name;
+        FailSettingsFrom::From from;
+        bool movedMeanwhile;
+    } rows[] = {
+        {"the write of the file's place fails", FailSettingsFrom::From::fileFlush, false},
+        {"the write of the filed list fails", FailSettingsFrom::From::folderFlush, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        DownloadHarness h;
+        ASSERT_TRUE(h.start());
+        FailingSettingsDisk settings;
+        FailSettingsFrom files(settings, row.from);
+        auto deps = h.deps();
+        deps.settingsSync = &settings;
+        deps.fileSync = &files;
+        deps.failedListWriteRetryMs = 20;
+        auto &service = h.make(deps);
+        int told = 0;
+        service.onCompleted = [&](const DownloadItem &) { ++told; };
+        const QString folder = QDir::toNativeSeparators(QFileInfo(h.defaults->fileName()).absolutePath());
+        QStringList warnings;
+        QObject::connect(h.defaults.get(), &UserDefaults::writabilityChanged, h.defaults.get(),
+                         [&] { warnings << h.defaults->unwritableFolder(); });
+        ASSERT_EQ(service.startDirect(DownloadHarness::software("app", "1.0"), h.fileUrl("app", 1), 1),
+                  DownloadStartResult::started());
+        const QUuid id = service.tasks().front().id;
+        const QString partial = h.partialPathOf(id);
+
+        // Written again and again, and never on the disk.
+        ASSERT_TRUE(waitUntil([&] { return settings.failures >= 3; }, DownloadHarness::kPatienceMs));
+        EXPECT_EQ(h.defaults->unwritableFolder(), folder);
+        EXPECT_EQ(warnings, QStringList{folder});
+        const DownloadItem waiting = h.itemAt(id);
+        EXPECT_EQ(waiting.state.kind(), Kind::Downloading);
+        EXPECT_EQ(told, 0);
+        const QStringList filedMeanwhile = QDir(h.downloads + "/Applications").entryList(QDir::Files);
+        EXPECT_EQ(filedMeanwhile, row.movedMeanwhile ? QStringList{"app-1.dmg"} : QStringList());
+        EXPECT_EQ(QFileInfo::exists(partial), !row.movedMeanwhile);
+
+        // The folder takes the file again.
+        settings.failing = false;
+        ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(QDir(h.downloads + "/Applications").entryList(QDir::Files), QStringList{"app-1.dmg"});
+        EXPECT_EQ(h.itemAt(id).localURL->toLocalFile(), h.downloads + "/Applications/app-1.dmg");
+        EXPECT_TRUE(h.defaults->unwritableFolder().isEmpty());
+        EXPECT_EQ(warnings, QStringList({folder, QString()}));
+        const QJsonArray stored = QJsonDocument::fromJson(listOnDisk(h).toUtf8()).array();
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(stored[0].toObject().value("stateRaw").toString(), "completed");
+        h.destroyService();
+    }
+}

@@ -22,9 +22,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include <openssl/evp.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -681,12 +684,16 @@ TEST_F(FlowTest, OtherFilesAreShownOnlyWhenSignedAndNeverOpened) {
 }
 
 // A server that sends nothing more, before its head or after it, ends the download after the
-// idle time-out with the download's own notice; the sheet stays open for another try and no
-// partial file is left anywhere.
-TEST_F(FlowTest, AStalledReleaseEndsAfterTheIdleTimeOut) {
+// idle time-out with the download's own notice; so does one that trickles a byte now and then,
+// which the idle time-out never ends, once a window of the least rate has passed. The sheet
+// stays open for another try and no partial file is left anywhere.
+TEST_F(FlowTest, AStalledOrTricklingReleaseEnds) {
     flow->setIdleTimeoutMs(2500);
-    const QList<QJsonObject> holds{
-        {{"holdAnswer", true}}, {{"holdAfterBytes", 0}}, {{"holdAfterBytes", 70000}}};
+    flow->setMinimumRate(1024, 4000);
+    const QList<QJsonObject> holds{{{"holdAnswer", true}},
+                                   {{"holdAfterBytes", 0}},
+                                   {{"holdAfterBytes", 70000}},
+                                   {{"bytesPerSecond", 40}}};
     for (const QJsonObject &hold : holds) {
         SCOPED_TRACE(QJsonDocument(hold).toJson(QJsonDocument::Compact).toStdString());
         state.clearNotice();
@@ -733,6 +740,73 @@ TEST_F(FlowTest, AReleaseStopsWhenTheSheetClosesOrTheStateGoes) {
     EXPECT_TRUE(cut.isReady());
     EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(", ").toStdString();
     EXPECT_EQ(QDir(downloads()).entryList({"Reveziz-*"}, QDir::Files), QStringList());
+}
+
+// A process killed while it fetched a release leaves the release's unverified bytes in the
+// temporary folder: the next start sweeps them. Only such a file goes: not one a transfer of this
+// process or of another instance (run with its own settings) is writing, not another user's, not
+// a file of another name, nor a link or a folder of that name.
+TEST_F(FlowTest, AStartSweepsTheReleaseFilesNoTransferHolds) {
+    auto make = [&](const QString &name) {
+        const QString path = temporary + "/" + name;
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(70000, 'x'));
+        return path;
+    };
+    auto entries = [&] {
+        return QDir(temporary).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                         QDir::System);
+    };
+    // The sweep of the folder as the fixture set it is over.
+    QThreadPool::globalInstance()->waitForDone();
+    make("reveziz-update-AbC123");
+    // A transfer of this process, under way.
+    offer(heldRelease({{"holdAfterBytes", 1000}}), key.sign(releaseBytes()));
+    QCoro::Task<void> download = state.downloadApplicationUpdate();
+    ASSERT_TRUE(waitUntil(
+        [&] { return svc.counter("file-held:reveziz/140") == 1 && temporaries().size() == 2; }, 20000));
+    // Another instance's, under way: it holds its file as every transfer does.
+    const QString other = make("reveziz-update-Other1");
+    const int otherTransfer = ::open(QFile::encodeName(other).constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(otherTransfer, 0);
+    ASSERT_EQ(::flock(otherTransfer, LOCK_EX | LOCK_NB), 0);
+    // Of another name, a folder, a link to a file of the user's elsewhere.
+    make("reveziz-update-AbC123.dmg");
+    make("reveziz-updates");
+    ASSERT_TRUE(QDir().mkpath(temporary + "/reveziz-update-Dir123"));
+    const QString elsewhere = dir.path() + "/kept.dmg";
+    {
+        QFile f(elsewhere);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(elsewhere, temporary + "/reveziz-update-Link12"));
+    // Another user's (only where this process may give a file away).
+    const QString foreign = make("reveziz-update-Nobody");
+    if (::chown(QFile::encodeName(foreign).constData(), 65534, 65534) != 0)
+        QFile::remove(foreign);
+    QStringList kept = entries();
+    kept.removeOne("reveziz-update-AbC123");
+
+    AppUpdateFlow::sweepStaleTransfers(temporary);
+    EXPECT_EQ(entries(), kept);
+    EXPECT_TRUE(QFileInfo::exists(elsewhere));
+
+    // The transfer under way goes on to its end (here the sheet closes).
+    state.setShowAppUpdateSheet(false);
+    ASSERT_TRUE(waitUntil([&] { return download.isReady(); }, 20000));
+    kept = QStringList{"reveziz-update-AbC123.dmg", "reveziz-update-Link12", "reveziz-update-Other1"};
+    if (QFileInfo::exists(foreign))
+        kept.append("reveziz-update-Nobody");
+    kept.sort();
+    EXPECT_EQ(temporaries(), kept);
+
+    // The other instance was killed: a start of this one sweeps its file.
+    ::close(otherTransfer);
+    auto started = std::make_shared<AppUpdateFlow>(APIClient::shared());
+    started->setTemporaryFolder(temporary);
+    EXPECT_TRUE(waitUntil([&] { return !QFileInfo::exists(other); }, 20000));
+    EXPECT_TRUE(QFileInfo::exists(temporary + "/reveziz-update-AbC123.dmg"));
 }
 
 TEST(AppUpdatePlacement, NamesInTheDownloadsFolder) {

@@ -6,12 +6,16 @@
 
 #include "DrivenApp.h"
 #include "Platform/StatusItem.h"
+#include "Platform/UserDefaults.h"
 #include "StandInSignIn.h"
 #include "Views/Auth/SignInCard.h"
+#include "Views/Components/SettingsWarning.h"
 #include "Views/Search/SpotlightLayout.h"
 #include "Views/UpdateSheetModel.h"
 
 #include <QAccessible>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonObject>
 #include <QPointer>
@@ -612,6 +616,37 @@ TEST_F(AccessibleTree, TheOfflinePlaceholderAndTheBannerAreRead) {
     EXPECT_TRUE(read(QAccessible::Heading, title)) << title.toStdString();
     EXPECT_TRUE(read(QAccessible::StaticText, line)) << line.toStdString();
     EXPECT_TRUE(read(QAccessible::AlertMessage, sentence)) << sentence.toStdString();
+}
+
+// The settings cannot be written: a strip over the page says so, naming the folder, is read as
+// an announcement beside the page's own controls, and goes once a write goes through. Whatever
+// page the section shows (the store front, or its placeholder while the service is slow), the
+// strip is over it.
+TEST_F(AccessibleTree, TheSettingsWarningNamesItsFolderAndGoesOnceAWriteGoesThrough) {
+    ASSERT_TRUE(waitForItem(QStringLiteral("sectionContent")));
+    UserDefaults &settings = UserDefaults::standard();
+    const QString folder = QDir::toNativeSeparators(QFileInfo(settings.fileName()).absolutePath());
+    settings.noteWrite(QStringLiteral("reveziz.downloads.v2"), false);
+    ASSERT_TRUE(settleUntil([&] { return item(QStringLiteral("settingsWarningText")) != nullptr; }));
+    const QString sentence = item(QStringLiteral("settingsWarningText"))->property("text").toString();
+    EXPECT_EQ(sentence, SettingsWarning::textFor(folder));
+    EXPECT_TRUE(sentence.contains(folder)) << sentence.toStdString();
+    // The page is under the strip, not behind it.
+    QQuickItem *strip = item(QStringLiteral("settingsWarningBanner"));
+    QQuickItem *page = item(QStringLiteral("sectionContent"));
+    ASSERT_TRUE(settleUntil([&] {
+        return strip->height() > 0 &&
+               page->mapToScene({0, 0}).y() >= strip->mapToScene({0, strip->height()}).y() - 0.5;
+    }));
+    const QStringList faults = faultsOf("the settings cannot be written");
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    EXPECT_NE(std::find(readNodes.cbegin(), readNodes.cend(),
+                        std::pair{QAccessible::AlertMessage, sentence.trimmed()}),
+              readNodes.cend())
+        << sentence.toStdString();
+
+    settings.noteWrite(QStringLiteral("reveziz.downloads.v2"), true);
+    EXPECT_TRUE(settleUntil([&] { return item(QStringLiteral("settingsWarningBanner")) == nullptr; }));
 }
 
 namespace {

@@ -1,0 +1,27 @@
+#include "Views/Components/SettingsWarning.h"
+
+#include "Platform/UserDefaults.h"
+
+SettingsWarning::SettingsWarning(QObject *parent)
+    : SettingsWarning(UserDefaults::standard(), parent) {}
+
+SettingsWarning::SettingsWarning(UserDefaults &defaults, QObject *parent)
+    : QObject(parent)
+    , m_defaults(&defaults) {
+    connect(&defaults, &UserDefaults::writabilityChanged, this, &SettingsWarning::textChanged);
+}
+
+QString SettingsWarning::text() const {
+    const QString folder = m_defaults ? m_defaults->unwritableFolder() : QString();
+    return folder.isEmpty() ? QString() : textFor(folder);
+}
+
+QString SettingsWarning::textFor(const QString &folder) {
+    static const QString before = QStringLiteral(
+        "تنظیمات و فهرست دانلود‌ها ذخیره نمی‌شوند: پوشهٔ «");
+    static const QString after =
+        QStringLiteral("» قابل نوشتن نیست (شاید دیسک پر است یا اجازهٔ نوشتن در آن نیست).");
+    // The path is embedded left to right, so that its slashes and names keep their order inside
+    // the Persian sentence.
+    return before + QChar(0x202A) + folder + QChar(0x202C) + after;
+}
