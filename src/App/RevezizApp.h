@@ -89,6 +89,11 @@ private:
     // brings the window back. Without a tray, running downloads keep the process (a second
     // launch shows the window again), and a notification says so; otherwise the process ends.
     void mainWindowClosed();
+    // Whether a download is queued or under way.
+    bool downloadsRun() const;
+    // Ends the process kept for its downloads once none is queued or under way, unless the
+    // window was shown again meanwhile.
+    void endIfTheDownloadsEnded();
 
     bool m_showStatusItem = true;
     std::unique_ptr<AppShell> m_shell;
@@ -105,6 +110,8 @@ private:
     QQmlApplicationEngine m_engine;
     QPointer<QQuickWindow> m_window;
     bool m_firstFrameShown = false;
+    // The window was closed without a tray while downloads ran: the process ends with them.
+    bool m_endWithTheDownloads = false;
 };
 
 // Registers the C++ types of the QML module "Reveziz" and makes the module importable
