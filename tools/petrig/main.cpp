@@ -39,6 +39,7 @@
 //                       millisecond, frame or not: away from the layers of the last frames (8
 //                       pixels around their boxes) it must show the desktop as the compositor
 //                       shows it (BLENDED, a PNG of the screen taken with it; DESKTOP when none).
+//   looks               the looks taken so far with a compositor: "looks N"
 //   unwatch             ends that: "watched FRAMES WRONG BLACK FIRST", the frames (or looks, with
 //                       a compositor) compared, those that showed something else, the pixels shown
 //                       pure black that should not be, and the first wrong one ("-" for none)
@@ -241,6 +242,8 @@ public:
         m_timer.start(1);
     }
 
+    int looks() const { return m_looks; }
+
     QString summary() const {
         return QStringLiteral("watched %1 %2 %3 %4")
             .arg(m_frames)
@@ -266,6 +269,20 @@ private:
             QImage(xcb_get_image_data(reply), area.width(), area.height(), QImage::Format_RGB32).copy();
         free(reply);
         return shown;
+    }
+
+    // Whether the screen shows `desktop` just above the pet's window, over the columns of `area`.
+    // A compositor that has just started shows the screen black, or in part, until its first
+    // picture, and the pet hears of it only after that may have begun: a look at the pet's window
+    // counts only when the desktop around it, read just after, shows as expected.
+    static bool desktopShowsAbove(const PetPanel &panel, const QRect &area, const QImage &desktop) {
+        const QRect above =
+            QRect(area.left(), panel.geometry().top() - 48, area.width(), 32).intersected(desktop.rect());
+        if (above.isEmpty())
+            return true;
+        const QImage shown = shownAt(above);
+        return !shown.isNull() && shown.convertToFormat(QImage::Format_RGB32) ==
+                                      desktop.copy(above).convertToFormat(QImage::Format_RGB32);
     }
 
     // With a compositor the pet's pixels are blended with the desktop and cannot be told exactly,
@@ -294,18 +311,8 @@ private:
                                .intersected(m_blended.rect());
         if (area.isEmpty())
             return;
-        // A compositor that has just started shows the screen black, or in part, until its first
-        // picture: a look is taken only once the desktop just above the pet's window shows right.
-        const QRect above =
-            QRect(area.left(), panel.geometry().top() - 48, area.width(), 32).intersected(m_blended.rect());
-        if (!above.isEmpty()) {
-            const QImage shownAbove = shownAt(above);
-            if (shownAbove.isNull() || shownAbove.convertToFormat(QImage::Format_RGB32) !=
-                                           m_blended.copy(above).convertToFormat(QImage::Format_RGB32))
-                return;
-        }
         const QImage shown = shownAt(area);
-        if (shown.isNull())
+        if (shown.isNull() || !desktopShowsAbove(panel, area, m_blended))
             return;
         QImage near(area.size(), QImage::Format_Grayscale8);
         near.fill(0);
@@ -328,6 +335,7 @@ private:
             }
         }
         ++m_frames;
+        ++m_looks;
         if (!wrong)
             return;
         ++m_wrong;
@@ -357,7 +365,7 @@ private:
         if (area.isEmpty())
             return;
         const QImage shown = shownAt(area);
-        if (shown.isNull())
+        if (shown.isNull() || !desktopShowsAbove(*panel, area, m_desktop))
             return;
         QImage painted(panel->size(), QImage::Format_Grayscale8);
         painted.fill(0);
@@ -397,7 +405,7 @@ private:
     QList<QRegion> m_recent; // the layers of the last frames drawn for a compositor, newest first
     QTimer m_timer;
     quint64 m_seen = 0;
-    int m_frames = 0, m_wrong = 0, m_black = 0;
+    int m_frames = 0, m_wrong = 0, m_black = 0, m_looks = 0;
     QString m_first;
 };
 
@@ -677,6 +685,8 @@ int main(int argc, char **argv) {
                                                          blended.isEmpty() ? QImage() : QImage(blended));
                     reply(QStringLiteral("ok"));
                 }
+            } else if (command == QLatin1String("looks")) {
+                reply(QStringLiteral("looks %1").arg(watch ? watch->looks() : 0));
             } else if (command == QLatin1String("unwatch")) {
                 reply(watch ? watch->summary() : QStringLiteral("watched 0 0 0 -"));
                 watch.reset();
