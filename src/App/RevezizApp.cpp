@@ -216,10 +216,11 @@ NotificationRequest RevezizApp::downloadsGoOnNotification() {
     NotificationRequest request;
     request.identifier = QStringLiteral("downloads-go-on");
     request.title = QStringLiteral("دانلود‌ها ادامه دارند");
-    request.body = QStringLiteral("پنجره‌ی ریوزیز بسته شد، ولی دانلود‌ها در پس‌زمینه "
-                                  "ادامه "
-                                  "دارند. "
-                                  "ریوزیز را دوباره باز کنید تا پنجره برگردد.");
+    request.body = QStringLiteral(
+        "پنجره‌ی ریوزیز بسته شد، ولی دانلود‌ها در پس‌زمینه "
+        "ادامه "
+        "دارند. "
+        "ریوزیز را دوباره باز کنید تا پنجره برگردد.");
     request.eventKind = QStringLiteral("transfer");
     request.playSound = false;
     return request;
@@ -247,13 +248,30 @@ bool RevezizApp::downloadsRun() const {
                        [](const DownloadItem &item) { return item.isActive(); });
 }
 
+bool RevezizApp::keptForNothing() const {
+    return m_endWithTheDownloads && !(m_window && m_window->isVisible()) && !downloadsRun();
+}
+
 void RevezizApp::endIfTheDownloadsEnded() {
-    if (!m_endWithTheDownloads || (m_window && m_window->isVisible()) || downloadsRun())
+    if (!keptForNothing() || m_endAwaitsNotifications)
         return;
     // Paused and failed items keep nothing: they wait for the user, who has no window to reach
     // them by but a new launch. The normal quit writes the list before the process ends.
-    m_endWithTheDownloads = false;
-    AppDelegate::terminateForReal();
+    // What completed was announced just now, and the call to the notification service may not
+    // have left the process yet: the process ends once the service has it, or after a bound.
+    m_endAwaitsNotifications = true;
+    Notifier &notifier = m_appState->notifier() ? *m_appState->notifier() : Notifier::shared();
+    notifier.whenDelivered(
+        this,
+        [this] {
+            m_endAwaitsNotifications = false;
+            // Shown again meanwhile, or a download queued: the process stays.
+            if (!keptForNothing())
+                return;
+            m_endWithTheDownloads = false;
+            AppDelegate::terminateForReal();
+        },
+        notificationWaitMs);
 }
 
 QQuickWindow *RevezizApp::mainWindow() const {

@@ -91,9 +91,14 @@ private:
     void mainWindowClosed();
     // Whether a download is queued or under way.
     bool downloadsRun() const;
+    // Whether the process is kept for its downloads with none queued or under way, and the window
+    // not shown again.
+    bool keptForNothing() const;
     // Ends the process kept for its downloads once none is queued or under way, unless the
-    // window was shown again meanwhile.
+    // window was shown again meanwhile, after the notification service has what was posted.
     void endIfTheDownloadsEnded();
+    // The longest the end waits for the notification service to answer.
+    static constexpr int notificationWaitMs = 3000;
 
     bool m_showStatusItem = true;
     std::unique_ptr<AppShell> m_shell;
@@ -112,6 +117,8 @@ private:
     bool m_firstFrameShown = false;
     // The window was closed without a tray while downloads ran: the process ends with them.
     bool m_endWithTheDownloads = false;
+    // The end waits for the notification service.
+    bool m_endAwaitsNotifications = false;
 };
 
 // Registers the C++ types of the QML module "Reveziz" and makes the module importable

@@ -1,8 +1,10 @@
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
+#include "NotificationServer.h"
 #include "Platform/DesktopSettings.h"
 #include "Platform/StatusItem.h"
 #include "Platform/UserDefaults.h"
+#include "PrivateSessionBus.h"
 #include "Services/ViewEnvironment.h"
 #include "StandInService.h"
 #include "Utilities/PersianFormatter.h"
@@ -17,7 +19,8 @@ namespace {
 
 struct Entry {
     // `active`: what the application's state reads; none: the GUI application's own.
-    explicit Entry(std::function<bool()> active = {}) {
+    // `notifier`: the one the application posts with; none: `notifier` below.
+    explicit Entry(std::function<bool()> active = {}, Notifier *posting = nullptr) {
         RevezizApp::configureApplication(*qGuiApp);
         APIConfig::setBaseURL(QUrl(QStringLiteral("http://127.0.0.1:9")));
         RevezizApp::Options options;
@@ -29,7 +32,7 @@ struct Entry {
         downloads.sweepOrphanPartials = false;
         options.state.downloads = std::move(downloads);
         options.state.startInstalledChecks = false;
-        options.state.notifier = &notifier;
+        options.state.notifier = posting ? posting : &notifier;
         options.state.isApplicationActive = std::move(active);
         options.showStatusItem = false;
         auto recording = std::make_unique<RecordingShell>();
@@ -191,8 +194,8 @@ SoftwareItem luminaPhoto(const QString &slug = QStringLiteral("lumina-photo")) {
 // the queue (none may run) until `run` lets it go. Each one downloads a file of its own: the
 // list the one before left is read again.
 struct WindowWithADownload {
-    explicit WindowWithADownload(bool tray, std::function<bool()> active = {})
-        : e(std::move(active)) {
+    explicit WindowWithADownload(bool tray, std::function<bool()> active = {}, Notifier *posting = nullptr)
+        : e(std::move(active), posting) {
         static int made = 0;
         const QString slug = QStringLiteral("lumina-photo-%1").arg(++made);
         e.shell->statusArea = tray;
@@ -339,4 +342,33 @@ TEST(AppEntry, WithoutATrayTheProcessKeptForTheDownloadsEndsWithThem) {
             EXPECT_EQ(w.e.shell->terminations, 0) << c.name;
         }
     }
+}
+
+// The completion is announced over the bus, whose own thread sends the call some time after the
+// post: the process kept for its downloads ends only once the notification service has it.
+TEST(AppEntry, WithoutATrayTheLastCompletionReachesTheNotificationServiceBeforeTheEnd) {
+    PrivateSessionBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    NotificationServer service(bus.address);
+    ASSERT_TRUE(service.registered);
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("client"));
+    ASSERT_TRUE(client.isConnected());
+    {
+        DBusNotifier notifier(client);
+        WindowWithADownload w(false, {}, &notifier);
+        ASSERT_TRUE(w.ready);
+        QStringList heardAtTheEnd;
+        w.e.shell->terminating = [&] {
+            for (const NotificationServer::Call &call : std::as_const(service.calls))
+                heardAtTheEnd.append(call.summary);
+        };
+        w.window->close();
+        w.run();
+        ASSERT_TRUE(waitUntil([&] { return w.e.shell->terminations > 0; }, 30000));
+        EXPECT_EQ(w.e.shell->terminations, 1);
+        EXPECT_EQ(heardAtTheEnd, (QStringList{RevezizApp::downloadsGoOnNotification().title,
+                                              QStringLiteral("دانلود کامل شد")}));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
 }
