@@ -271,18 +271,23 @@ private:
         return shown;
     }
 
-    // Whether the screen shows `desktop` just above the pet's window, over the columns of `area`.
-    // A compositor that has just started shows the screen black, or in part, until its first
-    // picture, and the pet hears of it only after that may have begun: a look at the pet's window
-    // counts only when the desktop around it, read just after, shows as expected.
-    static bool desktopShowsAbove(const PetPanel &panel, const QRect &area, const QImage &desktop) {
+    // The screen's pixels of `area`, when the desktop just above the pet's window shows `desktop`
+    // over the same columns; a null image when it does not. A compositor that has just started
+    // shows the screen black, or in part, until its first picture, and the pet hears of it only
+    // after that may have begun: a look at the pet's window counts only when the desktop above
+    // it shows as expected at the same moment, read in the same request (the server takes none
+    // of the compositor's between).
+    static QImage shownBelowTheDesktop(const PetPanel &panel, const QRect &area, const QImage &desktop) {
         const QRect above =
             QRect(area.left(), panel.geometry().top() - 48, area.width(), 32).intersected(desktop.rect());
-        if (above.isEmpty())
-            return true;
-        const QImage shown = shownAt(above);
-        return !shown.isNull() && shown.convertToFormat(QImage::Format_RGB32) ==
-                                      desktop.copy(above).convertToFormat(QImage::Format_RGB32);
+        const QRect read = area.united(above);
+        const QImage shown = shownAt(read);
+        if (shown.isNull())
+            return {};
+        if (!above.isEmpty() && shown.copy(above.translated(-read.topLeft())) !=
+                                    desktop.copy(above).convertToFormat(QImage::Format_RGB32))
+            return {};
+        return shown.copy(area.translated(-read.topLeft()));
     }
 
     // With a compositor the pet's pixels are blended with the desktop and cannot be told exactly,
@@ -311,8 +316,8 @@ private:
                                .intersected(m_blended.rect());
         if (area.isEmpty())
             return;
-        const QImage shown = shownAt(area);
-        if (shown.isNull() || !desktopShowsAbove(panel, area, m_blended))
+        const QImage shown = shownBelowTheDesktop(panel, area, m_blended);
+        if (shown.isNull())
             return;
         QImage near(area.size(), QImage::Format_Grayscale8);
         near.fill(0);
@@ -364,8 +369,8 @@ private:
         const QRect area = panel->geometry().intersected(m_desktop.rect());
         if (area.isEmpty())
             return;
-        const QImage shown = shownAt(area);
-        if (shown.isNull() || !desktopShowsAbove(*panel, area, m_desktop))
+        const QImage shown = shownBelowTheDesktop(*panel, area, m_desktop);
+        if (shown.isNull())
             return;
         QImage painted(panel->size(), QImage::Format_Grayscale8);
         painted.fill(0);
