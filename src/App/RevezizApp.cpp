@@ -161,11 +161,22 @@ bool RevezizApp::start() {
     m_window = qobject_cast<QQuickWindow *>(roots.first());
     if (!m_window)
         return false;
+    m_appState->setMainWindow(m_window);
     connect(m_window, &QWindow::visibleChanged, this, [this](bool visible) {
-        if (visible)
+        if (visible) {
+            // Shown again (a second launch asked for it): the process no longer ends with the
+            // downloads.
+            m_endWithTheDownloads = false;
             runStartupSequence();
-        else
+        } else {
             mainWindowClosed();
+        }
+    });
+    // Looked at once the change is over: a download that completes is announced first, and the
+    // next queued one has started.
+    connect(m_appState->downloads(), &DownloadService::tasksChanged, this, [this] {
+        if (m_endWithTheDownloads)
+            QMetaObject::invokeMethod(this, &RevezizApp::endIfTheDownloadsEnded, Qt::QueuedConnection);
     });
     // The pet comes after the window's first frame: the first screen does not wait for it.
     connect(
@@ -205,9 +216,11 @@ NotificationRequest RevezizApp::downloadsGoOnNotification() {
     NotificationRequest request;
     request.identifier = QStringLiteral("downloads-go-on");
     request.title = QStringLiteral("دانلود‌ها ادامه دارند");
-    request.body = QStringLiteral("پنجره‌ی ریوزیز بسته شد، ولی دانلود‌ها در پس‌زمینه ادامه "
-                                  "دارند. "
-                                  "ریوزیز را دوباره باز کنید تا پنجره برگردد.");
+    request.body = QStringLiteral(
+        "پنجره‌ی ریوزیز بسته شد، ولی دانلود‌ها در پس‌زمینه "
+        "ادامه "
+        "دارند. "
+        "ریوزیز را دوباره باز کنید تا پنجره برگردد.");
     request.eventKind = QStringLiteral("transfer");
     request.playSound = false;
     return request;
@@ -220,14 +233,45 @@ void RevezizApp::mainWindowClosed() {
         return;
     // Without one, only launching the application again brings the window back: the process
     // stays while downloads run, and says so; with nothing running it ends.
-    const QList<DownloadItem> &downloads = m_appState->downloads()->tasks();
-    if (std::none_of(downloads.cbegin(), downloads.cend(),
-                     [](const DownloadItem &item) { return item.isActive(); })) {
+    if (!downloadsRun()) {
         AppDelegate::terminateForReal();
         return;
     }
+    m_endWithTheDownloads = true;
     Notifier &notifier = m_appState->notifier() ? *m_appState->notifier() : Notifier::shared();
     notifier.post(downloadsGoOnNotification());
+}
+
+bool RevezizApp::downloadsRun() const {
+    const QList<DownloadItem> &downloads = m_appState->downloads()->tasks();
+    return std::any_of(downloads.cbegin(), downloads.cend(),
+                       [](const DownloadItem &item) { return item.isActive(); });
+}
+
+bool RevezizApp::keptForNothing() const {
+    return m_endWithTheDownloads && !(m_window && m_window->isVisible()) && !downloadsRun();
+}
+
+void RevezizApp::endIfTheDownloadsEnded() {
+    if (!keptForNothing() || m_endAwaitsNotifications)
+        return;
+    // Paused and failed items keep nothing: they wait for the user, who has no window to reach
+    // them by but a new launch. The normal quit writes the list before the process ends.
+    // What completed was announced just now, and the call to the notification service may not
+    // have left the process yet: the process ends once the service has it, or after a bound.
+    m_endAwaitsNotifications = true;
+    Notifier &notifier = m_appState->notifier() ? *m_appState->notifier() : Notifier::shared();
+    notifier.whenDelivered(
+        this,
+        [this] {
+            m_endAwaitsNotifications = false;
+            // Shown again meanwhile, or a download queued: the process stays.
+            if (!keptForNothing())
+                return;
+            m_endWithTheDownloads = false;
+            AppDelegate::terminateForReal();
+        },
+        notificationWaitMs);
 }
 
 QQuickWindow *RevezizApp::mainWindow() const {

@@ -89,6 +89,16 @@ private:
     // brings the window back. Without a tray, running downloads keep the process (a second
     // launch shows the window again), and a notification says so; otherwise the process ends.
     void mainWindowClosed();
+    // Whether a download is queued or under way.
+    bool downloadsRun() const;
+    // Whether the process is kept for its downloads with none queued or under way, and the window
+    // not shown again.
+    bool keptForNothing() const;
+    // Ends the process kept for its downloads once none is queued or under way, unless the
+    // window was shown again meanwhile, after the notification service has what was posted.
+    void endIfTheDownloadsEnded();
+    // The longest the end waits for the notification service to answer.
+    static constexpr int notificationWaitMs = 3000;
 
     bool m_showStatusItem = true;
     std::unique_ptr<AppShell> m_shell;
@@ -105,6 +115,10 @@ private:
     QQmlApplicationEngine m_engine;
     QPointer<QQuickWindow> m_window;
     bool m_firstFrameShown = false;
+    // The window was closed without a tray while downloads ran: the process ends with them.
+    bool m_endWithTheDownloads = false;
+    // The end waits for the notification service.
+    bool m_endAwaitsNotifications = false;
 };
 
 // Registers the C++ types of the QML module "Reveziz" and makes the module importable

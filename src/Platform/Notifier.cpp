@@ -9,6 +9,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <QCoro/QCoroDBusPendingCall>
@@ -54,6 +55,10 @@ Notifier &Notifier::shared() {
 
 void Notifier::setShared(std::shared_ptr<Notifier> notifier) {
     sharedSlot() = std::move(notifier);
+}
+
+void Notifier::whenDelivered(QObject *, std::function<void()> then, int) {
+    then();
 }
 
 DBusNotifier::DBusNotifier(QObject *parent)
@@ -111,6 +116,7 @@ void DBusNotifier::post(const NotificationRequest &request) {
     call << QCoreApplication::applicationName() << m_serverIds.value(request.identifier, 0u) << QString()
          << request.title << markupEscaped(request.body) << actions << hints << qint32(-1);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    ++m_unanswered;
     const QString identifier = request.identifier;
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, identifier](QDBusPendingCallWatcher *w) {
@@ -118,7 +124,34 @@ void DBusNotifier::post(const NotificationRequest &request) {
                 if (!reply.isError())
                     m_serverIds.insert(identifier, reply.value());
                 w->deleteLater();
+                if (--m_unanswered == 0)
+                    emit delivered(QPrivateSignal());
             });
+}
+
+void DBusNotifier::whenDelivered(QObject *context, std::function<void()> then, int boundMs) {
+    if (m_unanswered == 0) {
+        then();
+        return;
+    }
+    // The call is sent by the bus's own thread: until the service answers, it may not even have
+    // left the process. Whichever comes first, the last answer or the bound, calls `then`.
+    auto *wait = new QTimer(this);
+    wait->setSingleShot(true);
+    connect(wait, &QTimer::timeout, wait, &QObject::deleteLater);
+    auto pending = std::make_shared<std::function<void()>>(std::move(then));
+    auto answered = std::make_shared<QMetaObject::Connection>();
+    const auto done = [wait, pending, answered] {
+        if (!*pending)
+            return;
+        QObject::disconnect(*answered);
+        wait->stop();
+        wait->deleteLater();
+        std::exchange(*pending, {})();
+    };
+    connect(wait, &QTimer::timeout, context, done);
+    *answered = connect(this, &DBusNotifier::delivered, context, done);
+    wait->start(boundMs);
 }
 
 void DBusNotifier::remove(const QString &identifier) {

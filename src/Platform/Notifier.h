@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 struct NotificationAction {
@@ -53,6 +54,11 @@ public:
     virtual void post(const NotificationRequest &request) = 0;
     // Withdraws a shown notification.
     virtual void remove(const QString &identifier) = 0;
+    // Calls `then` once every notification posted so far has reached the notification service,
+    // or after `boundMs` when the service has not answered by then; never once `context` is
+    // gone. A process about to end waits for this: a notification still on its way would end
+    // with it. At once when nothing is on its way.
+    virtual void whenDelivered(QObject *context, std::function<void()> then, int boundMs);
 
     // The notifier in use: the desktop's unless replaced.
     static Notifier &shared();
@@ -80,10 +86,15 @@ public:
     QCoro::Task<bool> requestAuthorization() override;
     void post(const NotificationRequest &request) override;
     void remove(const QString &identifier) override;
+    void whenDelivered(QObject *context, std::function<void()> then, int boundMs) override;
 
     // Whether the server has answered the notification of that identifier with its id and not
     // closed it since: a next post then replaces it.
     bool isShown(const QString &identifier) const { return m_serverIds.contains(identifier); }
+
+signals:
+    // The service has answered every notification posted so far.
+    void delivered(QPrivateSignal);
 
 private slots:
     void onActionInvoked(uint id, const QString &actionKey);
@@ -96,6 +107,8 @@ private:
     QHash<QString, QList<NotificationAction>> m_categories;
     // Our identifier -> the server's id of its notification on screen.
     QHash<QString, uint> m_serverIds;
+    // Notifications posted that the service has not answered yet.
+    int m_unanswered = 0;
     bool m_connected = false;
 };
 

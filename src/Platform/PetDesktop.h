@@ -150,6 +150,9 @@ public:
     // one the window shows only where `setDrawnRegion` says, and a half-transparent pixel shows
     // dark; the shell asks the window for a new picture when this changes.
     virtual bool composited(QWindow *) { return true; }
+    // The window has painted a picture for a compositor to blend (while `composited` said so);
+    // its pixels follow at once, with what is set now.
+    virtual void blendedPictureDrawn(QWindow *) {}
 };
 
 // Everything the pet reads of the desktop; shared by every pet the manager builds.

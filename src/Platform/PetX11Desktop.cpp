@@ -262,10 +262,13 @@ public:
         , m_compositor(m_events) {
         QObject::connect(&m_compositor, &X11CompositorWatch::changed, &m_context, [this](bool running) {
             for (auto &[window, panel] : m_panels) {
-                // The cut of the last picture drawn without one is stale: nothing shows until the
-                // new picture's cut comes with its pixels.
+                // A compositor that stops leaves the cut of the last picture drawn without one
+                // stale: nothing shows until the new picture's cut comes with its pixels. One that
+                // starts finds the window holding only the pixels of that cut (elsewhere what lay
+                // below, or black): the cut stays until the first blended picture comes.
                 if (!running)
                     panel->drawn = QRegion();
+                panel->blended = false;
                 shape(*panel);
                 // A new picture: drawn whole and cut to its pixels without a compositor,
                 // blended with one.
@@ -307,6 +310,17 @@ public:
         shape(*panel);
     }
 
+    // The window is cut to the neighbourhood of its layers only with the first picture drawn
+    // for the compositor: pixels put outside the cut are lost, and until they come, the cut's new
+    // part would show whatever the window held there.
+    void blendedPictureDrawn(QWindow *window) override {
+        Panel *panel = of(window);
+        if (!panel || panel->blended || !m_compositor.running())
+            return;
+        panel->blended = true;
+        shape(*panel);
+    }
+
     bool putPixels(QWindow *window, const QImage &picture, const QRegion &region) override {
         Panel *panel = of(window);
         if (!panel || !panel->window.putPixels(picture, region))
@@ -344,6 +358,8 @@ private:
         ShowWatch shows;
         QRegion drawn;
         QRegion input;
+        // A picture has been drawn for the running compositor since it came.
+        bool blended = false;
     };
 
     // With a compositor the window is cut to the neighbourhood of its drawn layers: when the
@@ -352,7 +368,7 @@ private:
     // strip. The cut is generous (a bubble popping in draws past its box) and snapped to a grid of
     // cells, so that a walk cuts again only every few dozen pixels.
     void shape(Panel &panel) {
-        if (!m_compositor.running()) {
+        if (!m_compositor.running() || !panel.blended) {
             panel.window.setBoundingRegion(panel.drawn);
             return;
         }

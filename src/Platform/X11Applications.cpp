@@ -10,7 +10,6 @@
 #include <QTimer>
 
 #include <cstdlib>
-#include <poll.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -452,16 +451,6 @@ void X11AppWatch::watchExit(qint64 pid) {
     });
 }
 
-bool X11AppWatch::alive(qint64 pid) const {
-    const QSocketNotifier *notifier = m_exits.value(pid);
-    if (!notifier)
-        return false; // never watched (gone at the start, or another machine's), or ended
-    // The process descriptor turns readable when the process ends, perhaps before the loop
-    // has read it.
-    pollfd descriptor{int(notifier->socket()), POLLIN, 0};
-    return ::poll(&descriptor, 1, 0) == 0;
-}
-
 int X11AppWatch::openStartups() const {
     int open = 0;
     for (const Startup &sequence : m_startups)
@@ -493,49 +482,40 @@ void X11AppWatch::startupMessage(const QByteArray &text) {
     const std::optional<X11StartupMessage> message = X11StartupMessage::parse(text);
     if (!message)
         return;
+    // "remove:" says only that the launcher is done with the sequence: applications end their own
+    // with their first window, and launchers give up on one whose process never showed itself,
+    // some after a few seconds. It is no opening: the sequence stays open for the first window,
+    // the process's end or the pet's time-out.
+    if (message->kind != QLatin1String("new"))
+        return;
     const QString id = message->keys.value(QStringLiteral("ID"));
-    const qint64 now = monotonicMs();
-    if (message->kind == QLatin1String("new")) {
-        if (m_startups.contains(id))
-            return;
-        X11Application app;
-        // APPLICATION_ID is the entry's path or its file name.
-        QString entryId = QFileInfo(message->keys.value(QStringLiteral("APPLICATION_ID"))).fileName();
-        if (entryId.endsWith(QLatin1String(".desktop")))
-            entryId.chop(int(qstrlen(".desktop")));
-        if (!entryId.isEmpty())
-            app.entry = m_entries.byId(entryId);
-        const QString wmClass = message->keys.value(QStringLiteral("WMCLASS"));
-        if (!app.entry && !wmClass.isEmpty())
-            app.entry = m_entries.match(wmClass, wmClass);
-        if (!app.entry) {
-            X11DesktopEntry named;
-            named.id = entryId;
-            named.name = message->keys.value(QStringLiteral("NAME"));
-            app.entry = named;
-        }
-        bool ok = false;
-        const qint64 pid = message->keys.value(QStringLiteral("PID")).toLongLong(&ok);
-        if (ok && pid > 0)
-            app.pid = pid;
-        m_startups.insert(id, Startup{app.entry->id, app.pid, now, -1});
-        if (app.pid)
-            watchExit(*app.pid); // a crash before its first window is heard too
-        purgeStartups();
-        emit startupBegan(id, app);
-    } else if (message->kind == QLatin1String("remove")) {
-        // The launcher is done with the sequence, whether the application showed itself or it
-        // gave up: only the process it named, still running, says the application started, and
-        // only before a launcher would give up. A later one is the launcher giving up on a
-        // process that hangs. Otherwise the sequence stays open for the application's first
-        // window, and the pet's time-out decides.
-        auto it = m_startups.find(id);
-        if (it == m_startups.end() || !it->open() || !it->pid || now - it->startedAt >= removeTellsStartMs ||
-            !alive(*it->pid))
-            return;
-        it->closedAt = now;
-        emit startupFinished(id);
+    if (m_startups.contains(id))
+        return;
+    X11Application app;
+    // APPLICATION_ID is the entry's path or its file name.
+    QString entryId = QFileInfo(message->keys.value(QStringLiteral("APPLICATION_ID"))).fileName();
+    if (entryId.endsWith(QLatin1String(".desktop")))
+        entryId.chop(int(qstrlen(".desktop")));
+    if (!entryId.isEmpty())
+        app.entry = m_entries.byId(entryId);
+    const QString wmClass = message->keys.value(QStringLiteral("WMCLASS"));
+    if (!app.entry && !wmClass.isEmpty())
+        app.entry = m_entries.match(wmClass, wmClass);
+    if (!app.entry) {
+        X11DesktopEntry named;
+        named.id = entryId;
+        named.name = message->keys.value(QStringLiteral("NAME"));
+        app.entry = named;
     }
+    bool ok = false;
+    const qint64 pid = message->keys.value(QStringLiteral("PID")).toLongLong(&ok);
+    if (ok && pid > 0)
+        app.pid = pid;
+    m_startups.insert(id, Startup{app.entry->id, app.pid, monotonicMs(), -1});
+    if (app.pid)
+        watchExit(*app.pid); // a crash before its first window is heard too
+    purgeStartups();
+    emit startupBegan(id, app);
 }
 
 std::optional<QString> X11AppWatch::startupOf(const X11Application &app) const {

@@ -13,14 +13,12 @@
 // in for a start only when the process has a desktop entry shown in launchers and no open
 // startup sequence told of it.
 //
-// A sequence has finished when the application showed itself: its first window, or the
-// process the sequence named still running when the sequence is removed within
-// `removeTellsStartMs` of its start. A "remove:" alone, or one that comes later (a launcher
-// giving up on a process that hangs), says nothing of the outcome: only the first window of
-// the process or of its entry then finishes the sequence. A sequence closes when it finished,
-// when its process ended, or when it has been open for `staleAfterMs` (the pet's time-out has
-// long decided by then); a new window is matched only to the newest open sequence of its
-// process or entry.
+// A sequence has finished when the application showed itself: the first window of its process
+// or of its entry. A "remove:" says nothing of the outcome, early or late: launchers also send it
+// when they give up on a process that never shows a window, some after a few seconds. A sequence
+// closes when it finished, when its process ended, or when it has been open for `staleAfterMs`
+// (the pet's time-out has long decided by then); a new window is matched only to the newest open
+// sequence of its process or entry.
 
 #include "Platform/X11Connection.h"
 
@@ -113,11 +111,6 @@ public:
 
     // A sequence open this long is dropped; one closed is forgotten this long after.
     static constexpr qint64 staleAfterMs = 60'000;
-    // A "remove:" this soon after the start, with the named process running, tells that the
-    // application showed itself (applications end their own sequence with their first window).
-    // Launchers give up on a sequence later than this (15 to 30 s), and by then the pet has
-    // counted the launch as timed out (after 10 s): a later "remove:" is no opening.
-    static constexpr qint64 removeTellsStartMs = 10'000;
 
 signals:
     // Another application's window became the active one.
@@ -127,8 +120,7 @@ signals:
     // A launcher started an application (startup notification); `application` has the desktop
     // entry and the process id when the launcher gave them.
     void startupBegan(const QString &startupId, const X11Application &application);
-    // The application of the startup sequence showed itself: its first window, or its process
-    // alive when the sequence was ended soon after its start.
+    // The application of the startup sequence showed itself: its first window.
     void startupFinished(const QString &startupId);
     // A process seen with a window has ended.
     void terminated(qint64 pid);
@@ -142,8 +134,6 @@ private:
     void startupMessage(const QByteArray &text);
     // The newest open startup sequence that told of the application's start, when there is one.
     std::optional<QString> startupOf(const X11Application &application) const;
-    // Whether the process is still running (its exit not yet read counts as ended).
-    bool alive(qint64 pid) const;
     // Drops stale sequences and forgets closed ones; the purge timer runs while any are kept.
     void purgeStartups();
 

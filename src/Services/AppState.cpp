@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QWindow>
 
 namespace {
 
@@ -500,10 +501,21 @@ void AppState::downloadCompleted(const DownloadItem &item) {
     emit petSignal(PetSignal::downloadFinished(item.title, folder));
 }
 
+void AppState::setMainWindow(QWindow *window) {
+    m_mainWindow = window;
+}
+
+bool AppState::isInFront() const {
+    // A window hidden into the tray, or closed on a desktop without one, leaves the application
+    // active on X11 until another window takes the focus, and often after: the window says it.
+    if (m_mainWindow && (!m_mainWindow->isVisible() || (m_mainWindow->windowStates() & Qt::WindowMinimized)))
+        return false;
+    return m_isApplicationActive ? m_isApplicationActive()
+                                 : QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
 void AppState::postDownloadFinishedNotification(const DownloadItem &item) {
-    const bool active = m_isApplicationActive ? m_isApplicationActive()
-                                              : QGuiApplication::applicationState() == Qt::ApplicationActive;
-    if (active)
+    if (isInFront())
         return;
     NotificationRequest request;
     request.identifier = QStringLiteral("download-") + item.id.toString(QUuid::WithoutBraces).toUpper();

@@ -33,6 +33,7 @@
 class APIClientProtocol;
 
 class Notifier;
+class QWindow;
 class SoftwareAPI;
 class AppState;
 
@@ -99,7 +100,8 @@ public:
         NetworkMonitor::Options network;
         // none: Notifier::shared()
         Notifier *notifier = nullptr;
-        // Whether the application is in front; none: the GUI application's state.
+        // Whether the application is active; none: the GUI application's state. A main window
+        // that is hidden or minimised counts as not in front, whatever this says.
         std::function<bool()> isApplicationActive;
         // Starts the first scan of installed applications and the hourly update checks.
         bool startInstalledChecks = true;
@@ -117,6 +119,10 @@ public:
     InstalledAppsService *installed() const { return m_installed.get(); }
     // The notifier given at creation; null means Notifier::shared().
     Notifier *notifier() const { return m_notifier; }
+    // The main window: while it is hidden or minimised the application is not in front.
+    void setMainWindow(QWindow *window);
+    // Whether the user has the application in front: it is active and its main window is shown.
+    bool isInFront() const;
 
     // --- Download request ------------------------------------------------------------------
     // The one way screens ask for a download: the sign-in gate, the version lookup, what is
@@ -282,6 +288,7 @@ private:
     APIClientProtocol &m_client;
     Notifier *m_notifier = nullptr;
     std::function<bool()> m_isApplicationActive;
+    QPointer<QWindow> m_mainWindow;
     std::unique_ptr<AuthService> m_auth;
     std::unique_ptr<DownloadService> m_downloads;
     std::unique_ptr<InstalledAppsService> m_installed;

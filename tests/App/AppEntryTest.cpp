@@ -1,9 +1,12 @@
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
+#include "NotificationServer.h"
 #include "Platform/DesktopSettings.h"
 #include "Platform/StatusItem.h"
 #include "Platform/UserDefaults.h"
+#include "PrivateSessionBus.h"
 #include "Services/ViewEnvironment.h"
+#include "StandInService.h"
 #include "Utilities/PersianFormatter.h"
 #include "Utilities/Theme.h"
 
@@ -15,7 +18,9 @@
 namespace {
 
 struct Entry {
-    Entry() {
+    // `active`: what the application's state reads; none: the GUI application's own.
+    // `notifier`: the one the application posts with; none: `notifier` below.
+    explicit Entry(std::function<bool()> active = {}, Notifier *posting = nullptr) {
         RevezizApp::configureApplication(*qGuiApp);
         APIConfig::setBaseURL(QUrl(QStringLiteral("http://127.0.0.1:9")));
         RevezizApp::Options options;
@@ -27,7 +32,8 @@ struct Entry {
         downloads.sweepOrphanPartials = false;
         options.state.downloads = std::move(downloads);
         options.state.startInstalledChecks = false;
-        options.state.notifier = &notifier;
+        options.state.notifier = posting ? posting : &notifier;
+        options.state.isApplicationActive = std::move(active);
         options.showStatusItem = false;
         auto recording = std::make_unique<RecordingShell>();
         shell = recording.get();
@@ -170,4 +176,199 @@ TEST(AppEntry, WithoutATrayClosingTheWindowLeavesRunningDownloadsGoingOn) {
     window->close();
     EXPECT_EQ(e.shell->terminations, 1);
     EXPECT_EQ(e.notifier.posted.size(), 1);
+}
+
+namespace {
+
+SoftwareItem luminaPhoto(const QString &slug = QStringLiteral("lumina-photo")) {
+    SoftwareItem software;
+    software.id = 1;
+    software.slug = slug;
+    software.title = QStringLiteral("Lumina Photo");
+    software.version = QStringLiteral("1.0");
+    software.postType = QStringLiteral("apps");
+    return software;
+}
+
+// The application started, its window shown, and a download of the stand-in's file waiting in
+// the queue (none may run) until `run` lets it go. Each one downloads a file of its own: the
+// list the one before left is read again.
+struct WindowWithADownload {
+    explicit WindowWithADownload(bool tray, std::function<bool()> active = {}, Notifier *posting = nullptr)
+        : e(std::move(active), posting) {
+        static int made = 0;
+        const QString slug = QStringLiteral("lumina-photo-%1").arg(++made);
+        e.shell->statusArea = tray;
+        if (!svc.start())
+            return;
+        if (!e.app->start())
+            return;
+        window = e.app->mainWindow();
+        if (!waitUntil([&] { return window->isExposed(); }))
+            return;
+        downloads().setMaxConcurrentDownloads(0);
+        const QUrl file = svc.baseUrl().resolved(QStringLiteral("/files/%1/1/l.dmg").arg(slug));
+        if (downloads().startDirect(luminaPhoto(slug), file, 1).kind() != DownloadStartResult::Kind::Started)
+            return;
+        id = downloads().tasks().first().id;
+        ready = true;
+    }
+    DownloadService &downloads() { return *e.app->appState().downloads(); }
+    void run() { downloads().setMaxConcurrentDownloads(1); }
+    bool completed() {
+        const std::optional<DownloadItem> item = downloads().item(id);
+        return item && item->state.isCompleted();
+    }
+    // The notifications that said a download completed.
+    QList<NotificationRequest> completions() const {
+        QList<NotificationRequest> out;
+        for (const NotificationRequest &request : e.notifier.posted)
+            if (request.eventKind == QStringLiteral("transfer.complete"))
+                out.append(request);
+        return out;
+    }
+
+    StandInService svc;
+    Entry e;
+    QQuickWindow *window = nullptr;
+    QUuid id;
+    bool ready = false;
+};
+
+} // namespace
+
+// The user who closed or minimised the window is told when a download completes, with a tray or
+// without one, though the application may still read active (as on X11 after its window was
+// hidden, until another window takes the focus); with the window in front, the window shows it.
+TEST(AppEntry, ADownloadThatEndsWhileTheWindowIsAwayIsAnnounced) {
+    const auto closeIt = [](QQuickWindow *window) { window->close(); };
+    const auto minimiseIt = [](QQuickWindow *window) { window->showMinimized(); };
+    const auto leaveIt = [](QQuickWindow *) {};
+    struct Case {
+        const char *name;
+        bool tray;
+        std::function<void(QQuickWindow *)> away;
+        bool announced;
+    } cases[] = {
+        {"closed into the tray", true, closeIt, true},
+        {"closed without a tray", false, closeIt, true},
+        {"minimised", true, minimiseIt, true},
+        {"in front", true, leaveIt, false},
+    };
+    for (const Case &c : cases) {
+        WindowWithADownload w(c.tray, [] { return true; });
+        ASSERT_TRUE(w.ready) << c.name;
+        c.away(w.window);
+        w.run();
+        ASSERT_TRUE(waitUntil([&] { return w.completed(); }, 30000)) << c.name;
+        if (!c.announced) {
+            EXPECT_TRUE(w.completions().isEmpty()) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return !w.completions().isEmpty(); })) << c.name;
+        const NotificationRequest note = w.completions().first();
+        EXPECT_EQ(note.title, QStringLiteral("دانلود کامل شد")) << c.name;
+        EXPECT_EQ(note.body, QStringLiteral("Lumina Photo")) << c.name;
+        EXPECT_EQ(note.identifier,
+                  QStringLiteral("download-") + w.id.toString(QUuid::WithoutBraces).toUpper())
+            << c.name;
+        EXPECT_EQ(w.completions().size(), 1) << c.name;
+    }
+}
+
+// Without a tray, a window closed while downloads run leaves the process only until none is
+// queued or under way: it then ends as a close with nothing running does, after the completion
+// was announced. Paused and failed items keep nothing; a window shown again by a second launch
+// keeps the process.
+TEST(AppEntry, WithoutATrayTheProcessKeptForTheDownloadsEndsWithThem) {
+    struct Case {
+        const char *name;
+        std::function<void(WindowWithADownload &)> then;
+        bool ends;
+        bool announced;
+    } cases[] = {
+        {"the download completes", [](WindowWithADownload &w) { w.run(); }, true, true},
+        {"the download is paused",
+         [](WindowWithADownload &w) {
+             // Under way, its answer stalled after a few bytes, when the user pauses it.
+             Answer slow;
+             slow.stallAfterBytes = 1000;
+             slow.stallMs = 60000;
+             ASSERT_TRUE(w.svc.script(QStringLiteral("GET /files/*"), slow));
+             w.run();
+             ASSERT_TRUE(waitUntil(
+                 [&] {
+                     const std::optional<DownloadItem> item = w.downloads().item(w.id);
+                     return item && item->receivedBytes > 0;
+                 },
+                 30000));
+             w.downloads().pause(w.id);
+         },
+         true, false},
+        {"the download fails",
+         [](WindowWithADownload &w) {
+             ASSERT_TRUE(w.svc.script(QStringLiteral("GET /files/*"), Answer::withStatus(404)));
+             w.run();
+         },
+         true, false},
+        {"the window is shown again first",
+         [](WindowWithADownload &w) {
+             w.e.app->appDelegate().applicationShouldHandleReopen(false);
+             ASSERT_TRUE(waitUntil([&] { return w.window->isVisible(); }));
+             w.run();
+         },
+         false, false},
+    };
+    for (const Case &c : cases) {
+        WindowWithADownload w(false);
+        ASSERT_TRUE(w.ready) << c.name;
+        w.window->close();
+        ASSERT_EQ(w.e.shell->terminations, 0) << c.name;
+        c.then(w);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const std::optional<DownloadItem> item = w.downloads().item(w.id);
+                return item && !item->isActive();
+            },
+            30000))
+            << c.name;
+        if (c.ends) {
+            ASSERT_TRUE(waitUntil([&] { return w.e.shell->terminations > 0; })) << c.name;
+            EXPECT_EQ(w.e.shell->terminations, 1) << c.name;
+            EXPECT_EQ(w.completions().size(), c.announced ? 1 : 0) << c.name;
+        } else {
+            // Whatever the end of the download set going has run.
+            QCoreApplication::sendPostedEvents();
+            EXPECT_EQ(w.e.shell->terminations, 0) << c.name;
+        }
+    }
+}
+
+// The completion is announced over the bus, whose own thread sends the call some time after the
+// post: the process kept for its downloads ends only once the notification service has it.
+TEST(AppEntry, WithoutATrayTheLastCompletionReachesTheNotificationServiceBeforeTheEnd) {
+    PrivateSessionBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    NotificationServer service(bus.address);
+    ASSERT_TRUE(service.registered);
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("client"));
+    ASSERT_TRUE(client.isConnected());
+    {
+        DBusNotifier notifier(client);
+        WindowWithADownload w(false, {}, &notifier);
+        ASSERT_TRUE(w.ready);
+        QStringList heardAtTheEnd;
+        w.e.shell->terminating = [&] {
+            for (const NotificationServer::Call &call : std::as_const(service.calls))
+                heardAtTheEnd.append(call.summary);
+        };
+        w.window->close();
+        w.run();
+        ASSERT_TRUE(waitUntil([&] { return w.e.shell->terminations > 0; }, 30000));
+        EXPECT_EQ(w.e.shell->terminations, 1);
+        EXPECT_EQ(heardAtTheEnd, (QStringList{RevezizApp::downloadsGoOnNotification().title,
+                                              QStringLiteral("دانلود کامل شد")}));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
 }

@@ -1,4 +1,5 @@
 #include "Platform/Notifier.h"
+#include "NotificationServer.h"
 #include "PrivateSessionBus.h"
 #include "TestSupport.h"
 
@@ -8,50 +9,13 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 
-namespace {
-
-// A notification server on a private session bus: records Notify calls and answers ids.
-class FakeNotificationServer : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
-public:
-    struct Call {
-        uint replacesId;
-        QString summary;
-        QString body;
-        QStringList actions;
-        QVariantMap hints;
-    };
-    QList<Call> calls;
-    uint nextId = 41;
-
-public slots:
-    uint Notify(const QString &, uint replacesId, const QString &, const QString &summary,
-                const QString &body, const QStringList &actions, const QVariantMap &hints, int) {
-        calls.append({replacesId, summary, body, actions, hints});
-        return replacesId ? replacesId : ++nextId;
-    }
-    QString GetServerInformation(QString &vendor, QString &version, QString &protocolVersion) {
-        vendor = QStringLiteral("test");
-        version = QStringLiteral("1");
-        protocolVersion = QStringLiteral("1.2");
-        return QStringLiteral("fake");
-    }
-    void CloseNotification(uint) {}
-};
-
-} // namespace
-
 TEST(DBusNotifier, ReplacesByIdentifierAndReportsActions) {
     PrivateSessionBus bus;
     if (bus.address.isEmpty())
         GTEST_SKIP() << "no dbus-daemon";
-    QDBusConnection server = QDBusConnection::connectToBus(bus.address, QStringLiteral("server"));
-    ASSERT_TRUE(server.isConnected());
-    FakeNotificationServer fake;
-    ASSERT_TRUE(server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &fake,
-                                      QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    NotificationServer fake(bus.address);
+    ASSERT_TRUE(fake.registered);
+    QDBusConnection &server = fake.bus();
 
     // Its own connection to the private bus: the process's session bus is whichever bus the
     // first user of it found.
@@ -108,8 +72,65 @@ TEST(DBusNotifier, ReplacesByIdentifierAndReportsActions) {
     EXPECT_EQ(invoked.count(), 2);
     EXPECT_EQ(invoked[1][0].toString(), QStringLiteral("summary"));
     EXPECT_EQ(invoked[1][1].toString(), QStringLiteral("default"));
-    QDBusConnection::disconnectFromBus(QStringLiteral("server"));
     QDBusConnection::disconnectFromBus(QStringLiteral("client"));
 }
 
-#include "NotifierTest.moc"
+// The call to the service leaves the process from the bus's own thread, some time after the post:
+// a process that ends waits until the service has answered everything posted, or for a bound
+// when it does not answer.
+TEST(DBusNotifier, TellsWhenTheServiceHasWhatWasPosted) {
+    PrivateSessionBus bus;
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    NotificationServer service(bus.address);
+    ASSERT_TRUE(service.registered);
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address, QStringLiteral("client"));
+    ASSERT_TRUE(client.isConnected());
+    DBusNotifier notifier(client);
+    QObject context;
+    NotificationRequest request;
+    request.identifier = QStringLiteral("done");
+    request.title = QStringLiteral("one");
+
+    // Nothing on its way: at once.
+    int told = 0;
+    notifier.whenDelivered(
+        &context, [&] { ++told; }, 60000);
+    EXPECT_EQ(told, 1);
+
+    // Told once the service has answered both, not before.
+    service.answering = false;
+    notifier.post(request);
+    request.identifier = QStringLiteral("other");
+    notifier.post(request);
+    told = 0;
+    notifier.whenDelivered(
+        &context, [&] { ++told; }, 60000);
+    ASSERT_TRUE(waitUntil([&] { return service.calls.size() == 2; }, 10000));
+    // A round trip through the bus after the calls: an answer sent would have come by now.
+    ASSERT_TRUE(runTask(notifier.requestAuthorization()));
+    EXPECT_EQ(told, 0);
+    service.answerHeld();
+    ASSERT_TRUE(waitUntil([&] { return told > 0; }, 10000));
+    EXPECT_TRUE(notifier.isShown(QStringLiteral("done")));
+    EXPECT_TRUE(notifier.isShown(QStringLiteral("other")));
+
+    // A service that does not answer: told after the bound.
+    notifier.post(request);
+    told = 0;
+    notifier.whenDelivered(
+        &context, [&] { ++told; }, 200);
+    ASSERT_TRUE(waitUntil([&] { return told > 0; }, 10000));
+    EXPECT_EQ(service.calls.size(), 3);
+    // Once only, though the answer comes later; and never for a context that is gone.
+    {
+        QObject gone;
+        notifier.whenDelivered(
+            &gone, [&] { ++told; }, 200);
+    }
+    // The answer comes before the answer to a later call.
+    service.answerHeld();
+    ASSERT_TRUE(runTask(notifier.requestAuthorization()));
+    EXPECT_EQ(told, 1);
+    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+}

@@ -215,9 +215,9 @@ TEST(X11AppWatch, ALaunchIsToldByTheLaunchersStartupSequence) {
     EXPECT_TRUE(launched.isEmpty()) << "the sequence's window is no second launch";
     EXPECT_EQ(finished.count(), 1);
 
-    // "remove:" says only that the sequence is over. With the process it named still running,
-    // the application started; with no process named, or one that is gone, it says nothing, and
-    // the sequence waits for a window.
+    // "remove:" says only that the launcher is done with the sequence, also when it comes at once
+    // with the process it named still running (a launcher giving up early on a process that
+    // hangs): no opening, and the sequence waits for a window, as it does with no process named.
     QProcess &running = rig.start(QStringLiteral("sleep"), {QStringLiteral("600")});
     sendStartup(*rig.x,
                 QStringLiteral("new: ID=launcher-2 NAME=Other PID=%1").arg(running.processId()).toLatin1());
@@ -227,11 +227,9 @@ TEST(X11AppWatch, ALaunchIsToldByTheLaunchersStartupSequence) {
     sendStartup(*rig.x, "remove: ID=launcher-2");
     sendStartup(*rig.x, "remove: ID=launcher-2");
     sendStartup(*rig.x, "remove: ID=launcher-3");
-    ASSERT_TRUE(waitUntil([&] { return finished.count() == 2; }, 30000));
-    EXPECT_EQ(finished.last().first().toString(), QStringLiteral("launcher-2"));
     roundTrip(*rig.x);
-    EXPECT_EQ(finished.count(), 2);
-    EXPECT_EQ(watch.openStartups(), 1);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(watch.openStartups(), 2);
 
     // A process that ends before its window closes its sequence: the next window of the
     // application belongs to the newest open sequence, the launcher's retry.
@@ -248,10 +246,10 @@ TEST(X11AppWatch, ALaunchIsToldByTheLaunchersStartupSequence) {
     sendStartup(*rig.x, "new: ID=launcher-5 NAME=Term APPLICATION_ID=org.example.Term.desktop");
     ASSERT_TRUE(waitUntil([&] { return began.count() == 5; }, 30000));
     rig.xterm(QStringLiteral("40x10+300+100"));
-    ASSERT_TRUE(waitUntil([&] { return finished.count() == 3; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 2; }, 30000));
     EXPECT_EQ(finished.last().first().toString(), QStringLiteral("launcher-5"));
-    // The sequence without a process that the launcher removed is still open for its window.
-    EXPECT_EQ(watch.openStartups(), 1);
+    // The sequences the launcher removed are still open for their windows.
+    EXPECT_EQ(watch.openStartups(), 2);
 
     // A helper window of a process with no desktop entry is no launch.
     QProcess &helper = rig.start(QStringLiteral("xterm"),

@@ -23,7 +23,13 @@ public:
 // The real shell, except that ending the process is only recorded.
 class RecordingShell : public AppShell {
 public:
-    void terminate() override { ++terminations; }
+    void terminate() override {
+        ++terminations;
+        if (terminating)
+            terminating();
+    }
+    // Called as the process is asked to end.
+    std::function<void()> terminating;
     bool hasStatusArea() const override { return statusArea; }
     int terminations = 0;
     bool statusArea = true;

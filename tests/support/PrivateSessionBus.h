@@ -1,15 +1,17 @@
 #pragma once
 
 // A session bus of the test's own: a dbus-daemon started for the test, made the process's
-// session bus (DBUS_SESSION_BUS_ADDRESS) and stopped at the end. `address` stays empty when no
-// dbus-daemon is installed.
+// session bus (DBUS_SESSION_BUS_ADDRESS) and stopped at the end, when the variable is set back.
+// `address` stays empty when no dbus-daemon is installed.
 
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
 
 struct PrivateSessionBus {
-    PrivateSessionBus() {
+    PrivateSessionBus()
+        : m_before(qgetenv("DBUS_SESSION_BUS_ADDRESS"))
+        , m_hadOne(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS")) {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty())
             return;
@@ -23,7 +25,17 @@ struct PrivateSessionBus {
     ~PrivateSessionBus() {
         process.kill();
         process.waitForFinished(2000);
+        if (address.isEmpty())
+            return;
+        if (m_hadOne)
+            qputenv("DBUS_SESSION_BUS_ADDRESS", m_before);
+        else
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     }
     QProcess process;
     QString address;
+
+private:
+    QByteArray m_before;
+    bool m_hadOne;
 };

@@ -29,15 +29,20 @@
 //   frames              the number of frames the panel has drawn
 //   cuts                the times the panel's window was cut anew, and the exposed pixels it put
 //                       back without drawing: "cuts N M"
-//   watch DESKTOP       from now on, after every frame the panel draws, compares what the screen
+//   watch DESKTOP [BLENDED]
+//                       from now on, after every frame the panel draws, compares what the screen
 //                       shows of the panel's window with what it should: the panel's own picture
 //                       where it painted, the desktop behind (a PNG of the screen taken without
 //                       the pet) elsewhere. Read on the panel's own connection right after the
-//                       frame's pixels, with no round trip to the window manager between.
-//                       (Only without a compositor.)
-//   unwatch             ends that: "watched FRAMES WRONG BLACK FIRST", the frames compared, those
-//                       that showed something else, the pixels shown pure black that should not
-//                       be, and the first wrong frame ("-" for none)
+//                       frame's pixels, with no round trip to the window manager between. While a
+//                       compositor runs (one may come meanwhile), the screen is looked at every
+//                       millisecond, frame or not: away from the layers of the last frames (8
+//                       pixels around their boxes) it must show the desktop as the compositor
+//                       shows it (BLENDED, a PNG of the screen taken with it; DESKTOP when none).
+//   looks               the looks taken so far with a compositor: "looks N"
+//   unwatch             ends that: "watched FRAMES WRONG BLACK FIRST", the frames (or looks, with
+//                       a compositor) compared, those that showed something else, the pixels shown
+//                       pure black that should not be, and the first wrong one ("-" for none)
 //   sync                "ok" once what was due by now has run and the X server has taken every
 //                       request and told every event of the process's connections
 //   launches            one line: the outcome of the last launch the pet showed ("none",
@@ -227,13 +232,17 @@ void syncAll() {
 // What the screen shows of the panel after each frame it draws, against what it should show.
 class FrameWatch {
 public:
-    FrameWatch(PetController &pet, QImage desktop)
+    FrameWatch(PetController &pet, PetPanelShell &shell, QImage desktop, QImage blended)
         : m_pet(pet)
-        , m_desktop(desktop.convertToFormat(QImage::Format_RGB32)) {
+        , m_shell(shell)
+        , m_desktop(desktop.convertToFormat(QImage::Format_RGB32))
+        , m_blended((blended.isNull() ? desktop : blended).convertToFormat(QImage::Format_RGB32)) {
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { check(); });
         m_timer.start(1);
     }
+
+    int looks() const { return m_looks; }
 
     QString summary() const {
         return QStringLiteral("watched %1 %2 %3 %4")
@@ -244,18 +253,9 @@ public:
     }
 
 private:
-    void check() {
-        PetPanel *panel = m_pet.panel();
+    // The screen's pixels of `area` (root coordinates), on the panel's own connection.
+    static QImage shownAt(const QRect &area) {
         auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-        if (!panel || !x11 || panel->framesDrawn() == m_seen)
-            return;
-        m_seen = panel->framesDrawn();
-        const QImage picture = panel->solidPicture();
-        if (picture.isNull() || !panel->isExposed())
-            return;
-        const QRect area = panel->geometry().intersected(m_desktop.rect());
-        if (area.isEmpty())
-            return;
         xcb_connection_t *c = x11->connection();
         const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
         xcb_get_image_reply_t *reply = xcb_get_image_reply(
@@ -264,10 +264,114 @@ private:
                           uint16_t(area.width()), uint16_t(area.height()), ~0u),
             nullptr);
         if (!reply)
-            return;
+            return {};
         const QImage shown =
             QImage(xcb_get_image_data(reply), area.width(), area.height(), QImage::Format_RGB32).copy();
         free(reply);
+        return shown;
+    }
+
+    // The screen's pixels of `area`, when the desktop just above the pet's window shows `desktop`
+    // over the same columns; a null image when it does not. A compositor that has just started
+    // shows the screen black, or in part, until its first picture, and the pet hears of it only
+    // after that may have begun: a look at the pet's window counts only when the desktop above
+    // it shows as expected at the same moment, read in the same request (the server takes none
+    // of the compositor's between).
+    static QImage shownBelowTheDesktop(const PetPanel &panel, const QRect &area, const QImage &desktop) {
+        const QRect above =
+            QRect(area.left(), panel.geometry().top() - 48, area.width(), 32).intersected(desktop.rect());
+        const QRect read = area.united(above);
+        const QImage shown = shownAt(read);
+        if (shown.isNull())
+            return {};
+        if (!above.isEmpty() && shown.copy(above.translated(-read.topLeft())) !=
+                                    desktop.copy(above).convertToFormat(QImage::Format_RGB32))
+            return {};
+        return shown.copy(area.translated(-read.topLeft()));
+    }
+
+    // With a compositor the pet's pixels are blended with the desktop and cannot be told exactly,
+    // and the compositor shows a frame some time after it was drawn: what must hold at every
+    // moment is that away from the layers of the last frames the desktop shows.
+    void checkBlended(PetPanel &panel) {
+        if (!panel.isExposed())
+            return;
+        if (panel.framesDrawn() != m_seen || m_recent.isEmpty()) {
+            m_seen = panel.framesDrawn();
+            m_recent.prepend(panel.inputRegion());
+            while (m_recent.size() > 3)
+                m_recent.removeLast();
+        }
+        // A bubble popping in draws past its box.
+        constexpr int margin = 8;
+        const QPoint origin = panel.geometry().topLeft();
+        QRegion layers;
+        for (const QRegion &input : std::as_const(m_recent))
+            for (const QRect &r : input)
+                layers += r.translated(origin).adjusted(-margin, -margin, margin, margin);
+        // A cut goes at most a few dozen pixels past the layers.
+        const QRect area = layers.boundingRect()
+                               .adjusted(-64, -64, 64, 64)
+                               .intersected(panel.geometry())
+                               .intersected(m_blended.rect());
+        if (area.isEmpty())
+            return;
+        const QImage shown = shownBelowTheDesktop(panel, area, m_blended);
+        if (shown.isNull())
+            return;
+        QImage near(area.size(), QImage::Format_Grayscale8);
+        near.fill(0);
+        {
+            QPainter p(&near);
+            for (const QRect &r : layers)
+                p.fillRect(r.translated(-area.topLeft()), Qt::white);
+        }
+        int wrong = 0, black = 0;
+        for (int y = 0; y < area.height(); ++y) {
+            const uchar *inside = near.constScanLine(y);
+            const auto *got = reinterpret_cast<const QRgb *>(shown.constScanLine(y));
+            const auto *expected =
+                reinterpret_cast<const QRgb *>(m_blended.constScanLine(area.y() + y)) + area.x();
+            for (int x = 0; x < area.width(); ++x) {
+                if (inside[x] || (got[x] & 0xffffff) == (expected[x] & 0xffffff))
+                    continue;
+                ++wrong;
+                black += (got[x] & 0xffffff) == 0;
+            }
+        }
+        ++m_frames;
+        ++m_looks;
+        if (!wrong)
+            return;
+        ++m_wrong;
+        m_black += black;
+        if (m_first.isEmpty())
+            m_first =
+                QStringLiteral("look%1-frame%2:%3px:%4black").arg(m_frames).arg(m_seen).arg(wrong).arg(black);
+    }
+
+    void check() {
+        PetPanel *panel = m_pet.panel();
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!panel || !x11)
+            return;
+        if (m_shell.composited(panel)) {
+            checkBlended(*panel);
+            return;
+        }
+        m_recent.clear();
+        if (panel->framesDrawn() == m_seen)
+            return;
+        m_seen = panel->framesDrawn();
+        const QImage picture = panel->solidPicture();
+        if (picture.isNull() || !panel->isExposed())
+            return;
+        const QRect area = panel->geometry().intersected(m_desktop.rect());
+        if (area.isEmpty())
+            return;
+        const QImage shown = shownBelowTheDesktop(*panel, area, m_desktop);
+        if (shown.isNull())
+            return;
         QImage painted(panel->size(), QImage::Format_Grayscale8);
         painted.fill(0);
         {
@@ -300,10 +404,13 @@ private:
     }
 
     PetController &m_pet;
+    PetPanelShell &m_shell;
     QImage m_desktop;
+    QImage m_blended;
+    QList<QRegion> m_recent; // the layers of the last frames drawn for a compositor, newest first
     QTimer m_timer;
     quint64 m_seen = 0;
-    int m_frames = 0, m_wrong = 0, m_black = 0;
+    int m_frames = 0, m_wrong = 0, m_black = 0, m_looks = 0;
     QString m_first;
 };
 
@@ -574,13 +681,17 @@ int main(int argc, char **argv) {
             } else if (command == QLatin1String("frames")) {
                 reply(QStringLiteral("frames %1").arg(pet->panel() ? pet->panel()->framesDrawn() : 0));
             } else if (command == QLatin1String("watch")) {
-                const QImage desktopShot(rest);
+                const QImage desktopShot(rest.section(QLatin1Char(' '), 0, 0));
+                const QString blended = rest.section(QLatin1Char(' '), 1, 1);
                 if (desktopShot.isNull()) {
                     reply(QStringLiteral("no desktop"));
                 } else {
-                    watch = std::make_unique<FrameWatch>(*pet, desktopShot);
+                    watch = std::make_unique<FrameWatch>(*pet, *desktop->shell, desktopShot,
+                                                         blended.isEmpty() ? QImage() : QImage(blended));
                     reply(QStringLiteral("ok"));
                 }
+            } else if (command == QLatin1String("looks")) {
+                reply(QStringLiteral("looks %1").arg(watch ? watch->looks() : 0));
             } else if (command == QLatin1String("unwatch")) {
                 reply(watch ? watch->summary() : QStringLiteral("watched 0 0 0 -"));
                 watch.reset();

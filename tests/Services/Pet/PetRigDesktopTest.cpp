@@ -540,6 +540,66 @@ TEST(PetRig, WithACompositorTheWindowIsCutToThePetNotTheStrip) {
         << "cut far beyond the drawn layers";
 }
 
+// A compositor that starts while the cat speaks: from its start on, away from the cat and its
+// bubble the screen shows the desktop, never a block of black or pieces of earlier frames, also
+// before the first picture drawn for it. A start shows the fault only now and then: a few starts,
+// each on a pet of its own.
+TEST(PetRig, ACompositorThatStartsShowsOnlyThePetAndTheDesktop) {
+    X11Rig rig({});
+    REQUIRE_RIG(rig);
+    REQUIRE_XTERM();
+    if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty())
+        GTEST_SKIP() << "xcompmgr is not installed (scripts/setup installs it)";
+    ASSERT_TRUE(terminalBehindTheStrip(rig));
+    QTemporaryDir dir;
+    const QString desktopShot = dir.filePath(QStringLiteral("desktop.png"));
+    // The desktop as a compositor shows it (the bare root is its own colour then).
+    const QString blendedShot = dir.filePath(QStringLiteral("blended.png"));
+    {
+        QProcess &compositor = rig.start(QStringLiteral("xcompmgr"), {});
+        ASSERT_TRUE(waitUntil([&] { return rig.ownerOf("_NET_WM_CM_S0") != XCB_WINDOW_NONE; }, 20000));
+        const QImage blended = stillDesktop(rig);
+        ASSERT_FALSE(blended.isNull());
+        ASSERT_TRUE(blended.save(blendedShot));
+        compositor.terminate();
+        ASSERT_TRUE(compositor.waitForFinished(20000));
+        ASSERT_TRUE(waitUntil([&] { return rig.ownerOf("_NET_WM_CM_S0") == XCB_WINDOW_NONE; }, 20000));
+    }
+    for (int start = 1; start <= 4; ++start) {
+        SCOPED_TRACE(start);
+        // The desktop as it is now, the last compositor gone and the pet with it.
+        const QImage desktop = stillDesktop(rig);
+        ASSERT_FALSE(desktop.isNull());
+        ASSERT_TRUE(desktop.save(desktopShot));
+        PetRigProcess pet = stillPet(rig);
+        ASSERT_EQ(pet.ask(QStringLiteral("idle 0")), QStringLiteral("ok"));
+        std::optional<PetRigStatus> s = settled(pet);
+        ASSERT_TRUE(s);
+        pet.ask(QStringLiteral("download Firefox"));
+        ASSERT_TRUE(waitUntil([&] { return (s = pet.status()) && s->bubbles > 0; }, 30000));
+        ASSERT_EQ(pet.ask(QStringLiteral("watch %1 %2").arg(desktopShot, blendedShot)), QStringLiteral("ok"));
+        QProcess &compositor = rig.start(QStringLiteral("xcompmgr"), {});
+        ASSERT_TRUE(waitUntil([&] { return rig.ownerOf("_NET_WM_CM_S0") != XCB_WINDOW_NONE; }, 20000));
+        // Watched until the bubble has gone: the frames drawn for the compositor and the time
+        // before the first.
+        ASSERT_TRUE(waitUntil(
+            [&] { return (s = pet.status()) && s->bubbles == 0 && s->state == QLatin1String("idle"); },
+            60000));
+        // On a loaded machine the compositor may show its first picture only late: the screen is
+        // watched until it has been looked at with the compositor too.
+        ASSERT_TRUE(
+            waitUntil([&] { return pet.ask(QStringLiteral("looks")) != QLatin1String("looks 0"); }, 60000));
+        const QStringList watched = pet.ask(QStringLiteral("unwatch")).split(QLatin1Char(' '));
+        ASSERT_EQ(watched.size(), 5);
+        EXPECT_EQ(watched[2].toInt(), 0)
+            << "looks that showed something else, first " << watched[4].toStdString();
+        EXPECT_EQ(watched[3].toInt(), 0) << "black pixels, first " << watched[4].toStdString();
+        compositor.terminate();
+        ASSERT_TRUE(compositor.waitForFinished(20000));
+        ASSERT_TRUE(waitUntil([&] { return rig.ownerOf("_NET_WM_CM_S0") == XCB_WINDOW_NONE; }, 20000));
+    }
+}
+
 namespace {
 
 // A desktop entry for the terminal in a data folder of its own, the only applications folder of
@@ -650,17 +710,20 @@ TEST_F(PetRigLaunches, WithoutAStartupSequenceOnlyAnApplicationWithAnEntryIsALau
 }
 
 TEST_F(PetRigLaunches, AStartThatNeverShowsAWindowEndsAsAFailure) {
+    // When the launcher gives up on the sequence, the process still running (a hung start, a
+    // program waiting for a network drive): some launchers do after a few seconds, others once
+    // the pet has shown the outcome.
+    enum class Removed { never, early, late };
     struct Case {
         const char *name;
         bool endsEarly;
-        // The launcher gives up on the sequence once the pet has shown the outcome, the process
-        // still running (a hung start, a program waiting for a network drive).
-        bool removedLate;
+        Removed removed;
         const char *outcome;
     } cases[] = {
-        {"no window in ten seconds", false, false, "failed-timedOut"},
-        {"the process ends first", true, false, "failed-crashed"},
-        {"a hung start the launcher gives up on", false, true, "failed-timedOut"},
+        {"no window in ten seconds", false, Removed::never, "failed-timedOut"},
+        {"the process ends first", true, Removed::never, "failed-crashed"},
+        {"a hung start the launcher gives up on early", false, Removed::early, "failed-timedOut"},
+        {"a hung start the launcher gives up on late", false, Removed::late, "failed-timedOut"},
     };
     int sequence = 0;
     for (const Case &c : cases) {
@@ -680,10 +743,17 @@ TEST_F(PetRigLaunches, AStartThatNeverShowsAWindowEndsAsAFailure) {
             process.kill();
             process.waitForFinished(5000);
         }
-        EXPECT_EQ(shownOutcome(*pet).outcome, QString::fromLatin1(c.outcome)) << c.name;
-        if (c.removedLate) {
-            // Nothing opened: the failure stands, and no late opening is told.
+        if (c.removed == Removed::early) {
+            // Seconds before the time-out, with the process running and no window: no opening.
             sendStartup(*rig.x, QStringLiteral("remove: ID=%1").arg(id).toLatin1());
+            ASSERT_TRUE(heardEverything(rig, *pet)) << c.name;
+            EXPECT_NE(launchesOf(*pet).outcome, QStringLiteral("opened")) << c.name;
+        }
+        EXPECT_EQ(shownOutcome(*pet).outcome, QString::fromLatin1(c.outcome)) << c.name;
+        if (c.removed == Removed::late)
+            sendStartup(*rig.x, QStringLiteral("remove: ID=%1").arg(id).toLatin1());
+        if (c.removed != Removed::never) {
+            // Nothing opened: the failure stands, and no opening is told.
             ASSERT_TRUE(heardEverything(rig, *pet)) << c.name;
             l = launchesOf(*pet);
             EXPECT_EQ(l.outcome, QString::fromLatin1(c.outcome)) << c.name;

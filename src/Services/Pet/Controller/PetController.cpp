@@ -367,6 +367,11 @@ void PetController::setPanelFrame(const QRectF &frame) {
     if (frame == m_panelFrame)
         return;
     clearPersistentProps();
+    // What is said stays where it was said on the screen: the strip's coordinates move with it.
+    const QPointF shift(m_panelFrame.x() - frame.x(), m_panelFrame.y() - frame.y());
+    if (!shift.isNull())
+        for (quint64 bubble : bubbles())
+            m_stage.setPosition(bubble, m_stage.position(bubble) + shift);
     m_panelFrame = frame;
     m_stage.setRootSize(frame.size());
     if (m_panel)

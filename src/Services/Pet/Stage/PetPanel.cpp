@@ -212,6 +212,9 @@ void PetPanel::paintEvent(QPaintEvent *event) {
         painter.drawImage(QPointF(0, 0), m_picture);
     }
     drawn(composited, at);
+    // The toolkit puts the picture's pixels on the window once this returns.
+    if (composited)
+        m_shell.blendedPictureDrawn(this);
     scheduleNext(composited);
 }
 

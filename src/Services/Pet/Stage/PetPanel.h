@@ -53,6 +53,9 @@ public:
     // The painted pixels of the last picture drawn without a compositor (window coordinates, y
     // down); empty while a compositor blends the window.
     QRegion paintedRegion() const { return m_painted; }
+    // The boxes of the layers drawn in the last picture (window coordinates, y down), which take
+    // the pointer.
+    QRegion inputRegion() const { return m_inputRegion; }
     // The picture those pixels come from (device pixels); null while a compositor blends the window.
     QImage solidPicture() const { return m_paintedComposited == false ? m_picture : QImage(); }
 

@@ -104,3 +104,44 @@ TEST(PetSpeech, TheLastUpdateGoingAwaySaysThanksUnlessThePetSleeps) {
     sleeper.setPending({});
     EXPECT_TRUE(sleeper.bubbles().isEmpty());
 }
+
+// What is said stays where it was said while the strip the pet is drawn in moves under it: a
+// cheer begun as the pet walks back onto its lane after a drop beyond the lane's start leaps onto
+// the lane, and the strip then no longer reaches back to where the pet was dropped.
+TEST(PetSpeech, ABubbleKeepsItsPlaceOnTheScreenWhenTheStripMoves) {
+    PetFixture f;
+    // A panel that starts 300 points into the screen: the pet can be dropped well before it.
+    f.desk.screens->list.first().bottomPanel = std::pair(300.0, 1140.0);
+    PetController &pet = f.make(PetFixture::species(PetKind::jeleh, QSizeF(56, 40)), {}, {0.999});
+    pet.walk(pet.lane().minX);
+    f.ticker.advance(120);
+    const QPointF start = f.onPet();
+    pet.pressed(start, 1, f.global(start));
+    pet.dragged(f.global(start) + QPointF(-150, 100));
+    f.ticker.advance(0.5); // the pointer rests: a straight drop
+    pet.released(1);
+    for (int i = 0; i < 100 && pet.state() == PetController::State::fall; ++i)
+        f.ticker.advance(1.0 / 30);
+    ASSERT_EQ(pet.state(), PetController::State::walk);
+    f.ticker.advance(0.2);
+
+    f.desk.apps->launch(PetApp{300, "org.gnome.Calculator", "Calculator", {"Utility"}, true, false});
+    ASSERT_EQ(pet.bubbles().size(), 1);
+    const quint64 bubble = pet.bubbles().first();
+    const auto onScreen = [&] {
+        const QRectF strip = pet.panelFrame();
+        return pet.stage().shown(bubble).position + QPointF(strip.x(), strip.y());
+    };
+    const QPointF said = onScreen();
+    const double stripAtStart = pet.panelFrame().x();
+    double moved = 0, farthest = 0;
+    for (int i = 0; i < 150 && pet.stage().exists(bubble); ++i) {
+        f.ticker.advance(1.0 / 30);
+        if (!pet.stage().exists(bubble))
+            break;
+        moved = std::max(moved, std::abs(pet.panelFrame().x() - stripAtStart));
+        farthest = std::max(farthest, QLineF(onScreen(), said).length());
+    }
+    EXPECT_GT(moved, 50) << "the strip moved";
+    EXPECT_LT(farthest, 0.5) << "the bubble moved on the screen";
+}
