@@ -1,8 +1,10 @@
 // The first screen a user sees: from process start to the first frame, and to the discover page
-// painted with the stand-in's catalogue and its pictures, with the steps between (the catalogue's
-// answer, the sections asked for and made) and the longest wait between two frames meanwhile (the
-// skeleton standing still); then scrolling the page from top to bottom, counting the frames that
-// took longer than 16 ms.
+// painted with the stand-in's catalogue and its pictures as the window shows it (the top of the page
+// made, every picture in the window's view of it in, the page made as far down as that view
+// reaches), with the steps between (the catalogue's answer, the sections asked for, the top of the
+// page made), then to the whole page made with every picture, and the longest wait between two
+// frames meanwhile (the skeleton or the page standing still); then scrolling the page from top to
+// bottom, counting the frames that took longer than 16 ms.
 //
 // The window is the size the application gives itself on a screen of --screen (by default a
 // 1920 × 1080 desktop, on which it opens at its preferred size); a smaller screen gives a smaller
@@ -89,9 +91,13 @@ double median(std::vector<double> values) {
 }
 
 // Items still waiting for a picture: an Image (or anything with an image status) still
-// loading, or an item that says it is busy.
-bool waitingForImages(QQuickItem *item) {
+// loading, or an item that says it is busy; with a `within` rectangle of the scene, only those
+// that reach into it.
+bool waitingForImages(QQuickItem *item, const QRectF &within = QRectF()) {
     if (!item || !item->isVisible())
+        return false;
+    if (!within.isNull() && !item->clip() && item->childItems().isEmpty() &&
+        !item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).intersects(within))
         return false;
     const QVariant status = item->property("status");
     const QByteArray type = item->metaObject()->className();
@@ -101,7 +107,7 @@ bool waitingForImages(QQuickItem *item) {
     if (busy.isValid() && busy.typeId() == QMetaType::Bool && busy.toBool())
         return true;
     for (QQuickItem *child : item->childItems())
-        if (waitingForImages(child))
+        if (waitingForImages(child, within))
             return true;
     return false;
 }
@@ -134,8 +140,8 @@ private:
 };
 
 // The steps of a run, in the order they usually come.
-const char *const stepLabels[] = {"first frame", "catalogue answered", "sections asked for", "sections made",
-                                  "page with its pictures"};
+const char *const stepLabels[] = {"first frame",          "catalogue answered",     "sections asked for",
+                                  "top of the page made", "page with its pictures", "whole page made"};
 
 // A moment of a run: its time from exec and the main thread's processor time then; the first
 // setting stays. Under callgrind, the counts up to it are written out there, named by `label`.
@@ -172,7 +178,7 @@ int runChild(const QString &base, qint64 startedNs, Steps steps) {
     steps.made = monotonicNs();
 
     Mark first{stepLabels[0]}, answer{stepLabels[1]}, asked{stepLabels[2]}, made{stepLabels[3]},
-        content{stepLabels[4]};
+        content{stepLabels[4]}, whole{stepLabels[5]};
     DiscoverViewModel *catalogue = app.dataStore().discover();
     QObject::connect(catalogue, &DiscoverViewModel::isLoadingChanged, catalogue, [&] {
         if (!catalogue->isLoading())
@@ -223,29 +229,45 @@ int runChild(const QString &base, qint64 startedNs, Steps steps) {
     std::vector<double> frameMs;
     bool scrolling = false;
     qint64 stepStarted = 0;
-    QQuickItem *scroller = nullptr;
 
+    // The page as the window shows it: its top made and the skeleton gone, every picture that
+    // reaches into the window's view of the page in, and the page made as far down as that view
+    // reaches (the sections under the top may still be being made below it).
+    QQuickItem *scroller = findItem(discover, "discoverScroller");
     auto contentReady = [&] {
-        if (!QQmlProperty::read(discover, QStringLiteral("ready")).toBool())
+        if (!QQmlProperty::read(discover, QStringLiteral("pageShown")).toBool())
             return false;
         QQuickItem *page = findItem(discover, "discoverPage");
-        return page && page->height() > 0 && !waitingForImages(discover);
+        if (!page || page->height() <= 0 || !scroller)
+            return false;
+        const QRectF view = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
+        // Until the sections under the top are made, the page ends under the top.
+        if (!QQmlProperty::read(page, QStringLiteral("complete")).toBool() &&
+            page->mapToScene(QPointF(0, page->height())).y() < view.bottom())
+            return false;
+        return !waitingForImages(discover, view);
+    };
+    // The whole page made, with every picture.
+    auto wholeReady = [&] {
+        return QQmlProperty::read(discover, QStringLiteral("ready")).toBool() && !waitingForImages(discover);
     };
 
     QEventLoop loop;
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-        if (content.ms < 0) {
+        if (whole.ms < 0) {
             const qint64 now = monotonicNs();
             if (lastFrameNs)
                 longestGapMs = std::max(longestGapMs, double(now - lastFrameNs) / 1e6);
             lastFrameNs = now;
-            ++framesBefore;
+            if (content.ms < 0)
+                ++framesBefore;
         }
         first.set(startedNs);
-        if (content.ms < 0) {
-            if (contentReady()) {
+        if (whole.ms < 0) {
+            if (content.ms < 0 && contentReady())
                 content.set(startedNs);
-                scroller = findItem(discover, "discoverScroller");
+            if (content.ms >= 0 && wholeReady()) {
+                whole.set(startedNs);
                 // Under valgrind the counts end with the page: scrolling there measures nothing.
                 scrolling = scroller != nullptr && !BENCH_UNDER_VALGRIND;
                 if (!scrolling)
@@ -279,14 +301,14 @@ int runChild(const QString &base, qint64 startedNs, Steps steps) {
     std::printf("RESULT first=%.1f content=%.1f gap=%.1f frames=%zu slow=%ld worst=%.1f main=%.1f gui=%.1f "
                 "configured=%.1f made=%.1f loaded=%.1f answer=%.1f asked=%.1f sectionsMade=%.1f "
                 "skeletonFrames=%d cpuFirst=%.1f cpuAnswer=%.1f cpuAsked=%.1f cpuMade=%.1f "
-                "cpuContent=%.1f width=%d height=%d\n",
+                "cpuContent=%.1f whole=%.1f cpuWhole=%.1f width=%d height=%d\n",
                 first.ms, content.ms, longestGapMs, frameMs.size(), slow, worst, at(steps.main),
                 at(steps.gui), at(steps.configured), at(steps.made), at(steps.loaded), answer.ms, asked.ms,
-                made.ms, framesBefore, first.cpu, answer.cpu, asked.cpu, made.cpu, content.cpu,
-                windowSize.width(), windowSize.height());
+                made.ms, framesBefore, first.cpu, answer.cpu, asked.cpu, made.cpu, content.cpu, whole.ms,
+                whole.cpu, windowSize.width(), windowSize.height());
     std::fflush(stdout);
     ownPage.reset();
-    return content.ms < 0 ? 1 : 0;
+    return whole.ms < 0 ? 1 : 0;
 }
 
 // A configuration of the offscreen platform with one screen of `size`.
@@ -458,26 +480,30 @@ int main(int argc, char **argv) {
     const std::vector<double> gap = values.value(QStringLiteral("gap"));
     std::printf(
         "median of %zu runs, window %d x %d on a %d x %d screen: first frame %.0f ms, discover page with "
-        "content and images %.0f ms; scrolling: %.0f frames, %.0f over 16 ms, worst %.1f ms\n",
+        "content and images %.0f ms (the whole page made, pictures and all, %.0f ms); scrolling: %.0f "
+        "frames, "
+        "%.0f over 16 ms, worst %.1f ms\n",
         values.value(QStringLiteral("first")).size(), windowSize.width(), windowSize.height(), screen.width(),
-        screen.height(), med("first"), med("content"), med("frames"), med("slow"), med("worst"));
-    std::printf("  longest frame gap between the first frame and the page: median %.0f ms, worst run %.0f ms "
-                "(%.0f frames drawn before the page)\n",
-                med("gap"), gap.empty() ? 0.0 : *std::max_element(gap.begin(), gap.end()),
-                med("skeletonFrames"));
+        screen.height(), med("first"), med("content"), med("whole"), med("frames"), med("slow"),
+        med("worst"));
+    std::printf(
+        "  longest frame gap between the first frame and the whole page: median %.0f ms, worst run %.0f ms "
+        "(%.0f frames drawn before the page)\n",
+        med("gap"), gap.empty() ? 0.0 : *std::max_element(gap.begin(), gap.end()), med("skeletonFrames"));
     std::printf(
         "  medians from exec: main() %.0f ms, application object %.0f ms, fonts and translations %.0f ms, "
         "application's objects %.0f ms, window loaded %.0f ms\n",
         med("main"), med("gui"), med("configured"), med("made"), med("loaded"));
     std::printf(
-        "  after the window: catalogue answered %.0f ms, sections asked for %.0f ms, sections made %.0f ms, "
-        "page with its pictures %.0f ms\n",
+        "  after the window: catalogue answered %.0f ms, sections asked for %.0f ms, top of the page made "
+        "%.0f ms, page with its pictures %.0f ms\n",
         med("answer"), med("asked"), med("sectionsMade"), med("content"));
     std::printf(
         "  main thread's processor time (less bound to the machine's load): %.0f ms to the first frame, "
-        "%.0f ms to the answer, %.0f ms to the sections asked for, %.0f ms to them made, %.0f ms to the "
-        "page with its pictures\n",
-        med("cpuFirst"), med("cpuAnswer"), med("cpuAsked"), med("cpuMade"), med("cpuContent"));
+        "%.0f ms to the answer, %.0f ms to the sections asked for, %.0f ms to the top of the page made, %.0f "
+        "ms to the page with its pictures, %.0f ms to the whole page\n",
+        med("cpuFirst"), med("cpuAnswer"), med("cpuAsked"), med("cpuMade"), med("cpuContent"),
+        med("cpuWhole"));
     if (!callgrindDir.isEmpty()) {
         std::printf("  main thread's instructions under callgrind, median of each step:");
         for (const char *step : stepLabels)
