@@ -159,6 +159,13 @@ void MainWindowController::setFirstFrameShown(bool shown) {
     emit firstFrameShownChanged();
 }
 
+void MainWindowController::setFirstScreenShown(bool shown) {
+    if (shown == m_firstScreenShown)
+        return;
+    m_firstScreenShown = shown;
+    emit firstScreenShownChanged();
+}
+
 void MainWindowController::windowShown(QQuickWindow *window) {
     shapeWindow(window);
     QPointer<AppState> state = m_state;
