@@ -132,11 +132,17 @@ Item {
         }
     }
 
-    // True once the first screen is whole (the store front's page or its placeholder), or at the
-    // latest a few seconds after the window's first frame: what the first screen does not show
-    // (the window's sheets, the menus' entries) is made then, not while that screen is being made.
-    readonly property bool firstScreenSettled: main.firstScreenShown || settleAtTheLatest.fired
-    // The window's sheets, made once the first screen is settled, or at once when the About
+    // True once the first screen is whole (the store front's page with every section, or its
+    // placeholder), or at the latest a few seconds after the window's first frame: what the first
+    // screen does not show (the window's sheets, the menus' entries) is made then, not while that
+    // screen is being made.
+    property bool firstScreenSettled: false
+    readonly property bool storeFrontReady: (frameLoader.item as MainFrame)?.storeFrontReady ?? false
+    onStoreFrontReadyChanged: {
+        if (storeFrontReady)
+            firstScreenSettled = true
+    }
+    // The window's sheets, made once the first screen has settled, or at once when the About
     // panel or a sheet is asked for before.
     property bool sheetsWanted: false
     Connections {
@@ -149,9 +155,8 @@ Item {
     }
     Timer {
         id: settleAtTheLatest
-        property bool fired: false
         interval: 3000
-        onTriggered: fired = true
+        onTriggered: root.firstScreenSettled = true
     }
     Loader {
         id: sheets

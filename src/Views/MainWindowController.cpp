@@ -159,13 +159,6 @@ void MainWindowController::setFirstFrameShown(bool shown) {
     emit firstFrameShownChanged();
 }
 
-void MainWindowController::setFirstScreenShown(bool shown) {
-    if (shown == m_firstScreenShown)
-        return;
-    m_firstScreenShown = shown;
-    emit firstScreenShownChanged();
-}
-
 void MainWindowController::windowShown(QQuickWindow *window) {
     shapeWindow(window);
     QPointer<AppState> state = m_state;

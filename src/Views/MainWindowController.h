@@ -43,10 +43,6 @@ class MainWindowController : public QObject {
     // can do without waits until then.
     Q_PROPERTY(
         bool firstFrameShown READ firstFrameShown WRITE setFirstFrameShown NOTIFY firstFrameShownChanged)
-    // The first screen is whole (set by the store front once its page, or its placeholder, is
-    // there); what that screen does not show (the menus' entries, the sheets) is made after it.
-    Q_PROPERTY(bool firstScreenShown READ firstScreenShown WRITE setFirstScreenShown NOTIFY
-                   firstScreenShownChanged)
 
 public:
     // Runs `task` on the main thread after `ms` milliseconds.
@@ -96,8 +92,6 @@ public:
     DetailLayerModel *layers() const { return m_layers; }
     bool firstFrameShown() const { return m_firstFrameShown; }
     void setFirstFrameShown(bool shown);
-    bool firstScreenShown() const { return m_firstScreenShown; }
-    void setFirstScreenShown(bool shown);
 
     // The download toast's "مشاهده": the downloads section, and the toast goes at once.
     Q_INVOKABLE void toastAction();
@@ -115,7 +109,6 @@ signals:
     void toastIdentityChanged();
     void breadcrumbChanged();
     void firstFrameShownChanged();
-    void firstScreenShownChanged();
 
 private:
     void noticeChanged();
@@ -126,6 +119,5 @@ private:
     Scheduler m_schedule;
     bool m_searchPresented = false;
     bool m_firstFrameShown = false;
-    bool m_firstScreenShown = false;
     std::optional<QString> m_identity;
 };

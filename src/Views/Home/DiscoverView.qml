@@ -47,11 +47,6 @@ Item {
     // The first load has ended: the placeholder is shown, or the page with all its sections.
     readonly property bool ready: page.screen === DiscoverPage.ConnectionPlaceholder
                                   || (page.screen === DiscoverPage.Page && sectionsComplete)
-    // The window's first screen is whole once this page is.
-    onReadyChanged: {
-        if (ready && controller)
-            controller.firstScreenShown = true
-    }
     // The page shows its catalogue (the sections under its top may still be being made).
     readonly property bool pageShown: page.screen === DiscoverPage.Page && sectionsReady
 
