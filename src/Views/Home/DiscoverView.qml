@@ -25,7 +25,7 @@ Item {
     // Every section is made.
     readonly property bool sectionsComplete: sectionsReady && (sections.item as DV_Sections)?.complete === true
     onSectionsReadyChanged: {
-        // Asked for only once the top is made: made meanwhile, they would hold it back.
+        // Asked for once the top is made, so that the top's slices come first.
         const made = sections.item as DV_Sections
         if (sectionsReady && made)
             made.restWanted = true
