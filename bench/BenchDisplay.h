@@ -6,14 +6,21 @@
 #include "PrivateSessionBus.h"
 #include "X11Rig.h"
 
+#include <QSize>
+
 #include <cstdio>
 #include <memory>
 
-// False, with the reason printed under the benchmark's name, when the display cannot be had.
-inline bool openBenchDisplay(bool offscreen, const char *bench, std::unique_ptr<X11Rig> &rig) {
+// False, with the reason printed under the benchmark's name, when the display cannot be had. The
+// display's screen is `screen` (the rig's own size when empty).
+inline bool openBenchDisplay(bool offscreen, const char *bench, std::unique_ptr<X11Rig> &rig,
+                             QSize screen = {}) {
     if (offscreen)
         return true;
-    rig = std::make_unique<X11Rig>(X11Rig::Options{});
+    X11Rig::Options options;
+    if (!screen.isEmpty())
+        options.size = screen;
+    rig = std::make_unique<X11Rig>(options);
     if (rig->ok())
         return true;
     std::fprintf(stderr, "%s: %s (--offscreen draws without a display)\n", bench, qPrintable(rig->missing));

@@ -1,27 +1,43 @@
 // The first screen a user sees: from process start to the first frame, and to the discover page
-// painted with the stand-in's catalogue and its images, with the longest wait between two frames
-// meanwhile (the skeleton standing still); then scrolling the page from top to bottom, counting
-// the frames that took longer than 16 ms.
+// painted with the stand-in's catalogue and its pictures as the window shows it (the top of the page
+// made, every picture in the window's view of it in, the page made as far down as that view
+// reaches), with the steps between (the catalogue's answer, the sections asked for, the top of the
+// page made), then to the whole page made with every picture, and the longest wait between two
+// frames meanwhile (the skeleton or the page standing still); then scrolling the page from top to
+// bottom, counting the frames that took longer than 16 ms.
 //
-//   reveziz_bench_discover [--runs N] [--width W] [--height H] [--offscreen]
+// The window is the size the application gives itself on a screen of --screen (by default a
+// 1920 × 1080 desktop, on which it opens at its preferred size); a smaller screen gives a smaller
+// window, as it would on a desktop. The application draws into a real window (xcb) on a private
+// Xvfb of that size with openbox, with a session bus (its own where the environment has none), as
+// on a desktop; --offscreen draws offscreen onto a screen of the same size instead. The benchmark
+// starts the stand-in service once, then runs itself N times (default 10) as a fresh process that
+// starts the real application against it, and prints every run and the medians. Each run has its
+// own empty home, so nothing is cached across runs; the scroll pass of a run comes after its
+// pictures arrived, so it scrolls with them cached.
 //
-// The application draws into a real window (xcb) on a private Xvfb with openbox, with a session
-// bus (its own where the environment has none), as on a desktop; --offscreen draws offscreen
-// instead. The benchmark starts the stand-in service once, then runs
-// itself N times (default 10) as a fresh process that starts the real application against it, and prints
-// every run and the medians. Each run has its own empty home, so nothing is cached across runs; the scroll
-// pass of a run comes after its images arrived, so it scrolls with images cached.
+// Wall-clock figures follow the machine's load; the main thread's processor time much less so.
+// Run it pinned to cores of its own and give the load average (`uptime`) with its figures:
+//   cmake --build build/release --target reveziz_bench_discover -j4
+//   taskset -c 6,7 build/release/bench/reveziz_bench_discover --runs 15
 
 #include "App/RevezizApp.h"
 #include "BenchDisplay.h"
 #include "Networking/APIConfig.h"
 #include "Platform/FontConfiguration.h"
+#include "Services/DataStore.h"
 #include "StandInService.h"
+#include "ViewModels/DiscoverViewModel.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlProperty>
@@ -33,8 +49,25 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define BENCH_CALLGRIND_DUMP(label) CALLGRIND_DUMP_STATS_AT(label)
+#define BENCH_UNDER_VALGRIND (RUNNING_ON_VALGRIND != 0)
+#else
+#define BENCH_CALLGRIND_DUMP(label)
+#define BENCH_UNDER_VALGRIND false
+#endif
 
 namespace {
+
+const char usage[] =
+    "The store front from exec to its first frame and to the page with its pictures, in the real "
+    "window at the size the application gives itself, and scrolling it.\n\n"
+    "Build and run (Release; pin it, and give the load average with its figures):\n"
+    "  cmake --build build/release --target reveziz_bench_discover -j4\n"
+    "  taskset -c 6,7 build/release/bench/reveziz_bench_discover --runs 15; uptime";
 
 qint64 monotonicNs() {
     timespec ts{};
@@ -58,9 +91,13 @@ double median(std::vector<double> values) {
 }
 
 // Items still waiting for a picture: an Image (or anything with an image status) still
-// loading, or an item that says it is busy.
-bool waitingForImages(QQuickItem *item) {
+// loading, or an item that says it is busy; with a `within` rectangle of the scene, only those
+// that reach into it.
+bool waitingForImages(QQuickItem *item, const QRectF &within = QRectF()) {
     if (!item || !item->isVisible())
+        return false;
+    if (!within.isNull() && !item->clip() && item->childItems().isEmpty() &&
+        !item->mapRectToScene(QRectF(0, 0, item->width(), item->height())).intersects(within))
         return false;
     const QVariant status = item->property("status");
     const QByteArray type = item->metaObject()->className();
@@ -70,7 +107,7 @@ bool waitingForImages(QQuickItem *item) {
     if (busy.isValid() && busy.typeId() == QMetaType::Bool && busy.toBool())
         return true;
     for (QQuickItem *child : item->childItems())
-        if (waitingForImages(child))
+        if (waitingForImages(child, within))
             return true;
     return false;
 }
@@ -86,6 +123,41 @@ QQuickItem *findItem(QQuickItem *root, const char *name) {
     return nullptr;
 }
 
+// Calls `changed` whenever a QML property of `target` changes.
+class PropertyWatch : public QObject {
+    Q_OBJECT
+public:
+    PropertyWatch(QObject *target, const char *name, std::function<void()> changed)
+        : m_changed(std::move(changed)) {
+        QQmlProperty(target, QString::fromLatin1(name)).connectNotifySignal(this, SLOT(notify()));
+    }
+
+private slots:
+    void notify() { m_changed(); }
+
+private:
+    std::function<void()> m_changed;
+};
+
+// The steps of a run, in the order they usually come.
+const char *const stepLabels[] = {"first frame",          "catalogue answered",     "sections asked for",
+                                  "top of the page made", "page with its pictures", "whole page made"};
+
+// A moment of a run: its time from exec and the main thread's processor time then; the first
+// setting stays. Under callgrind, the counts up to it are written out there, named by `label`.
+struct Mark {
+    const char *label;
+    double ms = -1;
+    double cpu = -1;
+    void set(qint64 startedNs) {
+        if (ms >= 0)
+            return;
+        ms = double(monotonicNs() - startedNs) / 1e6;
+        cpu = threadCpuMs();
+        BENCH_CALLGRIND_DUMP(label);
+    }
+};
+
 // Where a run's time went before its first frame, as monotonic times.
 struct Steps {
     qint64 main = 0;       // the process reached main()
@@ -95,23 +167,32 @@ struct Steps {
     qint64 loaded = 0;     // the main window's QML loaded and shown, its start-up sequence run
 };
 
-// One run, in a fresh process: prints "RESULT first=<ms> content=<ms> frames=<n> slow=<n>
-// worst=<ms> main=<ms> gui=<ms> configured=<ms> made=<ms> loaded=<ms> cpuFirst=<ms> cpuContent=<ms>",
-// the last two the main thread's processor time at the first frame and at the page with its images.
-int runChild(const QString &base, qint64 startedNs, QSize size, Steps steps) {
+// One run, in a fresh process: prints "RESULT first=<ms> content=<ms> ..." (see the names below),
+// the cpu… values the main thread's processor time at those moments.
+int runChild(const QString &base, qint64 startedNs, Steps steps) {
     APIConfig::setBaseURL(QUrl(base));
     RevezizApp::Options options;
     options.showStatusItem = false;
     options.state.startInstalledChecks = false;
     RevezizApp app(std::move(options));
     steps.made = monotonicNs();
+
+    Mark first{stepLabels[0]}, answer{stepLabels[1]}, asked{stepLabels[2]}, made{stepLabels[3]},
+        content{stepLabels[4]}, whole{stepLabels[5]};
+    DiscoverViewModel *catalogue = app.dataStore().discover();
+    QObject::connect(catalogue, &DiscoverViewModel::isLoadingChanged, catalogue, [&] {
+        if (!catalogue->isLoading())
+            answer.set(startedNs);
+    });
+
     if (!app.start())
         return 2;
     steps.loaded = monotonicNs();
     QQuickWindow *window = app.mainWindow();
     if (!window)
         return 2;
-    window->resize(size);
+    // The size the application gave its window on this screen.
+    const QSize windowSize = window->size();
 
     // The main window shows the discover page at start; until it does, the page is placed in
     // the window's content by hand.
@@ -129,46 +210,66 @@ int runChild(const QString &base, qint64 startedNs, QSize size, Steps steps) {
         ownPage->setSize(window->contentItem()->size());
         discover = ownPage.get();
     }
+    std::unique_ptr<PropertyWatch> sectionsWatch;
+    if (QQuickItem *sections = findItem(discover, "discoverSections")) {
+        sectionsWatch = std::make_unique<PropertyWatch>(sections, "status", [&, sections] {
+            const int status = QQmlProperty::read(sections, QStringLiteral("status")).toInt();
+            if (status == 2 /* Loading */ || status == 1 /* Ready */)
+                asked.set(startedNs);
+            if (status == 1)
+                made.set(startedNs);
+        });
+    }
 
-    double firstFrameMs = -1;
-    double contentMs = -1;
-    double firstFrameCpuMs = -1;
-    double contentCpuMs = -1;
-    // The longest wait between two frames from the first frame to the page with its images: the
+    // The longest wait between two frames from the first frame to the page with its pictures: the
     // skeleton standing still while the main thread works.
     double longestGapMs = 0;
     qint64 lastFrameNs = 0;
+    int framesBefore = 0;
     std::vector<double> frameMs;
     bool scrolling = false;
     qint64 stepStarted = 0;
-    QQuickItem *scroller = nullptr;
 
-    auto elapsedMs = [&] { return double(monotonicNs() - startedNs) / 1e6; };
+    // The page as the window shows it: its top made and the skeleton gone, every picture that
+    // reaches into the window's view of the page in, and the page made as far down as that view
+    // reaches (the sections under the top may still be being made below it).
+    QQuickItem *scroller = findItem(discover, "discoverScroller");
     auto contentReady = [&] {
-        if (!QQmlProperty::read(discover, QStringLiteral("ready")).toBool())
+        if (!QQmlProperty::read(discover, QStringLiteral("pageShown")).toBool())
             return false;
         QQuickItem *page = findItem(discover, "discoverPage");
-        return page && page->height() > 0 && !waitingForImages(discover);
+        if (!page || page->height() <= 0 || !scroller)
+            return false;
+        const QRectF view = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
+        // Until the sections under the top are made, the page ends under the top.
+        if (!QQmlProperty::read(page, QStringLiteral("complete")).toBool() &&
+            page->mapToScene(QPointF(0, page->height())).y() < view.bottom())
+            return false;
+        return !waitingForImages(discover, view);
+    };
+    // The whole page made, with every picture.
+    auto wholeReady = [&] {
+        return QQmlProperty::read(discover, QStringLiteral("ready")).toBool() && !waitingForImages(discover);
     };
 
     QEventLoop loop;
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
-        if (contentMs < 0) {
+        if (whole.ms < 0) {
             const qint64 now = monotonicNs();
             if (lastFrameNs)
                 longestGapMs = std::max(longestGapMs, double(now - lastFrameNs) / 1e6);
             lastFrameNs = now;
+            if (content.ms < 0)
+                ++framesBefore;
         }
-        if (firstFrameMs < 0) {
-            firstFrameMs = elapsedMs();
-            firstFrameCpuMs = threadCpuMs();
-        }
-        if (contentMs < 0) {
-            if (contentReady()) {
-                contentMs = elapsedMs();
-                contentCpuMs = threadCpuMs();
-                scroller = findItem(discover, "discoverScroller");
-                scrolling = scroller != nullptr;
+        first.set(startedNs);
+        if (whole.ms < 0) {
+            if (content.ms < 0 && contentReady())
+                content.set(startedNs);
+            if (content.ms >= 0 && wholeReady()) {
+                whole.set(startedNs);
+                // Under valgrind the counts end with the page: scrolling there measures nothing.
+                scrolling = scroller != nullptr && !BENCH_UNDER_VALGRIND;
                 if (!scrolling)
                     loop.quit();
             }
@@ -198,13 +299,64 @@ int runChild(const QString &base, qint64 startedNs, QSize size, Steps steps) {
     const double worst = frameMs.empty() ? 0 : *std::max_element(frameMs.begin(), frameMs.end());
     const auto at = [startedNs](qint64 ns) { return double(ns - startedNs) / 1e6; };
     std::printf("RESULT first=%.1f content=%.1f gap=%.1f frames=%zu slow=%ld worst=%.1f main=%.1f gui=%.1f "
-                "configured=%.1f made=%.1f loaded=%.1f cpuFirst=%.1f cpuContent=%.1f\n",
-                firstFrameMs, contentMs, longestGapMs, frameMs.size(), slow, worst, at(steps.main),
-                at(steps.gui), at(steps.configured), at(steps.made), at(steps.loaded), firstFrameCpuMs,
-                contentCpuMs);
+                "configured=%.1f made=%.1f loaded=%.1f answer=%.1f asked=%.1f sectionsMade=%.1f "
+                "skeletonFrames=%d cpuFirst=%.1f cpuAnswer=%.1f cpuAsked=%.1f cpuMade=%.1f "
+                "cpuContent=%.1f whole=%.1f cpuWhole=%.1f width=%d height=%d\n",
+                first.ms, content.ms, longestGapMs, frameMs.size(), slow, worst, at(steps.main),
+                at(steps.gui), at(steps.configured), at(steps.made), at(steps.loaded), answer.ms, asked.ms,
+                made.ms, framesBefore, first.cpu, answer.cpu, asked.cpu, made.cpu, content.cpu, whole.ms,
+                whole.cpu, windowSize.width(), windowSize.height());
     std::fflush(stdout);
     ownPage.reset();
-    return contentMs < 0 ? 1 : 0;
+    return whole.ms < 0 ? 1 : 0;
+}
+
+// A configuration of the offscreen platform with one screen of `size`.
+bool writeOffscreenScreen(const QString &path, QSize size) {
+    const QJsonObject screen{{QStringLiteral("name"), QStringLiteral("bench")},
+                             {QStringLiteral("x"), 0},
+                             {QStringLiteral("y"), 0},
+                             {QStringLiteral("width"), size.width()},
+                             {QStringLiteral("height"), size.height()},
+                             {QStringLiteral("logicalDpi"), 96},
+                             {QStringLiteral("logicalBaseDpi"), 96},
+                             {QStringLiteral("dpr"), 1}};
+    const QByteArray json =
+        QJsonDocument(QJsonObject{{QStringLiteral("screens"), QJsonArray{screen}}}).toJson();
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(json) == json.size();
+}
+
+// The main thread's instructions in each step of a run under callgrind, from the files it wrote at
+// each step (`<out>.<n>-01`, thread 1 being the main thread); each also kept under its step's name.
+void printCallgrindSteps(const QString &outFile, QHash<QString, std::vector<double>> &values) {
+    const QFileInfo out(outFile);
+    const QStringList parts =
+        QDir(out.absolutePath()).entryList({out.fileName() + QStringLiteral(".*-01")}, QDir::Files);
+    std::vector<std::pair<int, QString>> ordered;
+    for (const QString &name : parts)
+        ordered.emplace_back(name.section(QLatin1Char('.'), -1).section(QLatin1Char('-'), 0, 0).toInt(),
+                             name);
+    std::sort(ordered.begin(), ordered.end());
+    for (const auto &[number, name] : ordered) {
+        QFile file(out.absoluteDir().filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QString step;
+        double instructions = 0;
+        while (!file.atEnd()) {
+            const QByteArray line = file.readLine().trimmed();
+            if (line.startsWith("desc: Trigger: Client Request: "))
+                step = QString::fromUtf8(line.mid(31));
+            else if (line.startsWith("totals: "))
+                instructions = line.mid(8).toDouble();
+        }
+        if (step.isEmpty())
+            continue;
+        values[QStringLiteral("Ir ") + step].push_back(instructions);
+        std::printf("  main thread, the step ending at %s: %.1f million instructions (%s)\n",
+                    qPrintable(step), instructions / 1e6, qPrintable(file.fileName()));
+    }
 }
 
 } // namespace
@@ -222,23 +374,48 @@ int main(int argc, char **argv) {
         RevezizApp::configureApplication(app);
         steps.configured = monotonicNs();
         const QStringList args = app.arguments();
-        return runChild(args.value(2), args.value(3).toLongLong(),
-                        QSize(args.value(4).toInt(), args.value(5).toInt()), steps);
+        return runChild(args.value(2), args.value(3).toLongLong(), steps);
     }
 
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption(
-        {QStringLiteral("runs"), QStringLiteral("Runs."), QStringLiteral("n"), QStringLiteral("10")});
-    parser.addOption({QStringLiteral("width"), QStringLiteral("Window width."), QStringLiteral("w"),
-                      QStringLiteral("1100")});
-    parser.addOption({QStringLiteral("height"), QStringLiteral("Window height."), QStringLiteral("h"),
-                      QStringLiteral("720")});
+    parser.setApplicationDescription(QString::fromUtf8(usage));
+    parser.addHelpOption();
+    parser.addOption({QStringLiteral("runs"), QStringLiteral("Runs (default 10)."), QStringLiteral("n"),
+                      QStringLiteral("10")});
+    parser.addOption({QStringLiteral("screen"),
+                      QStringLiteral("The screen's size; the window is the size the application gives itself "
+                                     "on it (default 1920x1080: its preferred size)."),
+                      QStringLiteral("WxH"), QStringLiteral("1920x1080")});
     parser.addOption({QStringLiteral("offscreen"), QStringLiteral("Draw offscreen, not in a real window.")});
+    parser.addOption(
+        {QStringLiteral("callgrind"),
+         QStringLiteral("Run each launch under valgrind's callgrind, its counts written to DIR a "
+                        "step at a time, and print the main thread's instructions in each step "
+                        "(not bound to the machine's load; wall times are then meaningless)."),
+         QStringLiteral("DIR")});
     parser.process(app);
-    std::unique_ptr<X11Rig> rig;
-    if (!openBenchDisplay(parser.isSet(QStringLiteral("offscreen")), "discover bench", rig))
+    const QString callgrindDir = parser.value(QStringLiteral("callgrind"));
+    if (!callgrindDir.isEmpty() && !QDir().mkpath(callgrindDir)) {
+        std::fprintf(stderr, "discover bench: could not make %s\n", qPrintable(callgrindDir));
         return 1;
+    }
+    const QStringList screenSides = parser.value(QStringLiteral("screen")).split(QLatin1Char('x'));
+    const QSize screen(screenSides.value(0).toInt(), screenSides.value(1).toInt());
+    if (screen.isEmpty()) {
+        std::fprintf(stderr, "discover bench: --screen wants WIDTHxHEIGHT\n");
+        return 1;
+    }
+    const bool offscreen = parser.isSet(QStringLiteral("offscreen"));
+    std::unique_ptr<X11Rig> rig;
+    if (!openBenchDisplay(offscreen, "discover bench", rig, screen))
+        return 1;
+    QTemporaryDir scratch;
+    const QString offscreenConfig = scratch.filePath(QStringLiteral("screen.json"));
+    if (offscreen && !writeOffscreenScreen(offscreenConfig, screen)) {
+        std::fprintf(stderr, "discover bench: could not write %s\n", qPrintable(offscreenConfig));
+        return 1;
+    }
     const std::unique_ptr<PrivateSessionBus> bus = openBenchSessionBus("discover bench");
     const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
 
@@ -249,12 +426,9 @@ int main(int argc, char **argv) {
     }
     const QString base = standIn.baseUrlString();
 
-    std::vector<double> first, content, gap, slow, frames, worst;
-    const QStringList stepNames{QStringLiteral("main"),       QStringLiteral("gui"),
-                                QStringLiteral("configured"), QStringLiteral("made"),
-                                QStringLiteral("loaded"),     QStringLiteral("cpuFirst"),
-                                QStringLiteral("cpuContent")};
-    QHash<QString, std::vector<double>> stepTimes;
+    QHash<QString, std::vector<double>> values;
+    const auto med = [&values](const char *name) { return median(values.value(QString::fromLatin1(name))); };
+    QSize windowSize;
     for (int run = 1; run <= runs; ++run) {
         QTemporaryDir home(QDir::tempPath() + QStringLiteral("/reveziz-bench-XXXXXX"));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -266,16 +440,26 @@ int main(int argc, char **argv) {
             env.insert(QStringLiteral("DISPLAY"), rig->display);
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         } else {
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                       QStringLiteral("offscreen:configfile=") + offscreenConfig);
         }
         QProcess one;
         one.setProcessEnvironment(env);
         one.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         const qint64 started = monotonicNs();
-        one.start(QCoreApplication::applicationFilePath(),
-                  {childFlag, base, QString::number(started), parser.value(QStringLiteral("width")),
-                   parser.value(QStringLiteral("height"))});
-        one.waitForFinished(90000);
+        const QStringList childArgs{childFlag, base, QString::number(started)};
+        const QString outFile =
+            QDir(callgrindDir).absoluteFilePath(QStringLiteral("discover-%1.out").arg(run));
+        if (callgrindDir.isEmpty())
+            one.start(QCoreApplication::applicationFilePath(), childArgs);
+        else
+            one.start(QStringLiteral("valgrind"),
+                      QStringList{QStringLiteral("--tool=callgrind"), QStringLiteral("-q"),
+                                  QStringLiteral("--separate-threads=yes"),
+                                  QStringLiteral("--callgrind-out-file=") + outFile,
+                                  QCoreApplication::applicationFilePath()} +
+                          childArgs);
+        one.waitForFinished(callgrindDir.isEmpty() ? 90000 : 900000);
         const QString result = QString::fromUtf8(one.readAllStandardOutput());
         const int at = result.indexOf(QStringLiteral("RESULT "));
         if (at < 0) {
@@ -284,35 +468,50 @@ int main(int argc, char **argv) {
         }
         const QString line = result.mid(at + 7).section(QLatin1Char('\n'), 0, 0);
         std::printf("run %d: %s\n", run, qPrintable(line));
-        QHash<QString, double> values;
+        if (!callgrindDir.isEmpty())
+            printCallgrindSteps(outFile, values);
+        std::fflush(stdout);
         for (const QString &pair : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            values.insert(pair.section(QLatin1Char('='), 0, 0), pair.section(QLatin1Char('='), 1).toDouble());
-        first.push_back(values.value(QStringLiteral("first")));
-        content.push_back(values.value(QStringLiteral("content")));
-        gap.push_back(values.value(QStringLiteral("gap")));
-        frames.push_back(values.value(QStringLiteral("frames")));
-        slow.push_back(values.value(QStringLiteral("slow")));
-        worst.push_back(values.value(QStringLiteral("worst")));
-        for (const QString &name : stepNames)
-            stepTimes[name].push_back(values.value(name));
+            values[pair.section(QLatin1Char('='), 0, 0)].push_back(
+                pair.section(QLatin1Char('='), 1).toDouble());
+        windowSize = QSize(int(values.value(QStringLiteral("width")).back()),
+                           int(values.value(QStringLiteral("height")).back()));
     }
-    std::printf("median of %zu runs: first frame %.0f ms, discover page with content and images %.0f ms; "
-                "scrolling: %.0f frames, %.0f over 16 ms, worst %.1f ms\n",
-                first.size(), median(first), median(content), median(frames), median(slow), median(worst));
+    const std::vector<double> gap = values.value(QStringLiteral("gap"));
     std::printf(
-        "  longest frame gap between the first frame and the page: median %.0f ms, worst run %.0f ms\n",
-        median(gap), gap.empty() ? 0.0 : *std::max_element(gap.begin(), gap.end()));
+        "median of %zu runs, window %d x %d on a %d x %d screen: first frame %.0f ms, discover page with "
+        "content and images %.0f ms (the whole page made, pictures and all, %.0f ms); scrolling: %.0f "
+        "frames, "
+        "%.0f over 16 ms, worst %.1f ms\n",
+        values.value(QStringLiteral("first")).size(), windowSize.width(), windowSize.height(), screen.width(),
+        screen.height(), med("first"), med("content"), med("whole"), med("frames"), med("slow"),
+        med("worst"));
+    std::printf(
+        "  longest frame gap between the first frame and the whole page: median %.0f ms, worst run %.0f ms "
+        "(%.0f frames drawn before the page)\n",
+        med("gap"), gap.empty() ? 0.0 : *std::max_element(gap.begin(), gap.end()), med("skeletonFrames"));
     std::printf(
         "  medians from exec: main() %.0f ms, application object %.0f ms, fonts and translations %.0f ms, "
         "application's objects %.0f ms, window loaded %.0f ms\n",
-        median(stepTimes.value(QStringLiteral("main"))), median(stepTimes.value(QStringLiteral("gui"))),
-        median(stepTimes.value(QStringLiteral("configured"))),
-        median(stepTimes.value(QStringLiteral("made"))), median(stepTimes.value(QStringLiteral("loaded"))));
+        med("main"), med("gui"), med("configured"), med("made"), med("loaded"));
+    std::printf(
+        "  after the window: catalogue answered %.0f ms, sections asked for %.0f ms, top of the page made "
+        "%.0f ms, page with its pictures %.0f ms\n",
+        med("answer"), med("asked"), med("sectionsMade"), med("content"));
     std::printf(
         "  main thread's processor time (less bound to the machine's load): %.0f ms to the first frame, "
-        "%.0f ms to the page with its images\n",
-        median(stepTimes.value(QStringLiteral("cpuFirst"))),
-        median(stepTimes.value(QStringLiteral("cpuContent"))));
+        "%.0f ms to the answer, %.0f ms to the sections asked for, %.0f ms to the top of the page made, %.0f "
+        "ms to the page with its pictures, %.0f ms to the whole page\n",
+        med("cpuFirst"), med("cpuAnswer"), med("cpuAsked"), med("cpuMade"), med("cpuContent"),
+        med("cpuWhole"));
+    if (!callgrindDir.isEmpty()) {
+        std::printf("  main thread's instructions under callgrind, median of each step:");
+        for (const char *step : stepLabels)
+            std::printf(" to %s %.1f M,", step, med((QByteArray("Ir ") + step).constData()) / 1e6);
+        std::printf("\n");
+    }
     standIn.stop();
-    return first.empty() ? 1 : 0;
+    return values.value(QStringLiteral("first")).empty() ? 1 : 0;
 }
+
+#include "DiscoverBench.moc"

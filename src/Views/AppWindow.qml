@@ -109,6 +109,7 @@ ApplicationWindow {
             objectName: "applicationMenu"
             delegate: ShortcutMenuItem {}
             title: "Reveziz"
+            onAboutToShow: window.fillMenus()
 
             // The submenu belongs to the menu that shows it: a menu going with the window
             // removes its entries, the submenu's among them, while the submenu still exists.
@@ -126,10 +127,17 @@ ApplicationWindow {
             objectName: "navigateMenu"
             delegate: ShortcutMenuItem {}
             title: "Navigate"
+            onAboutToShow: window.fillMenus()
         }
     }
 
+    // The menus' entries, made once: when the first screen has settled, or when a menu opens
+    // before.
+    property bool menusFilled: false
     function fillMenus() {
+        if (menusFilled)
+            return
+        menusFilled = true
         for (const action of [systemAction, lightAction, darkAction])
             appearanceMenu.addAction(action)
         applicationMenu.addAction(aboutAction)
@@ -142,7 +150,7 @@ ApplicationWindow {
     }
     Connections {
         target: content
-        function onAfterFirstFrameChanged() {
+        function onFirstScreenSettledChanged() {
             window.fillMenus()
         }
     }

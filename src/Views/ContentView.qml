@@ -132,30 +132,37 @@ Item {
         }
     }
 
-    // True from the turn after the window's first frame: what the first screen does not show
-    // (the window's sheets, the menus' entries) is made then.
-    property bool afterFirstFrame: false
-    // The window's sheets, made after the first frame, or at once when the About panel or a
-    // sheet is asked for before.
+    // True once the first screen is whole (the store front's page with every section, or its
+    // placeholder), or at the latest a few seconds after the window's first frame: what the first
+    // screen does not show (the window's sheets, the menus' entries) is made then, not while that
+    // screen is being made.
+    property bool firstScreenSettled: false
+    readonly property bool storeFrontReady: (frameLoader.item as MainFrame)?.storeFrontReady ?? false
+    onStoreFrontReadyChanged: {
+        if (storeFrontReady)
+            firstScreenSettled = true
+    }
+    // The window's sheets, made once the first screen has settled, or at once when the About
+    // panel or a sheet is asked for before.
     property bool sheetsWanted: false
     Connections {
         target: root.Window.window
         enabled: !main.firstFrameShown
         function onFrameSwapped() {
             main.firstFrameShown = true
-            afterFirstFrameTurn.start()
+            settleAtTheLatest.start()
         }
     }
     Timer {
-        id: afterFirstFrameTurn
-        interval: 0
-        onTriggered: root.afterFirstFrame = true
+        id: settleAtTheLatest
+        interval: 3000
+        onTriggered: root.firstScreenSettled = true
     }
     Loader {
         id: sheets
         objectName: "sheetsLoader"
         anchors.fill: parent
-        active: root.afterFirstFrame || root.sheetsWanted || AppState.showConnectionHelp
+        active: root.firstScreenSettled || root.sheetsWanted || AppState.showConnectionHelp
                 || AppState.showAppUpdateSheet || Object.keys(AppState.cancelConfirmation).length > 0
         source: "WindowSheets.qml"
     }

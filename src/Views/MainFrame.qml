@@ -15,6 +15,9 @@ RowLayout {
     // Set by the main window's content; a frame without one shows the section alone.
     property MainWindowController controller
     readonly property int layerCount: controller ? controller.layers.count : 0
+    // The store front, as the section's page, is whole: its page with every section, or its
+    // placeholder.
+    readonly property bool storeFrontReady: (sectionRoot.item as DiscoverView)?.ready ?? false
     // Seen, and not under a sheet, the sign-in card or the search overlay: only then do back and
     // forward move its pages, and does its page take the keyboard.
     readonly property bool seen: frame.OnScreen.shown

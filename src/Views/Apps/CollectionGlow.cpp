@@ -30,20 +30,23 @@ QImage saturated(const QImage &image, double factor) {
 namespace {
 
 // One box pass of width 2 × radius + 1 along rows (horizontal) or columns, on premultiplied
-// pixels, with transparent pixels beyond the edges.
+// pixels, with transparent pixels beyond the edges. The pixels are reached through one pointer
+// (a scan line asked for each pixel would check the image for sharing every time).
 void boxPass(QImage &image, int radius, bool horizontal) {
     const int w = image.width(), h = image.height();
     const int lines = horizontal ? h : w;
     const int length = horizontal ? w : h;
     const int span = 2 * radius + 1;
+    auto *pixels = reinterpret_cast<QRgb *>(image.bits());
+    const qsizetype stride = image.bytesPerLine() / qsizetype(sizeof(QRgb));
+    // From one pixel of a line to the next, and from one line to the next.
+    const qsizetype along = horizontal ? 1 : stride;
+    const qsizetype across = horizontal ? stride : 1;
     std::vector<QRgb> source(length);
     for (int i = 0; i < lines; ++i) {
-        auto pixel = [&](int j) -> QRgb & {
-            return horizontal ? reinterpret_cast<QRgb *>(image.scanLine(i))[j]
-                              : reinterpret_cast<QRgb *>(image.scanLine(j))[i];
-        };
+        QRgb *line = pixels + i * across;
         for (int j = 0; j < length; ++j)
-            source[j] = pixel(j);
+            source[j] = line[j * along];
         int sum[4] = {0, 0, 0, 0};
         auto add = [&](int j, int sign) {
             if (j < 0 || j >= length)
@@ -57,7 +60,7 @@ void boxPass(QImage &image, int radius, bool horizontal) {
         for (int j = -radius; j <= radius; ++j)
             add(j, 1);
         for (int j = 0; j < length; ++j) {
-            pixel(j) = qRgba(sum[1] / span, sum[2] / span, sum[3] / span, sum[0] / span);
+            line[j * along] = qRgba(sum[1] / span, sum[2] / span, sum[3] / span, sum[0] / span);
             add(j - radius, -1);
             add(j + radius + 1, 1);
         }

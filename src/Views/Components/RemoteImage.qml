@@ -41,10 +41,14 @@ Item {
             }
         }
     }
-    Spinner {
+    // Made only where it is asked for: most pictures never show one, and a page holds many.
+    Loader {
         anchors.centerIn: parent
-        size: 28
-        color: "white"
-        visible: remote.showsLoadingIndicator && remote.url.length > 0 && !picture.hasImage
+        active: remote.showsLoadingIndicator
+        visible: remote.url.length > 0 && !picture.hasImage
+        sourceComponent: Spinner {
+            size: 28
+            color: "white"
+        }
     }
 }

@@ -54,8 +54,20 @@ void RemoteImageView::componentComplete() {
 void RemoteImageView::setLoading(bool loading) {
     if (m_loading == loading)
         return;
+    const bool wasBusy = busy();
     m_loading = loading;
     emit loadingChanged();
+    if (busy() != wasBusy)
+        emit busyChanged();
+}
+
+void RemoteImageView::setWorking(bool working) {
+    if (m_working == working)
+        return;
+    const bool wasBusy = busy();
+    m_working = working;
+    if (busy() != wasBusy)
+        emit busyChanged();
 }
 
 void RemoteImageView::reload() {

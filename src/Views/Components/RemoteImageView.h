@@ -19,8 +19,9 @@ class RemoteImageView : public QQuickPaintedItem {
     Q_PROPERTY(bool hasImage READ hasImage NOTIFY imageChanged)
     // A network fetch is running.
     Q_PROPERTY(bool loading READ loading NOTIFY loadingChanged)
-    // The screenshot runner waits while this is true.
-    Q_PROPERTY(bool busy READ loading NOTIFY loadingChanged)
+    // A fetch is running, or the picture is still being worked into what is drawn; the screenshot
+    // runner waits while this is true.
+    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(QSize imageSize READ imageSize NOTIFY imageChanged)
     // Rounded corners of the painted picture.
     Q_PROPERTY(double radius READ radius WRITE setRadius NOTIFY radiusChanged)
@@ -38,6 +39,7 @@ public:
     void setFill(bool fill);
     bool hasImage() const { return !m_image.isNull(); }
     bool loading() const { return m_loading; }
+    bool busy() const { return m_loading || m_working; }
     QSize imageSize() const { return m_image.size(); }
     double radius() const { return m_radius; }
     void setRadius(double radius);
@@ -54,6 +56,7 @@ signals:
     void fillChanged();
     void imageChanged();
     void loadingChanged();
+    void busyChanged();
     void radiusChanged();
     void zoomChanged();
 
@@ -64,6 +67,8 @@ public:
 protected:
     // The picture loaded for the current URL; null while none is.
     const QImage &image() const { return m_image; }
+    // A subclass works the picture into what it draws (off the main thread): busy meanwhile.
+    void setWorking(bool working);
 
 private:
     void reload();
@@ -73,6 +78,7 @@ private:
     QString m_url;
     bool m_fill = true;
     bool m_loading = false;
+    bool m_working = false;
     double m_radius = 0;
     double m_zoom = 1;
     QImage m_image;

@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
 
@@ -114,7 +115,10 @@ QImage SoftShadowProvider::requestImage(const QString &id, QSize *size, const QS
 BlurredImageView::BlurredImageView(QQuickItem *parent)
     : RemoteImageView(parent) {
     // A new picture (or none) needs its own wash.
-    connect(this, &RemoteImageView::imageChanged, this, [this] { m_wash = QImage(); });
+    connect(this, &RemoteImageView::imageChanged, this, [this] {
+        ++m_picture;
+        washDue();
+    });
 }
 
 void BlurredImageView::setFrame(const QRectF &frame) {
@@ -122,6 +126,7 @@ void BlurredImageView::setFrame(const QRectF &frame) {
         return;
     m_frame = frame;
     emit frameChanged();
+    washDue();
     update();
 }
 
@@ -129,8 +134,8 @@ void BlurredImageView::setBlurRadius(double radius) {
     if (m_blurRadius == radius)
         return;
     m_blurRadius = radius;
-    m_wash = QImage();
     emit washChanged();
+    washDue();
     update();
 }
 
@@ -138,38 +143,94 @@ void BlurredImageView::setSaturation(double saturation) {
     if (m_saturation == saturation)
         return;
     m_saturation = saturation;
-    m_wash = QImage();
     emit washChanged();
+    washDue();
     update();
 }
 
 void BlurredImageView::geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) {
     RemoteImageView::geometryChange(newGeometry, oldGeometry);
-    if (newGeometry.size() != oldGeometry.size())
+    if (newGeometry.size() != oldGeometry.size()) {
+        washDue();
         update();
+    }
 }
 
 QRectF BlurredImageView::drawnFrame() const {
     return m_frame.isEmpty() ? QRectF(0, 0, width(), height()) : m_frame;
 }
 
-void BlurredImageView::paint(QPainter *painter) {
+BlurredImageView::Wash BlurredImageView::wanted() const {
     const QRectF frame = drawnFrame();
     if (image().isNull() || frame.isEmpty() || width() <= 0 || height() <= 0)
+        return {};
+    Wash wash;
+    wash.picture = m_picture;
+    wash.frame = frame.size();
+    wash.blurRadius = m_blurRadius;
+    wash.saturation = m_saturation;
+    return wash;
+}
+
+void BlurredImageView::washDue() {
+    const Wash want = wanted();
+    if (want.picture == 0 || want.sameInput(m_wash)) {
+        if (!m_job)
+            setWorking(false);
         return;
-    if (m_wash.isNull() || m_washFrame != frame.size()) {
-        m_wash = SoftBlur::wash(image(), frame.size(), m_blurRadius, m_saturation, &m_washScale);
-        m_washFrame = frame.size();
     }
-    if (m_wash.isNull())
+    setWorking(true);
+    if (m_startQueued)
+        return;
+    m_startQueued = true;
+    QMetaObject::invokeMethod(this, &BlurredImageView::startWash, Qt::QueuedConnection);
+}
+
+void BlurredImageView::startWash() {
+    m_startQueued = false;
+    if (m_job)
+        return; // its end looks again
+    Wash want = wanted();
+    if (want.picture == 0 || want.sameInput(m_wash)) {
+        setWorking(false);
+        return;
+    }
+    m_job = new QFutureWatcher<Wash>(this);
+    connect(m_job, &QFutureWatcherBase::finished, this, &BlurredImageView::washDone);
+    m_job->setFuture(QtConcurrent::run([want, picture = image()]() mutable {
+        want.image = SoftBlur::wash(picture, want.frame, want.blurRadius, want.saturation, &want.scale);
+        return want;
+    }));
+}
+
+void BlurredImageView::washDone() {
+    const Wash done = m_job->result();
+    m_job->deleteLater();
+    m_job = nullptr;
+    if (done.picture == m_picture) {
+        m_wash = done;
+        update();
+    }
+    // Whatever changed while it was made is made now.
+    if (wanted().sameInput(m_wash) || wanted().picture == 0)
+        setWorking(false);
+    else
+        startWash();
+}
+
+void BlurredImageView::paint(QPainter *painter) {
+    const QRectF frame = drawnFrame();
+    // A wash of this picture, made for this frame's size or (until that one is in) an earlier one.
+    if (m_wash.image.isNull() || m_wash.picture != m_picture || image().isNull() || frame.isEmpty() ||
+        width() <= 0 || height() <= 0)
         return;
     // The wash is grown by three standard deviations on every side.
-    const double grown = (m_wash.width() - frame.width() * m_washScale) / 2 / m_washScale;
+    const double grown = (m_wash.image.width() - m_wash.frame.width() * m_wash.scale) / 2 / m_wash.scale;
     const QRectF target = frame.adjusted(-grown, -grown, grown, grown);
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
     painter->setRenderHint(QPainter::Antialiasing);
     QPainterPath clip;
     clip.addRoundedRect(QRectF(0, 0, width(), height()), radius(), radius());
     painter->setClipPath(clip);
-    painter->drawImage(target, m_wash);
+    painter->drawImage(target, m_wash.image);
 }

@@ -8,6 +8,7 @@
 
 #include "Views/Components/RemoteImageView.h"
 
+#include <QFutureWatcher>
 #include <QImage>
 #include <QQuickImageProvider>
 #include <QRectF>
@@ -39,7 +40,10 @@ public:
 };
 
 // Loads its picture like a RemoteImage and paints a blurred, colour-boosted wash of it into
-// `frame` (item coordinates; the whole item when empty), clipped to the item's rounded box.
+// `frame` (item coordinates; the whole item when empty), clipped to the item's rounded box. The
+// wash is worked out on a pool thread, once per picture, frame size, blur and saturation; the
+// view is busy until it is in (a wash of the same picture made for an earlier size is drawn into
+// the new frame meanwhile).
 class BlurredImageView : public RemoteImageView {
     Q_OBJECT
     QML_ELEMENT
@@ -67,12 +71,34 @@ protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
 
 private:
+    // What a wash is made from, and what came of it.
+    struct Wash {
+        quint64 picture = 0; // the picture's serial number
+        QSizeF frame;
+        double blurRadius = 0;
+        double saturation = 0;
+        QImage image;
+        double scale = 1; // pixels per point
+        bool sameInput(const Wash &other) const {
+            return picture == other.picture && frame == other.frame && blurRadius == other.blurRadius &&
+                   saturation == other.saturation;
+        }
+    };
+
     QRectF drawnFrame() const;
+    // The wash the view should show now; none (picture 0) while there is nothing to wash.
+    Wash wanted() const;
+    // Something the wash depends on changed: a new one is made on the next turn of the event loop
+    // (several changes in one turn make one wash).
+    void washDue();
+    void startWash();
+    void washDone();
 
     QRectF m_frame;
     double m_blurRadius = 32;
     double m_saturation = 1;
-    QImage m_wash;
-    QSizeF m_washFrame;
-    double m_washScale = 1;
+    quint64 m_picture = 0;
+    bool m_startQueued = false;
+    Wash m_wash;
+    QFutureWatcher<Wash> *m_job = nullptr;
 };

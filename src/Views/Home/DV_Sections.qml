@@ -4,12 +4,22 @@ import Reveziz
 // The store front's sections, each only when it has something to show: the title with the top
 // banners, the editor's picks, the popular applications, the middle banners, the application
 // collections, the newest applications, the games band, the videos and the readings.
+//
+// The title, the top banners and the picks (what the window shows first) are made with the page;
+// the sections under them once `restWanted` is set, after the page is made: made a slice at a
+// time where `gradual`, while the top of the page is already shown, or else at once.
 Column {
     id: sections
     objectName: "discoverPage"
 
     // The page's lists; none (nothing to show) until it is given.
     property DiscoverPage discover: null
+    // The sections under the picks are made a slice at a time (in the window).
+    property bool gradual: false
+    // The sections under the picks are asked for; kept once set.
+    property bool restWanted: false
+    // All the sections are made.
+    readonly property bool complete: restLoader.status === Loader.Ready
     // The width of the page's column, inside its margins.
     readonly property real contentWidth: DiscoverLayout.contentWidth(width)
 
@@ -62,134 +72,149 @@ Column {
         }
     }
 
-    // 3. Popular applications.
-    DV_Section {
-        objectName: "popularSection"
-        visible: (sections.discover?.popularApps.count ?? 0) > 0
-        x: 32
-        width: sections.contentWidth
-        title: "پرطرفدار‌ترین برنامه‌ها"
-        hasViewAll: true
-        onViewAll: AppState.select("apps")
-        DV_ChartGrid {
-            width: parent.width
-            model: sections.discover?.popularApps ?? null
-            maxRows: 4
-            onTapped: record => sections.openItem(record)
-            onDownload: record => sections.downloadItem(record)
-        }
-    }
-
-    // 4. Middle banners.
-    DV_BannerSlider {
-        objectName: "middleSlider"
-        visible: (sections.discover?.middleSlides.count ?? 0) > 0
-        x: 32
-        width: sections.contentWidth
-        slides: sections.discover?.middleSlides ?? null
-        reduceMotion: AppearanceManager.reduceMotion
-    }
-
-    // 5. Application collections: one row when they fit, else a carousel over the
-    // page's full width.
-    Column {
-        objectName: "appCollectionsSection"
-        readonly property bool oneRow: DiscoverLayout.appCollectionsFitOneRow(sections.contentWidth,
-                                                                              (sections.discover?.appCollections.count ?? 0))
-        visible: (sections.discover?.appCollections.count ?? 0) > 0
+    // 3.–9., once asked for: a column of their own whose height is theirs alone, left out of the
+    // page's spacing while it holds nothing to show.
+    Loader {
+        id: restLoader
+        objectName: "discoverRest"
+        visible: (item?.height ?? 0) > 0
         width: sections.width
-        spacing: 14
-        DV_SectionHeader {
-            x: 32
-            width: sections.contentWidth
-            title: "مجموعه‌های برنامه"
-        }
-        DV_FillGrid {
-            visible: parent.oneRow
-            x: 32
-            width: sections.contentWidth
-            model: parent.oneRow ? sections.discover?.appCollections ?? null : null
-            minItemWidth: 200
-            spacing: 16
-            maxRows: 1
-            delegate: DV_CollectionCard {}
-            onItemClicked: record => sections.openCollection(record)
-        }
-        HCarousel {
-            visible: !parent.oneRow
+        asynchronous: sections.gradual
+        active: sections.restWanted
+        sourceComponent: Column {
             width: sections.width
-            model: parent.oneRow ? null : sections.discover?.appCollections ?? null
-            itemWidth: 216
-            itemHeight: 300
-            spacing: 16
-            delegate: DV_CollectionCard {}
-            onItemClicked: record => sections.openCollection(record)
-        }
-    }
+            spacing: 44
 
-    // 6. Newest applications.
-    DV_Section {
-        objectName: "newestSection"
-        visible: (sections.discover?.newestApps.count ?? 0) > 0
-        x: 32
-        width: sections.contentWidth
-        title: "تازه‌ترین برنامه‌ها"
-        hasViewAll: true
-        onViewAll: AppState.select("apps")
-        DV_FillGrid {
-            width: parent.width
-            model: sections.discover?.newestApps ?? null
-            minItemWidth: 150
-            spacing: 12
-            maxRows: 2
-            delegate: DV_AppTile {}
-            onItemClicked: record => sections.openItem(record)
-        }
-    }
+            // 3. Popular applications.
+            DV_Section {
+                objectName: "popularSection"
+                visible: (sections.discover?.popularApps.count ?? 0) > 0
+                x: 32
+                width: sections.contentWidth
+                title: "پرطرفدار‌ترین برنامه‌ها"
+                hasViewAll: true
+                onViewAll: AppState.select("apps")
+                DV_ChartGrid {
+                    width: parent.width
+                    model: sections.discover?.popularApps ?? null
+                    maxRows: 4
+                    onTapped: record => sections.openItem(record)
+                    onDownload: record => sections.downloadItem(record)
+                }
+            }
 
-    // 7. Games.
-    DV_GamesBand {
-        visible: sections.discover?.showsGamesBand ?? false
-        x: 32
-        width: sections.contentWidth
-        contentWidth: DiscoverLayout.gamesBandWidth(sections.contentWidth)
-        posters: sections.discover?.posterGames ?? null
-        chart: sections.discover?.chartGames ?? null
-        collections: sections.discover?.gameCollections ?? null
-        onViewAll: AppState.select("games")
-        onTapped: record => sections.openItem(record)
-        onDownload: record => sections.downloadItem(record)
-        onOpenCollection: record => sections.openCollection(record)
-    }
+            // 4. Middle banners.
+            DV_BannerSlider {
+                objectName: "middleSlider"
+                visible: (sections.discover?.middleSlides.count ?? 0) > 0
+                x: 32
+                width: sections.contentWidth
+                slides: sections.discover?.middleSlides ?? null
+                reduceMotion: AppearanceManager.reduceMotion
+            }
 
-    // 8. Videos.
-    DV_Section {
-        objectName: "videosSection"
-        visible: (sections.discover?.videos.count ?? 0) > 0
-        x: 32
-        width: sections.contentWidth
-        title: "ویدیو‌های آموزشی"
-        DV_FillGrid {
-            width: parent.width
-            model: sections.discover?.videos ?? null
-            minItemWidth: 230
-            spacing: 16
-            maxRows: 1
-            delegate: DV_VideoTile {}
-        }
-    }
+            // 5. Application collections: one row when they fit, else a carousel over the
+            // page's full width.
+            Column {
+                objectName: "appCollectionsSection"
+                readonly property bool oneRow: DiscoverLayout.appCollectionsFitOneRow(sections.contentWidth,
+                                                                                      (sections.discover?.appCollections.count ?? 0))
+                visible: (sections.discover?.appCollections.count ?? 0) > 0
+                width: sections.width
+                spacing: 14
+                DV_SectionHeader {
+                    x: 32
+                    width: sections.contentWidth
+                    title: "مجموعه‌های برنامه"
+                }
+                DV_FillGrid {
+                    visible: parent.oneRow
+                    x: 32
+                    width: sections.contentWidth
+                    model: parent.oneRow ? sections.discover?.appCollections ?? null : null
+                    minItemWidth: 200
+                    spacing: 16
+                    maxRows: 1
+                    delegate: DV_CollectionCard {}
+                    onItemClicked: record => sections.openCollection(record)
+                }
+                HCarousel {
+                    visible: !parent.oneRow
+                    width: sections.width
+                    model: parent.oneRow ? null : sections.discover?.appCollections ?? null
+                    itemWidth: 216
+                    itemHeight: 300
+                    spacing: 16
+                    delegate: DV_CollectionCard {}
+                    onItemClicked: record => sections.openCollection(record)
+                }
+            }
 
-    // 9. Readings.
-    DV_Section {
-        objectName: "readingsSection"
-        visible: sections.discover?.hasReadings ?? false
-        x: 32
-        width: sections.contentWidth
-        title: "خواندنی‌ها"
-        DV_Reading {
-            width: parent.width
-            lead: sections.discover?.leadArticle ?? ({})
-            rest: sections.discover?.furtherArticles ?? null
+            // 6. Newest applications.
+            DV_Section {
+                objectName: "newestSection"
+                visible: (sections.discover?.newestApps.count ?? 0) > 0
+                x: 32
+                width: sections.contentWidth
+                title: "تازه‌ترین برنامه‌ها"
+                hasViewAll: true
+                onViewAll: AppState.select("apps")
+                DV_FillGrid {
+                    width: parent.width
+                    model: sections.discover?.newestApps ?? null
+                    minItemWidth: 150
+                    spacing: 12
+                    maxRows: 2
+                    delegate: DV_AppTile {}
+                    onItemClicked: record => sections.openItem(record)
+                }
+            }
+
+            // 7. Games.
+            DV_GamesBand {
+                visible: sections.discover?.showsGamesBand ?? false
+                x: 32
+                width: sections.contentWidth
+                contentWidth: DiscoverLayout.gamesBandWidth(sections.contentWidth)
+                posters: sections.discover?.posterGames ?? null
+                chart: sections.discover?.chartGames ?? null
+                collections: sections.discover?.gameCollections ?? null
+                onViewAll: AppState.select("games")
+                onTapped: record => sections.openItem(record)
+                onDownload: record => sections.downloadItem(record)
+                onOpenCollection: record => sections.openCollection(record)
+            }
+
+            // 8. Videos.
+            DV_Section {
+                objectName: "videosSection"
+                visible: (sections.discover?.videos.count ?? 0) > 0
+                x: 32
+                width: sections.contentWidth
+                title: "ویدیو‌های آموزشی"
+                DV_FillGrid {
+                    width: parent.width
+                    model: sections.discover?.videos ?? null
+                    minItemWidth: 230
+                    spacing: 16
+                    maxRows: 1
+                    delegate: DV_VideoTile {}
+                }
+            }
+
+            // 9. Readings.
+            DV_Section {
+                objectName: "readingsSection"
+                visible: sections.discover?.hasReadings ?? false
+                x: 32
+                width: sections.contentWidth
+                title: "خواندنی‌ها"
+                DV_Reading {
+                    width: parent.width
+                    lead: sections.discover?.leadArticle ?? ({})
+                    rest: sections.discover?.furtherArticles ?? null
+                }
+            }
         }
     }
 }

@@ -14,13 +14,22 @@ Item {
 
     readonly property real contentWidth: DiscoverLayout.contentWidth(width)
     // The main window's controller: the sections are made once its window has drawn its first
-    // frame, a slice at a time between frames, and the skeleton shows until they are all there.
-    // None: at once, in one step.
+    // frame, a slice at a time between frames, and the skeleton shows until the top of the page
+    // (the title, the top banners and the picks) is there; the sections under it follow, also a
+    // slice at a time, while it is shown. None: all at once, in one step.
     property MainWindowController controller
     // Set once the sections are asked for; kept (a reload that fails keeps them).
     property bool sectionsMade: false
-    // The sections are all made.
+    // The top of the page is made (and shown in place of the skeleton).
     readonly property bool sectionsReady: sections.status === Loader.Ready
+    // Every section is made.
+    readonly property bool sectionsComplete: sectionsReady && (sections.item as DV_Sections)?.complete === true
+    onSectionsReadyChanged: {
+        // Asked for once the top is made, so that the top's slices come first.
+        const made = sections.item as DV_Sections
+        if (sectionsReady && made)
+            made.restWanted = true
+    }
     readonly property bool sectionsDue: page.screen === DiscoverPage.Page
                                         && (!controller || controller.firstFrameShown)
     onSectionsDueChanged: {
@@ -33,11 +42,13 @@ Item {
     }
     onSectionsMadeChanged: {
         if (sectionsMade && !sections.item)
-            sections.setSource("DV_Sections.qml", { discover: page })
+            sections.setSource("DV_Sections.qml", { discover: page, gradual: sections.asynchronous })
     }
-    // The first load has ended (the catalogue or the placeholder is shown).
+    // The first load has ended: the placeholder is shown, or the page with all its sections.
     readonly property bool ready: page.screen === DiscoverPage.ConnectionPlaceholder
-                                  || (page.screen === DiscoverPage.Page && sectionsReady)
+                                  || (page.screen === DiscoverPage.Page && sectionsComplete)
+    // The page shows its catalogue (the sections under its top may still be being made).
+    readonly property bool pageShown: page.screen === DiscoverPage.Page && sectionsReady
 
     DiscoverPage {
         id: page

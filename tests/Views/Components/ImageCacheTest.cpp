@@ -2,12 +2,14 @@
 #include "StandInService.h"
 #include "TestSupport.h"
 #include "Views/Components/RemoteImageView.h"
+#include "Views/Components/SoftBlur.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 #include <QTemporaryDir>
 
 namespace {
@@ -212,4 +214,70 @@ TEST(RemoteImageView, ANewUrlNeverShowsThePreviousPicture) {
     view.setUrl(QString());
     EXPECT_FALSE(view.hasImage());
     EXPECT_FALSE(view.loading());
+}
+
+namespace {
+// A view of the wash of `url` (in `cache`'s memory) in a box of 200 × 150.
+struct WashView {
+    WashView(ImageCache &cache, const QString &url, const QRectF &frame) {
+        view.setCache(&cache);
+        view.setSize(QSizeF(200, 150));
+        view.setBlurRadius(24);
+        view.setSaturation(1.6);
+        view.setFrame(frame);
+        view.componentComplete();
+        view.setUrl(url);
+    }
+    QImage painted() {
+        QImage out(200, 150, QImage::Format_ARGB32_Premultiplied);
+        out.fill(Qt::transparent);
+        QPainter painter(&out);
+        view.paint(&painter);
+        return out;
+    }
+    BlurredImageView view;
+};
+
+bool blank(const QImage &image) {
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                return false;
+    return true;
+}
+} // namespace
+
+// The wash is made off the main thread: the view is busy until it is in, and a frame changed while
+// it was made ends in the wash of the latest frame, as a view given that frame from the start.
+TEST(BlurredImageView, IsBusyUntilTheWashOfItsLatestFrameIsIn) {
+    QTemporaryDir dir;
+    ImageCache::Options options;
+    options.directory = dir.path();
+    ImageCache cache(options);
+    QImage picture(64, 48, QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, QColor(x * 4, y * 5, 160));
+    const QString url = QStringLiteral("https://media.example/logo.png");
+    cache.store(QUrl(url), picture, QByteArray());
+
+    WashView changed(cache, url, QRectF(0, -40, 120, 120));
+    ASSERT_TRUE(changed.view.hasImage()); // from memory, at once
+    EXPECT_TRUE(changed.view.busy());
+    EXPECT_TRUE(blank(changed.painted()));
+    // The first wash starts on the next turn of the event loop; the frame changes after it.
+    QCoreApplication::processEvents();
+    changed.view.setFrame(QRectF(0, -60, 260, 260));
+    EXPECT_TRUE(changed.view.busy());
+    ASSERT_TRUE(waitUntil([&] { return !changed.view.busy(); }, 10000));
+
+    WashView direct(cache, url, QRectF(0, -60, 260, 260));
+    ASSERT_TRUE(waitUntil([&] { return !direct.view.busy(); }, 10000));
+    const QImage painted = changed.painted();
+    EXPECT_FALSE(blank(painted));
+    EXPECT_EQ(painted, direct.painted());
+
+    changed.view.setUrl(QString());
+    EXPECT_FALSE(changed.view.busy());
+    EXPECT_TRUE(blank(changed.painted()));
 }

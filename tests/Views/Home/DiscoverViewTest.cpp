@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -35,6 +36,22 @@ QList<QQuickItem *> findAll(QQuickItem *root, const QString &name) {
         out << findAll(child, name);
     return out;
 }
+
+// Calls `changed` as a QML property of an object changes, in the same step.
+class PropertySpy : public QObject {
+    Q_OBJECT
+public:
+    PropertySpy(const QQmlProperty &property, std::function<void()> changed)
+        : m_changed(std::move(changed)) {
+        property.connectNotifySignal(this, SLOT(notify()));
+    }
+
+private slots:
+    void notify() { m_changed(); }
+
+private:
+    std::function<void()> m_changed;
+};
 
 class DiscoverViewTest : public ::testing::Test {
 protected:
@@ -128,15 +145,32 @@ TEST_F(DiscoverViewTest, TheSectionsWaitForTheWindowsFirstFrame) {
     EXPECT_TRUE(findAll(inWindow.get(), "discoverPage").isEmpty());
     EXPECT_TRUE(findAll(inWindow.get(), "pickCard").isEmpty());
 
-    // Once it is: the sections are not made in the same step, the skeleton shows until they are
-    // all there, and then goes.
+    // Once it is: the sections are not made in the same step, the skeleton shows until the top
+    // of the page is there, and then goes; the sections under it come after, and the page is
+    // ready (the window's first screen whole) once they are all there.
+    bool topAlone = false;
+    bool skeletonWhenShown = true;
+    bool readyWhenShown = true;
+    QQmlProperty shown(inWindow.get(), QStringLiteral("pageShown"));
+    PropertySpy spy(shown, [&] {
+        if (!shown.read().toBool())
+            return;
+        topAlone = !findAll(inWindow.get(), "pickCard").isEmpty() &&
+                   findAll(inWindow.get(), "popularSection").isEmpty() &&
+                   findAll(inWindow.get(), "gamesBand").isEmpty();
+        skeletonWhenShown = skeletonShown();
+        readyWhenShown = QQmlProperty::read(inWindow.get(), "ready").toBool();
+    });
     controller.setFirstFrameShown(true);
     EXPECT_FALSE(QQmlProperty::read(inWindow.get(), "ready").toBool());
     EXPECT_TRUE(skeletonShown());
     ASSERT_TRUE(waitUntil([&] { return QQmlProperty::read(inWindow.get(), "ready").toBool(); }, 20000));
+    EXPECT_TRUE(topAlone) << "the page was shown only once every section was made";
+    EXPECT_FALSE(skeletonWhenShown);
+    EXPECT_FALSE(readyWhenShown);
     EXPECT_FALSE(skeletonShown());
-    EXPECT_FALSE(findAll(inWindow.get(), "discoverPage").isEmpty());
-    EXPECT_FALSE(findAll(inWindow.get(), "pickCard").isEmpty());
+    for (const char *name : {"discoverPage", "pickCard", "popularSection", "gamesBand", "readingsSection"})
+        EXPECT_FALSE(findAll(inWindow.get(), name).isEmpty()) << name;
     inWindow.reset();
 }
 
@@ -305,3 +339,5 @@ TEST_F(DiscoverViewTest, AChartRowNeverCutsTheSize) {
     EXPECT_GE(inMeta.left(), 0);
     EXPECT_LE(inMeta.right(), meta->width() + 0.5);
 }
+
+#include "DiscoverViewTest.moc"
