@@ -8,6 +8,10 @@
 // creates a task (suspended), registers whatever it needs under the task's identifier, then
 // resumes it; cancel() stops a task, and its completion then reports a cancellation.
 //
+// The body reaches the delegate as it comes while the transfer is fast. A slow one (below 16 MiB a
+// second) has its bytes gathered and handed over a few times a second, each about a quarter second
+// after it came at most, so that a server's every small send does not wake the session's threads.
+//
 // The body of an error answer (400 and up) is skipped, for a few seconds in all at most.
 //
 // Redirects (301, 302, 303, 307, 308 with a Location) are followed by the session itself, at most

@@ -121,10 +121,13 @@ void DownloadService::startStallTimerIfNeeded() {
     m_stallTimer = new QTimer(this);
     m_stallTimer->setInterval(std::max(1, int(m_deps.stallCheckInterval * 1000)));
     connect(m_stallTimer, &QTimer::timeout, this, &DownloadService::checkStalls);
-    m_stallTimer->start();
+    // While progress is looked at, the looks run the check (lookAtProgress).
+    if (!m_progressPace || !m_progressPace->isActive())
+        m_stallTimer->start();
 }
 
 void DownloadService::checkStalls() {
+    m_sinceStallCheck.start();
     if (activeCount() == 0) {
         if (m_stallTimer) {
             m_stallTimer->stop();

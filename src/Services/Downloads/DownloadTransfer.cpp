@@ -10,7 +10,6 @@
 #include "Services/Downloads/DownloadPersistence.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QNetworkCookie>
@@ -37,15 +36,6 @@ std::optional<qint64> parseStartFromContentRange(const QString &value) {
     if (!ok || start < 0)
         return std::nullopt;
     return start;
-}
-
-qint64 progressClockMs() {
-    static const QElapsedTimer clock = [] {
-        QElapsedTimer t;
-        t.start();
-        return t;
-    }();
-    return clock.elapsed();
 }
 
 // Every way the restarts run out: the answers to the resumes were not the rest of the bytes
@@ -392,6 +382,68 @@ void DownloadService::handleProgress(const QUuid &id, const TaskContext::Counts 
     changed(id);
 }
 
+void DownloadService::watchProgress(int taskId, const std::shared_ptr<TaskContext> &ctx) {
+    handOverProgress(taskId, *ctx);
+    ctx->emptyLooks = 0;
+    m_progressWatched.insert(taskId, ctx);
+    if (!m_progressPace) {
+        m_progressPace = new QTimer(this);
+        m_progressPace->setInterval(TaskContext::kProgressPaceMs);
+        connect(m_progressPace, &QTimer::timeout, this, &DownloadService::lookAtProgress);
+    }
+    if (m_progressPace->isActive())
+        return;
+    m_progressPace->start();
+    // The looks carry the stall check meanwhile: one timer wakes the main thread, not two.
+    if (m_stallTimer)
+        m_stallTimer->stop();
+}
+
+void DownloadService::lookAtProgress() {
+    for (auto it = m_progressWatched.begin(); it != m_progressWatched.end();) {
+        TaskContext &ctx = **it;
+        if (handOverProgress(it.key(), ctx)) {
+            ctx.emptyLooks = 0;
+            ++it;
+            continue;
+        }
+        // A server that sends every other look's worth is still looked at; after two looks with
+        // nothing new, the next bytes hand the counts over themselves.
+        if (++ctx.emptyLooks < 2) {
+            ++it;
+            continue;
+        }
+        ctx.progressWatched.store(false);
+        // Bytes that came just before the flag was cleared are handed over here.
+        if (handOverProgress(it.key(), ctx)) {
+            ctx.progressWatched.store(true);
+            ctx.emptyLooks = 0;
+            ++it;
+            continue;
+        }
+        it = m_progressWatched.erase(it);
+    }
+    const qint64 checkEveryMs = std::max(1, int(m_deps.stallCheckInterval * 1000));
+    if (!m_sinceStallCheck.isValid() ||
+        m_sinceStallCheck.elapsed() + TaskContext::kProgressPaceMs / 2 >= checkEveryMs)
+        checkStalls();
+    if (m_progressWatched.isEmpty()) {
+        m_progressPace->stop();
+        if (m_stallTimer)
+            m_stallTimer->start();
+    }
+}
+
+bool DownloadService::handOverProgress(int taskId, TaskContext &ctx) {
+    const TaskContext::Counts counts = ctx.latest();
+    if (counts.received == ctx.handedReceived)
+        return false;
+    ctx.handedReceived = counts.received;
+    if (m_taskByItem.value(ctx.itemID, -1) == taskId)
+        handleProgress(ctx.itemID, counts);
+    return true;
+}
+
 void DownloadService::handleWaitingForNetwork(const QUuid &id) {
     Item *item = find(id);
     if (!item || !item->state.isDownloading())
@@ -586,45 +638,10 @@ void DownloadService::transferDidReceiveData(int taskId, const QByteArray &chunk
     }
     ctx->receivedBytes += chunk.size();
     ctx->setLatest({ctx->receivedBytes, ctx->totalBytes, Clock::now()});
-    if (ctx->progressQueued.load())
-        return; // the waiting hand-over will carry these counts
-    const qint64 now = progressClockMs();
-    if (ctx->lastProgressPostMs >= 0 && now - ctx->lastProgressPostMs < TaskContext::kProgressPaceMs) {
-        // Held back, and handed over when the pace allows: a server that falls silent after this
-        // chunk must not leave the item showing fewer bytes than the partial file holds.
-        const qint64 delay = ctx->lastProgressPostMs + TaskContext::kProgressPaceMs - now;
-        ctx->lastProgressPostMs += TaskContext::kProgressPaceMs;
-        ctx->progressQueued.store(true);
-        ctx->progressDelayed.store(true);
+    // The main thread looks at the counts already, or is asked to now.
+    if (!ctx->progressWatched.exchange(true))
         QMetaObject::invokeMethod(
-            this,
-            [this, ctx, taskId, delay] {
-                QTimer::singleShot(delay, this, [this, ctx, taskId] {
-                    if (!ctx->progressDelayed.exchange(false))
-                        return; // the transfer ended, and its outcome carried these counts
-                    ctx->progressQueued.store(false);
-                    if (m_taskByItem.value(ctx->itemID, -1) == taskId)
-                        handleProgress(ctx->itemID, ctx->latest());
-                });
-            },
-            Qt::QueuedConnection);
-        return;
-    }
-    ctx->lastProgressPostMs = now;
-    postProgress(ctx);
-}
-
-// Queues one progress hand-over unless one is waiting already; it reads the counts when it runs.
-void DownloadService::postProgress(const std::shared_ptr<TaskContext> &ctx) {
-    if (ctx->progressQueued.exchange(true))
-        return;
-    QMetaObject::invokeMethod(
-        this,
-        [this, ctx] {
-            ctx->progressQueued.store(false);
-            handleProgress(ctx->itemID, ctx->latest());
-        },
-        Qt::QueuedConnection);
+            this, [this, ctx, taskId] { watchProgress(taskId, ctx); }, Qt::QueuedConnection);
 }
 
 void DownloadService::transferIsWaitingForConnectivity(int taskId) {
@@ -644,17 +661,14 @@ void DownloadService::transferDidComplete(int taskId, const std::optional<Transf
     ctx->writeBehind.reset();
     if (ctx->file)
         ctx->file->close();
-    // The last counts reach the item before the outcome does.
-    if (ctx->progressDelayed.load()) {
-        // The paced hand-over would come after the outcome: the counts go now instead.
-        QMetaObject::invokeMethod(
-            this,
-            [this, ctx] {
-                if (ctx->progressDelayed.exchange(false))
-                    handleProgress(ctx->itemID, ctx->latest());
-            },
-            Qt::QueuedConnection);
-    }
+    // The last counts reach the item before the outcome does, and the main thread stops looking.
+    QMetaObject::invokeMethod(
+        this,
+        [this, ctx, taskId] {
+            handOverProgress(taskId, *ctx);
+            m_progressWatched.remove(taskId);
+        },
+        Qt::QueuedConnection);
     const QUuid id = ctx->itemID;
     // The outcome belongs to the item only while this is still its transfer: a pause that
     // already took effect, or a newer transfer of the same item, makes it stale.

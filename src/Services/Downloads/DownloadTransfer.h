@@ -8,7 +8,8 @@
 // counts lock the counts handed to the main thread. Where both the store's and the stop lock are
 // held (markStopped), the store's lock comes first. Every other context field is set on
 // the main thread before the context is registered and afterwards touched only on the transfer
-// thread, which runs one callback at a time.
+// thread, which runs one callback at a time, except the few the main thread's look at the progress
+// keeps for itself (marked).
 
 #include "Platform/FileSync.h"
 
@@ -80,10 +81,10 @@ public:
     qint64 totalBytes = 0;
     // The counts the main thread shows, with the time their last byte came in: the speed and the
     // silence are measured on the transfer's own clock, however late a busy main thread takes
-    // them. At most one progress hand-over waits for the main thread at a time, and it takes the
-    // counts as they are when it runs; hand-overs are at least kProgressPaceMs apart, and the last
-    // counts always follow before the transfer's outcome. Counts held back by the pace are handed
-    // over once it allows, even if no further byte comes.
+    // them. The main thread takes the counts as they are when it looks: while they change it
+    // looks every kProgressPaceMs (one timer for every transfer); after two looks in a row that
+    // find them as they were it stops looking, and the next bytes then hand them over at once,
+    // with one queued call. The last counts always follow before the transfer's outcome.
     struct Counts {
         qint64 received = 0;
         qint64 total = 0;
@@ -97,10 +98,14 @@ public:
         QMutexLocker lock(&m_countsLock);
         m_latest = counts;
     }
-    std::atomic<bool> progressQueued{false};
-    std::atomic<bool> progressDelayed{false}; // a paced hand-over is waiting for its time
-    qint64 lastProgressPostMs = -1;           // transfer thread only
-    static constexpr qint64 kProgressPaceMs = 16;
+    // Whether the main thread looks at the counts (or has been asked to): set by the transfer
+    // thread when bytes come, cleared by the main thread when a look finds nothing new.
+    std::atomic<bool> progressWatched{false};
+    // Main thread only: the count last handed to the item (0: none; counts are set only once
+    // bytes came, so a transfer that got none hands nothing over, which would re-arm the retries).
+    qint64 handedReceived = 0;
+    int emptyLooks = 0; // main thread only: looks in a row that found nothing new
+    static constexpr int kProgressPaceMs = 250;
     std::optional<HeaderError> headerError;
     std::optional<QString> suggestedFilename;
 
