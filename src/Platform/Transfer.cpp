@@ -21,10 +21,11 @@ namespace {
 // into one buffer of this size.
 constexpr qint64 kReadBufferSize = 256 * 1024;
 // A transfer slower than this over the last kRateWindowMs gathers its bytes instead: Qt may hold
-// up to kGatherReadBufferSize of them, and they are read once half of that waits or kGatherMs
-// after the first of them came. Read as they come, every piece the server sends would wake this
-// thread and, once read, Qt's network thread a second time; gathered, both are woken a few times
-// a second.
+// up to kGatherReadBufferSize of them, and they are read once half of that waits, or with the
+// first piece that comes kGatherMs or more after the first of them, or, if none does, kGatherMs
+// later still. Read as they come, every piece the server sends would wake Qt's network thread a
+// second time (to be told the reply has room again) and the delegate would write each; gathered,
+// that happens a few times a second, and no timer wakes a transfer whose bytes keep coming.
 constexpr qint64 kGatherBelowBytesPerSecond = 16 * 1024 * 1024;
 constexpr qint64 kGatherReadBufferSize = 2 * 1024 * 1024;
 constexpr int kGatherMs = 250;
@@ -264,9 +265,10 @@ private:
         QNetworkReply *reply = nullptr;
         QTimer *idleTimer = nullptr;
         QElapsedTimer sinceActivity;
-        // Whether the bytes are gathered (the transfer is slow), the timer that ends a gathering,
-        // and the bytes read since the speed was last measured.
+        // Whether the bytes are gathered (the transfer is slow), since when bytes wait, the timer
+        // that ends a gathering no piece ended, and the bytes read since the speed was measured.
         bool gathering = false;
+        QElapsedTimer waitingSince;
         QTimer *gatherTimer = nullptr;
         QElapsedTimer rateWindow;
         qint64 rateWindowBytes = 0;
@@ -525,12 +527,15 @@ void TransferWorker::onReadyRead(int id) {
     }
     if (it->held)
         return; // read once released
-    if (!it->gathering || reply->bytesAvailable() >= kGatherReadBufferSize / 2) {
+    if (!it->gathering || reply->bytesAvailable() >= kGatherReadBufferSize / 2 ||
+        (it->waitingSince.isValid() && it->waitingSince.elapsed() >= kGatherMs)) {
         deliver(id);
         return;
     }
-    if (!it->gatherTimer->isActive())
-        it->gatherTimer->start(kGatherMs);
+    if (!it->waitingSince.isValid()) {
+        it->waitingSince.start();
+        it->gatherTimer->start(2 * kGatherMs);
+    }
 }
 
 void TransferWorker::release(int id) {
@@ -559,6 +564,7 @@ void TransferWorker::deliver(int id) {
         if (it == m_live.end() || it->refused || it->held)
             return;
         it->gatherTimer->stop();
+        it->waitingSince.invalidate();
         const qint64 n = it->reply->read(m_buffer.data(), m_buffer.size());
         if (n <= 0) {
             measureRate(*it, delivered);

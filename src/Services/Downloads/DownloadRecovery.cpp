@@ -121,13 +121,10 @@ void DownloadService::startStallTimerIfNeeded() {
     m_stallTimer = new QTimer(this);
     m_stallTimer->setInterval(std::max(1, int(m_deps.stallCheckInterval * 1000)));
     connect(m_stallTimer, &QTimer::timeout, this, &DownloadService::checkStalls);
-    // While progress is looked at, the looks run the check (lookAtProgress).
-    if (!m_progressPace || !m_progressPace->isActive())
-        m_stallTimer->start();
+    m_stallTimer->start();
 }
 
 void DownloadService::checkStalls() {
-    m_sinceStallCheck.start();
     if (activeCount() == 0) {
         if (m_stallTimer) {
             m_stallTimer->stop();
@@ -136,6 +133,8 @@ void DownloadService::checkStalls() {
         }
         return;
     }
+    // Counts the pace held back are taken in first: a silence is measured from their last byte.
+    takeInWaitingProgress();
     const auto now = Clock::now();
     for (Item &item : m_tasks) {
         if (!item.state.isDownloading() || !(item.bytesPerSecond > 0))

@@ -217,12 +217,11 @@ private:
     void restartFromZero(const QUuid &id);
     void refreshURLAndContinue(const QUuid &id);
     void post(std::function<void(DownloadService *)> operation);
-    // Progress: the main thread looks at a transfer's counts while they change (see
-    // DownloadTaskContext::Counts). handOverProgress() hands them to the item when they changed
-    // and says whether they had.
-    void watchProgress(int taskId, const std::shared_ptr<TaskContext> &ctx);
-    void lookAtProgress();
-    bool handOverProgress(int taskId, TaskContext &ctx);
+    // Progress (see DownloadTaskContext::Counts): hands a transfer's counts to its item when they
+    // changed and, unless `evenBeforeThePace`, the last hand-over is kProgressPaceMs ago;
+    // takeInWaitingProgress() does so for every running transfer.
+    void handOverProgress(int taskId, TaskContext &ctx, bool evenBeforeThePace = false);
+    void takeInWaitingProgress();
 
     // TransferDelegate, on the transfer thread.
     ResponseDisposition transferDidReceiveResponse(int taskId, const TransferResponse &response) override;
@@ -304,11 +303,6 @@ private:
     QHash<QUuid, int> m_linkRefreshes;
     QHash<QUuid, int> m_restartsFromZero;
     QTimer *m_stallTimer = nullptr;
-    // The transfers whose counts the main thread looks at, and the pace it looks at them.
-    QHash<int, std::shared_ptr<TaskContext>> m_progressWatched;
-    QTimer *m_progressPace = nullptr;
-    // Since the last stall check: while the progress is looked at, the looks run the check.
-    QElapsedTimer m_sinceStallCheck;
     QHash<QUuid, int> m_taskByItem;
     // The time (on the transfer thread's clock) and count of the last speed sample.
     QHash<QUuid, std::pair<Clock::time_point, qint64>> m_lastProgressTick;

@@ -10,6 +10,7 @@
 #include "Services/Downloads/DownloadPersistence.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QNetworkCookie>
@@ -36,6 +37,16 @@ std::optional<qint64> parseStartFromContentRange(const QString &value) {
     if (!ok || start < 0)
         return std::nullopt;
     return start;
+}
+
+// The clock of the progress hand-overs' pace, in milliseconds.
+qint64 progressClockMs() {
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
 }
 
 // Every way the restarts run out: the answers to the resumes were not the rest of the bytes
@@ -382,66 +393,26 @@ void DownloadService::handleProgress(const QUuid &id, const TaskContext::Counts 
     changed(id);
 }
 
-void DownloadService::watchProgress(int taskId, const std::shared_ptr<TaskContext> &ctx) {
-    handOverProgress(taskId, *ctx);
-    ctx->emptyLooks = 0;
-    m_progressWatched.insert(taskId, ctx);
-    if (!m_progressPace) {
-        m_progressPace = new QTimer(this);
-        m_progressPace->setInterval(TaskContext::kProgressPaceMs);
-        connect(m_progressPace, &QTimer::timeout, this, &DownloadService::lookAtProgress);
-    }
-    if (m_progressPace->isActive())
-        return;
-    m_progressPace->start();
-    // The looks carry the stall check meanwhile: one timer wakes the main thread, not two.
-    if (m_stallTimer)
-        m_stallTimer->stop();
-}
-
-void DownloadService::lookAtProgress() {
-    for (auto it = m_progressWatched.begin(); it != m_progressWatched.end();) {
-        TaskContext &ctx = **it;
-        if (handOverProgress(it.key(), ctx)) {
-            ctx.emptyLooks = 0;
-            ++it;
-            continue;
-        }
-        // A server that sends every other look's worth is still looked at; after two looks with
-        // nothing new, the next bytes hand the counts over themselves.
-        if (++ctx.emptyLooks < 2) {
-            ++it;
-            continue;
-        }
-        ctx.progressWatched.store(false);
-        // Bytes that came just before the flag was cleared are handed over here.
-        if (handOverProgress(it.key(), ctx)) {
-            ctx.progressWatched.store(true);
-            ctx.emptyLooks = 0;
-            ++it;
-            continue;
-        }
-        it = m_progressWatched.erase(it);
-    }
-    const qint64 checkEveryMs = std::max(1, int(m_deps.stallCheckInterval * 1000));
-    if (!m_sinceStallCheck.isValid() ||
-        m_sinceStallCheck.elapsed() + TaskContext::kProgressPaceMs / 2 >= checkEveryMs)
-        checkStalls();
-    if (m_progressWatched.isEmpty()) {
-        m_progressPace->stop();
-        if (m_stallTimer)
-            m_stallTimer->start();
-    }
-}
-
-bool DownloadService::handOverProgress(int taskId, TaskContext &ctx) {
+void DownloadService::handOverProgress(int taskId, TaskContext &ctx, bool evenBeforeThePace) {
+    const qint64 now = progressClockMs();
+    const qint64 last = ctx.lastHandOverMs.load();
+    if (!evenBeforeThePace && last >= 0 && now - last < TaskContext::kProgressPaceMs)
+        return; // the next hand-over, the stall check or the outcome takes the counts
     const TaskContext::Counts counts = ctx.latest();
     if (counts.received == ctx.handedReceived)
-        return false;
+        return;
     ctx.handedReceived = counts.received;
+    ctx.lastHandOverMs.store(now);
     if (m_taskByItem.value(ctx.itemID, -1) == taskId)
         handleProgress(ctx.itemID, counts);
-    return true;
+}
+
+void DownloadService::takeInWaitingProgress() {
+    // A copy: the item's change may start or stop another transfer.
+    const QHash<QUuid, int> running = m_taskByItem;
+    for (const int taskId : running)
+        if (const auto ctx = m_ioStore.context(taskId))
+            handOverProgress(taskId, *ctx);
 }
 
 void DownloadService::handleWaitingForNetwork(const QUuid &id) {
@@ -638,10 +609,19 @@ void DownloadService::transferDidReceiveData(int taskId, const QByteArray &chunk
     }
     ctx->receivedBytes += chunk.size();
     ctx->setLatest({ctx->receivedBytes, ctx->totalBytes, Clock::now()});
-    // The main thread looks at the counts already, or is asked to now.
-    if (!ctx->progressWatched.exchange(true))
-        QMetaObject::invokeMethod(
-            this, [this, ctx, taskId] { watchProgress(taskId, ctx); }, Qt::QueuedConnection);
+    // Sooner than the pace allows, the counts wait (see DownloadTaskContext::Counts).
+    const qint64 last = ctx->lastHandOverMs.load();
+    if (last >= 0 && progressClockMs() - last < TaskContext::kProgressPaceMs)
+        return;
+    if (ctx->handOverQueued.exchange(true))
+        return; // the waiting hand-over takes these counts
+    QMetaObject::invokeMethod(
+        this,
+        [this, ctx, taskId] {
+            ctx->handOverQueued.store(false);
+            handOverProgress(taskId, *ctx);
+        },
+        Qt::QueuedConnection);
 }
 
 void DownloadService::transferIsWaitingForConnectivity(int taskId) {
@@ -661,14 +641,9 @@ void DownloadService::transferDidComplete(int taskId, const std::optional<Transf
     ctx->writeBehind.reset();
     if (ctx->file)
         ctx->file->close();
-    // The last counts reach the item before the outcome does, and the main thread stops looking.
+    // The last counts reach the item before the outcome does.
     QMetaObject::invokeMethod(
-        this,
-        [this, ctx, taskId] {
-            handOverProgress(taskId, *ctx);
-            m_progressWatched.remove(taskId);
-        },
-        Qt::QueuedConnection);
+        this, [this, ctx, taskId] { handOverProgress(taskId, *ctx, true); }, Qt::QueuedConnection);
     const QUuid id = ctx->itemID;
     // The outcome belongs to the item only while this is still its transfer: a pause that
     // already took effect, or a newer transfer of the same item, makes it stale.

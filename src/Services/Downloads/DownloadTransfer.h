@@ -8,8 +8,8 @@
 // counts lock the counts handed to the main thread. Where both the store's and the stop lock are
 // held (markStopped), the store's lock comes first. Every other context field is set on
 // the main thread before the context is registered and afterwards touched only on the transfer
-// thread, which runs one callback at a time, except the few the main thread's look at the progress
-// keeps for itself (marked).
+// thread, which runs one callback at a time, except the one the progress hand-over keeps for
+// the main thread (marked).
 
 #include "Platform/FileSync.h"
 
@@ -81,10 +81,11 @@ public:
     qint64 totalBytes = 0;
     // The counts the main thread shows, with the time their last byte came in: the speed and the
     // silence are measured on the transfer's own clock, however late a busy main thread takes
-    // them. The main thread takes the counts as they are when it looks: while they change it
-    // looks every kProgressPaceMs (one timer for every transfer); after two looks in a row that
-    // find them as they were it stops looking, and the next bytes then hand them over at once,
-    // with one queued call. The last counts always follow before the transfer's outcome.
+    // them. They are handed to the main thread at most once every kProgressPaceMs: when bytes come
+    // and the last hand-over is that long ago, the transfer thread queues one (one at a time);
+    // counts that come sooner wait for the next bytes, for the stall check (which takes them in
+    // once the pace allows) or for the outcome, before which the last counts always come. A
+    // hand-over takes the counts as they are when it runs.
     struct Counts {
         qint64 received = 0;
         qint64 total = 0;
@@ -98,14 +99,12 @@ public:
         QMutexLocker lock(&m_countsLock);
         m_latest = counts;
     }
-    // Whether the main thread looks at the counts (or has been asked to): set by the transfer
-    // thread when bytes come, cleared by the main thread when a look finds nothing new.
-    std::atomic<bool> progressWatched{false};
-    // Main thread only: the count last handed to the item (0: none; counts are set only once
-    // bytes came, so a transfer that got none hands nothing over, which would re-arm the retries).
+    std::atomic<bool> handOverQueued{false};
+    std::atomic<qint64> lastHandOverMs{-1}; // on the progress clock; set on the main thread
+    // Main thread only: the count last handed to the item (0: none; counts are set only once bytes
+    // came, so a transfer that got none hands nothing over, which would re-arm the retries).
     qint64 handedReceived = 0;
-    int emptyLooks = 0; // main thread only: looks in a row that found nothing new
-    static constexpr int kProgressPaceMs = 250;
+    static constexpr qint64 kProgressPaceMs = 333;
     std::optional<HeaderError> headerError;
     std::optional<QString> suggestedFilename;
 

@@ -1125,7 +1125,7 @@ TEST_F(DownloadTransfer, ProgressWaitingForABusyMainThreadArrivesAsOneHandOver) 
     EXPECT_EQ(h.itemAt(id).receivedBytes, size);
 }
 
-TEST_F(DownloadTransfer, ProgressReachesTheMainThreadAtMostFourTimesASecondWhateverTheServersPace) {
+TEST_F(DownloadTransfer, ProgressReachesTheMainThreadAtMostThreeTimesASecondWhateverTheServersPace) {
     // Some three seconds of body, sent in twenty pieces a second.
     constexpr qint64 size = 1200000;
     ASSERT_TRUE(h.describeFile("app", 1, {{"size", size}}));
@@ -1147,12 +1147,11 @@ TEST_F(DownloadTransfer, ProgressReachesTheMainThreadAtMostFourTimesASecondWhate
     ASSERT_TRUE(h.waitForState(id, Kind::Completed));
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.last(), size);
-    // The first bytes are handed over at once, later counts when the main thread looks (a quarter
-    // second apart, less a timer's slack), and the last ones once more before the outcome. A busy
-    // machine only spreads the looks further.
+    // Hand-overs are a third of a second apart at least, measured on the clock, not by a timer;
+    // only the last counts, before the outcome, may come sooner. A busy machine only spreads them.
     QStringList counts;
     for (qint64 n : shown)
         counts << QString::number(n);
-    EXPECT_LE(shown.size(), spanMs / 237 + 2)
+    EXPECT_LE(shown.size(), spanMs / 333 + 2)
         << qPrintable(counts.join(QLatin1Char(' '))) << " in " << spanMs << " ms";
 }
