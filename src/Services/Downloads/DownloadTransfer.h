@@ -99,8 +99,11 @@ public:
         QMutexLocker lock(&m_countsLock);
         m_latest = counts;
     }
+    // Whether a hand-over waits for the main thread (set by the transfer thread, cleared by the
+    // hand-over), and when the last one gave the item new counts (on the progress clock, -1: none;
+    // set by the main thread, read by both).
     std::atomic<bool> handOverQueued{false};
-    std::atomic<qint64> lastHandOverMs{-1}; // on the progress clock; set on the main thread
+    std::atomic<qint64> lastHandOverMs{-1};
     // Main thread only: the count last handed to the item (0: none; counts are set only once bytes
     // came, so a transfer that got none hands nothing over, which would re-arm the retries).
     qint64 handedReceived = 0;
