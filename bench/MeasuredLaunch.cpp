@@ -3,9 +3,10 @@
 //
 //   reveziz_bench_launch REPORT PROGRAM [ARGUMENT...]
 //
-// writes "status S wall-ns W cpu-us C peak-kib P" to REPORT (the program's exit status, or 128
-// plus the signal that ended it; its wall time from start to exit; its user and system time; its
-// peak resident memory) and exits with that status.
+// writes "status S wall-ns W cpu-us C peak-kib P vcs V ivcs I" to REPORT (the program's exit
+// status, or 128 plus the signal that ended it; its wall time from start to exit; its user and
+// system time; its peak resident memory; the times its threads gave up the processor to wait, and
+// the times they were made to) and exits with that status.
 //
 // The benchmark itself is a large process (Qt, a stand-in service client), and a program started
 // straight from it inherits its memory high-water mark: the kernel carries the old address
@@ -69,9 +70,10 @@ int main(int argc, char **argv) {
         std::perror(argv[1]);
         return 2;
     }
-    std::fprintf(report, "status %d wall-ns %lld cpu-us %lld peak-kib %ld\n", code,
+    std::fprintf(report, "status %d wall-ns %lld cpu-us %lld peak-kib %ld vcs %ld ivcs %ld\n", code,
                  nanoseconds(end) - nanoseconds(start),
-                 microseconds(usage.ru_utime) + microseconds(usage.ru_stime), usage.ru_maxrss);
+                 microseconds(usage.ru_utime) + microseconds(usage.ru_stime), usage.ru_maxrss, usage.ru_nvcsw,
+                 usage.ru_nivcsw);
     if (std::fclose(report) != 0) {
         std::perror(argv[1]);
         return 2;

@@ -17,8 +17,19 @@
 namespace {
 // Bytes Qt may hold for one reply before it stops reading the socket. It keeps memory flat
 // however large the file, and chunks this small are still in the processor's cache when they
-// are written to disk: on loopback 256 KiB beat both 64 KiB and 4 MiB clearly.
+// are written to disk: on loopback 256 KiB beat both 64 KiB and 4 MiB clearly. Each chunk is read
+// into one buffer of this size.
 constexpr qint64 kReadBufferSize = 256 * 1024;
+// A transfer slower than this over the last kRateWindowMs gathers its bytes instead: Qt may hold
+// up to kGatherReadBufferSize of them, and they are read once half of that waits, or with the
+// first piece that comes kGatherMs or more after the first of them, or, if none does, kGatherMs
+// later still. Read as they come, every piece the server sends would wake Qt's network thread a
+// second time (to be told the reply has room again) and the delegate would write each; gathered,
+// that happens a few times a second, and no timer wakes a transfer whose bytes keep coming.
+constexpr qint64 kGatherBelowBytesPerSecond = 16 * 1024 * 1024;
+constexpr qint64 kGatherReadBufferSize = 2 * 1024 * 1024;
+constexpr int kGatherMs = 250;
+constexpr int kRateWindowMs = 1000;
 // Redirects one transfer may follow (as many as Qt allows by default).
 constexpr int kMaxRedirects = 50;
 
@@ -46,15 +57,16 @@ void stopReply(QNetworkReply *reply, bool evenAnErrorAnswer = false) {
     reply->abort();
 }
 
-// Qt's network layer takes a fresh block of a few hundred KiB for each chunk it reads. glibc hands
-// blocks that large straight back to the kernel when they are freed, so every chunk is faulted in
-// anew; kept in the process below these thresholds, the same pages serve the whole transfer.
+// Qt's network layer takes a fresh block for each chunk it reads, of a few hundred KiB and of up
+// to kGatherReadBufferSize while a transfer gathers. glibc hands blocks that large straight back to
+// the kernel when they are freed, so every chunk is faulted in anew; kept in the process below
+// these thresholds, the same pages serve the whole transfer.
 void keepChunkMemoryInTheProcess() {
 #ifdef __GLIBC__
     static std::once_flag once;
     std::call_once(once, [] {
-        mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
-        mallopt(M_TRIM_THRESHOLD, 4 * 1024 * 1024);
+        mallopt(M_MMAP_THRESHOLD, int(2 * kGatherReadBufferSize));
+        mallopt(M_TRIM_THRESHOLD, int(4 * kGatherReadBufferSize));
     });
 #endif
 }
@@ -253,6 +265,13 @@ private:
         QNetworkReply *reply = nullptr;
         QTimer *idleTimer = nullptr;
         QElapsedTimer sinceActivity;
+        // Whether the bytes are gathered (the transfer is slow), since when bytes wait, the timer
+        // that ends a gathering no piece ended, and the bytes read since the speed was measured.
+        bool gathering = false;
+        QElapsedTimer waitingSince;
+        QTimer *gatherTimer = nullptr;
+        QElapsedTimer rateWindow;
+        qint64 rateWindowBytes = 0;
         QElapsedTimer sinceStart; // of the first hop
         int idleTimeoutMs = 60000;
         QUrl originalUrl;
@@ -278,6 +297,7 @@ private:
     void followRedirect(int id);
     void onReadyRead(int id);
     void deliver(int id);
+    void measureRate(Live &live, qint64 bytes);
     void onFinished(int id);
     void onIdleCheck(int id);
     void onTotalTimeout(int id);
@@ -351,6 +371,10 @@ void TransferWorker::send(int id, const TransferRequest &transfer, const QUrl &u
     live.idleTimer = new QTimer(live.reply);
     live.idleTimer->setSingleShot(true);
     QObject::connect(live.idleTimer, &QTimer::timeout, this, [this, id] { onIdleCheck(id); });
+    live.gatherTimer = new QTimer(live.reply);
+    live.gatherTimer->setSingleShot(true);
+    QObject::connect(live.gatherTimer, &QTimer::timeout, this, [this, id] { deliver(id); });
+    live.rateWindow.start();
     QObject::connect(live.reply, &QNetworkReply::readyRead, this, [this, id] { onReadyRead(id); });
     QObject::connect(live.reply, &QNetworkReply::finished, this, [this, id] { onFinished(id); });
     if (live.idleTimeoutMs > 0)
@@ -503,7 +527,15 @@ void TransferWorker::onReadyRead(int id) {
     }
     if (it->held)
         return; // read once released
-    deliver(id);
+    if (!it->gathering || reply->bytesAvailable() >= kGatherReadBufferSize / 2 ||
+        (it->waitingSince.isValid() && it->waitingSince.elapsed() >= kGatherMs)) {
+        deliver(id);
+        return;
+    }
+    if (!it->waitingSince.isValid()) {
+        it->waitingSince.start();
+        it->gatherTimer->start(2 * kGatherMs);
+    }
 }
 
 void TransferWorker::release(int id) {
@@ -521,20 +553,43 @@ void TransferWorker::release(int id) {
 }
 
 // Hands what the reply holds to the delegate, through the one buffer of this thread: no memory
-// is taken or given back per chunk, however long the transfer.
+// is taken or given back per chunk, however long the transfer, and each chunk is still in the
+// processor's cache when the delegate writes it.
 void TransferWorker::deliver(int id) {
     if (m_buffer.size() != kReadBufferSize)
         m_buffer.resize(kReadBufferSize);
+    qint64 delivered = 0;
     for (;;) {
         auto it = m_live.find(id);
-        if (it == m_live.end() || it->refused)
+        if (it == m_live.end() || it->refused || it->held)
             return;
+        it->gatherTimer->stop();
+        it->waitingSince.invalidate();
         const qint64 n = it->reply->read(m_buffer.data(), m_buffer.size());
-        if (n <= 0)
+        if (n <= 0) {
+            measureRate(*it, delivered);
             return;
+        }
         it->bodyBytes += n;
+        delivered += n;
         m_delegate->transferDidReceiveData(id, QByteArray::fromRawData(m_buffer.constData(), qsizetype(n)));
     }
+}
+
+// Whether the transfer gathers its bytes follows its speed over the last kRateWindowMs.
+void TransferWorker::measureRate(Live &live, qint64 bytes) {
+    live.rateWindowBytes += bytes;
+    const qint64 elapsed = live.rateWindow.elapsed();
+    if (elapsed < kRateWindowMs)
+        return;
+    const bool slow = live.rateWindowBytes * 1000 / elapsed < kGatherBelowBytesPerSecond;
+    live.rateWindow.restart();
+    live.rateWindowBytes = 0;
+    if (slow == live.gathering)
+        return;
+    live.gathering = slow;
+    if (!live.reply->isFinished())
+        live.reply->setReadBufferSize(slow ? kGatherReadBufferSize : kReadBufferSize);
 }
 
 void TransferWorker::onFinished(int id) {

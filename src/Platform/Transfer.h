@@ -8,6 +8,11 @@
 // creates a task (suspended), registers whatever it needs under the task's identifier, then
 // resumes it; cancel() stops a task, and its completion then reports a cancellation.
 //
+// The body reaches the delegate as it comes while the transfer is fast. A slow one (below 16 MiB a
+// second) has its bytes gathered and handed over a few times a second, each at most about half a
+// second after it came, so that a server's every small send does not cost the session's threads
+// a round of their own.
+//
 // The body of an error answer (400 and up) is skipped, for a few seconds in all at most.
 //
 // Redirects (301, 302, 303, 307, 308 with a Location) are followed by the session itself, at most

@@ -133,6 +133,8 @@ void DownloadService::checkStalls() {
         }
         return;
     }
+    // Counts the pace held back are taken in first: a silence is measured from their last byte.
+    takeInWaitingProgress();
     const auto now = Clock::now();
     for (Item &item : m_tasks) {
         if (!item.state.isDownloading() || !(item.bytesPerSecond > 0))

@@ -222,7 +222,11 @@ private:
     void restartFromZero(const QUuid &id);
     void refreshURLAndContinue(const QUuid &id);
     void post(std::function<void(DownloadService *)> operation);
-    void postProgress(const std::shared_ptr<TaskContext> &ctx);
+    // Progress (see DownloadTaskContext::Counts): hands a transfer's counts to its item when they
+    // changed and, unless `evenBeforeThePace`, the last hand-over is kProgressPaceMs ago;
+    // takeInWaitingProgress() does so for every running transfer.
+    void handOverProgress(int taskId, TaskContext &ctx, bool evenBeforeThePace = false);
+    void takeInWaitingProgress();
 
     // TransferDelegate, on the transfer thread.
     ResponseDisposition transferDidReceiveResponse(int taskId, const TransferResponse &response) override;

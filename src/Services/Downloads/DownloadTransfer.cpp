@@ -39,6 +39,7 @@ std::optional<qint64> parseStartFromContentRange(const QString &value) {
     return start;
 }
 
+// The clock of the progress hand-overs' pace, in milliseconds.
 qint64 progressClockMs() {
     static const QElapsedTimer clock = [] {
         QElapsedTimer t;
@@ -392,6 +393,28 @@ void DownloadService::handleProgress(const QUuid &id, const TaskContext::Counts 
     changed(id);
 }
 
+void DownloadService::handOverProgress(int taskId, TaskContext &ctx, bool evenBeforeThePace) {
+    const qint64 now = progressClockMs();
+    const qint64 last = ctx.lastHandOverMs.load();
+    if (!evenBeforeThePace && last >= 0 && now - last < TaskContext::kProgressPaceMs)
+        return; // the next hand-over, the stall check or the outcome takes the counts
+    const TaskContext::Counts counts = ctx.latest();
+    if (counts.received == ctx.handedReceived)
+        return;
+    ctx.handedReceived = counts.received;
+    ctx.lastHandOverMs.store(now);
+    if (m_taskByItem.value(ctx.itemID, -1) == taskId)
+        handleProgress(ctx.itemID, counts);
+}
+
+void DownloadService::takeInWaitingProgress() {
+    // A copy: the item's change may start or stop another transfer.
+    const QHash<QUuid, int> running = m_taskByItem;
+    for (const int taskId : running)
+        if (const auto ctx = m_ioStore.context(taskId))
+            handOverProgress(taskId, *ctx);
+}
+
 void DownloadService::handleWaitingForNetwork(const QUuid &id) {
     Item *item = find(id);
     if (!item || !item->state.isDownloading())
@@ -586,43 +609,17 @@ void DownloadService::transferDidReceiveData(int taskId, const QByteArray &chunk
     }
     ctx->receivedBytes += chunk.size();
     ctx->setLatest({ctx->receivedBytes, ctx->totalBytes, Clock::now()});
-    if (ctx->progressQueued.load())
-        return; // the waiting hand-over will carry these counts
-    const qint64 now = progressClockMs();
-    if (ctx->lastProgressPostMs >= 0 && now - ctx->lastProgressPostMs < TaskContext::kProgressPaceMs) {
-        // Held back, and handed over when the pace allows: a server that falls silent after this
-        // chunk must not leave the item showing fewer bytes than the partial file holds.
-        const qint64 delay = ctx->lastProgressPostMs + TaskContext::kProgressPaceMs - now;
-        ctx->lastProgressPostMs += TaskContext::kProgressPaceMs;
-        ctx->progressQueued.store(true);
-        ctx->progressDelayed.store(true);
-        QMetaObject::invokeMethod(
-            this,
-            [this, ctx, taskId, delay] {
-                QTimer::singleShot(delay, this, [this, ctx, taskId] {
-                    if (!ctx->progressDelayed.exchange(false))
-                        return; // the transfer ended, and its outcome carried these counts
-                    ctx->progressQueued.store(false);
-                    if (m_taskByItem.value(ctx->itemID, -1) == taskId)
-                        handleProgress(ctx->itemID, ctx->latest());
-                });
-            },
-            Qt::QueuedConnection);
+    // Sooner than the pace allows, the counts wait (see DownloadTaskContext::Counts).
+    const qint64 last = ctx->lastHandOverMs.load();
+    if (last >= 0 && progressClockMs() - last < TaskContext::kProgressPaceMs)
         return;
-    }
-    ctx->lastProgressPostMs = now;
-    postProgress(ctx);
-}
-
-// Queues one progress hand-over unless one is waiting already; it reads the counts when it runs.
-void DownloadService::postProgress(const std::shared_ptr<TaskContext> &ctx) {
-    if (ctx->progressQueued.exchange(true))
-        return;
+    if (ctx->handOverQueued.exchange(true))
+        return; // the waiting hand-over takes these counts
     QMetaObject::invokeMethod(
         this,
-        [this, ctx] {
-            ctx->progressQueued.store(false);
-            handleProgress(ctx->itemID, ctx->latest());
+        [this, ctx, taskId] {
+            ctx->handOverQueued.store(false);
+            handOverProgress(taskId, *ctx);
         },
         Qt::QueuedConnection);
 }
@@ -645,16 +642,8 @@ void DownloadService::transferDidComplete(int taskId, const std::optional<Transf
     if (ctx->file)
         ctx->file->close();
     // The last counts reach the item before the outcome does.
-    if (ctx->progressDelayed.load()) {
-        // The paced hand-over would come after the outcome: the counts go now instead.
-        QMetaObject::invokeMethod(
-            this,
-            [this, ctx] {
-                if (ctx->progressDelayed.exchange(false))
-                    handleProgress(ctx->itemID, ctx->latest());
-            },
-            Qt::QueuedConnection);
-    }
+    QMetaObject::invokeMethod(
+        this, [this, ctx, taskId] { handOverProgress(taskId, *ctx, true); }, Qt::QueuedConnection);
     const QUuid id = ctx->itemID;
     // The outcome belongs to the item only while this is still its transfer: a pause that
     // already took effect, or a newer transfer of the same item, makes it stale.

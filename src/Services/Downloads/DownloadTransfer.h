@@ -8,7 +8,8 @@
 // counts lock the counts handed to the main thread. Where both the store's and the stop lock are
 // held (markStopped), the store's lock comes first. Every other context field is set on
 // the main thread before the context is registered and afterwards touched only on the transfer
-// thread, which runs one callback at a time.
+// thread, which runs one callback at a time, except the one the progress hand-over keeps for
+// the main thread (marked).
 
 #include "Platform/FileSync.h"
 
@@ -80,10 +81,11 @@ public:
     qint64 totalBytes = 0;
     // The counts the main thread shows, with the time their last byte came in: the speed and the
     // silence are measured on the transfer's own clock, however late a busy main thread takes
-    // them. At most one progress hand-over waits for the main thread at a time, and it takes the
-    // counts as they are when it runs; hand-overs are at least kProgressPaceMs apart, and the last
-    // counts always follow before the transfer's outcome. Counts held back by the pace are handed
-    // over once it allows, even if no further byte comes.
+    // them. They are handed to the main thread at most once every kProgressPaceMs: when bytes come
+    // and the last hand-over is that long ago, the transfer thread queues one (one at a time);
+    // counts that come sooner wait for the next bytes, for the stall check (which takes them in
+    // once the pace allows) or for the outcome, before which the last counts always come. A
+    // hand-over takes the counts as they are when it runs.
     struct Counts {
         qint64 received = 0;
         qint64 total = 0;
@@ -97,10 +99,15 @@ public:
         QMutexLocker lock(&m_countsLock);
         m_latest = counts;
     }
-    std::atomic<bool> progressQueued{false};
-    std::atomic<bool> progressDelayed{false}; // a paced hand-over is waiting for its time
-    qint64 lastProgressPostMs = -1;           // transfer thread only
-    static constexpr qint64 kProgressPaceMs = 16;
+    // Whether a hand-over waits for the main thread (set by the transfer thread, cleared by the
+    // hand-over), and when the last one gave the item new counts (on the progress clock, -1: none;
+    // set by the main thread, read by both).
+    std::atomic<bool> handOverQueued{false};
+    std::atomic<qint64> lastHandOverMs{-1};
+    // Main thread only: the count last handed to the item (0: none; counts are set only once bytes
+    // came, so a transfer that got none hands nothing over, which would re-arm the retries).
+    qint64 handedReceived = 0;
+    static constexpr qint64 kProgressPaceMs = 333;
     std::optional<HeaderError> headerError;
     std::optional<QString> suggestedFilename;
 

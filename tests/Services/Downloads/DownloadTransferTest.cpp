@@ -1124,3 +1124,34 @@ TEST_F(DownloadTransfer, ProgressWaitingForABusyMainThreadArrivesAsOneHandOver) 
     ASSERT_TRUE(h.waitForState(id, Kind::Completed));
     EXPECT_EQ(h.itemAt(id).receivedBytes, size);
 }
+
+TEST_F(DownloadTransfer, ProgressReachesTheMainThreadAtMostThreeTimesASecondWhateverTheServersPace) {
+    // Some three seconds of body, sent in twenty pieces a second.
+    constexpr qint64 size = 1200000;
+    ASSERT_TRUE(h.describeFile("app", 1, {{"size", size}}));
+    auto &service = h.make();
+    ASSERT_TRUE(h.svc.script("GET /files/*", withOptions({{"bytesPerSecond", 400000}})));
+    QList<qint64> shown; // each count the item showed, in turn
+    QElapsedTimer sinceFirst;
+    qint64 spanMs = 0; // from the first count shown to the last
+    QObject::connect(&service, &DownloadService::itemChanged, &service, [&](const QUuid &changed) {
+        const auto item = service.item(changed);
+        if (!item || item->receivedBytes <= 0 || (!shown.isEmpty() && item->receivedBytes == shown.last()))
+            return;
+        if (shown.isEmpty())
+            sinceFirst.start();
+        shown << item->receivedBytes;
+        spanMs = sinceFirst.elapsed();
+    });
+    const QUuid id = begin("app");
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.last(), size);
+    // Hand-overs are a third of a second apart at least, measured on the clock, not by a timer;
+    // only the last counts, before the outcome, may come sooner. A busy machine only spreads them.
+    QStringList counts;
+    for (qint64 n : shown)
+        counts << QString::number(n);
+    EXPECT_LE(shown.size(), spanMs / 333 + 2)
+        << qPrintable(counts.join(QLatin1Char(' '))) << " in " << spanMs << " ms";
+}
