@@ -87,7 +87,7 @@ void DiscoverPage::setServiceAway(bool away) {
 
 void DiscoverPage::retry() {
     if (m_viewModel)
-        m_viewModel->load(true);
+        m_viewModel->reload();
 }
 
 void DiscoverPage::applicationStateChanged(Qt::ApplicationState state) {

@@ -69,7 +69,8 @@ public:
     bool hasReadings() const { return !m_leadArticle.isEmpty(); }
     bool showsGamesBand() const { return m_showsGamesBand; }
 
-    // The connection placeholder's retry: a forced load.
+    // The connection placeholder's retry, by its button or by the connection's return: a forced
+    // load. A load still waiting on calls sent while the service did not answer gives them up.
     Q_INVOKABLE void retry();
 
 signals:
