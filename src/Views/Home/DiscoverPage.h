@@ -21,7 +21,8 @@ class DiscoverPage : public QObject {
     // True while the page is on screen: coming on screen loads (when due). A page that is only
     // covered keeps its load going.
     Q_PROPERTY(bool shown READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
-    // The network monitor says the service cannot be reached (PageLoad::serviceAway).
+    // The network monitor says the service cannot be reached (PageLoad::serviceAway). When it can
+    // again, a first load under way starts over (DiscoverViewModel::reload).
     Q_PROPERTY(bool serviceAway READ serviceAway WRITE setServiceAway NOTIFY serviceAwayChanged)
     Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
     Q_PROPERTY(RecordListModel *topSlides READ topSlides CONSTANT)
