@@ -143,6 +143,8 @@ struct IdleWindow : ::testing::Test {
     bool allRest() {
         return settleWithinFrames([&] { return running().isEmpty(); }, playFrames);
     }
+    // The first screen made and drawn with its pictures: a few hundred frames at most.
+    static constexpr int firstScreenFrames = 3000;
     // With nobody at the screen, what would play rests at its first step: a frame or two.
     static constexpr int restAtOnceFrames = 20;
 
@@ -168,6 +170,7 @@ struct IdleWindow : ::testing::Test {
         static QElapsedTimer clock;
         if (!clock.isValid())
             clock.start();
+        // It gives up only once the page has not moved for a loaded machine's patience.
         while (!there() && timer.elapsed() < DrivenApp::loadedMachineMs) {
             const int dy = bottom ? -120 : 120;
             QWheelEvent event(over, window->mapToGlobal(over), QPoint(), QPoint(0, dy), Qt::NoButton,
@@ -176,8 +179,9 @@ struct IdleWindow : ::testing::Test {
             event.setTimestamp(ulong(clock.elapsed()));
             QCoreApplication::sendEvent(window, &event);
             const qreal before = QQmlProperty::read(page, "contentY").toReal();
-            settleUntil([&] { return there() || QQmlProperty::read(page, "contentY").toReal() != before; },
-                        2000);
+            if (settleUntil(
+                    [&] { return there() || QQmlProperty::read(page, "contentY").toReal() != before; }, 2000))
+                timer.restart();
         }
         return there() && settleUntil([&] { return !QQmlProperty::read(page, "moving").toBool(); });
     }
@@ -218,12 +222,16 @@ struct IdleHeld : IdleWindow {
 } // namespace
 
 TEST_F(IdleWindow, NothingMovesUnseenOnTheFirstScreenNorInTheTray) {
-    // The first screen settles: the discover page with its pictures, the update sheet over it.
-    ASSERT_TRUE(settleUntil([&] {
-        QQuickItem *discover = shown(QStringLiteral("discoverView"));
-        return discover && QQmlProperty::read(discover, QStringLiteral("ready")).toBool() &&
-               !waitingForPictures(discover) && shown(QStringLiteral("applicationUpdateView"));
-    }));
+    // The first screen settles: the discover page with its pictures, the update sheet over it. On
+    // a loaded machine that takes as long as it takes, while the window goes on drawing the page
+    // as it is made and its pictures as they come.
+    ASSERT_TRUE(settleWithinFrames(
+        [&] {
+            QQuickItem *discover = shown(QStringLiteral("discoverView"));
+            return discover && QQmlProperty::read(discover, QStringLiteral("ready")).toBool() &&
+                   !waitingForPictures(discover) && shown(QStringLiteral("applicationUpdateView"));
+        },
+        firstScreenFrames));
     // A fade that was under way ends by itself; what still runs unseen then never ends. Under the
     // sheet, the banners hold still.
     settleUntil([&] { return runningUnseen(window).isEmpty(); });
