@@ -55,6 +55,21 @@ void CategoriesViewModel::load(bool force) {
     Q_UNUSED(task);
 }
 
+QCoro::Task<void> CategoriesViewModel::reloadAsync() {
+    if (m_isLoading) {
+        // The running load finds itself superseded and leaves the flags to the new one.
+        m_requests.supersede();
+        m_isLoading = false;
+    }
+    QCoro::Task<void> task = loadAsync(true);
+    co_await task;
+}
+
+void CategoriesViewModel::reload() {
+    QCoro::Task<void> task = reloadAsync();
+    Q_UNUSED(task);
+}
+
 void CategoriesViewModel::cancel() {
     m_requests.cancel();
 }

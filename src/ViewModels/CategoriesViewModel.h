@@ -35,6 +35,11 @@ public:
     QCoro::Task<void> loadAsync(bool force);
 
     Q_INVOKABLE void load(bool force = false);
+    // A forced load that does not wait for one under way: that one gives its call up (a service
+    // that held it and answers again may never answer it) and its outcome is dropped. The
+    // connection placeholder's retry.
+    QCoro::Task<void> reloadAsync();
+    Q_INVOKABLE void reload();
     // The screen went away: aborts the running requests.
     Q_INVOKABLE void cancel();
 

@@ -45,6 +45,21 @@ void CollectionDetailViewModel::load(bool force) {
     Q_UNUSED(task);
 }
 
+QCoro::Task<void> CollectionDetailViewModel::reloadAsync() {
+    if (m_isLoading) {
+        // The running load finds itself superseded and leaves the flags to the new one.
+        m_requests.supersede();
+        m_isLoading = false;
+    }
+    QCoro::Task<void> task = loadAsync(true);
+    co_await task;
+}
+
+void CollectionDetailViewModel::reload() {
+    QCoro::Task<void> task = reloadAsync();
+    Q_UNUSED(task);
+}
+
 void CollectionDetailViewModel::cancel() {
     m_requests.cancel();
 }

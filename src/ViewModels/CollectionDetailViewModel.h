@@ -38,6 +38,11 @@ public:
 
     // load(false) when the page is shown, load(true) from its retry action.
     Q_INVOKABLE void load(bool force = false);
+    // A forced load that does not wait for one under way: that one gives its call up (a service
+    // that held it and answers again may never answer it) and its outcome is dropped. The
+    // connection placeholder's retry.
+    QCoro::Task<void> reloadAsync();
+    Q_INVOKABLE void reload();
     // The page went away: aborts the running request.
     Q_INVOKABLE void cancel();
 

@@ -89,6 +89,21 @@ void CreatorDetailViewModel::load(bool force) {
     Q_UNUSED(task);
 }
 
+QCoro::Task<void> CreatorDetailViewModel::reloadAsync() {
+    if (m_isLoading) {
+        // The running load finds itself superseded and leaves the flags to the new one.
+        m_firstPage.supersede();
+        m_isLoading = false;
+    }
+    QCoro::Task<void> task = loadAsync(true);
+    co_await task;
+}
+
+void CreatorDetailViewModel::reload() {
+    QCoro::Task<void> task = reloadAsync();
+    Q_UNUSED(task);
+}
+
 void CreatorDetailViewModel::loadMoreIfNeeded(qint64 id) {
     SoftwareItem item;
     item.id = id;

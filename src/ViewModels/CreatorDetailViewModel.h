@@ -44,6 +44,11 @@ public:
     QCoro::Task<void> loadMoreIfNeededAsync(SoftwareItem current);
 
     Q_INVOKABLE void load(bool force = false);
+    // A forced load that does not wait for one under way: that one gives its call up (a service
+    // that held it and answers again may never answer it) and its outcome is dropped. The
+    // connection placeholder's retry.
+    QCoro::Task<void> reloadAsync();
+    Q_INVOKABLE void reload();
     // With the id of a row that has just come into view.
     Q_INVOKABLE void loadMoreIfNeeded(qint64 id);
     // The page went away: aborts the running requests.

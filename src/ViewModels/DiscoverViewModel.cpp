@@ -68,8 +68,8 @@ QCoro::Task<void> DiscoverViewModel::loadAsync(bool force) {
         Outcome<DiscoverResponse> discovered = co_await discoverTask;
         Outcome<QList<SliderItem>> slid = co_await sliderTask;
         Outcome<PaginatedCollection<AppCollection>> collected = co_await collectionsTask;
-        if (!self)
-            co_return;
+        if (!self || !m_requests.isCurrent(ticket))
+            co_return; // given up for a newer load (reload), which owns the flags now
         if (token.isCancelled())
             break;
 
@@ -87,7 +87,7 @@ QCoro::Task<void> DiscoverViewModel::loadAsync(bool force) {
             break;
         QCoro::Task<void> pause = ViewModelSupport::pause(attempt * 400, token);
         co_await pause;
-        if (!self)
+        if (!self || !m_requests.isCurrent(ticket))
             co_return;
     }
 
@@ -163,6 +163,20 @@ void DiscoverViewModel::load(bool force) {
 
 void DiscoverViewModel::retry() {
     load(true);
+}
+
+QCoro::Task<void> DiscoverViewModel::reloadAsync() {
+    if (m_isFetching) {
+        m_requests.supersede();
+        m_isFetching = false;
+    }
+    QCoro::Task<void> task = loadAsync(true);
+    co_await task;
+}
+
+void DiscoverViewModel::reload() {
+    QCoro::Task<void> task = reloadAsync();
+    Q_UNUSED(task);
 }
 
 void DiscoverViewModel::cancel() {

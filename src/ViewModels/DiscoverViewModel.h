@@ -51,6 +51,10 @@ public:
 
     Q_INVOKABLE void load(bool force = false);
     Q_INVOKABLE void retry();
+    // A forced load that does not wait for one under way: that one gives its calls up (a service
+    // that held them and answers again may never answer them) and its outcome is dropped.
+    QCoro::Task<void> reloadAsync();
+    Q_INVOKABLE void reload();
     // The page went away: the running load ends at its next check.
     Q_INVOKABLE void cancel();
 

@@ -104,6 +104,24 @@ TEST_F(CategoriesViewModelTest, ALoadThatLeavesAListEmptyHasFailed) {
     EXPECT_FALSE(fresh.failed());
 }
 
+// The service took both calls and does not answer them: a reload (the placeholder's retry) does
+// not wait for them, and the load given up ends without a trace.
+TEST_F(CategoriesViewModelTest, AReloadGivesUpALoadThatWaitsAndLoadsAtOnce) {
+    svc.script("GET /categories", {Answer::held("categories"), Answer::held("categories"),
+                                   ok(categoriesBody("a", 2)), ok(categoriesBody("a", 2))});
+    CategoriesViewModel vm(client());
+    vm.load(false);
+    ASSERT_TRUE(waitUntil([&] { return svc.counter("held:categories") == 2; }));
+
+    runTask(vm.reloadAsync());
+    EXPECT_EQ(vm.apps().size(), 2);
+    EXPECT_EQ(vm.games().size(), 2);
+    ASSERT_TRUE(settled()); // the calls given up have come back
+    EXPECT_FALSE(vm.isLoading());
+    EXPECT_FALSE(vm.failed());
+    svc.release("categories");
+}
+
 TEST_F(CategoriesViewModelTest, ForcedLoadWhileOneRunsIsDropped) {
     svc.script("GET /categories", {ok(categoriesBody("a", 2), 300), ok(categoriesBody("a", 2), 300)});
     CategoriesViewModel vm(client());

@@ -63,6 +63,30 @@ TEST_F(CollectionDetailViewModelTest, LoadsOnceAndAFailedReloadKeepsWhatIsShown)
     EXPECT_EQ(vm.postsModel()->count(), 2);
 }
 
+// The service took the call and does not answer it: a reload (the placeholder's retry) of a
+// collection or a creator does not wait for it, and the load given up ends without a trace.
+TEST_F(CollectionDetailViewModelTest, AReloadOfACollectionOrCreatorGivesUpALoadThatWaits) {
+    svc.script("GET " + collectionPath, {Answer::held("pages"), ok(collectionBody("ابزارها"))});
+    svc.script("GET " + creatorPath, {Answer::held("pages"), ok(creatorBody(items(1, 2), 2, 1))});
+    CollectionDetailViewModel collection("best-tools", client());
+    CreatorDetailViewModel creator("acme", client());
+    collection.load(false);
+    creator.load(false);
+    ASSERT_TRUE(waitUntil([&] { return svc.counter("held:pages") == 2; }));
+
+    runTask(collection.reloadAsync());
+    runTask(creator.reloadAsync());
+    ASSERT_TRUE(collection.detail());
+    EXPECT_EQ(collection.detail()->title, "ابزارها");
+    EXPECT_EQ(creator.itemsModel()->count(), 2);
+    ASSERT_TRUE(settled()); // the calls given up have come back
+    EXPECT_FALSE(collection.isLoading());
+    EXPECT_FALSE(creator.isLoading());
+    EXPECT_TRUE(collection.error().isEmpty());
+    EXPECT_TRUE(creator.error().isEmpty());
+    svc.release("pages");
+}
+
 TEST_F(CollectionDetailViewModelTest, CancelledFirstLoadLeavesItUnloaded) {
     // The first answer comes long after the wait below gives up: only the cancel can end loading.
     svc.script("GET " + collectionPath, {ok(collectionBody("x"), 60000), ok(collectionBody("y"))});

@@ -259,6 +259,26 @@ TEST_F(DiscoverViewModelTest, AnAttemptThatWaitedOutTheTimeOutIsNotMadeAgain) {
     EXPECT_EQ(vm.apps().size(), 3);
 }
 
+// The service took the store front's call and does not answer it: a reload does not wait for it.
+// The load given up ends without a trace; the next load is not taken for one under way.
+TEST_F(DiscoverViewModelTest, AReloadGivesUpALoadThatWaitsAndLoadsAtOnce) {
+    scriptAll({Answer::held("discover"), ok(discoverBody())}, {}, {});
+    DiscoverViewModel vm(client());
+    vm.load(false);
+    ASSERT_TRUE(waitUntil([&] { return svc.counter("held:discover") == 1; }));
+
+    runTask(vm.reloadAsync());
+    EXPECT_TRUE(vm.hasLoadedSuccessfully());
+    EXPECT_EQ(vm.apps().size(), 3);
+    ASSERT_TRUE(settled()); // the call given up has come back
+    EXPECT_FALSE(vm.isLoading());
+    EXPECT_TRUE(vm.error().isEmpty());
+    EXPECT_EQ(vm.apps().size(), 3);
+    runTask(vm.loadAsync(true));
+    EXPECT_EQ(count("/discover"), 3);
+    svc.release("discover");
+}
+
 TEST_F(DiscoverViewModelTest, CancelledFirstLoadChangesNothingAndLoadsAgainLater) {
     scriptAll({failure(), ok(discoverBody())}, {failure(), ok(sliderBody())}, {failure(), ok(page({}))});
     DiscoverViewModel vm(client());

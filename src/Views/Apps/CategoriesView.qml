@@ -23,7 +23,7 @@ Item {
         anchors.fill: parent
         anchors.margins: 16
         visible: root.failed
-        onRetry: root.vm.load(true)
+        onRetry: root.vm.reload()
     }
 
     Flickable {

@@ -197,7 +197,7 @@ Item {
                 Layout.rightMargin: 32
                 Layout.topMargin: 16
                 visible: root.state_ === "placeholder"
-                onRetry: root.vm.load(true)
+                onRetry: root.vm.reload()
             }
 
             Text {

@@ -83,11 +83,17 @@ void DiscoverPage::setServiceAway(bool away) {
     m_serviceAway = away;
     emit serviceAwayChanged();
     refresh();
+    // The service answers again while the first load still waits on calls it took when it did
+    // not: the page showed the connection placeholder over that load, and the placeholder (with
+    // the watch that would retry) goes as the page shows it loading again. The load starts over
+    // at once instead of waiting those calls out.
+    if (!away && m_viewModel && m_viewModel->isLoading())
+        m_viewModel->reload();
 }
 
 void DiscoverPage::retry() {
     if (m_viewModel)
-        m_viewModel->load(true);
+        m_viewModel->reload();
 }
 
 void DiscoverPage::applicationStateChanged(Qt::ApplicationState state) {

@@ -21,7 +21,8 @@ class DiscoverPage : public QObject {
     // True while the page is on screen: coming on screen loads (when due). A page that is only
     // covered keeps its load going.
     Q_PROPERTY(bool shown READ onScreen WRITE setOnScreen NOTIFY onScreenChanged)
-    // The network monitor says the service cannot be reached (PageLoad::serviceAway).
+    // The network monitor says the service cannot be reached (PageLoad::serviceAway). When it can
+    // again, a first load under way starts over (DiscoverViewModel::reload).
     Q_PROPERTY(bool serviceAway READ serviceAway WRITE setServiceAway NOTIFY serviceAwayChanged)
     Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
     Q_PROPERTY(RecordListModel *topSlides READ topSlides CONSTANT)
@@ -69,7 +70,8 @@ public:
     bool hasReadings() const { return !m_leadArticle.isEmpty(); }
     bool showsGamesBand() const { return m_showsGamesBand; }
 
-    // The connection placeholder's retry: a forced load.
+    // The connection placeholder's retry, by its button or by the connection's return: a forced
+    // load. A load still waiting on calls sent while the service did not answer gives them up.
     Q_INVOKABLE void retry();
 
 signals:

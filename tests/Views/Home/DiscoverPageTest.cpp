@@ -100,9 +100,10 @@ TEST_F(DiscoverPageTest, ComingBackOrActivatingReloadsOnlyAStaleCatalogue) {
 }
 
 // A page covered by an item keeps its load going (it is hidden, not gone); while the service is
-// away the load under way shows the connection placeholder instead of the skeleton.
+// away the load under way shows the connection placeholder instead of the skeleton, and once the
+// service answers again the load starts over instead of waiting on the call the service took.
 TEST_F(DiscoverPageTest, ACoveredPageKeepsLoadingAndAnAwayServiceShowsThePlaceholder) {
-    ASSERT_TRUE(svc.script("GET /discover", Answer::held("discover")));
+    ASSERT_TRUE(svc.script("GET /discover", {Answer::held("discover"), Answer::held("discover")}));
     DiscoverViewModel vm(client());
     DiscoverPage page;
     page.setViewModel(&vm);
@@ -113,6 +114,8 @@ TEST_F(DiscoverPageTest, ACoveredPageKeepsLoadingAndAnAwayServiceShowsThePlaceho
     EXPECT_EQ(page.screen(), DiscoverPage::Screen::ConnectionPlaceholder);
     page.setServiceAway(false);
     EXPECT_EQ(page.screen(), DiscoverPage::Screen::Skeleton);
+    ASSERT_TRUE(waitUntil([&] { return svc.counter("held:discover") == 2; }, loadMs))
+        << "the load still waits on the call the silent service took";
 
     page.setOnScreen(false);
     ASSERT_TRUE(svc.release("discover"));
@@ -120,5 +123,5 @@ TEST_F(DiscoverPageTest, ACoveredPageKeepsLoadingAndAnAwayServiceShowsThePlaceho
     page.setOnScreen(true);
     EXPECT_EQ(page.screen(), DiscoverPage::Screen::Page);
     ASSERT_TRUE(settled());
-    EXPECT_EQ(count("/discover"), 1);
+    EXPECT_EQ(count("/discover"), 2);
 }

@@ -65,7 +65,42 @@ protected:
     }
 };
 
+// A service that takes every call and never answers, until the test has it answer again; the
+// calls it took meanwhile stay unanswered for good, and the client would wait for them however
+// long it takes. The network monitor checks again every second while the service is silent.
+class DrivenSilentService : public DrivenApp {
+protected:
+    void scriptService() override {
+        APIClient::shared().setRequestTimeoutMs(600'000);
+        ASSERT_TRUE(svc.holdEverything());
+    }
+    std::function<int(int)> recheckDelayMs() const override {
+        return [](int) { return 1000; };
+    }
+    void TearDown() override {
+        DrivenApp::TearDown();
+        APIClient::shared().setRequestTimeoutMs(APIConfig::requestTimeoutMs);
+    }
+};
+
 } // namespace
+
+// The store front shows its connection placeholder over the load that waits on the silent
+// service; once the service answers again, the page loads by itself at once: the load gives up
+// the calls that will never be answered instead of waiting them out.
+TEST_F(DrivenSilentService, TheStoreFrontLoadsOnceTheServiceAnswersAgain) {
+    DiscoverViewModel *discover = app->dataStore().discover();
+    ASSERT_TRUE(waitForItem("connectionPlaceholder"));
+    ASSERT_TRUE(discover->isLoading());
+    ASSERT_TRUE(svc.reset()); // answers again
+    ASSERT_TRUE(waitForItem("discoverView"));
+    auto *page = item("discoverView")->findChild<DiscoverPage *>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(settleUntil([&] { return page->screen() == DiscoverPage::Screen::Page; }))
+        << "the store front still waits for the calls the silent service took";
+    EXPECT_TRUE(discover->hasLoadedSuccessfully());
+    EXPECT_FALSE(item("connectionPlaceholder"));
+}
 
 // The store front's load goes on while an item covers it: Back (by its key) shows the catalogue
 // it brought meanwhile, without asking for it again.

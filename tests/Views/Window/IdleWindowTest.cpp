@@ -14,6 +14,7 @@
 #include "Networking/APIConfig.h"
 #include "QuickItems.h"
 #include "RunningMotion.h"
+#include "Services/NetworkMonitor.h"
 #include "Services/UserPresence.h"
 #include "StandInService.h"
 #include "TestSupport.h"
@@ -23,6 +24,7 @@
 #include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -112,10 +114,39 @@ struct IdleWindow : ::testing::Test {
             return m.shown && m.path.contains(view + QLatin1Char('/'));
         });
     }
-    // An error view's drawing plays for a few seconds, then rests: nothing of it runs any more.
-    bool rests(const QString &view) {
-        return settleUntil([&] { return runningFor(view).isEmpty(); });
+    // Waits until `done` holds, while the window draws at most `frames` frames. What moves in
+    // steps draws a frame a step however slowly a loaded machine brings them, so the budget holds
+    // there too; what moves at the display's rate spends it within seconds. A wait in which
+    // nothing is drawn for a loaded machine's patience fails as well.
+    bool settleWithinFrames(const std::function<bool()> &done, int frames) {
+        int drawn = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++drawn; });
+        const auto stopCounting = qScopeGuard([&] { QObject::disconnect(counting); });
+        for (;;) {
+            const int before = drawn;
+            const bool drew = settleUntil([&] { return done() || drawn != before; });
+            if (done())
+                return true;
+            if (!drew || drawn > frames)
+                return false;
+        }
     }
+    // What moves by itself while a page waits (an error view's drawing, a loading shape's band)
+    // plays for a few seconds, a frame a step (at most about 135 steps), then rests: nothing of
+    // it runs any more.
+    static constexpr int playFrames = 400;
+    bool rests(const QString &view) {
+        return settleWithinFrames([&] { return runningFor(view).isEmpty(); }, playFrames);
+    }
+    // Nothing of the window moves any more once what plays has rested.
+    bool allRest() {
+        return settleWithinFrames([&] { return running().isEmpty(); }, playFrames);
+    }
+    // The first screen made and drawn with its pictures: a few hundred frames at most.
+    static constexpr int firstScreenFrames = 3000;
+    // With nobody at the screen, what would play rests at its first step: a frame or two.
+    static constexpr int restAtOnceFrames = 20;
 
     bool advanceSeen(const QString &slider) {
         const std::optional<RunningMotion> advance = advanceOf(slider);
@@ -139,6 +170,7 @@ struct IdleWindow : ::testing::Test {
         static QElapsedTimer clock;
         if (!clock.isValid())
             clock.start();
+        // It gives up only once the page has not moved for a loaded machine's patience.
         while (!there() && timer.elapsed() < DrivenApp::loadedMachineMs) {
             const int dy = bottom ? -120 : 120;
             QWheelEvent event(over, window->mapToGlobal(over), QPoint(), QPoint(0, dy), Qt::NoButton,
@@ -147,8 +179,9 @@ struct IdleWindow : ::testing::Test {
             event.setTimestamp(ulong(clock.elapsed()));
             QCoreApplication::sendEvent(window, &event);
             const qreal before = QQmlProperty::read(page, "contentY").toReal();
-            settleUntil([&] { return there() || QQmlProperty::read(page, "contentY").toReal() != before; },
-                        2000);
+            if (settleUntil(
+                    [&] { return there() || QQmlProperty::read(page, "contentY").toReal() != before; }, 2000))
+                timer.restart();
         }
         return there() && settleUntil([&] { return !QQmlProperty::read(page, "moving").toBool(); });
     }
@@ -189,12 +222,16 @@ struct IdleHeld : IdleWindow {
 } // namespace
 
 TEST_F(IdleWindow, NothingMovesUnseenOnTheFirstScreenNorInTheTray) {
-    // The first screen settles: the discover page with its pictures, the update sheet over it.
-    ASSERT_TRUE(settleUntil([&] {
-        QQuickItem *discover = shown(QStringLiteral("discoverView"));
-        return discover && QQmlProperty::read(discover, QStringLiteral("ready")).toBool() &&
-               !waitingForPictures(discover) && shown(QStringLiteral("applicationUpdateView"));
-    }));
+    // The first screen settles: the discover page with its pictures, the update sheet over it. On
+    // a loaded machine that takes as long as it takes, while the window goes on drawing the page
+    // as it is made and its pictures as they come.
+    ASSERT_TRUE(settleWithinFrames(
+        [&] {
+            QQuickItem *discover = shown(QStringLiteral("discoverView"));
+            return discover && QQmlProperty::read(discover, QStringLiteral("ready")).toBool() &&
+                   !waitingForPictures(discover) && shown(QStringLiteral("applicationUpdateView"));
+        },
+        firstScreenFrames));
     // A fade that was under way ends by itself; what still runs unseen then never ends. Under the
     // sheet, the banners hold still.
     settleUntil([&] { return runningUnseen(window).isEmpty(); });
@@ -293,7 +330,7 @@ TEST_F(IdleOffline, TheConnectionPlaceholderAndTheOfflineViewPlayAWhileThenRest)
     window->showNormal();
     ASSERT_TRUE(settleUntil([&] { return playsSeen(placeholder); }));
     idle->seconds = UserPresence::awaySeconds + 1;
-    EXPECT_TRUE(settleUntil([&] { return runningFor(placeholder).isEmpty(); }, 2000))
+    EXPECT_TRUE(settleWithinFrames([&] { return runningFor(placeholder).isEmpty(); }, restAtOnceFrames))
         << "moves with nobody at the screen";
 }
 
@@ -316,25 +353,25 @@ TEST_F(IdleLoading, TheSkeletonSweepsAWhileThenRests) {
 // screen a page opened rests at once.
 TEST_F(IdleHeld, ThePagesShowThePlaceholderAndComeToRest) {
     const QString placeholder = QStringLiteral("connectionPlaceholder");
-    ASSERT_TRUE(settleUntil([&] { return shown(placeholder) != nullptr; }))
+    // The monitor's check waits out its time-out first.
+    ASSERT_TRUE(settleUntil([&] { return shown(placeholder) != nullptr; },
+                            DrivenApp::loadedMachineMs + NetworkMonitor::checkTimeoutMs))
         << "the store front still waits under its skeleton";
     EXPECT_FALSE(shown(QStringLiteral("discoverSkeleton")));
-    EXPECT_TRUE(settleUntil([&] { return running().isEmpty(); })) << "moves without end:\n"
-                                                                  << running().toStdString();
+    EXPECT_TRUE(allRest()) << "moves without end:\n" << running().toStdString();
 
     app->appState().select(QStringLiteral("apps"));
     ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("listPlaceholder")) != nullptr; }))
         << "the apps list still waits under its skeleton";
     EXPECT_FALSE(shown(QStringLiteral("listSkeleton")));
-    EXPECT_TRUE(settleUntil([&] { return running().isEmpty(); })) << "moves without end:\n"
-                                                                  << running().toStdString();
+    EXPECT_TRUE(allRest()) << "moves without end:\n" << running().toStdString();
 
     // Nobody has touched the screen for a while: the store front, built anew, rests at its first
     // step.
     idle->seconds = UserPresence::awaySeconds + 1;
     app->appState().select(QStringLiteral("discover"));
     ASSERT_TRUE(settleUntil([&] { return shown(placeholder) != nullptr; }));
-    EXPECT_TRUE(settleUntil([&] { return running().isEmpty(); }, 2000))
+    EXPECT_TRUE(settleWithinFrames([&] { return running().isEmpty(); }, restAtOnceFrames))
         << "moves with nobody at the screen:\n"
         << running().toStdString();
 }
