@@ -24,8 +24,8 @@ class UpdateSheetModel : public QObject {
     Q_PROPERTY(QString minimumSystemText READ minimumSystemText NOTIFY changed)
     Q_PROPERTY(bool mandatory READ mandatory NOTIFY changed)
     // What the sheet says of the release beyond its title, as a screen reader reads the dialog:
-    // "نسخه ۲.۱.۰ (۲۱۰)، ۴۸٫۲ مگابایت، به‌روزرسانی ضروری. نسخه فعلی:
-    // ۱.۳.۰".
+    // "نسخه ۲.۱.۰ (۲۱۰)، ۴۸٫۲ مگابایت، به‌روزرسانی ضروری. نسخه
+    // فعلی: ۱.۳.۰".
     Q_PROPERTY(QString message READ message NOTIFY changed)
     // [{id, kind ("heading"/"bullet"/"paragraph"), text}]: at most maximumNotes items, then
     // a closing "…" when the notes go on.

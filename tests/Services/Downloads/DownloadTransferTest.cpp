@@ -261,7 +261,8 @@ TEST_F(DownloadTransfer, AServerThatKeepsStartingTheFileOverFailsAfterAFewRestar
         const QUuid id = begin("app");
         ASSERT_TRUE(h.waitForState(id, Kind::Failed));
         // True of every way here: the file did not change, the answers only never continued it.
-        EXPECT_EQ(failure(id), "دانلود چند بار از ابتدا شروع شد، چون پاسخ سرور ادامهٔ بخش دریافت‌شده "
+        EXPECT_EQ(failure(id), "دانلود چند بار از ابتدا شروع شد، چون پاسخ سرور ادامهٔ بخش "
+                               "دریافت‌شده "
                                "نبود؛ "
                                "دانلود متوقف شد.");
         // Bytes a resume would throw away again are not kept: the row offers a fresh start.

@@ -623,7 +623,8 @@ TEST_F(FlowTest, UnsignedOrForeignDiskImageIsDeletedNotShown) {
         state.setShowAppUpdateSheet(true);
         offer(releaseUrl("Reveziz.dmg"), signature);
         runTask(state.downloadApplicationUpdate());
-        EXPECT_EQ(noticeText(), "به‌روزرسانی دریافت‌شده اصل نبود (امضای آن تأیید نشد)؛ فایل آن "
+        EXPECT_EQ(noticeText(), "به‌روزرسانی دریافت‌شده اصل نبود (امضای آن تأیید نشد)؛ فایل "
+                                "آن "
                                 "پاک "
                                 "شد "
                                 "و "

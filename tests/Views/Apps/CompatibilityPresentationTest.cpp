@@ -27,7 +27,8 @@ TEST(CompatibilityStyle, EachVerdictHasItsSymbolColourAndTexts) {
          "با macOS 14.5 و این دستگاه سازگار است", std::nullopt},
         {CompatibilityVerdict::needsRosetta(), "arrow.triangle.2.circlepath", "primary",
          "از طریق Rosetta اجرا می‌شود",
-         "این نسخه برای Intel ساخته شده؛ روی پردازنده‌ی ARM64 این دستگاه با Rosetta "
+         "این نسخه برای Intel ساخته شده؛ روی پردازنده‌ی ARM64 این دستگاه با "
+         "Rosetta "
          "کار "
          "می‌کند."},
         {CompatibilityVerdict::lowRam(16, 8), "memorychip", "warning",
@@ -47,7 +48,8 @@ TEST(CompatibilityStyle, EachVerdictHasItsSymbolColourAndTexts) {
          "نمی‌شود."},
         {CompatibilityVerdict::archUnsupported(), "xmark.octagon.fill", "danger",
          "برای پردازنده‌ی این دستگاه ساخته نشده",
-         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه "
+         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این "
+         "دستگاه "
          "x86-64 "
          "است."},
     };
@@ -88,24 +90,29 @@ TEST(CompatibilityStyle, TheProcessorIsNamedByThisMachinesArchitecture) {
         QString detail;
     } cases[] = {
         {"x86_64", false, CompatibilityVerdict::archUnsupported(),
-         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه "
+         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این "
+         "دستگاه "
          "x86-64 "
          "است."},
         {"i386", false, CompatibilityVerdict::archUnsupported(),
-         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه "
+         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این "
+         "دستگاه "
          "x86 "
          "است."},
         {"riscv64", false, CompatibilityVerdict::archUnsupported(),
-         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه "
+         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این "
+         "دستگاه "
          "riscv64 "
          "است."},
         {"aarch64", true, CompatibilityVerdict::needsRosetta(),
-         "این نسخه برای Intel ساخته شده؛ روی پردازنده‌ی ARM64 این دستگاه با Rosetta "
+         "این نسخه برای Intel ساخته شده؛ روی پردازنده‌ی ARM64 این دستگاه با "
+         "Rosetta "
          "کار "
          "می‌کند."},
         // A profile made without a name goes by its flag.
         {"", false, CompatibilityVerdict::archUnsupported(),
-         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این دستگاه "
+         "این نسخه فقط روی Apple Silicon اجرا می‌شود و پردازنده‌ی این "
+         "دستگاه "
          "x86-64 "
          "است."},
     };
@@ -159,7 +166,8 @@ TEST(CompatibilitySpecs, RowsFollowTheStatedRequirements) {
     EXPECT_TRUE(rows[4].success);
     // "This device" is the reader's machine in the verdicts beside the card: the note points at
     // what the row names.
-    EXPECT_EQ(rows[4].note, QStringLiteral("این نسخه عملاً روی سیستم‌عامل نام‌برده اجرا و بررسی "
+    EXPECT_EQ(rows[4].note, QStringLiteral("این نسخه عملاً روی سیستم‌عامل نام‌برده اجرا و "
+                                           "بررسی "
                                            "شده "
                                            "است"));
     // An empty size gives no download-size row.
