@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import Reveziz
 
@@ -84,34 +82,37 @@ Column {
         asynchronous: sections.gradual
         active: sections.restWanted
         sourceComponent: Column {
-            width: sections.width
+            id: lower
+            // The page's column this one is loaded into (through the loader).
+            readonly property var page: parent ? parent.parent : null
+            width: lower.page.width
             spacing: 44
 
             // 3. Popular applications.
             DV_Section {
                 objectName: "popularSection"
-                visible: (sections.discover?.popularApps.count ?? 0) > 0
+                visible: (lower.page.discover?.popularApps.count ?? 0) > 0
                 x: 32
-                width: sections.contentWidth
+                width: lower.page.contentWidth
                 title: "پرطرفدار‌ترین برنامه‌ها"
                 hasViewAll: true
                 onViewAll: AppState.select("apps")
                 DV_ChartGrid {
                     width: parent.width
-                    model: sections.discover?.popularApps ?? null
+                    model: lower.page.discover?.popularApps ?? null
                     maxRows: 4
-                    onTapped: record => sections.openItem(record)
-                    onDownload: record => sections.downloadItem(record)
+                    onTapped: record => lower.page.openItem(record)
+                    onDownload: record => lower.page.downloadItem(record)
                 }
             }
 
             // 4. Middle banners.
             DV_BannerSlider {
                 objectName: "middleSlider"
-                visible: (sections.discover?.middleSlides.count ?? 0) > 0
+                visible: (lower.page.discover?.middleSlides.count ?? 0) > 0
                 x: 32
-                width: sections.contentWidth
-                slides: sections.discover?.middleSlides ?? null
+                width: lower.page.contentWidth
+                slides: lower.page.discover?.middleSlides ?? null
                 reduceMotion: AppearanceManager.reduceMotion
             }
 
@@ -119,84 +120,84 @@ Column {
             // page's full width.
             Column {
                 objectName: "appCollectionsSection"
-                readonly property bool oneRow: DiscoverLayout.appCollectionsFitOneRow(sections.contentWidth,
-                                                                                      (sections.discover?.appCollections.count ?? 0))
-                visible: (sections.discover?.appCollections.count ?? 0) > 0
-                width: sections.width
+                readonly property bool oneRow: DiscoverLayout.appCollectionsFitOneRow(lower.page.contentWidth,
+                                                                                      (lower.page.discover?.appCollections.count ?? 0))
+                visible: (lower.page.discover?.appCollections.count ?? 0) > 0
+                width: lower.page.width
                 spacing: 14
                 DV_SectionHeader {
                     x: 32
-                    width: sections.contentWidth
+                    width: lower.page.contentWidth
                     title: "مجموعه‌های برنامه"
                 }
                 DV_FillGrid {
                     visible: parent.oneRow
                     x: 32
-                    width: sections.contentWidth
-                    model: parent.oneRow ? sections.discover?.appCollections ?? null : null
+                    width: lower.page.contentWidth
+                    model: parent.oneRow ? lower.page.discover?.appCollections ?? null : null
                     minItemWidth: 200
                     spacing: 16
                     maxRows: 1
                     delegate: DV_CollectionCard {}
-                    onItemClicked: record => sections.openCollection(record)
+                    onItemClicked: record => lower.page.openCollection(record)
                 }
                 HCarousel {
                     visible: !parent.oneRow
-                    width: sections.width
-                    model: parent.oneRow ? null : sections.discover?.appCollections ?? null
+                    width: lower.page.width
+                    model: parent.oneRow ? null : lower.page.discover?.appCollections ?? null
                     itemWidth: 216
                     itemHeight: 300
                     spacing: 16
                     delegate: DV_CollectionCard {}
-                    onItemClicked: record => sections.openCollection(record)
+                    onItemClicked: record => lower.page.openCollection(record)
                 }
             }
 
             // 6. Newest applications.
             DV_Section {
                 objectName: "newestSection"
-                visible: (sections.discover?.newestApps.count ?? 0) > 0
+                visible: (lower.page.discover?.newestApps.count ?? 0) > 0
                 x: 32
-                width: sections.contentWidth
+                width: lower.page.contentWidth
                 title: "تازه‌ترین برنامه‌ها"
                 hasViewAll: true
                 onViewAll: AppState.select("apps")
                 DV_FillGrid {
                     width: parent.width
-                    model: sections.discover?.newestApps ?? null
+                    model: lower.page.discover?.newestApps ?? null
                     minItemWidth: 150
                     spacing: 12
                     maxRows: 2
                     delegate: DV_AppTile {}
-                    onItemClicked: record => sections.openItem(record)
+                    onItemClicked: record => lower.page.openItem(record)
                 }
             }
 
             // 7. Games.
             DV_GamesBand {
-                visible: sections.discover?.showsGamesBand ?? false
+                visible: lower.page.discover?.showsGamesBand ?? false
                 x: 32
-                width: sections.contentWidth
-                contentWidth: DiscoverLayout.gamesBandWidth(sections.contentWidth)
-                posters: sections.discover?.posterGames ?? null
-                chart: sections.discover?.chartGames ?? null
-                collections: sections.discover?.gameCollections ?? null
+                width: lower.page.contentWidth
+                contentWidth: DiscoverLayout.gamesBandWidth(lower.page.contentWidth)
+                posters: lower.page.discover?.posterGames ?? null
+                chart: lower.page.discover?.chartGames ?? null
+                collections: lower.page.discover?.gameCollections ?? null
                 onViewAll: AppState.select("games")
-                onTapped: record => sections.openItem(record)
-                onDownload: record => sections.downloadItem(record)
-                onOpenCollection: record => sections.openCollection(record)
+                onTapped: record => lower.page.openItem(record)
+                onDownload: record => lower.page.downloadItem(record)
+                onOpenCollection: record => lower.page.openCollection(record)
             }
 
             // 8. Videos.
             DV_Section {
                 objectName: "videosSection"
-                visible: (sections.discover?.videos.count ?? 0) > 0
+                visible: (lower.page.discover?.videos.count ?? 0) > 0
                 x: 32
-                width: sections.contentWidth
+                width: lower.page.contentWidth
                 title: "ویدیو‌های آموزشی"
                 DV_FillGrid {
                     width: parent.width
-                    model: sections.discover?.videos ?? null
+                    model: lower.page.discover?.videos ?? null
                     minItemWidth: 230
                     spacing: 16
                     maxRows: 1
@@ -207,14 +208,14 @@ Column {
             // 9. Readings.
             DV_Section {
                 objectName: "readingsSection"
-                visible: sections.discover?.hasReadings ?? false
+                visible: lower.page.discover?.hasReadings ?? false
                 x: 32
-                width: sections.contentWidth
+                width: lower.page.contentWidth
                 title: "خواندنی‌ها"
                 DV_Reading {
                     width: parent.width
-                    lead: sections.discover?.leadArticle ?? ({})
-                    rest: sections.discover?.furtherArticles ?? null
+                    lead: lower.page.discover?.leadArticle ?? ({})
+                    rest: lower.page.discover?.furtherArticles ?? null
                 }
             }
         }
