@@ -11,6 +11,7 @@
 #include "Services/ViewEnvironment.h"
 #include "TestSupport.h"
 #include "Utilities/KeychainStore.h"
+#include "ViewModels/AppDetailViewModel.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,6 +49,9 @@ void reset() {
     // Nothing a test forgot to aim elsewhere may leave this machine.
     APIConfig::setBaseURL(QUrl(QStringLiteral("http://127.0.0.1:9")));
 
+    // Item records an earlier test's service sent: shown at once, they would be replaced by this
+    // test's own as it runs.
+    DetailCache::shared() = DetailCache();
     Notifier::setShared(nullptr);
     ViewEnvironment::clear();
     // Someone is at the screen, which is seen.

@@ -175,6 +175,13 @@ protected:
         return installed.installed().first().id;
     }
     // Types any text, Persian letters and digits included, one key press per character.
+    // The whole text in one key event, as an input method commits a word: however busy the
+    // machine, no pause falls between its letters for a search of its beginning to start in.
+    void typeAtOnce(const QString &text) {
+        QTest::sendKeyEvent(QTest::Press, window, Qt::Key_unknown, text, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, window, Qt::Key_unknown, text, Qt::NoModifier);
+        EXPECT_TRUE(nextFrame(window, loadedMachineMs));
+    }
     void type(const QString &text) {
         for (QChar c : text) {
             QTest::sendKeyEvent(QTest::Press, window, Qt::Key_unknown, QString(c), Qt::NoModifier);

@@ -9,7 +9,9 @@ FocusSpot::FocusSpot(QQuickItem *control)
     , m_place(control ? control->position() : QPointF()) {}
 
 QQuickItem *FocusSpot::find() const {
-    if (m_control && m_control->isVisible())
+    // A delegate taken away from its view may live on until it is deleted, out of the window and
+    // still reading as visible: the one made in its place is the control now.
+    if (m_control && m_control->window() && m_control->isVisible())
         return m_control;
     if (!m_parent || m_name.isEmpty())
         return nullptr;

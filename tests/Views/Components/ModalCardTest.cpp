@@ -5,7 +5,10 @@
 
 #include "ComponentScene.h"
 
+#include "Views/Components/ModalFocus.h"
+
 #include <QAccessible>
+#include <QPointer>
 
 namespace {
 
@@ -92,4 +95,38 @@ TEST(ModalCard, TheUpdateSheetStartsOnTheUpdateAndTellsAScreenReaderWhatItUpdate
               QStringLiteral("Lumina Photo، آخرین نسخه برای دانلود آماده است، حجم دانلود: ۴۱ مگابایت"));
     QTest::keyClick(scene.window, Qt::Key_Space);
     EXPECT_EQ(scene.root->property("updates").toInt(), 1);
+}
+
+// The row of buttons under a card is made again from a new list while the card is up (a page's
+// data refreshed): when the card goes, the focus goes to the button now standing where the one
+// that opened it stood, not to the one taken away.
+TEST(ModalCard, TheFocusGoesBackToTheControlMadeAgainInTheOpenersPlace) {
+    ComponentScene scene(
+        " property var names: [\"یک\", \"دو\", \"سه\"]\n"
+        " Row { objectName: \"row\"\n"
+        "  Repeater { model: names\n"
+        "   Button { objectName: \"row_\" + index; text: modelData } } }\n"
+        " ModalCard { objectName: \"card\"; title: \"کارت\"; anchors.fill: parent; visible: false\n"
+        "  onDismissRequested: visible = false\n"
+        "  Button { objectName: \"cardButton\"; text: \"بستن\" } }",
+        500, 300);
+    ASSERT_TRUE(scene.window);
+    QPointer<QQuickItem> opener = findShown(scene.window->contentItem(), QStringLiteral("row_1"));
+    ASSERT_NE(opener, nullptr);
+    opener->forceActiveFocus(Qt::TabFocusReason);
+    scene.item("card")->setVisible(true);
+    ASSERT_TRUE(nextFrame(scene.window));
+    ASSERT_TRUE(ModalFocus::contains(scene.item("card"), scene.window->activeFocusItem()));
+
+    scene.root->setProperty("names",
+                            QStringList{QStringLiteral("یک"), QStringLiteral("دو"), QStringLiteral("سه")});
+    QQuickItem *again = nullptr;
+    for (QQuickItem *button : scene.item("row")->childItems())
+        if (button != opener && button->objectName() == QLatin1String("row_1"))
+            again = button;
+    ASSERT_NE(again, nullptr) << "the row was not made again";
+
+    QTest::keyClick(scene.window, Qt::Key_Escape);
+    EXPECT_FALSE(scene.item("card")->isVisible());
+    EXPECT_EQ(scene.window->activeFocusItem(), again);
 }

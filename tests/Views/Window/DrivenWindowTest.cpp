@@ -294,7 +294,7 @@ TEST_F(Driven, SearchResultsStayPutWhenTheNextPageArrives) {
     ASSERT_TRUE(svc.script("GET /search", QList<Answer>{first, second}));
     key(Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(waitForItem("searchView"));
-    type(QStringLiteral("hit"));
+    typeAtOnce(QStringLiteral("hit"));
     ASSERT_TRUE(waitForItem("result_0"));
     auto *overlay = qvariant_cast<SearchOverlay *>(item("searchView")->property("overlay"));
     ASSERT_NE(overlay, nullptr);
@@ -610,9 +610,19 @@ TEST_F(DrivenOnDesktop, TheScreenshotViewerAndTheVersionsModalFadeUnlessMotionIs
             bool takesInput = false;
         };
         Moving moving;
+        // Over time, not at once: some frame showed the details part-way between gone and shown,
+        // or (a busy machine drawing no frame meanwhile) they took most of the 0.2 s to get there.
+        bool partWay = false;
         QElapsedTimer since;
+        const auto overTime = [&] { return partWay || since.elapsed() >= 150; };
+        const QMetaObject::Connection onOpacity =
+            QObject::connect(details, &QQuickItem::opacityChanged, window, [&] {
+                partWay = partWay || (details->opacity() > 0 && details->opacity() < 1);
+            });
+        const auto unwatchOpacity = qScopeGuard([&] { QObject::disconnect(onOpacity); });
         NotifyProbe onDetails;
         onDetails.call = [&] {
+            partWay = false;
             since.start();
             moving =
                 Moving{details->opacity(), details->height() > 0 ? -details->y() / details->height() : -1,
@@ -625,8 +635,7 @@ TEST_F(DrivenOnDesktop, TheScreenshotViewerAndTheVersionsModalFadeUnlessMotionIs
         EXPECT_EQ(moving.opacity, reduce ? 1 : 0);
         EXPECT_DOUBLE_EQ(moving.offset, reduce ? 0 : 1);
         ASSERT_TRUE(settleUntil([&] { return details->opacity() == 1 && details->y() == 0; }));
-        if (!reduce)
-            EXPECT_GE(since.elapsed(), 180) << "the details came in at once";
+        EXPECT_TRUE(reduce ? !partWay : overTime()) << "the details came in at once, or not";
         ASSERT_TRUE(waitForItem("versionRequirements"));
         expand->forceActiveFocus(Qt::TabFocusReason);
         key(Qt::Key_Space);
@@ -637,8 +646,7 @@ TEST_F(DrivenOnDesktop, TheScreenshotViewerAndTheVersionsModalFadeUnlessMotionIs
             EXPECT_DOUBLE_EQ(moving.offset, 0);
         }
         ASSERT_TRUE(settleUntil([&] { return !details->isVisible(); }));
-        if (!reduce)
-            EXPECT_GE(since.elapsed(), 180) << "the details went at once";
+        EXPECT_TRUE(reduce ? !partWay : overTime()) << "the details went at once, or not";
 
         key(Qt::Key_Escape);
         EXPECT_FALSE(seen.takesInput);
