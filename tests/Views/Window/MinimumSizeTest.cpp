@@ -1,13 +1,22 @@
 // Every screen of the main window at the window's smallest size (1040 × 660): each control and
 // each text that is drawn lies inside the window, and inside every clipping item around it along
 // the directions that item does not scroll, so nothing is cut at an edge that a person cannot
-// scroll or page past.
+// scroll or page past. A page that was laid out narrow lays itself out again when the window
+// widens.
 
 #include "DrivenApp.h"
+#include "Services/AppearanceManager.h"
 #include "Views/Apps/AppDetailPage.h"
 #include "Views/MainWindowController.h"
 
+#include <QFont>
+#include <QFontMetricsF>
 #include <QQmlProperty>
+#include <QScopeGuard>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -279,4 +288,87 @@ TEST_F(MinimumSize, EveryScreenKeepsItsControlsInsideTheSmallestWindow) {
                                      << ":\n"
                                      << found.join(u'\n').toStdString();
     }
+}
+
+// An item's page laid out in the smallest window, where its title and its action row take more
+// than one line: once the window widens and they fit on one, what stands under them moves up,
+// nothing is left where the other lines were, and the layout settles without going round in
+// circles.
+TEST_F(MinimumSize, AnItemsTopGivesItsLinesBackWhenTheWindowWidens) {
+    QStringList layoutWarnings;
+    static QStringList *collected = nullptr;
+    collected = &layoutWarnings;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+            if (collected &&
+                (m.contains(QLatin1String("Polish loop")) || m.contains(QLatin1String("Binding loop"))))
+                collected->append(m);
+        });
+    const auto restore = qScopeGuard([&] {
+        qInstallMessageHandler(previous);
+        collected = nullptr;
+    });
+
+    // The page's top as it stands, when its title and subtitle are stacked, the action row under
+    // them and the meta strip under that, nothing between them but their margins: how many lines
+    // the title and the actions take.
+    struct Lines {
+        double title = 0;
+        double actions = 0;
+    };
+    const double line = QFontMetricsF(AppFont::bold(24)).lineSpacing();
+    const auto top = [&](QString &why) -> std::optional<Lines> {
+        QQuickItem *detail = item("appDetailView");
+        QQuickItem *title = detail ? itemIn(detail, "heroTitle") : nullptr;
+        QQuickItem *subtitle = detail ? itemIn(detail, "heroSubtitle") : nullptr;
+        QQuickItem *actions = detail ? itemIn(detail, "heroActions") : nullptr;
+        QQuickItem *meta = detail ? itemIn(detail, "metaCell_0") : nullptr;
+        if (!title || !subtitle || !actions || !meta || !itemIn(detail, "heroDownloadButton") ||
+            !itemIn(detail, "otherVersionsButton")) {
+            why = QStringLiteral("not shown");
+            return std::nullopt;
+        }
+        const auto y = [](QQuickItem *i, double at = 0) { return i->mapToScene(QPointF(0, at)).y(); };
+        why = QStringLiteral(
+                  "page %1 wide: title %2 high of %3 at %4, subtitle %5–%6, actions %7–%8, meta at %9")
+                  .arg(detail->width())
+                  .arg(title->height())
+                  .arg(title->implicitHeight())
+                  .arg(y(title))
+                  .arg(y(subtitle))
+                  .arg(y(subtitle, subtitle->height()))
+                  .arg(y(actions))
+                  .arg(y(actions, actions->height()))
+                  .arg(y(meta));
+        const bool stacked = title->height() > 0 && title->height() == title->implicitHeight() &&
+                             qAbs(y(subtitle) - y(title, title->height()) - 4) < 1 &&
+                             y(actions) >= y(subtitle, subtitle->height()) &&
+                             y(actions) - y(subtitle, subtitle->height()) < 13;
+        const double gap = y(meta) - y(actions, actions->height());
+        if (!stacked || gap < 0 || gap >= 40)
+            return std::nullopt;
+        // The action row's lines: each as high as its tallest control, 8 apart.
+        const double row = std::max(itemIn(detail, "heroDownloadButton")->height(),
+                                    itemIn(detail, "otherVersionsButton")->height());
+        return Lines{title->height() / line, (actions->height() + 8) / (row + 8)};
+    };
+    const auto resized = [&](int width) {
+        window->resize(width, MainWindowController::minimumHeight);
+        return settleUntil([&] { return window->width() == width; });
+    };
+
+    // The list's first item in its pane: its actions take more than one line.
+    ASSERT_TRUE(resized(MainWindowController::minimumWidth));
+    app->appState().select(QStringLiteral("apps"));
+    ASSERT_TRUE(ready("appsListView") && ready("appDetailView") && wait("otherVersionsButton"));
+    QString why;
+    std::optional<Lines> narrow;
+    ASSERT_TRUE(settleUntil([&] { return (narrow = top(why)) && narrow->actions > 1.5; }))
+        << why.toStdString();
+
+    ASSERT_TRUE(resized(1900));
+    std::optional<Lines> wide;
+    EXPECT_TRUE(settleUntil([&] { return (wide = top(why)) && wide->title < 1.5 && wide->actions < 1.5; }))
+        << why.toStdString();
+    EXPECT_TRUE(layoutWarnings.isEmpty()) << layoutWarnings.join(u'\n').toStdString();
 }
