@@ -12,11 +12,16 @@ Item {
     objectName: "categoriesView"
     readonly property CategoriesViewModel vm: DataStore.categories
     readonly property bool ready: !vm.isLoading && vm.apps.count > 0 && vm.games.count > 0
+    readonly property bool serviceAway: ConnectionTexts.serviceAway(AppState.network.stateName)
     readonly property bool failed: CatalogueText.categoriesFailed(vm.failed, vm.isLoading,
                                                                   vm.apps.count > 0 && vm.games.count > 0,
-                                                                  ConnectionTexts.serviceAway(AppState.network.stateName))
+                                                                  serviceAway)
 
     Component.onCompleted: vm.load(false)
+    // The service answers again while the load still waits on calls it took when it did not: the
+    // connection placeholder shown over that load goes as the page shows it loading again, so the
+    // page starts the load over itself instead of waiting those calls out.
+    onServiceAwayChanged: if (!serviceAway && vm && vm.isLoading) vm.reload()
 
     ConnectionPlaceholder {
         objectName: "categoriesPlaceholder"

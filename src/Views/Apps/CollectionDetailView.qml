@@ -24,6 +24,10 @@ Item {
         if (detail)
             AppState.setNavigationTitle(detail.title, slug)
     }
+    // The service answers again while the load still waits on calls it took when it did not: the
+    // connection placeholder shown over that load goes as the page shows it loading again, so the
+    // page starts the load over itself instead of waiting those calls out.
+    onServiceAwayChanged: if (!serviceAway && vm && vm.isLoading) vm.reload()
     onDetailChanged: {
         if (detail)
             AppState.setNavigationTitle(detail.title, slug)

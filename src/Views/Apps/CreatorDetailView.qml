@@ -27,6 +27,10 @@ Item {
         if (creator)
             AppState.setNavigationTitle(creator.title, slug)
     }
+    // The service answers again while the load still waits on calls it took when it did not: the
+    // connection placeholder shown over that load goes as the page shows it loading again, so the
+    // page starts the load over itself instead of waiting those calls out.
+    onServiceAwayChanged: if (!serviceAway && vm && vm.isLoading) vm.reload()
     // The next page once the last loaded row is on screen.
     function pageIfAtEnd() {
         if (!vm || state_ !== "rows" || itemCount === 0)

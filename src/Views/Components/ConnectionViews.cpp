@@ -94,8 +94,16 @@ void ConnectionWatch::start() {
     // The state current now is not a change.
     m_last = m_network->stateName();
     connect(m_network, &NetworkMonitor::stateChanged, this, &ConnectionWatch::stateChanged);
+    // Tested from the event loop, not from inside the change that showed the placeholder: the
+    // test announces a new state at once, and the page's bindings are still taking in the last.
     if (m_last == QStringLiteral("online"))
-        m_network->recheck();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_started && m_network && m_network->stateName() == QStringLiteral("online"))
+                    m_network->recheck();
+            },
+            Qt::QueuedConnection);
 }
 
 void ConnectionWatch::stateChanged() {

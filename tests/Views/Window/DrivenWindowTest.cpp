@@ -5,6 +5,10 @@
 #include "DrivenApp.h"
 #include "Networking/APIClient.h"
 #include "Networking/APIConfig.h"
+#include "Services/DataStore.h"
+#include "ViewModels/CategoriesViewModel.h"
+#include "ViewModels/CollectionDetailViewModel.h"
+#include "ViewModels/CreatorDetailViewModel.h"
 #include "ViewModels/DiscoverViewModel.h"
 #include "Views/Apps/AppDetailPage.h"
 #include "Views/Home/DiscoverPage.h"
@@ -23,6 +27,8 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QWheelEvent>
+
+#include <functional>
 
 namespace {
 
@@ -101,6 +107,50 @@ TEST_F(DrivenSilentService, TheStoreFrontLoadsOnceTheServiceAnswersAgain) {
     EXPECT_TRUE(discover->hasLoadedSuccessfully());
     EXPECT_FALSE(item("connectionPlaceholder"));
 }
+
+// The categories, a collection and a creator, each opened while the service takes every call and
+// never answers: the page shows its connection placeholder over its load, and once the service
+// answers again it loads by itself at once, without waiting out the calls it took meanwhile.
+struct HeldPage {
+    const char *name;
+    const char *view;
+    const char *placeholder;
+    std::function<void(AppState &)> open;
+    // The page's own model is loading.
+    std::function<bool(DataStore &)> loading;
+};
+
+class DrivenSilentServicePage : public DrivenSilentService, public ::testing::WithParamInterface<HeldPage> {};
+
+TEST_P(DrivenSilentServicePage, LoadsOnceTheServiceAnswersAgain) {
+    const HeldPage &page = GetParam();
+    // The monitor has found the service silent.
+    ASSERT_TRUE(waitForItem("connectionPlaceholder"));
+    page.open(app->appState());
+    ASSERT_TRUE(waitForItem(QString::fromLatin1(page.placeholder)));
+    ASSERT_TRUE(page.loading(app->dataStore()));
+    ASSERT_TRUE(svc.reset()); // answers again
+    EXPECT_TRUE(settleUntil([&] {
+        QQuickItem *view = item(QString::fromLatin1(page.view));
+        return view && view->property("ready").toBool() && !page.loading(app->dataStore());
+    })) << "the page still waits for the calls the silent service took";
+    EXPECT_FALSE(item(QString::fromLatin1(page.placeholder)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, DrivenSilentServicePage,
+    ::testing::Values(
+        HeldPage{"Categories", "categoriesView", "categoriesPlaceholder",
+                 [](AppState &state) { state.select(QStringLiteral("categories")); },
+                 [](DataStore &data) { return data.categories()->isLoading(); }},
+        HeldPage{
+            "Collection", "collectionDetailView", "collectionPlaceholder",
+            [](AppState &state) { state.navigateToCollection(QStringLiteral("work-from-home")); },
+            [](DataStore &data) { return data.collection(QStringLiteral("work-from-home"))->isLoading(); }},
+        HeldPage{"Creator", "creatorDetailView", "creatorPlaceholder",
+                 [](AppState &state) { state.navigateToCreator(QStringLiteral("noorplex")); },
+                 [](DataStore &data) { return data.creator(QStringLiteral("noorplex"))->isLoading(); }}),
+    [](const ::testing::TestParamInfo<HeldPage> &info) { return std::string(info.param.name); });
 
 // The store front's load goes on while an item covers it: Back (by its key) shows the catalogue
 // it brought meanwhile, without asking for it again.
