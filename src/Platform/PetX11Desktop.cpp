@@ -368,7 +368,9 @@ private:
     // strip. The cut is generous (a bubble popping in draws past its box) and snapped to a grid of
     // cells, so that a walk cuts again only every few dozen pixels.
     void shape(Panel &panel) {
-        if (!m_compositor.running() || !panel.blended) {
+        const bool widened = m_compositor.running() && panel.blended;
+        panel.window.setClearedWhenExposed(widened);
+        if (!widened) {
             panel.window.setBoundingRegion(panel.drawn);
             return;
         }

@@ -292,6 +292,16 @@ void X11PanelWindow::sendBounding() {
                          m_window, 0, 0, uint32_t(rects.size()), rects.data());
 }
 
+void X11PanelWindow::setClearedWhenExposed(bool clear) {
+    if (m_clearedWhenExposed == clear)
+        return;
+    m_clearedWhenExposed = clear;
+    // Pixel 0 is clear on a window of 32 bits; no pixmap leaves the window's pixels as they are.
+    const uint32_t value = clear ? 0 : XCB_BACK_PIXMAP_NONE;
+    xcb_change_window_attributes(m_connection, m_window, clear ? XCB_CW_BACK_PIXEL : XCB_CW_BACK_PIXMAP,
+                                 &value);
+}
+
 void X11PanelWindow::clearBoundingRegion() {
     if (!m_bounding)
         return;

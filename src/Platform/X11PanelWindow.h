@@ -56,6 +56,10 @@ public:
     // window) with one.
     void setBoundingRegion(const QRegion &region);
     void clearBoundingRegion();
+    // What the server shows where the window comes into sight before its pixels do (a cut that
+    // grows, a map): clear pixels (`clear`), which a compositor blends away, or whatever the
+    // window held there (without a compositor: what lay below).
+    void setClearedWhenExposed(bool clear);
 
     // Puts `region` of `picture` (premultiplied ARGB, the window's size) onto the window as it
     // is, without a round trip; false where the window's depth or the server's byte order do
@@ -92,7 +96,8 @@ private:
     int m_screenNumber;
     xcb_window_t m_window;
     bool m_shapes = false;
-    std::optional<bool> m_canPut; // known after the first put
+    bool m_clearedWhenExposed = false; // the window's background: none, or clear pixels
+    std::optional<bool> m_canPut;      // known after the first put
     uint8_t m_depth = 0;
     xcb_gcontext_t m_gc = 0;
     xcb_window_t m_parent = XCB_WINDOW_NONE; // the window manager's frame, if any

@@ -85,6 +85,8 @@
 
 #include <QtGui/qguiapplication_platform.h>
 
+#include <QElapsedTimer>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <cmath>
@@ -240,6 +242,14 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { check(); });
         m_timer.start(1);
+        m_clock.start();
+        if (!m_keep.isEmpty())
+            m_keep = QStringLiteral("%1/%2-%3")
+                         .arg(m_keep)
+                         .arg(QCoreApplication::applicationPid())
+                         .arg(QDateTime::currentMSecsSinceEpoch());
+        if (!m_keep.isEmpty())
+            QDir().mkpath(m_keep);
     }
 
     int looks() const { return m_looks; }
@@ -317,8 +327,10 @@ private:
         if (area.isEmpty())
             return;
         const QImage shown = shownBelowTheDesktop(panel, area, m_blended);
-        if (shown.isNull())
+        if (shown.isNull()) {
+            diag(QStringLiteral("t=%1 frame=%2 unread").arg(m_clock.elapsed()).arg(m_seen));
             return;
+        }
         QImage near(area.size(), QImage::Format_Grayscale8);
         near.fill(0);
         {
@@ -341,6 +353,48 @@ private:
         }
         ++m_frames;
         ++m_looks;
+        diag(QStringLiteral("t=%1 look=%2 frame=%3 wrong=%4 black=%5 area=%6,%7 %8x%9")
+                 .arg(m_clock.elapsed())
+                 .arg(m_looks)
+                 .arg(m_seen)
+                 .arg(wrong)
+                 .arg(black)
+                 .arg(area.x())
+                 .arg(area.y())
+                 .arg(area.width())
+                 .arg(area.height()));
+        if (!m_keep.isEmpty() && (wrong || (m_kept > 0 && m_kept < 12))) {
+            ++m_kept;
+            const QString base = QStringLiteral("%1/look%2").arg(m_keep).arg(m_looks);
+            shown.save(base + QStringLiteral("-shown.png"));
+            m_blended.copy(area).save(base + QStringLiteral("-expected.png"));
+            QImage diff = shown.copy();
+            for (int y = 0; y < area.height(); ++y)
+                for (int x = 0; x < area.width(); ++x) {
+                    const QRgb got = shown.pixel(x, y) & 0xffffff;
+                    const QRgb expected = m_blended.pixel(area.x() + x, area.y() + y) & 0xffffff;
+                    if (near.pixel(x, y) & 0xff)
+                        diff.setPixel(x, y, qRgb(qGray(got) / 2, qGray(got) / 2, 255));
+                    else if (got != expected)
+                        diff.setPixel(x, y, qRgb(255, 0, 255));
+                }
+            diff.save(base + QStringLiteral("-diff.png"));
+            QStringList layerRects, cut;
+            for (const QRect &r : layers)
+                layerRects
+                    << QStringLiteral("%1,%2+%3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            for (const QRect &r : boundingOf(panel))
+                cut << QStringLiteral("%1,%2+%3x%4")
+                           .arg(r.x() + origin.x())
+                           .arg(r.y() + origin.y())
+                           .arg(r.width())
+                           .arg(r.height());
+            diag(QStringLiteral("  saved %1 panel=%2,%3 layers=%4 cut(now)=%5")
+                     .arg(base)
+                     .arg(origin.x())
+                     .arg(origin.y())
+                     .arg(layerRects.join(QLatin1Char(' ')), cut.join(QLatin1Char(' '))));
+        }
         if (!wrong)
             return;
         ++m_wrong;
@@ -350,11 +404,52 @@ private:
                 QStringLiteral("look%1-frame%2:%3px:%4black").arg(m_frames).arg(m_seen).arg(wrong).arg(black);
     }
 
+    void diag(const QString &line) {
+        if (m_keep.isEmpty())
+            return;
+        QFile f(m_keep + QStringLiteral("/log.txt"));
+        if (f.open(QIODevice::Append))
+            f.write(line.toUtf8() + '\n');
+    }
+
+    static QRegion boundingOf(const PetPanel &panel) {
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t *c = x11->connection();
+        QRegion out;
+        xcb_shape_get_rectangles_reply_t *reply = xcb_shape_get_rectangles_reply(
+            c, xcb_shape_get_rectangles(c, xcb_window_t(panel.winId()), XCB_SHAPE_SK_BOUNDING), nullptr);
+        if (!reply)
+            return out;
+        const xcb_rectangle_t *r = xcb_shape_get_rectangles_rectangles(reply);
+        for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply); ++i)
+            out += QRect(r[i].x, r[i].y, r[i].width, r[i].height);
+        free(reply);
+        return out;
+    }
+
     void check() {
         PetPanel *panel = m_pet.panel();
         auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         if (!panel || !x11)
             return;
+        if (m_shell.composited(panel) != m_wasComposited) {
+            m_wasComposited = m_shell.composited(panel);
+            diag(QStringLiteral("t=%1 composited=%2 frame=%3")
+                     .arg(m_clock.elapsed())
+                     .arg(m_wasComposited)
+                     .arg(panel->framesDrawn()));
+        }
+        if (panel->framesDrawn() != m_loggedFrame) {
+            m_loggedFrame = panel->framesDrawn();
+            QStringList in;
+            for (const QRect &r : panel->inputRegion())
+                in << QStringLiteral("%1,%2+%3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+            diag(QStringLiteral("t=%1 drawn frame=%2 composited=%3 input=%4")
+                     .arg(m_clock.elapsed())
+                     .arg(m_loggedFrame)
+                     .arg(m_shell.composited(panel))
+                     .arg(in.join(QLatin1Char(' '))));
+        }
         if (m_shell.composited(panel)) {
             checkBlended(*panel);
             return;
@@ -395,6 +490,50 @@ private:
             }
         }
         ++m_frames;
+        diag(QStringLiteral("t=%1 solidlook frame=%2 wrong=%3 black=%4 area=%5,%6 %7x%8")
+                 .arg(m_clock.elapsed())
+                 .arg(m_seen)
+                 .arg(wrong)
+                 .arg(black)
+                 .arg(area.x())
+                 .arg(area.y())
+                 .arg(area.width())
+                 .arg(area.height()));
+        if (!m_keep.isEmpty() && wrong && m_keptSolid < 4) {
+            ++m_keptSolid;
+            const QString base = QStringLiteral("%1/solid%2").arg(m_keep).arg(m_seen);
+            shown.save(base + QStringLiteral("-shown.png"));
+            QImage expected = m_desktop.copy(area);
+            QImage diff = shown.copy();
+            for (int y = 0; y < area.height(); ++y)
+                for (int x = 0; x < area.width(); ++x) {
+                    const QPoint screen = area.topLeft() + QPoint(x, y), own = screen - origin;
+                    const bool mine = painted.rect().contains(own) && qGray(painted.pixel(own)) > 127 &&
+                                      picture.rect().contains(own);
+                    if (mine)
+                        expected.setPixel(x, y, picture.pixel(own));
+                    const QRgb e = expected.pixel(x, y) & 0xffffff, got = shown.pixel(x, y) & 0xffffff;
+                    if (e != got)
+                        diff.setPixel(x, y, qRgb(255, 0, 255));
+                    else if (mine)
+                        diff.setPixel(x, y, qRgb(qGray(got) / 2, qGray(got) / 2, 255));
+                }
+            expected.save(base + QStringLiteral("-expected.png"));
+            diff.save(base + QStringLiteral("-diff.png"));
+            QStringList cut;
+            for (const QRect &r : boundingOf(*panel))
+                cut << QStringLiteral("%1,%2+%3x%4")
+                           .arg(r.x() + origin.x())
+                           .arg(r.y() + origin.y())
+                           .arg(r.width())
+                           .arg(r.height());
+            diag(QStringLiteral("  saved %1 panel=%2,%3 cut(now)=%4 composited(now)=%5")
+                     .arg(base)
+                     .arg(origin.x())
+                     .arg(origin.y())
+                     .arg(cut.join(QLatin1Char(' ')))
+                     .arg(m_shell.composited(panel)));
+        }
         if (!wrong)
             return;
         ++m_wrong;
@@ -409,6 +548,11 @@ private:
     QImage m_blended;
     QList<QRegion> m_recent; // the layers of the last frames drawn for a compositor, newest first
     QTimer m_timer;
+    QElapsedTimer m_clock;
+    QString m_keep = qEnvironmentVariable("REVEZIZ_PETRIG_KEEP");
+    int m_kept = 0, m_keptSolid = 0;
+    bool m_wasComposited = false;
+    quint64 m_loggedFrame = 0;
     quint64 m_seen = 0;
     int m_frames = 0, m_wrong = 0, m_black = 0, m_looks = 0;
     QString m_first;
