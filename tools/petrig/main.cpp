@@ -39,6 +39,10 @@
 //                       millisecond, frame or not: away from the layers of the last frames (8
 //                       pixels around their boxes) it must show the desktop as the compositor
 //                       shows it (BLENDED, a PNG of the screen taken with it; DESKTOP when none).
+//                       With REVEZIZ_PETRIG_KEEP=DIR in the environment, a log of the looks and
+//                       frames goes into a folder of its own under DIR, with each wrong look's
+//                       pixels as shown and as expected and a diff (magenta: wrong; blue: the
+//                       pet's layers); with a compositor two dozen looks from the first wrong one.
 //   looks               the looks taken so far with a compositor: "looks N"
 //   unwatch             ends that: "watched FRAMES WRONG BLACK FIRST", the frames (or looks, with
 //                       a compositor) compared, those that showed something else, the pixels shown
@@ -363,7 +367,8 @@ private:
                  .arg(area.y())
                  .arg(area.width())
                  .arg(area.height()));
-        if (!m_keep.isEmpty() && (wrong || (m_kept > 0 && m_kept < 12))) {
+        if (!m_keep.isEmpty() && (wrong || m_kept > 0) && m_kept < 24) {
+            // From the first wrong look on, two dozen looks.
             ++m_kept;
             const QString base = QStringLiteral("%1/look%2").arg(m_keep).arg(m_looks);
             shown.save(base + QStringLiteral("-shown.png"));
@@ -404,6 +409,7 @@ private:
                 QStringLiteral("look%1-frame%2:%3px:%4black").arg(m_frames).arg(m_seen).arg(wrong).arg(black);
     }
 
+    // A line of the log kept with REVEZIZ_PETRIG_KEEP.
     void diag(const QString &line) {
         if (m_keep.isEmpty())
             return;
@@ -412,6 +418,7 @@ private:
             f.write(line.toUtf8() + '\n');
     }
 
+    // The window's cut as the server has it now (window coordinates).
     static QRegion boundingOf(const PetPanel &panel) {
         auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         xcb_connection_t *c = x11->connection();

@@ -545,11 +545,6 @@ TEST(PetRig, WithACompositorTheWindowIsCutToThePetNotTheStrip) {
 // before the first picture drawn for it. A start shows the fault only now and then: a few starts,
 // each on a pet of its own.
 TEST(PetRig, ACompositorThatStartsShowsOnlyThePetAndTheDesktop) {
-    // Still open: now and then a compositor that starts shows a few hundred pixels around the pet
-    // that are neither the pet nor the desktop, so the case runs only when asked for, until that
-    // is found.
-    if (qEnvironmentVariableIsEmpty("REVEZIZ_RIG_COMPOSITOR_START"))
-        GTEST_SKIP() << "set REVEZIZ_RIG_COMPOSITOR_START=1 to run it";
     X11Rig rig({});
     REQUIRE_RIG(rig);
     REQUIRE_XTERM();
