@@ -36,6 +36,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -151,8 +152,11 @@ public:
     // dark; the shell asks the window for a new picture when this changes.
     virtual bool composited(QWindow *) { return true; }
     // The window has painted a picture for a compositor to blend (while `composited` said so);
-    // its pixels follow at once, with what is set now.
-    virtual void blendedPictureDrawn(QWindow *) {}
+    // its pixels follow at once, with what is set now. `picture` draws it again, premultiplied
+    // ARGB in device pixels, for a shell that needs its pixels.
+    virtual void blendedPictureDrawn(QWindow *, const std::function<QImage()> &picture) {
+        static_cast<void>(picture);
+    }
 };
 
 // Everything the pet reads of the desktop; shared by every pet the manager builds.

@@ -311,14 +311,17 @@ public:
     }
 
     // The window is cut to the neighbourhood of its layers only with the first picture drawn
-    // for the compositor: pixels put outside the cut are lost, and until they come, the cut's new
-    // part would show whatever the window held there.
-    void blendedPictureDrawn(QWindow *window) override {
+    // for the compositor: pixels put outside the cut are lost. The compositor may draw between
+    // the wider cut and that picture's pixels, and the cut's new part held whatever the window
+    // had there (what the server copied from the screen when it gave the window a picture of its
+    // own, pieces of earlier frames): the server paints the picture itself wherever the cut
+    // exposes the window, as it cuts.
+    void blendedPictureDrawn(QWindow *window, const std::function<QImage()> &picture) override {
         Panel *panel = of(window);
         if (!panel || panel->blended || !m_compositor.running())
             return;
         panel->blended = true;
-        shape(*panel);
+        shape(*panel, picture());
     }
 
     bool putPixels(QWindow *window, const QImage &picture, const QRegion &region) override {
@@ -367,10 +370,8 @@ private:
     // the clear ones show black; cut so, that moment shows a little around the pet, not the whole
     // strip. The cut is generous (a bubble popping in draws past its box) and snapped to a grid of
     // cells, so that a walk cuts again only every few dozen pixels.
-    void shape(Panel &panel) {
-        const bool widened = m_compositor.running() && panel.blended;
-        panel.window.setClearedWhenExposed(widened);
-        if (!widened) {
+    void shape(Panel &panel, const QImage &picture = QImage()) {
+        if (!m_compositor.running() || !panel.blended) {
             panel.window.setBoundingRegion(panel.drawn);
             return;
         }
@@ -382,7 +383,7 @@ private:
             near += QRect(QPoint(down(g.left()), down(g.top())),
                           QPoint(down(g.right()) + cell - 1, down(g.bottom()) + cell - 1));
         }
-        panel.window.setBoundingRegion(near);
+        panel.window.setBoundingRegion(near, picture);
     }
 
     Panel *of(QWindow *window) {

@@ -80,6 +80,11 @@ bool X11PanelWindow::putPixels(const QImage &picture, const QRegion &region) {
         return true;
     if (picture.format() != QImage::Format_ARGB32_Premultiplied)
         return false;
+    put(m_window, picture, region);
+    return true;
+}
+
+void X11PanelWindow::put(xcb_drawable_t drawable, const QImage &picture, const QRegion &region) {
     // Each request within the server's limit, in bands of whole rows.
     const size_t limit = size_t(xcb_get_maximum_request_length(m_connection)) * 4 - 64;
     std::vector<uint32_t> rows;
@@ -93,12 +98,11 @@ bool X11PanelWindow::putPixels(const QImage &picture, const QRegion &region) {
                 std::copy(line + r.left(), line + r.left() + r.width(),
                           rows.begin() + ptrdiff_t(y) * r.width());
             }
-            xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, m_window, m_gc, uint16_t(r.width()),
+            xcb_put_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, m_gc, uint16_t(r.width()),
                           uint16_t(height), int16_t(r.left()), int16_t(top), 0, m_depth,
                           uint32_t(rows.size() * 4), reinterpret_cast<const uint8_t *>(rows.data()));
         }
     }
-    return true;
 }
 
 void X11PanelWindow::onEvent(const xcb_generic_event_t *event) {
@@ -292,14 +296,31 @@ void X11PanelWindow::sendBounding() {
                          m_window, 0, 0, uint32_t(rects.size()), rects.data());
 }
 
-void X11PanelWindow::setClearedWhenExposed(bool clear) {
-    if (m_clearedWhenExposed == clear)
+void X11PanelWindow::setBoundingRegion(const QRegion &region, const QImage &picture) {
+    if (m_bounding == region)
         return;
-    m_clearedWhenExposed = clear;
-    // Pixel 0 is clear on a window of 32 bits; no pixmap leaves the window's pixels as they are.
-    const uint32_t value = clear ? 0 : XCB_BACK_PIXMAP_NONE;
-    xcb_change_window_attributes(m_connection, m_window, clear ? XCB_CW_BACK_PIXEL : XCB_CW_BACK_PIXMAP,
-                                 &value);
+    if (!m_shapes || picture.format() != QImage::Format_ARGB32_Premultiplied ||
+        !putPixels(QImage(), QRegion())) {
+        setBoundingRegion(region);
+        return;
+    }
+    m_bounding = region;
+    const QRegion within = region.intersected(picture.rect());
+    const QRect bounds = within.boundingRect();
+    if (bounds.isEmpty()) {
+        sendBounding();
+        return;
+    }
+    // A pixmap of the window's size: a background tiles from the window's origin.
+    const xcb_pixmap_t pixmap = xcb_generate_id(m_connection);
+    xcb_create_pixmap(m_connection, m_depth, pixmap, m_window, uint16_t(picture.width()),
+                      uint16_t(picture.height()));
+    put(pixmap, picture, within);
+    xcb_change_window_attributes(m_connection, m_window, XCB_CW_BACK_PIXMAP, &pixmap);
+    sendBounding();
+    const uint32_t none = XCB_BACK_PIXMAP_NONE;
+    xcb_change_window_attributes(m_connection, m_window, XCB_CW_BACK_PIXMAP, &none);
+    xcb_free_pixmap(m_connection, pixmap);
 }
 
 void X11PanelWindow::clearBoundingRegion() {

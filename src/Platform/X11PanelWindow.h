@@ -56,10 +56,11 @@ public:
     // window) with one.
     void setBoundingRegion(const QRegion &region);
     void clearBoundingRegion();
-    // What the server shows where the window comes into sight before its pixels do (a cut that
-    // grows, a map): clear pixels (`clear`), which a compositor blends away, or whatever the
-    // window held there (without a compositor: what lay below).
-    void setClearedWhenExposed(bool clear);
+    // The same, with the server painting `picture` (premultiplied ARGB, the window's size in
+    // device pixels) wherever the new cut exposes the window, as it cuts: the window's background
+    // is that picture for the cut's requests only (otherwise none). What the window held outside
+    // its last cut never shows. A plain cut where the pixels cannot go as they are.
+    void setBoundingRegion(const QRegion &region, const QImage &picture);
 
     // Puts `region` of `picture` (premultiplied ARGB, the window's size) onto the window as it
     // is, without a round trip; false where the window's depth or the server's byte order do
@@ -85,6 +86,8 @@ private:
     void repliesRead();
     void sendInput();
     void sendBounding();
+    // Puts `region` of `picture` onto `drawable` (of the window's depth) as it is.
+    void put(xcb_drawable_t drawable, const QImage &picture, const QRegion &region);
     // Whether the frame is to be cut with the window: learns where the window is in it.
     void frameFollowed(xcb_window_t parent);
     bool frameFits() const;
@@ -96,8 +99,7 @@ private:
     int m_screenNumber;
     xcb_window_t m_window;
     bool m_shapes = false;
-    bool m_clearedWhenExposed = false; // the window's background: none, or clear pixels
-    std::optional<bool> m_canPut;      // known after the first put
+    std::optional<bool> m_canPut; // known after the first put
     uint8_t m_depth = 0;
     xcb_gcontext_t m_gc = 0;
     xcb_window_t m_parent = XCB_WINDOW_NONE; // the window manager's frame, if any

@@ -214,7 +214,14 @@ void PetPanel::paintEvent(QPaintEvent *event) {
     drawn(composited, at);
     // The toolkit puts the picture's pixels on the window once this returns.
     if (composited)
-        m_shell.blendedPictureDrawn(this);
+        m_shell.blendedPictureDrawn(this, [this, at] {
+            QImage picture(size() * devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+            picture.setDevicePixelRatio(devicePixelRatio());
+            picture.fill(Qt::transparent);
+            QPainter painter(&picture);
+            m_stage.paint(painter, height(), at);
+            return picture;
+        });
     scheduleNext(composited);
 }
 
