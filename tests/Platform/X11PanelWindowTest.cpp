@@ -241,6 +241,33 @@ QRgb pixelOf(X11Connection &x, xcb_window_t window, QPoint at) {
     return rgb;
 }
 
+// A cut widened with a picture (for a compositor, which may draw before the picture's own pixels
+// come): where it uncovers the window, the window holds that picture at once, not what it held
+// there before.
+TEST(X11PanelWindow, ACutWidenedWithAPictureUncoversThatPicture) {
+    X11Rig rig({.windowManager = false});
+    if (!rig.ok())
+        GTEST_SKIP() << rig.missing.toStdString();
+    const QSize size(200, 120);
+    const QRect pet(20, 30, 40, 50);
+    ToolkitWindow window(*rig.x, QRect(QPoint(10, 10), size), picture(size, pet));
+    // No background, as the toolkit makes its windows: the window keeps what it holds.
+    const uint32_t none = XCB_BACK_PIXMAP_NONE;
+    xcb_change_window_attributes(rig.x->xcb(), window.id(), XCB_CW_BACK_PIXMAP, &none);
+    X11PanelWindow panel(rig.x->xcb(), rig.x->screenNumber(), window.id());
+    panel.prepare();
+    panel.setBoundingRegion(QRegion(pet));
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return viewable(*rig.x, window.id()); }, 30000));
+    ASSERT_TRUE(panel.putPixels(QImage(), QRegion())) << "the server does not take the pixels as they are";
+    // The new picture: the pet and a bubble beside it, outside the last cut.
+    QImage blended = picture(size, pet);
+    QPainter(&blended).fillRect(QRect(100, 30, 40, 50), QColor(40, 200, 80));
+    panel.setBoundingRegion(QRegion(QRect(QPoint(0, 0), size)), blended);
+    EXPECT_EQ(pixelOf(*rig.x, window.id(), QPoint(120, 50)), QRgb(0x28c850));
+    EXPECT_EQ(shapeOf(*rig.x, window.id(), XCB_SHAPE_SK_BOUNDING), QRegion(QRect(QPoint(0, 0), size)));
+}
+
 TEST(X11PanelWindow, PutPixelsPutsTheAskedPartOfThePictureOntoTheWindow) {
     X11Rig rig({.windowManager = false});
     if (!rig.ok())
