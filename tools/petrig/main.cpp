@@ -100,6 +100,19 @@
 
 namespace {
 
+// Rectangles as "x,y+wxh", moved by `offset`, one after another.
+template <typename Rects>
+QString rectsText(const Rects &rects, QPoint offset = {}) {
+    QStringList out;
+    for (const QRect &r : rects)
+        out << QStringLiteral("%1,%2+%3x%4")
+                   .arg(r.x() + offset.x())
+                   .arg(r.y() + offset.y())
+                   .arg(r.width())
+                   .arg(r.height());
+    return out.join(QLatin1Char(' '));
+}
+
 class ScriptedIdle final : public PetIdle {
 public:
     explicit ScriptedIdle(std::shared_ptr<PetIdle> real)
@@ -384,21 +397,11 @@ private:
                         diff.setPixel(x, y, qRgb(255, 0, 255));
                 }
             diff.save(base + QStringLiteral("-diff.png"));
-            QStringList layerRects, cut;
-            for (const QRect &r : layers)
-                layerRects
-                    << QStringLiteral("%1,%2+%3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-            for (const QRect &r : boundingOf(panel))
-                cut << QStringLiteral("%1,%2+%3x%4")
-                           .arg(r.x() + origin.x())
-                           .arg(r.y() + origin.y())
-                           .arg(r.width())
-                           .arg(r.height());
             diag(QStringLiteral("  saved %1 panel=%2,%3 layers=%4 cut(now)=%5")
                      .arg(base)
                      .arg(origin.x())
                      .arg(origin.y())
-                     .arg(layerRects.join(QLatin1Char(' ')), cut.join(QLatin1Char(' '))));
+                     .arg(rectsText(layers), rectsText(boundingOf(panel), origin)));
         }
         if (!wrong)
             return;
@@ -527,18 +530,11 @@ private:
                 }
             expected.save(base + QStringLiteral("-expected.png"));
             diff.save(base + QStringLiteral("-diff.png"));
-            QStringList cut;
-            for (const QRect &r : boundingOf(*panel))
-                cut << QStringLiteral("%1,%2+%3x%4")
-                           .arg(r.x() + origin.x())
-                           .arg(r.y() + origin.y())
-                           .arg(r.width())
-                           .arg(r.height());
             diag(QStringLiteral("  saved %1 panel=%2,%3 cut(now)=%4 composited(now)=%5")
                      .arg(base)
                      .arg(origin.x())
                      .arg(origin.y())
-                     .arg(cut.join(QLatin1Char(' ')))
+                     .arg(rectsText(boundingOf(*panel), origin))
                      .arg(m_shell.composited(panel)));
         }
         if (!wrong)
