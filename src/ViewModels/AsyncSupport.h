@@ -134,6 +134,14 @@ public:
         m_token.cancel();
         ++m_generation;
     }
+    // Gives up the load under way, when `running` says one is, for a new one to start: the
+    // running load finds itself superseded and leaves its flags to the new one.
+    void supersede(bool &running) {
+        if (!running)
+            return;
+        supersede();
+        running = false;
+    }
 
 private:
     quint64 m_generation = 0;

@@ -56,11 +56,7 @@ void CategoriesViewModel::load(bool force) {
 }
 
 QCoro::Task<void> CategoriesViewModel::reloadAsync() {
-    if (m_isLoading) {
-        // The running load finds itself superseded and leaves the flags to the new one.
-        m_requests.supersede();
-        m_isLoading = false;
-    }
+    m_requests.supersede(m_isLoading);
     QCoro::Task<void> task = loadAsync(true);
     co_await task;
 }

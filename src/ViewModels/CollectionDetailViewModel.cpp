@@ -46,11 +46,7 @@ void CollectionDetailViewModel::load(bool force) {
 }
 
 QCoro::Task<void> CollectionDetailViewModel::reloadAsync() {
-    if (m_isLoading) {
-        // The running load finds itself superseded and leaves the flags to the new one.
-        m_requests.supersede();
-        m_isLoading = false;
-    }
+    m_requests.supersede(m_isLoading);
     QCoro::Task<void> task = loadAsync(true);
     co_await task;
 }

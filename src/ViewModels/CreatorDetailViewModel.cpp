@@ -90,11 +90,7 @@ void CreatorDetailViewModel::load(bool force) {
 }
 
 QCoro::Task<void> CreatorDetailViewModel::reloadAsync() {
-    if (m_isLoading) {
-        // The running load finds itself superseded and leaves the flags to the new one.
-        m_firstPage.supersede();
-        m_isLoading = false;
-    }
+    m_firstPage.supersede(m_isLoading);
     QCoro::Task<void> task = loadAsync(true);
     co_await task;
 }

@@ -166,10 +166,7 @@ void DiscoverViewModel::retry() {
 }
 
 QCoro::Task<void> DiscoverViewModel::reloadAsync() {
-    if (m_isFetching) {
-        m_requests.supersede();
-        m_isFetching = false;
-    }
+    m_requests.supersede(m_isFetching);
     QCoro::Task<void> task = loadAsync(true);
     co_await task;
 }
