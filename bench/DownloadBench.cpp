@@ -62,6 +62,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <csignal>
@@ -86,6 +87,21 @@ bool post(const QUrl &url, const QJsonObject &body) {
     loop.exec();
     reply->deleteLater();
     return reply->error() == QNetworkReply::NoError;
+}
+
+// Starts the stand-in service with a file of `size` bytes to download: the file's address, or
+// none (said on stderr) when the service did not start or take the file.
+std::optional<QUrl> standInFile(StandInService &standIn, qint64 size) {
+    if (!standIn.start()) {
+        std::fprintf(stderr, "the stand-in service did not start\n");
+        return std::nullopt;
+    }
+    const QString base = standIn.baseUrlString();
+    if (!post(QUrl(base + "/__control/files"), {{"slug", "bench"}, {"versionId", 1}, {"size", size}})) {
+        std::fprintf(stderr, "could not describe the file\n");
+        return std::nullopt;
+    }
+    return QUrl(base + "/files/bench/1/bench.bin");
 }
 
 // --- The driver ----------------------------------------------------------------------------------
@@ -368,16 +384,10 @@ int runSlow(qint64 sizeMiB, int rounds, int mibPerSecond, QString server, const 
         }
         url = limited->url();
     } else {
-        if (!standIn.start()) {
-            std::fprintf(stderr, "the stand-in service did not start\n");
+        const std::optional<QUrl> file = standInFile(standIn, size);
+        if (!file)
             return 1;
-        }
-        const QString base = standIn.baseUrlString();
-        if (!post(QUrl(base + "/__control/files"), {{"slug", "bench"}, {"versionId", 1}, {"size", size}})) {
-            std::fprintf(stderr, "could not describe the file\n");
-            return 1;
-        }
-        url = QUrl(base + "/files/bench/1/bench.bin");
+        url = *file;
     }
     // The stand-in throttles the answers it is told to, one request at a time.
     auto throttle = [&] {
@@ -498,16 +508,10 @@ int main(int argc, char **argv) {
     StandInService standIn;
     QUrl url(external);
     if (external.isEmpty()) {
-        if (!standIn.start()) {
-            std::fprintf(stderr, "the stand-in service did not start\n");
+        const std::optional<QUrl> file = standInFile(standIn, size);
+        if (!file)
             return 1;
-        }
-        const QString base = standIn.baseUrlString();
-        if (!post(QUrl(base + "/__control/files"), {{"slug", "bench"}, {"versionId", 1}, {"size", size}})) {
-            std::fprintf(stderr, "could not describe the file\n");
-            return 1;
-        }
-        url = QUrl(base + "/files/bench/1/bench.bin");
+        url = *file;
     }
 
     QTemporaryDir dir(QDir::currentPath() + "/bench-download-XXXXXX");
