@@ -11,7 +11,8 @@ Item {
     id: root
     objectName: "categoriesView"
     readonly property CategoriesViewModel vm: DataStore.categories
-    readonly property bool ready: !vm.isLoading && vm.apps.count > 0 && vm.games.count > 0
+    // The load has ended: both lists are shown, or the placeholder that says why they are not.
+    readonly property bool ready: !vm.isLoading && (vm.apps.count > 0 && vm.games.count > 0 || failed)
     readonly property bool serviceAway: ConnectionTexts.serviceAway(AppState.network.stateName)
     readonly property bool failed: CatalogueText.categoriesFailed(vm.failed, vm.isLoading,
                                                                   vm.apps.count > 0 && vm.games.count > 0,
