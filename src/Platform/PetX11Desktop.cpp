@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <map>
 #include <unistd.h>
 
@@ -262,20 +263,30 @@ public:
         , m_compositor(m_events) {
         QObject::connect(&m_compositor, &X11CompositorWatch::changed, &m_context, [this](bool running) {
             for (auto &[window, panel] : m_panels) {
-                // A compositor that stops leaves the cut of the last picture drawn without one
-                // stale: nothing shows until the new picture's cut comes with its pixels. One that
-                // starts finds the window holding only the pixels of that cut (elsewhere what lay
-                // below, or black): the cut stays until the first blended picture comes.
-                if (!running)
-                    panel->drawn = QRegion();
+                const bool blended = panel->blended;
+                panel->taken = false;
                 panel->blended = false;
+                if (!blended)
+                    continue; // drawn whole and cut to its pixels all along
+                // A compositor that stops leaves the cut of the last picture drawn without one
+                // stale: nothing shows until the new picture's cut comes with its pixels, drawn
+                // whole and cut to them.
+                panel->drawn = QRegion();
                 shape(*panel);
-                // A new picture: drawn whole and cut to its pixels without a compositor,
-                // blended with one.
                 window->requestUpdate();
             }
             xcb_flush(m_connection);
+            m_probe.stop();
+            m_probeDelay = firstProbeDelay;
+            if (running)
+                probe();
         });
+        // One that starts draws the window only once it has taken it off the screen, a moment
+        // after it announced itself; until then the server shows the window's pixels as they
+        // are, the clear ones black. The window is drawn whole and cut to its pixels until then,
+        // which shows the same with the compositor or without.
+        m_probe.setSingleShot(true);
+        QObject::connect(&m_probe, &QTimer::timeout, &m_context, [this] { probe(); });
     }
 
     void prepare(QWindow *window) override {
@@ -296,11 +307,15 @@ public:
             return;
         panel->input = scaled(window, region);
         panel->window.setInputRegion(panel->input);
-        if (m_compositor.running())
-            shape(*panel);
+        // With a compositor's blending the cut follows with the picture (blendedPictureDrawn).
     }
 
-    bool composited(QWindow *) override { return m_compositor.running(); }
+    bool composited(QWindow *window) override {
+        if (!m_compositor.running())
+            return false;
+        Panel *panel = of(window);
+        return !panel || panel->taken;
+    }
 
     void setDrawnRegion(QWindow *window, const QRegion &region) override {
         Panel *panel = of(window);
@@ -311,17 +326,14 @@ public:
     }
 
     // The window is cut to the neighbourhood of its layers only with the first picture drawn
-    // for the compositor: pixels put outside the cut are lost. The compositor may draw between
-    // the wider cut and that picture's pixels, and the cut's new part held whatever the window
-    // had there (what the server copied from the screen when it gave the window a picture of its
-    // own, pieces of earlier frames): the server paints the picture itself wherever the cut
-    // exposes the window, as it cuts.
+    // for the compositor: pixels put outside the cut are lost. Each picture's layers may then
+    // widen the cut.
     void blendedPictureDrawn(QWindow *window, const std::function<QImage()> &picture) override {
         Panel *panel = of(window);
-        if (!panel || panel->blended || !m_compositor.running())
+        if (!panel || !panel->taken || !m_compositor.running())
             return;
         panel->blended = true;
-        shape(*panel, picture());
+        shape(*panel, picture);
     }
 
     bool putPixels(QWindow *window, const QImage &picture, const QRegion &region) override {
@@ -361,17 +373,46 @@ private:
         ShowWatch shows;
         QRegion drawn;
         QRegion input;
-        // A picture has been drawn for the running compositor since it came.
+        // The running compositor has taken the window off the screen.
+        bool taken = false;
+        // A picture has been drawn for the running compositor since it took the window.
         bool blended = false;
     };
+
+    // Asks, for each window the compositor has not taken yet, whether it has now; again a little
+    // later, less often each time, while one has not. A window it has taken is drawn anew, for
+    // it.
+    void probe() {
+        bool waiting = false;
+        for (auto &[window, panel] : m_panels) {
+            if (panel->taken)
+                continue;
+            if (!panel->window.redirectedByCompositor()) {
+                waiting = true;
+                continue;
+            }
+            panel->taken = true;
+            window->requestUpdate();
+        }
+        if (!waiting || !m_compositor.running())
+            return;
+        m_probe.start(m_probeDelay);
+        m_probeDelay = std::min(2 * m_probeDelay, lastProbeDelay);
+    }
 
     // With a compositor the window is cut to the neighbourhood of its drawn layers: when the
     // compositor stops, the server shows the window's own pixels before anyone hears of it, and
     // the clear ones show black; cut so, that moment shows a little around the pet, not the whole
     // strip. The cut is generous (a bubble popping in draws past its box) and snapped to a grid of
     // cells, so that a walk cuts again only every few dozen pixels.
-    void shape(Panel &panel, const QImage &picture = QImage()) {
-        if (!m_compositor.running() || !panel.blended) {
+    //
+    // The compositor may draw between a wider cut and the picture's pixels, and the cut's new
+    // part held whatever the window had there (what the server copied from the screen when it
+    // gave the window a picture of its own, pieces of earlier frames, the frame's background
+    // painted as the frame's cut grew): the server paints the picture itself wherever the cut
+    // exposes the window, as it cuts. `picture` draws it, for a cut that shows more.
+    void shape(Panel &panel, const std::function<QImage()> &picture = {}) {
+        if (!m_compositor.running() || !panel.taken || !panel.blended) {
             panel.window.setBoundingRegion(panel.drawn);
             return;
         }
@@ -383,7 +424,10 @@ private:
             near += QRect(QPoint(down(g.left()), down(g.top())),
                           QPoint(down(g.right()) + cell - 1, down(g.bottom()) + cell - 1));
         }
-        panel.window.setBoundingRegion(near, picture);
+        if (picture && panel.window.uncovers(near))
+            panel.window.setBoundingRegion(near, picture());
+        else
+            panel.window.setBoundingRegion(near);
     }
 
     Panel *of(QWindow *window) {
@@ -398,6 +442,11 @@ private:
             window->installEventFilter(&it->second->shows);
             QObject::connect(window, &QObject::destroyed, &m_context,
                              [this, window] { m_panels.erase(window); });
+            if (m_compositor.running()) {
+                it->second->taken = it->second->window.redirectedByCompositor();
+                if (!it->second->taken && !m_probe.isActive())
+                    m_probe.start(m_probeDelay);
+            }
         }
         return it->second.get();
     }
@@ -416,6 +465,9 @@ private:
     xcb_connection_t *m_connection;
     std::shared_ptr<X11Connection> m_events;
     X11CompositorWatch m_compositor;
+    static constexpr int firstProbeDelay = 5, lastProbeDelay = 2000; // ms
+    QTimer m_probe;
+    int m_probeDelay = firstProbeDelay;
     std::map<QWindow *, std::unique_ptr<Panel>> m_panels;
     QObject m_context; // ends the window watches with the shell
 };

@@ -5,6 +5,7 @@
 
 #include <QTimer>
 
+#include <xcb/composite.h>
 #include <xcb/shape.h>
 #include <xcb/xfixes.h>
 
@@ -316,10 +317,14 @@ void X11PanelWindow::setBoundingRegion(const QRegion &region, const QImage &pict
     xcb_create_pixmap(m_connection, m_depth, pixmap, m_window, uint16_t(picture.width()),
                       uint16_t(picture.height()));
     put(pixmap, picture, within);
+    // A compositor drawing between the frame's cut and the window's would show the frame's
+    // background where the window's picture goes.
+    xcb_grab_server(m_connection);
     xcb_change_window_attributes(m_connection, m_window, XCB_CW_BACK_PIXMAP, &pixmap);
     sendBounding();
     const uint32_t none = XCB_BACK_PIXMAP_NONE;
     xcb_change_window_attributes(m_connection, m_window, XCB_CW_BACK_PIXMAP, &none);
+    xcb_ungrab_server(m_connection);
     xcb_free_pixmap(m_connection, pixmap);
 }
 
@@ -348,6 +353,40 @@ bool X11PanelWindow::compositorRunning() {
     const bool running = reply && reply->owner != XCB_WINDOW_NONE;
     free(reply);
     return running;
+}
+
+bool X11PanelWindow::redirectedByCompositor() {
+    repliesRead();
+    xcb_connection_t *c = m_connection;
+    const xcb_query_extension_reply_t *composite = xcb_get_extension_data(c, &xcb_composite_id);
+    if (!composite || !composite->present)
+        return false; // nothing can take a window off the screen
+    if (!m_compositeVersion) {
+        // The extension answers only a client that said which version it speaks.
+        free(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
+        m_compositeVersion = true;
+    }
+    xcb_grab_server(c);
+    xcb_window_t top = m_window;
+    for (;;) {
+        xcb_query_tree_reply_t *tree = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
+        const xcb_window_t parent = tree ? tree->parent : XCB_WINDOW_NONE;
+        const xcb_window_t root = tree ? tree->root : XCB_WINDOW_NONE;
+        free(tree);
+        if (parent == XCB_WINDOW_NONE || parent == root)
+            break;
+        top = parent;
+    }
+    xcb_generic_error_t *error =
+        xcb_request_check(c, xcb_composite_redirect_window_checked(c, top, XCB_COMPOSITE_REDIRECT_MANUAL));
+    const bool taken = error && error->error_code == XCB_ACCESS;
+    if (!error)
+        xcb_composite_unredirect_window(c, top, XCB_COMPOSITE_REDIRECT_MANUAL);
+    free(error);
+    xcb_ungrab_server(c);
+    xcb_flush(c);
+    repliesRead();
+    return taken;
 }
 
 X11CompositorWatch::X11CompositorWatch(std::shared_ptr<X11Connection> connection, QObject *parent)

@@ -58,9 +58,12 @@ public:
     void clearBoundingRegion();
     // The same, with the server painting `picture` (premultiplied ARGB, the window's size in
     // device pixels) wherever the new cut exposes the window, as it cuts: the window's background
-    // is that picture for the cut's requests only (otherwise none). What the window held outside
-    // its last cut never shows. A plain cut where the pixels cannot go as they are.
+    // is that picture for the cut's requests only (otherwise none), and no other client is heard
+    // between them. What the window held outside its last cut never shows. A plain cut where the
+    // pixels cannot go as they are.
     void setBoundingRegion(const QRegion &region, const QImage &picture);
+    // Whether cutting the window to `region` would show a part of it the present cut hides.
+    bool uncovers(const QRegion &region) const { return m_bounding && !(region - *m_bounding).isEmpty(); }
 
     // Puts `region` of `picture` (premultiplied ARGB, the window's size) onto the window as it
     // is, without a round trip; false where the window's depth or the server's byte order do
@@ -69,6 +72,13 @@ public:
 
     // Whether a compositor runs on the window's screen (it owns _NET_WM_CM_S<n>); asks the server.
     bool compositorRunning();
+    // Whether a compositor has taken the window off the screen to draw it itself: another client
+    // holds the window's top-level window (its frame, if any) redirected by hand, which only one
+    // may. A compositor announces itself a moment before it does so, and until then the server
+    // shows the window's pixels as they are. Asks the server, holding it for the question: a
+    // redirection found free is given back before any other client is heard, and the window's
+    // pixels stay as they were.
+    bool redirectedByCompositor();
 
     // For another window of the toolkit's, before each map: left out of task bars and pagers
     // (a popup such as the tray's panel), above the others; the toolkit adds its own states.
@@ -105,7 +115,8 @@ private:
     xcb_window_t m_parent = XCB_WINDOW_NONE; // the window manager's frame, if any
     QSize m_size;                            // the window's size and its frame's, last heard
     QSize m_frameSize;
-    bool m_atOrigin = false; // the window at the frame's top left, without a border
+    bool m_atOrigin = false;         // the window at the frame's top left, without a border
+    bool m_compositeVersion = false; // the Composite extension told which version is spoken
 };
 
 // Whether a compositor draws the screen, followed as its owner changes: the selection

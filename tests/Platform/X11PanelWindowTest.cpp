@@ -177,6 +177,8 @@ TEST(X11PanelWindow, AClickBesideThePetReachesTheWindowBelow) {
     EXPECT_EQ(self->pid, qint64(::getpid()));
     EXPECT_NE(self->layer, X11Window::ordinaryLayer);
     EXPECT_EQ(shapeOf(*rig.x, window.id(), XCB_SHAPE_SK_INPUT), QRegion(pet));
+    // The compositor draws the window's frame itself.
+    EXPECT_TRUE(panel.redirectedByCompositor());
 
     // The window manager's frame around the window takes input only where the window does.
     xcb_query_tree_reply_t *tree =
@@ -221,6 +223,19 @@ TEST(X11PanelWindow, WithoutACompositorTheBoundingShapeFollowsTheDrawnPixels) {
     EXPECT_EQ(shapeOf(*rig.x, window.id(), XCB_SHAPE_SK_BOUNDING), QRegion(20, 30, 40, 50));
     // Nothing takes input before the pet says where it is.
     EXPECT_TRUE(shapeOf(*rig.x, window.id(), XCB_SHAPE_SK_INPUT).isEmpty());
+    // Nothing draws the window but the server, also once a compositor has only announced
+    // itself; asking leaves the window shown.
+    EXPECT_FALSE(panel.redirectedByCompositor());
+    xcb_connection_t *c = rig.x->xcb();
+    const xcb_window_t owner = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, owner, rig.x->root(), -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(c, owner, rig.x->atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+    EXPECT_TRUE(panel.compositorRunning());
+    EXPECT_FALSE(panel.redirectedByCompositor());
+    EXPECT_FALSE(panel.redirectedByCompositor());
+    xcb_destroy_window(c, owner);
+    EXPECT_TRUE(viewable(*rig.x, window.id()));
     // With a compositor the whole window is shown again.
     panel.clearBoundingRegion();
     EXPECT_EQ(shapeOf(*rig.x, window.id(), XCB_SHAPE_SK_BOUNDING), QRegion(0, 0, 200, 120));

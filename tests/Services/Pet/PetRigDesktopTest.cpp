@@ -545,13 +545,6 @@ TEST(PetRig, WithACompositorTheWindowIsCutToThePetNotTheStrip) {
 // before the first picture drawn for it. A start shows the fault only now and then: a few starts,
 // each on a pet of its own.
 TEST(PetRig, ACompositorThatStartsShowsOnlyThePetAndTheDesktop) {
-    // Still open: xcompmgr announces itself a moment before it takes the windows, and a pet that
-    // draws its first picture for it within that moment shows the clear cells of its wider cut
-    // black on the screen until the compositor's first picture (a look or two, pure black, seen
-    // about once in forty starts under load). The case runs only when asked for until the pet can
-    // tell when the compositor has taken its window.
-    if (qEnvironmentVariableIsEmpty("REVEZIZ_RIG_COMPOSITOR_START"))
-        GTEST_SKIP() << "set REVEZIZ_RIG_COMPOSITOR_START=1 to run it";
     X11Rig rig({});
     REQUIRE_RIG(rig);
     REQUIRE_XTERM();
@@ -605,6 +598,57 @@ TEST(PetRig, ACompositorThatStartsShowsOnlyThePetAndTheDesktop) {
         ASSERT_TRUE(compositor.waitForFinished(20000));
         ASSERT_TRUE(waitUntil([&] { return rig.ownerOf("_NET_WM_CM_S0") == XCB_WINDOW_NONE; }, 20000));
     }
+}
+
+// A compositor announces itself (takes _NET_WM_CM_S0) a moment before it takes the windows off
+// the screen, and until it does the server shows the pet's pixels as they are. Here that moment
+// lasts while the cat speaks: the pet keeps to the pixels it drew, with the desktop all around
+// them, and once the compositor has gone again it is as before.
+TEST(PetRig, ACompositorThatHasNotTakenTheWindowsYetLeavesTheDesktopAsItIs) {
+    X11Rig rig({});
+    REQUIRE_RIG(rig);
+    REQUIRE_XTERM();
+    ASSERT_TRUE(terminalBehindTheStrip(rig));
+    QTemporaryDir dir;
+    const QString desktopShot = dir.filePath(QStringLiteral("desktop.png"));
+    const QImage desktop = stillDesktop(rig);
+    ASSERT_FALSE(desktop.isNull());
+    ASSERT_TRUE(desktop.save(desktopShot));
+    PetRigProcess pet = stillPet(rig);
+    ASSERT_EQ(pet.ask(QStringLiteral("idle 0")), QStringLiteral("ok"));
+    std::optional<PetRigStatus> s = settled(pet);
+    ASSERT_TRUE(s);
+    pet.ask(QStringLiteral("download Firefox"));
+    ASSERT_TRUE(waitUntil([&] { return (s = pet.status()) && s->bubbles > 0; }, 30000));
+    ASSERT_EQ(pet.ask(QStringLiteral("watch %1").arg(desktopShot)), QStringLiteral("ok"));
+    xcb_connection_t *c = rig.x->xcb();
+    const xcb_window_t owner = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, owner, rig.x->root(), -10, -10, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(c, owner, rig.x->atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+    ASSERT_TRUE(waitUntil([&] { return rig.ownerOf("_NET_WM_CM_S0") == owner; }, 20000));
+    // Watched from when the pet has heard of it until the bubble has gone.
+    ASSERT_EQ(pet.ask(QStringLiteral("sync")), QStringLiteral("ok"));
+    ASSERT_TRUE(waitUntil(
+        [&] { return (s = pet.status()) && s->bubbles == 0 && s->state == QLatin1String("idle"); }, 60000));
+    const QStringList watched = pet.ask(QStringLiteral("unwatch")).split(QLatin1Char(' '));
+    ASSERT_EQ(watched.size(), 5);
+    EXPECT_GT(watched[1].toInt(), 0);
+    EXPECT_EQ(watched[2].toInt(), 0) << "frames not shown as drawn, first " << watched[4].toStdString();
+    EXPECT_EQ(watched[3].toInt(), 0) << "black pixels, first " << watched[4].toStdString();
+    // It goes without having taken anything: the pet's next words show as they should.
+    xcb_destroy_window(c, owner);
+    ASSERT_TRUE(waitUntil([&] { return rig.ownerOf("_NET_WM_CM_S0") == XCB_WINDOW_NONE; }, 20000));
+    ASSERT_TRUE(waitUntil(
+        [&] { return (s = pet.status()) && s->bubbles == 0 && s->state == QLatin1String("idle"); }, 60000));
+    ASSERT_EQ(pet.ask(QStringLiteral("watch %1").arg(desktopShot)), QStringLiteral("ok"));
+    pet.ask(QStringLiteral("announce «CodeSmith» تازه شد، نگاهی بیندازید"));
+    ASSERT_TRUE(waitUntil([&] { return (s = pet.status()) && s->bubbles > 0; }, 30000));
+    ASSERT_EQ(pet.ask(QStringLiteral("sync")), QStringLiteral("ok"));
+    const QStringList after = pet.ask(QStringLiteral("unwatch")).split(QLatin1Char(' '));
+    ASSERT_EQ(after.size(), 5);
+    EXPECT_GT(after[1].toInt(), 0);
+    EXPECT_EQ(after[2].toInt(), 0) << "frames not shown as drawn, first " << after[4].toStdString();
 }
 
 namespace {
