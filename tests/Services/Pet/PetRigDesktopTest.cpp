@@ -369,6 +369,26 @@ QImage stillDesktop(X11Rig &rig) {
     return still ? desktop : QImage();
 }
 
+// The same, saved as a PNG for the rig's watch.
+bool savedStillDesktop(X11Rig &rig, const QString &path) {
+    const QImage desktop = stillDesktop(rig);
+    return !desktop.isNull() && desktop.save(path);
+}
+
+// A pet just started, kept awake, that speaks (of a finished download): true once its bubble
+// shows.
+bool speaking(PetRigProcess &pet) {
+    if (pet.ask(QStringLiteral("idle 0")) != QLatin1String("ok") || !settled(pet))
+        return false;
+    pet.ask(QStringLiteral("download Firefox"));
+    return waitUntil(
+        [&] {
+            const std::optional<PetRigStatus> s = pet.status();
+            return s && s->bubbles > 0;
+        },
+        30000);
+}
+
 } // namespace
 
 TEST(PetRig, WithoutACompositorEveryStepShowsThePetsPixelsAndNothingElse) {
@@ -568,15 +588,10 @@ TEST(PetRig, ACompositorThatStartsShowsOnlyThePetAndTheDesktop) {
     for (int start = 1; start <= 4; ++start) {
         SCOPED_TRACE(start);
         // The desktop as it is now, the last compositor gone and the pet with it.
-        const QImage desktop = stillDesktop(rig);
-        ASSERT_FALSE(desktop.isNull());
-        ASSERT_TRUE(desktop.save(desktopShot));
+        ASSERT_TRUE(savedStillDesktop(rig, desktopShot));
         PetRigProcess pet = stillPet(rig);
-        ASSERT_EQ(pet.ask(QStringLiteral("idle 0")), QStringLiteral("ok"));
-        std::optional<PetRigStatus> s = settled(pet);
-        ASSERT_TRUE(s);
-        pet.ask(QStringLiteral("download Firefox"));
-        ASSERT_TRUE(waitUntil([&] { return (s = pet.status()) && s->bubbles > 0; }, 30000));
+        ASSERT_TRUE(speaking(pet));
+        std::optional<PetRigStatus> s;
         ASSERT_EQ(pet.ask(QStringLiteral("watch %1 %2").arg(desktopShot, blendedShot)), QStringLiteral("ok"));
         QProcess &compositor = rig.start(QStringLiteral("xcompmgr"), {});
         ASSERT_TRUE(waitUntil([&] { return rig.ownerOf("_NET_WM_CM_S0") != XCB_WINDOW_NONE; }, 20000));
@@ -611,15 +626,10 @@ TEST(PetRig, ACompositorThatHasNotTakenTheWindowsYetLeavesTheDesktopAsItIs) {
     ASSERT_TRUE(terminalBehindTheStrip(rig));
     QTemporaryDir dir;
     const QString desktopShot = dir.filePath(QStringLiteral("desktop.png"));
-    const QImage desktop = stillDesktop(rig);
-    ASSERT_FALSE(desktop.isNull());
-    ASSERT_TRUE(desktop.save(desktopShot));
+    ASSERT_TRUE(savedStillDesktop(rig, desktopShot));
     PetRigProcess pet = stillPet(rig);
-    ASSERT_EQ(pet.ask(QStringLiteral("idle 0")), QStringLiteral("ok"));
-    std::optional<PetRigStatus> s = settled(pet);
-    ASSERT_TRUE(s);
-    pet.ask(QStringLiteral("download Firefox"));
-    ASSERT_TRUE(waitUntil([&] { return (s = pet.status()) && s->bubbles > 0; }, 30000));
+    ASSERT_TRUE(speaking(pet));
+    std::optional<PetRigStatus> s;
     ASSERT_EQ(pet.ask(QStringLiteral("watch %1").arg(desktopShot)), QStringLiteral("ok"));
     xcb_connection_t *c = rig.x->xcb();
     const xcb_window_t owner = xcb_generate_id(c);
