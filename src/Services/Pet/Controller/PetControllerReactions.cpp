@@ -274,11 +274,17 @@ void PetController::cheer(const PetApp &app) {
             settleLaunch([tick](LaunchWatch &w) { return w.tick(tick); });
         },
         0.3);
-    // The panel has no launcher tiles to stand under: the cheer runs where the pet is.
-    const double x0 = m_x;
-    m_launchHome = x0;
-    m_cheerUntil = at + 2.5;
-    run(m_species.launchCheer(std::nullopt, 30));
+    // The panel has no launcher tiles to stand under: the cheer runs where the pet is, on its
+    // lane. A pet off the lane (dropped beyond its end, walking back) first walks onto it, so that
+    // what it says is placed over it where it cheers, not left where it stood when the cheer began.
+    m_launchHome = m_x;
+    endScene();
+    haltMotion();
+    std::optional<double> spot;
+    if (const double onLane = m_lane.clamp(m_x); std::fabs(onLane - m_x) > 0.5)
+        spot = onLane;
+    m_cheerUntil = at + (spot ? std::fabs(*spot - m_x) / 300 : 0) + 2.5;
+    run(m_species.launchCheer(spot, 30));
     // An application already up when the pet hears of it has finished launching now.
     if (m_desktop.apps->hasFinishedLaunching(app.pid))
         settleLaunch([at](LaunchWatch &w) { return w.finished(at); });

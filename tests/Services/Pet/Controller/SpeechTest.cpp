@@ -106,8 +106,9 @@ TEST(PetSpeech, TheLastUpdateGoingAwaySaysThanksUnlessThePetSleeps) {
 }
 
 // What is said stays where it was said while the strip the pet is drawn in moves under it: a
-// cheer begun as the pet walks back onto its lane after a drop beyond the lane's start leaps onto
-// the lane, and the strip then no longer reaches back to where the pet was dropped.
+// cheer begun as the pet walks back onto its lane after a drop beyond the lane's start takes the
+// pet onto the lane and speaks there, and the strip then no longer reaches back to where the pet
+// was dropped.
 TEST(PetSpeech, ABubbleKeepsItsPlaceOnTheScreenWhenTheStripMoves) {
     PetFixture f;
     // A panel that starts 300 points into the screen: the pet can be dropped well before it.
@@ -126,6 +127,8 @@ TEST(PetSpeech, ABubbleKeepsItsPlaceOnTheScreenWhenTheStripMoves) {
     f.ticker.advance(0.2);
 
     f.desk.apps->launch(PetApp{300, "org.gnome.Calculator", "Calculator", {"Utility"}, true, false});
+    for (int i = 0; i < 30 && pet.bubbles().isEmpty(); ++i)
+        f.ticker.advance(1.0 / 30);
     ASSERT_EQ(pet.bubbles().size(), 1);
     const quint64 bubble = pet.bubbles().first();
     const auto onScreen = [&] {
@@ -144,4 +147,70 @@ TEST(PetSpeech, ABubbleKeepsItsPlaceOnTheScreenWhenTheStripMoves) {
     }
     EXPECT_GT(moved, 50) << "the strip moved";
     EXPECT_LT(farthest, 0.5) << "the bubble moved on the screen";
+}
+
+// A launch cheer begun right after a drop keeps its bubbles with the pet at every frame, also when
+// the pet landed beyond its lane's start and is walking back onto it: the pet reaches the lane
+// before it speaks, rather than speaking where it landed and then leaping away from its words.
+TEST(PetSpeech, ACheerRightAfterADropKeepsItsBubblesWithThePet) {
+    struct Case {
+        const char *name;
+        PetKind kind;
+        double dragX;   // from 600 points into the panel, which starts 300 points into the screen
+        double settled; // seconds between the landing and the launch
+    };
+    const QList<Case> cases{
+        {"jelly beyond the lane, at the landing", PetKind::jeleh, -450, 0},
+        {"jelly beyond the lane, walking back", PetKind::jeleh, -450, 0.5},
+        {"jelly within the lane, at the landing", PetKind::jeleh, -150, 0},
+        {"hopper beyond the lane, at the landing", PetKind::hapoo, -450, 0},
+        {"chicken beyond the lane, at the landing", PetKind::chicken, -450, 0},
+    };
+    // The bubble's tail stands over the head and its lower edge 10 points above it; the cheer's
+    // squashes (4 points down), hops and jumps 12 points to either side then take the head up to
+    // about 20 points from the bubble's box. A bubble left where the pet landed is 45 points or more
+    // from it.
+    const double tolerance = 25;
+    const auto distance = [](QPointF p, const QRectF &box) {
+        return std::hypot(std::max({0.0, box.left() - p.x(), p.x() - box.right()}),
+                          std::max({0.0, box.top() - p.y(), p.y() - box.bottom()}));
+    };
+    for (const Case &c : cases) {
+        PetFixture f;
+        f.desk.screens->list.first().bottomPanel = std::pair(300.0, 1140.0);
+        PetController &pet = f.make(PetFixture::species(c.kind), {}, {0.999});
+        pet.walk(600);
+        f.ticker.advance(120);
+        const QPointF start = f.onPet();
+        pet.pressed(start, 1, f.global(start));
+        pet.dragged(f.global(start) + QPointF(c.dragX, 100));
+        f.ticker.advance(0.5); // the pointer rests: a straight drop
+        pet.released(1);
+        // A launch while the pet falls gets no cheer.
+        f.desk.apps->launch(PetApp{300, "org.gnome.Calculator", "Calculator", {"Utility"}, true, false});
+        EXPECT_EQ(pet.state(), PetController::State::fall) << c.name;
+        EXPECT_TRUE(pet.bubbles().isEmpty()) << c.name;
+        for (int i = 0; i < 100 && pet.state() == PetController::State::fall; ++i)
+            f.ticker.advance(1.0 / 30);
+        f.ticker.advance(c.settled);
+        f.desk.apps->launch(PetApp{301, "gimp", "GIMP", {"Graphics"}, true, false});
+        ASSERT_EQ(pet.state(), PetController::State::scene) << c.name;
+        int spoken = 0;
+        double farthest = 0;
+        for (int i = 0; i < 8 * 30; ++i) {
+            f.ticker.advance(1.0 / 30);
+            const QRectF body = pet.stage().shownFrame(pet.rigLayer());
+            const QPointF anchor = pet.species().head;
+            const QPointF head(body.left() +
+                                   (pet.facingRight() ? anchor.x() : pet.size().width() - anchor.x()),
+                               body.top() + anchor.y());
+            for (quint64 bubble : pet.bubbles()) {
+                ++spoken;
+                farthest = std::max(farthest, distance(head, pet.stage().shownFrame(bubble)));
+            }
+        }
+        EXPECT_GT(spoken, 0) << c.name;
+        EXPECT_LE(farthest, tolerance) << c.name;
+        EXPECT_GE(pet.x(), pet.lane().minX) << c.name;
+    }
 }
