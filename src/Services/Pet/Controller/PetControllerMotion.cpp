@@ -462,7 +462,14 @@ void PetController::say(const QString &text, BubbleStyle style, double seconds, 
     const TextArt::Bubble art = TextArt::bubble(text, style);
     const double w = art.size.width();
     const double h = art.size.height();
-    const QPointF hp = toPanel(head());
+    // Over the head as the pet is drawn now, in the strip: the model's place is where a walk or a
+    // leap ends, and while the pet is held or falls, where it was before it was picked up.
+    const QPointF rig = m_stage.shown(m_rig).position;
+    const QSizeF size = m_species.size;
+    const QPointF hp(rig.x() - size.width() / 2 + (head().x() - m_x),
+                     m_species.movement == Movement::hang
+                         ? rig.y() - size.height() + m_species.head.y()
+                         : rig.y() - size.height() / 2 + m_poseDrop + m_species.head.y());
     double x = 0;
     double y = 0;
     if (m_species.movement == Movement::hang) {

@@ -214,3 +214,58 @@ TEST(PetSpeech, ACheerRightAfterADropKeepsItsBubblesWithThePet) {
         EXPECT_GE(pet.x(), pet.lane().minX) << c.name;
     }
 }
+
+// A bubble is placed over the pet where it is drawn when it speaks, not where the pet is headed
+// (a walk's end) nor where it was before it was picked up (held, falling).
+TEST(PetSpeech, ABubbleIsPlacedOverThePetWhereItIsDrawn) {
+    struct Case {
+        const char *name;
+        PetKind kind;
+        std::function<void(PetFixture &, PetController &)> situation;
+    };
+    const auto pickUp = [](PetFixture &f, PetController &pet) {
+        const QPointF start = f.onPet();
+        pet.pressed(start, 1, f.global(start));
+        pet.dragged(f.global(start) + QPointF(-150, 250));
+    };
+    const QList<Case> cases{
+        {"jelly walking", PetKind::jeleh,
+         [](PetFixture &f, PetController &pet) {
+             pet.walk(1000);
+             f.ticker.advance(2);
+         }},
+        {"jelly held up", PetKind::jeleh, pickUp},
+        {"jelly falling", PetKind::jeleh,
+         [pickUp](PetFixture &f, PetController &pet) {
+             pickUp(f, pet);
+             f.ticker.advance(0.5); // the pointer rests: a straight drop
+             pet.released(1);
+             f.ticker.advance(0.2);
+             ASSERT_EQ(pet.state(), PetController::State::fall);
+         }},
+        {"hopper held up", PetKind::hapoo, pickUp},
+    };
+    const PendingUpdate update{"a|2", "App", QUrl::fromLocalFile("/nowhere/App.app"), "1", "2", std::nullopt};
+    for (const Case &c : cases) {
+        PetFixture f;
+        PetController &pet = f.make(PetFixture::species(c.kind), {}, {0.999});
+        pet.walk(600);
+        f.ticker.advance(120);
+        pet.setPending({update});
+        c.situation(f, pet);
+        // The thanks line: said whatever the pet is doing.
+        pet.setPending({});
+        ASSERT_EQ(pet.bubbles().size(), 1) << c.name;
+        const QRectF bubble = pet.stage().shownFrame(pet.bubbles().first(), f.ticker.mediaTime() + 0.3);
+        // The head as drawn: the rig's shown centre, less half the pet, plus the head's anchor (the
+        // held pet's wobble turns the box, not the centre).
+        const QPointF centre = pet.stage().shown(pet.rigLayer()).position;
+        const QPointF anchor = pet.species().head;
+        const double hx = centre.x() - pet.size().width() / 2 +
+                          (pet.facingRight() ? anchor.x() : pet.size().width() - anchor.x());
+        const double hy = centre.y() - pet.size().height() / 2 + anchor.y();
+        // The tail over the head, the lower edge 10 points above it.
+        EXPECT_TRUE(bubble.left() <= hx && hx <= bubble.right()) << c.name;
+        EXPECT_NEAR(bubble.top() - hy, 10, 0.5) << c.name;
+    }
+}
