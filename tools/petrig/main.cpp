@@ -370,16 +370,13 @@ private:
         }
         ++m_frames;
         ++m_looks;
-        diag(QStringLiteral("t=%1 look=%2 frame=%3 wrong=%4 black=%5 area=%6,%7 %8x%9")
+        diag(QStringLiteral("t=%1 look=%2 frame=%3 wrong=%4 black=%5 area=%6")
                  .arg(m_clock.elapsed())
                  .arg(m_looks)
                  .arg(m_seen)
                  .arg(wrong)
                  .arg(black)
-                 .arg(area.x())
-                 .arg(area.y())
-                 .arg(area.width())
-                 .arg(area.height()));
+                 .arg(rectsText(QList<QRect>{area})));
         if (!m_keep.isEmpty() && (wrong || m_kept > 0) && m_kept < 24) {
             // From the first wrong look on, two dozen looks.
             ++m_kept;
@@ -500,15 +497,12 @@ private:
             }
         }
         ++m_frames;
-        diag(QStringLiteral("t=%1 solidlook frame=%2 wrong=%3 black=%4 area=%5,%6 %7x%8")
+        diag(QStringLiteral("t=%1 solidlook frame=%2 wrong=%3 black=%4 area=%5")
                  .arg(m_clock.elapsed())
                  .arg(m_seen)
                  .arg(wrong)
                  .arg(black)
-                 .arg(area.x())
-                 .arg(area.y())
-                 .arg(area.width())
-                 .arg(area.height()));
+                 .arg(rectsText(QList<QRect>{area})));
         if (!m_keep.isEmpty() && wrong && m_keptSolid < 4) {
             ++m_keptSolid;
             const QString base = QStringLiteral("%1/solid%2").arg(m_keep).arg(m_seen);
