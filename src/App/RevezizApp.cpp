@@ -165,8 +165,8 @@ bool RevezizApp::start() {
     connect(m_window, &QWindow::visibleChanged, this, [this](bool visible) {
         if (visible) {
             // Shown again (a second launch asked for it): the process no longer ends with the
-            // downloads.
-            m_endWithTheDownloads = false;
+            // downloads or the pet.
+            m_keptWithoutWindow = false;
             runStartupSequence();
         } else {
             mainWindowClosed();
@@ -174,10 +174,14 @@ bool RevezizApp::start() {
     });
     // Looked at once the change is over: a download that completes is announced first, and the
     // next queued one has started.
-    connect(m_appState->downloads(), &DownloadService::tasksChanged, this, [this] {
-        if (m_endWithTheDownloads)
-            QMetaObject::invokeMethod(this, &RevezizApp::endIfTheDownloadsEnded, Qt::QueuedConnection);
-    });
+    const auto lookAgain = [this] {
+        if (m_keptWithoutWindow)
+            QMetaObject::invokeMethod(this, &RevezizApp::endIfKeptForNothing, Qt::QueuedConnection);
+    };
+    connect(m_appState->downloads(), &DownloadService::tasksChanged, this, lookAgain);
+    // The pet turned off from its own menu, or another kind chosen (looked at once the new one is
+    // shown).
+    connect(m_petManager.get(), &PetManager::petShownChanged, this, lookAgain);
     // The pet comes after the window's first frame: the first screen does not wait for it.
     connect(
         m_window, &QQuickWindow::frameSwapped, this,
@@ -231,13 +235,16 @@ void RevezizApp::mainWindowClosed() {
     if (m_shell->hasStatusArea() || m_appDelegate->allowRealQuit() ||
         m_shell->activationPolicy() != AppShell::ActivationPolicy::regular)
         return;
-    // Without one, only launching the application again brings the window back: the process
-    // stays while downloads run, and says so; with nothing running it ends.
-    if (!downloadsRun()) {
+    // Without one, only launching the application again brings the window back. The pet on the
+    // desktop keeps the process; so do running downloads, which say so. With neither it ends.
+    const bool downloading = downloadsRun();
+    if (!downloading && !m_petManager->petShown()) {
         AppDelegate::terminateForReal();
         return;
     }
-    m_endWithTheDownloads = true;
+    m_keptWithoutWindow = true;
+    if (!downloading)
+        return;
     Notifier &notifier = m_appState->notifier() ? *m_appState->notifier() : Notifier::shared();
     notifier.post(downloadsGoOnNotification());
 }
@@ -249,10 +256,11 @@ bool RevezizApp::downloadsRun() const {
 }
 
 bool RevezizApp::keptForNothing() const {
-    return m_endWithTheDownloads && !(m_window && m_window->isVisible()) && !downloadsRun();
+    return m_keptWithoutWindow && !(m_window && m_window->isVisible()) && !downloadsRun() &&
+           !m_petManager->petShown();
 }
 
-void RevezizApp::endIfTheDownloadsEnded() {
+void RevezizApp::endIfKeptForNothing() {
     if (!keptForNothing() || m_endAwaitsNotifications)
         return;
     // Paused and failed items keep nothing: they wait for the user, who has no window to reach
@@ -268,7 +276,7 @@ void RevezizApp::endIfTheDownloadsEnded() {
             // Shown again meanwhile, or a download queued: the process stays.
             if (!keptForNothing())
                 return;
-            m_endWithTheDownloads = false;
+            m_keptWithoutWindow = false;
             AppDelegate::terminateForReal();
         },
         notificationWaitMs);

@@ -86,17 +86,18 @@ public:
 private:
     void setEnvironment();
     // The main window was closed or hidden. Closing never ends the process where the tray icon
-    // brings the window back. Without a tray, running downloads keep the process (a second
-    // launch shows the window again), and a notification says so; otherwise the process ends.
+    // brings the window back. Without a tray, the pet on the desktop and running downloads keep
+    // the process (a second launch shows the window again; downloads say so in a notification);
+    // with neither the process ends.
     void mainWindowClosed();
     // Whether a download is queued or under way.
     bool downloadsRun() const;
-    // Whether the process is kept for its downloads with none queued or under way, and the window
-    // not shown again.
+    // Whether the process kept without its window has nothing left to keep it: no download
+    // queued or under way, no pet on the desktop, and the window not shown again.
     bool keptForNothing() const;
-    // Ends the process kept for its downloads once none is queued or under way, unless the
-    // window was shown again meanwhile, after the notification service has what was posted.
-    void endIfTheDownloadsEnded();
+    // Ends the process kept without its window once nothing keeps it, after the notification
+    // service has what was posted.
+    void endIfKeptForNothing();
     // The longest the end waits for the notification service to answer.
     static constexpr int notificationWaitMs = 3000;
 
@@ -115,8 +116,9 @@ private:
     QQmlApplicationEngine m_engine;
     QPointer<QQuickWindow> m_window;
     bool m_firstFrameShown = false;
-    // The window was closed without a tray while downloads ran: the process ends with them.
-    bool m_endWithTheDownloads = false;
+    // The window was closed without a tray while downloads ran or the pet was shown: the process
+    // ends once neither is left.
+    bool m_keptWithoutWindow = false;
     // The end waits for the notification service.
     bool m_endAwaitsNotifications = false;
 };

@@ -20,7 +20,8 @@ namespace {
 struct Entry {
     // `active`: what the application's state reads; none: the GUI application's own.
     // `notifier`: the one the application posts with; none: `notifier` below.
-    explicit Entry(std::function<bool()> active = {}, Notifier *posting = nullptr) {
+    explicit Entry(std::function<bool()> active = {}, Notifier *posting = nullptr,
+                   PetManager::PetBuilder petBuilder = {}) {
         RevezizApp::configureApplication(*qGuiApp);
         APIConfig::setBaseURL(QUrl(QStringLiteral("http://127.0.0.1:9")));
         RevezizApp::Options options;
@@ -39,6 +40,7 @@ struct Entry {
         shell = recording.get();
         options.shell = std::move(recording);
         options.desktopSettings = &desktop;
+        options.petBuilder = std::move(petBuilder);
         app = std::make_unique<RevezizApp>(std::move(options));
     }
     void trigger(const char *action) {
@@ -176,6 +178,72 @@ TEST(AppEntry, WithoutATrayClosingTheWindowLeavesRunningDownloadsGoingOn) {
     window->close();
     EXPECT_EQ(e.shell->terminations, 1);
     EXPECT_EQ(e.notifier.posted.size(), 1);
+}
+
+namespace {
+
+// A pet on the desktop that only says whether it was ended.
+struct ShownPetStub : ShownPet {
+    explicit ShownPetStub(bool &closed) : closed(closed) { closed = false; }
+    void setOptions(const PetOptions &) override {}
+    void setPending(const QList<PendingUpdate> &) override {}
+    void connectionChanged(PetConnection) override {}
+    void react(const PetSignal &) override {}
+    void close() override { closed = true; }
+    bool &closed;
+};
+
+} // namespace
+
+// Without a tray, the pet on the desktop keeps the process when the window closes, with no
+// download running: the pet stays, and a second launch brings the window back. Only the pet
+// turned off, or a real quit, ends the process then.
+TEST(AppEntry, WithoutATrayThePetKeepsTheProcessWhenTheWindowCloses) {
+    struct Case {
+        const char *name;
+        std::function<void(Entry &)> then;
+        bool ends;
+    } cases[] = {
+        {"the pet stays", [](Entry &) {}, false},
+        {"the pet is turned off", [](Entry &e) { e.app->petManager().setKind(PetKind::none); }, true},
+        {"the window is shown again, then the pet is turned off",
+         [](Entry &e) {
+             e.app->appDelegate().applicationShouldHandleReopen(false);
+             ASSERT_TRUE(waitUntil([&] { return e.app->mainWindow()->isVisible(); }));
+             e.app->petManager().setKind(PetKind::none);
+         },
+         false},
+        {"a real quit", [](Entry &) { AppDelegate::terminateForReal(); }, true},
+    };
+    for (const Case &c : cases) {
+        bool petClosed = true;
+        Entry e({}, nullptr, [&](PetKind, const PetOptions &, PetAgenda &, PetHost) {
+            return std::make_unique<ShownPetStub>(petClosed);
+        });
+        e.shell->statusArea = false;
+        ASSERT_TRUE(e.app->start()) << c.name;
+        QQuickWindow *window = e.app->mainWindow();
+        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); })) << c.name;
+        // The pet comes after the window's first frame.
+        ASSERT_TRUE(waitUntil([&] { return e.app->petManager().petShown(); })) << c.name;
+
+        window->close();
+        EXPECT_FALSE(window->isVisible()) << c.name;
+        EXPECT_EQ(e.shell->terminations, 0) << c.name;
+        EXPECT_TRUE(e.notifier.posted.isEmpty()) << c.name;
+        EXPECT_TRUE(e.app->petManager().petShown()) << c.name;
+        EXPECT_FALSE(petClosed) << c.name;
+
+        c.then(e);
+        if (c.ends) {
+            ASSERT_TRUE(waitUntil([&] { return e.shell->terminations > 0; })) << c.name;
+            EXPECT_EQ(e.shell->terminations, 1) << c.name;
+        } else {
+            // What the change set going has run.
+            QCoreApplication::sendPostedEvents();
+            EXPECT_EQ(e.shell->terminations, 0) << c.name;
+        }
+    }
 }
 
 namespace {

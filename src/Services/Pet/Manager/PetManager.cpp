@@ -80,6 +80,8 @@ PetManager::PetManager(Dependencies dependencies, QObject *parent)
 }
 
 PetManager::~PetManager() {
+    // Nobody is told of a pet that goes with its manager.
+    blockSignals(true);
     closePet();
 }
 
@@ -373,6 +375,7 @@ void PetManager::refresh() {
     m_lastDelivered = pending;
     m_agenda->setPending(pending);
     m_pet->setPending(pending);
+    emit petShownChanged();
 }
 
 void PetManager::closePet() {
@@ -380,6 +383,7 @@ void PetManager::closePet() {
         return;
     std::unique_ptr<ShownPet> pet = std::move(m_pet);
     pet->close();
+    emit petShownChanged();
 }
 
 // --- Routing and usage ---------------------------------------------------------------------

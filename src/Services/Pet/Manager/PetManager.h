@@ -90,6 +90,8 @@ public:
 
     PetAgenda &agenda() { return *m_agenda; }
     ShownPet *pet() const { return m_pet.get(); }
+    // Whether a pet is on the desktop now.
+    bool petShown() const { return m_pet != nullptr; }
     std::optional<PetConnection> connection() const { return m_connection; }
     // The ten current option values, unchanged.
     PetOptions options() const;
@@ -157,6 +159,8 @@ signals:
     void perchingChanged();
     void preciseDockChanged();
     void quietNightsChanged();
+    // A pet was put on the desktop or taken off it.
+    void petShownChanged();
 
 private:
     void readSettings();
