@@ -221,6 +221,8 @@ TEST(AppEntry, WithoutATrayThePetKeepsTheProcessWhenTheWindowCloses) {
             return std::make_unique<ShownPetStub>(petClosed);
         });
         e.shell->statusArea = false;
+        // A pet, whichever the row before turned off (the choice is a setting).
+        e.app->petManager().setKind(PetKind::zezoz);
         ASSERT_TRUE(e.app->start()) << c.name;
         QQuickWindow *window = e.app->mainWindow();
         ASSERT_TRUE(waitUntil([&] { return window->isExposed(); })) << c.name;
