@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <mutex>
+#include <utility>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -247,6 +248,40 @@ TransferError TransferError::fromNetworkError(int networkError) {
     }
 }
 
+LeastRate::LeastRate(qint64 bytesPerSecond, int windowMs, std::function<void()> tooSlow, QObject *parent)
+    : QObject(parent)
+    , m_tooSlow(std::move(tooSlow)) {
+    if (bytesPerSecond <= 0 || windowMs <= 0) {
+        m_ended = true;
+        return;
+    }
+    m_least = bytesPerSecond * windowMs / 1000;
+    m_window = new QTimer(this);
+    m_window->setInterval(windowMs);
+    QObject::connect(m_window, &QTimer::timeout, this, [this] { windowEnded(); });
+}
+
+void LeastRate::start() {
+    if (m_ended || m_window->isActive())
+        return;
+    m_bytes = 0;
+    m_window->start();
+}
+
+void LeastRate::stop() {
+    if (m_window)
+        m_window->stop();
+}
+
+void LeastRate::windowEnded() {
+    if (std::exchange(m_bytes, 0) >= m_least)
+        return;
+    m_window->stop();
+    m_ended = true;
+    if (m_tooSlow)
+        m_tooSlow();
+}
+
 // Lives on the session's thread and owns the network manager there.
 class TransferWorker : public QObject {
 public:
@@ -274,6 +309,10 @@ private:
         qint64 rateWindowBytes = 0;
         QElapsedTimer sinceStart; // of the first hop
         int idleTimeoutMs = 60000;
+        int answerTimeoutMs = 0;
+        bool bodyBegan = false;         // a byte of the accepted answer's body was handed on
+        LeastRate *leastRate = nullptr; // the reply's child
+        bool tooSlow = false;
         QUrl originalUrl;
         QUrl url;          // of this hop
         int redirects = 0; // hops before this one
@@ -300,6 +339,9 @@ private:
     void measureRate(Live &live, qint64 bytes);
     void onFinished(int id);
     void onIdleCheck(int id);
+    void onTooSlow(int id);
+    // How long the transfer may be silent now (0 or less: for ever).
+    static int silenceLimitMs(const Live &live);
     void onTotalTimeout(int id);
     void judge(int id, Live &live);
     void complete(int id, const std::optional<TransferError> &error);
@@ -367,6 +409,9 @@ void TransferWorker::send(int id, const TransferRequest &transfer, const QUrl &u
     live.redirects = redirects;
     live.sinceStart = sinceStart;
     live.idleTimeoutMs = transfer.idleTimeoutMs;
+    live.answerTimeoutMs = transfer.answerTimeoutMs;
+    live.leastRate = new LeastRate(
+        transfer.leastBytesPerSecond, transfer.leastRateWindowMs, [this, id] { onTooSlow(id); }, live.reply);
     live.sinceActivity.start();
     live.idleTimer = new QTimer(live.reply);
     live.idleTimer->setSingleShot(true);
@@ -377,8 +422,8 @@ void TransferWorker::send(int id, const TransferRequest &transfer, const QUrl &u
     live.rateWindow.start();
     QObject::connect(live.reply, &QNetworkReply::readyRead, this, [this, id] { onReadyRead(id); });
     QObject::connect(live.reply, &QNetworkReply::finished, this, [this, id] { onFinished(id); });
-    if (live.idleTimeoutMs > 0)
-        live.idleTimer->start(live.idleTimeoutMs);
+    if (const int limit = silenceLimitMs(live); limit > 0)
+        live.idleTimer->start(limit);
     if (transfer.totalTimeoutMs > 0) {
         // The limit holds for the whole transfer, redirects included.
         auto *total = new QTimer(live.reply);
@@ -396,6 +441,7 @@ void TransferWorker::followRedirect(int id) {
     const Live live = *it;
     m_live.erase(it);
     live.idleTimer->stop();
+    live.leastRate->stop();
     live.reply->disconnect(this);
     live.reply->deleteLater();
 
@@ -427,22 +473,40 @@ void TransferWorker::followRedirect(int id) {
     send(id, task->request, target, live.redirects + 1, live.sinceStart);
 }
 
+int TransferWorker::silenceLimitMs(const Live &live) {
+    if (live.bodyBegan || live.answerTimeoutMs <= 0)
+        return live.idleTimeoutMs;
+    return live.idleTimeoutMs > 0 ? std::min(live.idleTimeoutMs, live.answerTimeoutMs) : live.answerTimeoutMs;
+}
+
 void TransferWorker::onIdleCheck(int id) {
     auto it = m_live.find(id);
     if (it == m_live.end())
         return;
+    const int limit = silenceLimitMs(*it);
+    if (limit <= 0)
+        return;
     if (it->held) {
         // The silence is the delegate's own: nothing is read while it holds the body.
         it->sinceActivity.restart();
-        it->idleTimer->start(it->idleTimeoutMs);
+        it->idleTimer->start(limit);
         return;
     }
     const qint64 quiet = it->sinceActivity.elapsed();
-    if (quiet < it->idleTimeoutMs) {
-        it->idleTimer->start(int(it->idleTimeoutMs - quiet));
+    if (quiet < limit) {
+        it->idleTimer->start(int(limit - quiet));
         return;
     }
     it->timedOut = true;
+    stopReply(it->reply, true); // finished follows at once, or already comes
+}
+
+void TransferWorker::onTooSlow(int id) {
+    auto it = m_live.find(id);
+    if (it == m_live.end() || it->timedOut)
+        return;
+    it->timedOut = true;
+    it->tooSlow = true;
     stopReply(it->reply, true); // finished follows at once, or already comes
 }
 
@@ -485,6 +549,9 @@ void TransferWorker::judge(int id, Live &live) {
         const ResponseDisposition disposition = m_delegate->transferDidReceiveResponse(id, response);
         allow = disposition != ResponseDisposition::Cancel;
         live.held = disposition == ResponseDisposition::Hold;
+        // The body's least rate holds from its head on, while the delegate does not hold it back.
+        if (disposition == ResponseDisposition::Allow)
+            live.leastRate->start();
     }
     if (!allow) {
         // An error answer's body is skipped until Qt reports its error, but not for long.
@@ -546,6 +613,7 @@ void TransferWorker::release(int id) {
         return;
     it->held = false;
     it->sinceActivity.restart();
+    it->leastRate->start();
     const bool finished = std::exchange(it->finishedWhileHeld, false);
     deliver(id);
     if (finished)
@@ -571,6 +639,8 @@ void TransferWorker::deliver(int id) {
             return;
         }
         it->bodyBytes += n;
+        it->bodyBegan = true;
+        it->leastRate->counted(n);
         delivered += n;
         m_delegate->transferDidReceiveData(id, QByteArray::fromRawData(m_buffer.constData(), qsizetype(n)));
     }
@@ -627,6 +697,7 @@ void TransferWorker::onFinished(int id) {
     const Live live = *it;
     m_live.erase(it);
     live.idleTimer->stop();
+    live.leastRate->stop();
     live.reply->disconnect(this);
     live.reply->deleteLater();
 
@@ -635,9 +706,10 @@ void TransferWorker::onFinished(int id) {
     const bool canceling = task && task->state == TransferSession::TaskState::Canceling;
     if (live.refused || (canceling && !live.timedOut))
         error = TransferError::make(TransferError::Cancelled);
-    else if (live.timedOut)
+    else if (live.timedOut) {
         error = TransferError::make(TransferError::TimedOut);
-    else if (reply->error() != QNetworkReply::NoError)
+        error->tooSlow = live.tooSlow;
+    } else if (reply->error() != QNetworkReply::NoError)
         error = TransferError::fromNetworkError(reply->error());
     else if (live.expectedLength >= 0 && live.bodyBytes < live.expectedLength)
         // A connection closed before the announced length ends the reply either with an error or,

@@ -28,10 +28,12 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 class QThread;
+class QTimer;
 class TransferWorker;
 
 struct TransferRequest {
@@ -44,8 +46,17 @@ struct TransferRequest {
     QList<QPair<QByteArray, QByteArray>> sameHostHeaders;
     // A transfer that receives nothing for this long ends with a time-out error.
     int idleTimeoutMs = 60000;
+    // The same until the answer's body begins (the wait for its head included), where shorter;
+    // 0: idleTimeoutMs throughout. A server that takes the request and holds its answer is told
+    // sooner than one whose body stops midway.
+    int answerTimeoutMs = 0;
     // A transfer still running after this long ends with a time-out error; 0: no limit.
     int totalTimeoutMs = 0;
+    // The least rate of the body (LeastRate): from the answer's head on, every window of
+    // leastRateWindowMs must bring leastBytesPerSecond on average, or the transfer ends with a
+    // time-out error marked `tooSlow`. A server that trickles never falls silent for long; 0: none.
+    qint64 leastBytesPerSecond = 0;
+    int leastRateWindowMs = 0;
 };
 
 struct TransferResponse {
@@ -100,10 +111,38 @@ struct TransferError {
     QString domain = urlLoadingDomain();
     int code = Unknown;
     QString localizedDescription;
+    // A time-out (TimedOut) because the bytes came below the least rate, not because none came.
+    bool tooSlow = false;
 
     static TransferError make(int code);
     // Maps a QNetworkReply::NetworkError (given as its integer value) to a transfer error.
     static TransferError fromNetworkError(int networkError);
+};
+
+// The least rate a transfer must keep, for every transfer that has one (the download manager's
+// and the client's own update): once started, every window must bring at least the least number
+// of bytes on average. The first window that does not calls `tooSlow`, once, and the watch stops.
+// A stop (while the owner holds the body back, say) ends the window under way; a start begins a
+// fresh one. Lives on the thread of its transfer, whose event loop runs its timer.
+class LeastRate : public QObject {
+public:
+    // No least rate (start() does nothing) when either is 0 or less.
+    LeastRate(qint64 bytesPerSecond, int windowMs, std::function<void()> tooSlow, QObject *parent = nullptr);
+
+    // Begins a window unless one runs or the watch has ended.
+    void start();
+    void stop();
+    // Bytes that came.
+    void counted(qint64 bytes) { m_bytes += bytes; }
+
+private:
+    void windowEnded();
+
+    QTimer *m_window = nullptr;
+    qint64 m_least = 0; // bytes a window must bring
+    qint64 m_bytes = 0; // in the window under way
+    bool m_ended = false;
+    std::function<void()> m_tooSlow;
 };
 
 // Allow: the body follows. Hold: the body follows once the owner calls TransferSession::release()

@@ -346,13 +346,17 @@ DownloadService::prepareFiling(const DownloadPersistence::FlushedFile &file, QSt
     if (!item || !item->state.isDownloading() || m_taskByItem.value(id, -1) != file.taskId ||
         !item->partialURL || item->partialURL->toLocalFile() != partialPath)
         return std::nullopt;
-    if (!file.flushed) {
-        failure = QStringLiteral("ذخیره فایل ممکن نشد: ") + file.error;
-        return std::nullopt;
-    }
     const QFileInfo partial(partialPath);
     if (!partial.exists()) {
         failure = QStringLiteral("فایل دانلود شده پیدا نشد.");
+        return std::nullopt;
+    }
+    // From here on the partial file is whole: whatever fails, the item keeps its size, so that
+    // trying again files it (choosing its target anew) instead of fetching it again.
+    item->filingPath.reset();
+    item->filingBytes = partial.size();
+    if (!file.flushed) {
+        failure = QStringLiteral("ذخیره فایل ممکن نشد: ") + file.error;
         return std::nullopt;
     }
     QString wanted;
@@ -377,7 +381,6 @@ DownloadService::prepareFiling(const DownloadPersistence::FlushedFile &file, QSt
     }
     m_store->reservedTargets.insert(target);
     item->filingPath = target;
-    item->filingBytes = partial.size();
     return DownloadPersistence::Filing{id, file.taskId, partialPath, target, item->filingBytes};
 }
 
@@ -546,7 +549,7 @@ void DownloadService::tellFiled(const QList<Item> &filed) {
 
 bool DownloadService::fileAgain(const QUuid &id) {
     Item *item = find(id);
-    if (!item || !item->filingPath)
+    if (!item || item->filingBytes <= 0)
         return false;
     const bool whole = item->filingBytes > 0 && item->partialURL &&
                        fileSize(*item->partialURL) == std::optional<qint64>(item->filingBytes);
@@ -572,10 +575,11 @@ bool DownloadService::fileAgain(const QUuid &id) {
 }
 
 void DownloadService::takeUnfiled(Item &item, const DownloadPersistence::PersistedItem &record) {
-    if (!record.filingPath || !record.filingBytes)
+    if (!record.filingBytes)
         return;
     // A copy into place the process died in the middle of.
-    QFile::remove(DownloadFiles::copyingPath(*record.filingPath, item.id));
+    if (record.filingPath)
+        QFile::remove(DownloadFiles::copyingPath(*record.filingPath, item.id));
     if (item.partialURL && fileSize(*item.partialURL) == record.filingBytes) {
         item.filingPath = record.filingPath;
         item.filingBytes = *record.filingBytes;

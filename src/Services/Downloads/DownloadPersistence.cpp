@@ -70,7 +70,8 @@ PersistedItem PersistedItem::from(const DownloadItem &item) {
     p.versionId = item.versionId;
     if (item.partialURL)
         p.partialPath = item.partialURL->toLocalFile();
-    if (item.filingPath) {
+    // A whole partial file is known by its size, with the target chosen for it if any.
+    if (item.filingBytes > 0) {
         p.filingPath = item.filingPath;
         p.filingBytes = item.filingBytes;
     }
@@ -120,8 +121,8 @@ QJsonObject PersistedItem::toJson() const {
     if (versionId)
         o.insert(QStringLiteral("versionId"), *versionId);
     put(o, QStringLiteral("partialPath"), partialPath);
-    if (filingPath && filingBytes) {
-        o.insert(QStringLiteral("filingPath"), *filingPath);
+    if (filingBytes) {
+        put(o, QStringLiteral("filingPath"), filingPath);
         o.insert(QStringLiteral("filingBytes"), *filingBytes);
     }
     o.insert(QStringLiteral("progress"), progress);
@@ -182,10 +183,11 @@ std::optional<PersistedItem> PersistedItem::fromJson(const QJsonObject &o) {
         else
             p.versionId = versionId.toInteger();
     }
-    // A filing target counts only with its size; a record written before they existed has neither.
+    // A filing target counts only with its size, which may come alone (no target could be chosen
+    // yet); a record written before they existed has neither.
     const QJsonValue filingBytes = o.value(QStringLiteral("filingBytes"));
     const std::optional<QString> filingPath = optionalString(o, QStringLiteral("filingPath"), ok);
-    if (filingPath && isWhole(filingBytes)) {
+    if (isWhole(filingBytes) && filingBytes.toInteger() > 0) {
         p.filingPath = filingPath;
         p.filingBytes = filingBytes.toInteger();
     }
@@ -554,11 +556,12 @@ void DownloadService::restoreFromDisk() {
             takeUnfiled(item, record);
         };
 
-        // Filed by a process that died before it stored the item as completed: the partial file
-        // is gone, and the file that took its place in the downloads folder is there, whole.
+        // Filed by a process that died before it stored the item as completed: the file that took
+        // its target in the downloads folder is there, whole. A copy onto another file system
+        // takes the target's name before the partial file goes, so a process that died between
+        // the two leaves the partial file as well: it is not wanted any more.
         auto filedBefore = [&] {
-            if (!record.filingPath || !record.filingBytes ||
-                (record.partialPath && QFileInfo::exists(*record.partialPath)))
+            if (!record.filingPath || !record.filingBytes)
                 return false;
             const QFileInfo filed(*record.filingPath);
             return filed.isFile() && filed.size() == *record.filingBytes;
@@ -568,6 +571,8 @@ void DownloadService::restoreFromDisk() {
         const bool unfinished = raw == QLatin1String("paused") || raw == QLatin1String("queued") ||
                                 raw == QLatin1String("failed");
         if (unfinished && filedBefore()) {
+            if (record.partialPath)
+                QFile::remove(*record.partialPath);
             item.state = Item::State::completed();
             item.localURL = QUrl::fromLocalFile(*record.filingPath);
             item.receivedBytes = *record.filingBytes;

@@ -40,7 +40,8 @@ struct PersistedItem {
     std::optional<QString> sourceURLString;
     std::optional<qint64> versionId;
     std::optional<QString> partialPath;
-    // Where a finished file is being filed, and its size (both or neither).
+    // The size of a whole partial file waiting to be filed, and where it is being filed (never
+    // without its size; absent while no target could be chosen for it).
     std::optional<QString> filingPath;
     std::optional<qint64> filingBytes;
     double progress = 0;

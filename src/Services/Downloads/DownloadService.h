@@ -78,6 +78,14 @@ public:
         double stallCheckInterval = 1.0;
         // A transfer that receives nothing for this long fails as timed out, milliseconds.
         int requestTimeoutMs = 90000;
+        // The same until the answer's body begins, milliseconds: a server that takes the request
+        // and holds its answer fails the item after its retries within a few minutes.
+        int answerTimeoutMs = 15000;
+        // The least rate of a transfer from the answer's head on: a window of leastRateWindowMs
+        // that brings less than leastBytesPerSecond on average ends it as timed out, and the bytes
+        // it brought do not count as progress for the automatic retries; 0: none.
+        qint64 leastBytesPerSecond = 1024;
+        int leastRateWindowMs = 120000;
         // A transfer still running after this long fails as timed out (7 days), milliseconds.
         int resourceTimeoutMs = 7 * 24 * 3600 * 1000;
         Workspace *workspace = nullptr; // none: Workspace::system()

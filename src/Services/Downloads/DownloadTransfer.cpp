@@ -251,7 +251,10 @@ void DownloadService::startDataTask(const QUuid &id) {
     TransferRequest request;
     request.url = *item->sourceURL;
     request.idleTimeoutMs = m_deps.requestTimeoutMs;
+    request.answerTimeoutMs = m_deps.answerTimeoutMs;
     request.totalTimeoutMs = m_deps.resourceTimeoutMs;
+    request.leastBytesPerSecond = m_deps.leastBytesPerSecond;
+    request.leastRateWindowMs = m_deps.leastRateWindowMs;
     request.headers.append({"User-Agent", DownloadLinks::userAgent().toUtf8()});
     // The same cookies the API client keeps, as far as they belong to the file's address; they
     // stay with that host when the link redirects elsewhere.
@@ -285,6 +288,7 @@ void DownloadService::startDataTask(const QUuid &id) {
     context->storedEtag = item->etag;
     context->storedLastModified = item->lastModified;
     context->storedTotal = item->totalBytes;
+    context->retriesBefore = item->retryCount;
     m_ioStore.insert(taskId, std::move(context));
     m_taskByItem.insert(id, taskId);
 
@@ -731,7 +735,18 @@ void DownloadService::transferDidComplete(int taskId, const std::optional<Transf
     }
 
     if (error) {
-        if (error->domain == TransferError::urlLoadingDomain() && error->code == TransferError::Cancelled)
+        if (error->tooSlow) {
+            // The bytes a trickle brought are no progress: a server that keeps trickling fails the
+            // item after the retries, as one that sends nothing does.
+            const int retriesBefore = ctx->retriesBefore;
+            const QString message = error->localizedDescription;
+            toMain([this, id, retriesBefore, message] {
+                if (Item *item = find(id))
+                    item->retryCount = std::max(item->retryCount, retriesBefore);
+                scheduleAutoRetry(id, message);
+            });
+        } else if (error->domain == TransferError::urlLoadingDomain() &&
+                   error->code == TransferError::Cancelled)
             retryLater(QStringLiteral("ارتباط قطع شد"));
         else if (isRecoverable(*error))
             retryLater(error->localizedDescription);

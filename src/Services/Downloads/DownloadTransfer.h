@@ -76,6 +76,9 @@ public:
     std::optional<QString> storedEtag;
     std::optional<QString> storedLastModified;
     qint64 storedTotal = 0;
+    // The item's automatic retries in a row when the transfer started: an end below the least
+    // rate counts on from there, whatever progress the trickle brought.
+    int retriesBefore = 0;
     int status = 0; // of the accepted answer
     qint64 receivedBytes = 0;
     qint64 totalBytes = 0;

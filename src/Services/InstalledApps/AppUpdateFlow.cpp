@@ -1,6 +1,7 @@
 #include "Services/InstalledApps/AppUpdateFlow.h"
 
 #include "Networking/APIError.h"
+#include "Platform/Transfer.h"
 #include "Platform/Workspace.h"
 #include "Services/Downloads/DownloadFiles.h"
 #include "Services/InstalledApps/AppUpdateInstaller.h"
@@ -343,22 +344,13 @@ QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
             idle.start();
             // A server that trickles keeps the idle time-out away: from the first head on, each
             // window must also bring the least rate on average.
-            const qint64 leastBytes = m_minimumBytesPerSecond * std::max(1, m_rateWindowMs) / 1000;
-            qint64 windowBytes = 0;
-            QTimer rate;
-            rate.setInterval(std::max(1, m_rateWindowMs));
-            QObject::connect(&rate, &QTimer::timeout, &scope,
-                             [reply, &rate, &windowBytes, leastBytes, &timedOut] {
-                                 if (std::exchange(windowBytes, 0) >= leastBytes)
-                                     return;
-                                 rate.stop();
-                                 timedOut = true;
-                                 QTimer::singleShot(0, reply, [reply] { reply->abort(); });
-                             });
+            LeastRate rate(m_minimumBytesPerSecond, m_rateWindowMs, [reply, &timedOut] {
+                timedOut = true;
+                QTimer::singleShot(0, reply, [reply] { reply->abort(); });
+            });
             QObject::connect(reply, &QNetworkReply::metaDataChanged, &scope, [&idle, &rate] {
                 idle.start();
-                if (!rate.isActive())
-                    rate.start();
+                rate.start();
             });
             QObject::connect(reply, &QNetworkReply::redirected, &scope,
                              [reply, &redirectRefused, &idle](const QUrl &target) {
@@ -371,10 +363,10 @@ QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
                                  QTimer::singleShot(0, reply, [reply] { reply->abort(); });
                              });
             QObject::connect(reply, &QNetworkReply::readyRead, &scope,
-                             [reply, file, &writeFailed, &idle, &windowBytes] {
+                             [reply, file, &writeFailed, &idle, &rate] {
                                  idle.start();
                                  const QByteArray chunk = reply->readAll();
-                                 windowBytes += chunk.size();
+                                 rate.counted(chunk.size());
                                  if (file->write(chunk) != chunk.size())
                                      writeFailed = true;
                              });

@@ -228,3 +228,82 @@ TEST_F(DownloadFiles, FilingOntoAnotherFileSystemCopiesBesideTheMainThread) {
         QFile::remove(target);
     }
 }
+
+namespace {
+// The machine's disk, refusing the flush of a file's data while told to.
+class RefusingFlush final : public SystemFileSync {
+public:
+    bool syncData(const QString &path, QString *error) override {
+        if (!refuse.load())
+            return SystemFileSync::syncData(path, error);
+        if (error)
+            *error = QStringLiteral("Input/output error");
+        return false;
+    }
+    std::atomic<bool> refuse{false};
+};
+} // namespace
+
+// A filing that fails before a target could be chosen for the file (its folder cannot be made, or
+// the whole partial file cannot be flushed) keeps the partial file as whole: trying again, after a
+// restart too, files it, with a target chosen anew, and fetches nothing.
+TEST_F(DownloadFiles, AFilingThatFailsBeforeItsTargetIsChosenIsFiledAgainWithoutARequest) {
+    struct Row {
+        const char *slug;
+        const char *postType;
+        const char *folder; // the file's folder in the downloads folder
+        QString blocker;    // a file where a folder must be made (empty: none)
+        bool refuseFlush;
+        bool restart; // the application restarts before the user tries again
+    };
+    const Row rows[] = {
+        {"folder", "apps", "Applications", h.downloads, false, false},    // the downloads folder gone
+        {"typed", "games", "Games", h.downloads + "/Games", false, true}, // no type folder
+        {"flush", "apps", "Applications", {}, true, false},               // the disk refuses the flush
+        {"flushed", "apps", "Applications", {}, true, true},
+    };
+    constexpr qint64 kSize = 300000;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.slug);
+        const QString slug = row.slug;
+        ASSERT_TRUE(h.describeFile(slug, 1, {{"size", kSize}}));
+        const QByteArray source = h.fetchFile(slug, 1);
+        if (!row.blocker.isEmpty()) {
+            QDir().mkpath(QFileInfo(row.blocker).absolutePath());
+            QFile blocker(row.blocker);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        RefusingFlush disk;
+        disk.refuse = row.refuseFlush;
+        auto deps = h.deps();
+        deps.fileSync = &disk;
+        auto &service = h.make(deps);
+        ASSERT_EQ(
+            service.startDirect(DownloadHarness::software(slug, "1.0", row.postType), h.fileUrl(slug, 1), 1),
+            DownloadStartResult::started());
+        const QUuid id = service.tasks().front().id;
+        ASSERT_TRUE(h.waitForState(id, Kind::Failed));
+        EXPECT_TRUE(h.itemAt(id).state.message().startsWith("ذخیره فایل ممکن نشد: "))
+            << qPrintable(h.itemAt(id).state.message());
+        const QString partial = h.partialPathOf(id);
+        EXPECT_EQ(QFileInfo(partial).size(), kSize);
+        const qsizetype requests = h.fileRequests(slug, 1).size();
+
+        // The cause goes: the folder is free to be made, the disk takes the flush.
+        if (!row.blocker.isEmpty())
+            ASSERT_TRUE(QFile::remove(row.blocker));
+        disk.refuse = false;
+        if (row.restart) {
+            h.make(deps);
+            ASSERT_TRUE(h.itemAt(id).state.isFailed());
+        }
+        h.service().retryOrResume(id);
+        ASSERT_TRUE(h.waitForState(id, Kind::Completed)) << qPrintable(h.itemAt(id).state.message());
+        EXPECT_EQ(h.fileRequests(slug, 1).size(), requests);
+        const QString filed = h.downloads + "/" + row.folder + "/" + slug + "-1.dmg";
+        EXPECT_EQ(h.itemAt(id).localURL, QUrl::fromLocalFile(filed));
+        EXPECT_EQ(sha256OfFile(filed), sha256(source));
+        EXPECT_FALSE(QFileInfo::exists(partial));
+        h.destroyService();
+    }
+}

@@ -113,6 +113,7 @@ DownloadHarness::DownloadHarness() {
     partials = dir.filePath("partials");
     downloads = dir.filePath("downloads");
     defaults = std::make_unique<UserDefaults>(dir.filePath("defaults.ini"));
+    m_settingsFile = defaults->fileName();
 }
 
 DownloadHarness::~DownloadHarness() {
@@ -157,13 +158,17 @@ QJsonObject DownloadHarness::pausedRecord(const QString &slug, const QByteArray 
     return record;
 }
 
-void DownloadHarness::kill(const QUuid &id) {
+DownloadHarness::Remains DownloadHarness::remainsOf(const QUuid &id) const {
     auto read = [](const QString &path) -> std::optional<QByteArray> {
         QFile f(path);
         if (!f.open(QIODevice::ReadOnly))
             return std::nullopt;
         return f.readAll();
     };
+    return {id, read(m_settingsFile), read(partialPathOf(id))};
+}
+
+void DownloadHarness::dieWith(const Remains &remains) {
     auto put = [](const QString &path, const std::optional<QByteArray> &bytes) {
         QFile::remove(path);
         if (!bytes)
@@ -172,15 +177,11 @@ void DownloadHarness::kill(const QUuid &id) {
         if (f.open(QIODevice::WriteOnly))
             f.write(*bytes);
     };
-    const QString settingsFile = defaults->fileName();
-    const QString partial = partialPathOf(id);
-    const auto settings = read(settingsFile);
-    const auto partialBytes = read(partial);
     m_service.reset();
     defaults.reset();
-    put(settingsFile, settings);
-    put(partial, partialBytes);
-    defaults = std::make_unique<UserDefaults>(settingsFile);
+    put(m_settingsFile, remains.settings);
+    put(partialPathOf(remains.id), remains.partial);
+    defaults = std::make_unique<UserDefaults>(m_settingsFile);
 }
 
 bool DownloadHarness::start() {
@@ -194,7 +195,10 @@ WatchedFolderDisk::WatchedFolderDisk(QString folder, bool otherFileSystem)
 int WatchedFolderDisk::rename(const QString &from, const QString &to) {
     if (m_otherFileSystem && !from.startsWith(m_folder) && to.startsWith(m_folder))
         return EXDEV;
-    return SystemFileSync::rename(from, to);
+    const int moved = SystemFileSync::rename(from, to);
+    if (moved == 0 && to.startsWith(m_folder) && afterRename)
+        afterRename();
+    return moved;
 }
 
 qint64 WatchedFolderDisk::write(int fd, const char *data, qint64 size) {
@@ -249,6 +253,8 @@ DownloadService::Dependencies DownloadHarness::deps() const {
     d.stallInterval = 0.3;
     d.stallCheckInterval = 0.05;
     d.requestTimeoutMs = kPatienceMs;
+    d.answerTimeoutMs = kPatienceMs;
+    d.leastBytesPerSecond = 0;
     d.workspace = const_cast<FakeWorkspace *>(&workspace);
     const QUrl base = svc.baseUrl();
     d.linkProvider = [base](QString slug, qint64 versionId) { return standInLink(base, slug, versionId); };

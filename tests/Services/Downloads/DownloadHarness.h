@@ -23,7 +23,9 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <optional>
 
 // Records the desktop actions instead of performing them.
 class FakeWorkspace : public Workspace {
@@ -101,6 +103,9 @@ public:
     std::atomic<qint64> room{-1};
     std::atomic<qint64> written{0};
     std::atomic<bool> wroteOnTheMainThread{false};
+    // Runs on the renaming thread right after a file took its name in the folder; set before the
+    // service is made.
+    std::function<void()> afterRename;
 
 private:
     const QString m_folder;
@@ -135,7 +140,16 @@ public:
     // What a killed process leaves behind: the settings file and the item's partial file exactly
     // as they are on the disk now. Whatever the service would still write on its way out is
     // undone. A new service can then be made over them.
-    void kill(const QUuid &id);
+    void kill(const QUuid &id) { dieWith(remainsOf(id)); }
+    // The same in two steps: what is on the disk at one moment (read on any thread), and the
+    // service's end with those files put back as they were then.
+    struct Remains {
+        QUuid id;
+        std::optional<QByteArray> settings;
+        std::optional<QByteArray> partial;
+    };
+    Remains remainsOf(const QUuid &id) const;
+    void dieWith(const Remains &remains);
 
     // Describes a file of the stand-in (POST /__control/files).
     bool describeFile(const QString &slug, int versionId, const QJsonObject &fields);
@@ -175,5 +189,6 @@ public:
     FakeWorkspace workspace;
 
 private:
+    QString m_settingsFile;
     std::unique_ptr<DownloadService> m_service;
 };

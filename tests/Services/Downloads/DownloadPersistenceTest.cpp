@@ -492,6 +492,9 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
         // The downloads folder is on another file system, and the process dies halfway through the
         // copy of the whole file there.
         bool dieWhileCopying = false;
+        // The same, and the process dies once the copy has its target's name, before the partial
+        // file is gone.
+        bool dieAfterTheCopysRename = false;
     };
     Answer unsatisfiable = Answer::withStatus(416);
     unsatisfiable.headers = {{"Content-Range", "bytes */2000000"}};
@@ -546,6 +549,16 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
          false,
          false,
          true},
+        {"killed between the copy's rename and the partial file's removal",
+         false,
+         {},
+         {},
+         true,
+         false,
+         false,
+         false,
+         false,
+         true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -563,12 +576,26 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
         auto deps = h.deps();
         if (row.dieWhenWhole)
             deps.fileSync = &flushes;
-        if (row.dieWhileCopying)
+        if (row.dieWhileCopying || row.dieAfterTheCopysRename)
             deps.fileSync = &otherFileSystem;
+        // What is on the disk the moment the copy has its target's name.
+        std::optional<DownloadHarness::Remains> atTheRename;
+        std::atomic<bool> renamed{false};
+        QUuid renaming;
+        if (row.dieAfterTheCopysRename) {
+            otherFileSystem.holdAt = -1;
+            otherFileSystem.afterRename = [&] {
+                if (renamed.load())
+                    return;
+                atTheRename = h.remainsOf(renaming);
+                renamed = true;
+            };
+        }
         auto &service = h.make(deps);
         ASSERT_EQ(service.startDirect(DownloadHarness::software("app", "1.0"), h.fileUrl("app", 1), 1),
                   DownloadStartResult::started());
         const QUuid id = service.tasks().front().id;
+        renaming = id;
         const QString partial = h.partialPathOf(id);
         const QString filedFolder = h.downloads + "/Applications";
         std::optional<QString> firstTag;
@@ -611,18 +638,27 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
             // The copy never goes on: its next write finds the disk full.
             otherFileSystem.room = otherFileSystem.written.load();
             otherFileSystem.release.release();
+        } else if (row.dieAfterTheCopysRename) {
+            // The process goes on to file it; it is killed as it was at the rename.
+            ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+            ASSERT_TRUE(renamed.load());
+            ASSERT_EQ(atTheRename->partial.value_or(QByteArray()).size(), 2000000);
         } else {
             ASSERT_TRUE(h.waitFor(id, [](const DownloadItem &i) { return i.receivedBytes > 300000; }));
             firstTag = h.itemAt(id).etag;
             ASSERT_TRUE(firstTag);
         }
-        h.kill(id);
+        if (atTheRename)
+            h.dieWith(*atTheRename);
+        else
+            h.kill(id);
+        otherFileSystem.afterRename = nullptr;
         if (halfCopy) {
             QFile f(halfCopy->first);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(halfCopy->second);
         }
-        if (row.dieWhenWhole || row.dieWhileCopying)
+        if (row.dieWhenWhole || row.dieWhileCopying || row.dieAfterTheCopysRename)
             ASSERT_EQ(QFileInfo(partial).size(), 2000000);
         const qint64 onDisk = QFileInfo(partial).size();
         if (row.busyMainThread)
@@ -640,11 +676,25 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
             ASSERT_TRUE(h.svc.script("GET /files/*", row.resumeAnswers));
 
         auto restartDeps = h.deps();
-        if (row.dieWhileCopying)
+        if (row.dieWhileCopying || row.dieAfterTheCopysRename)
             restartDeps.fileSync = &otherFileSystem; // with room again
         otherFileSystem.room = -1;
         auto &restarted = h.make(restartDeps);
         const DownloadItem restored = h.itemAt(id);
+        if (row.dieAfterTheCopysRename) {
+            // The file under its target's name is the item's, whole: it is completed, and the
+            // partial file goes rather than being filed a second time beside it.
+            const QString filed = filedFolder + "/app-1.dmg";
+            EXPECT_EQ(restored.state, DownloadState::completed());
+            EXPECT_EQ(restored.localURL, QUrl::fromLocalFile(filed));
+            EXPECT_FALSE(QFileInfo::exists(partial));
+            restarted.resume(id);
+            EXPECT_EQ(QDir(filedFolder).entryList(QDir::Files | QDir::Hidden), QStringList{"app-1.dmg"});
+            EXPECT_EQ(sha256OfFile(filed), sha256(first));
+            EXPECT_TRUE(h.fileRequests("app", 1).mid(requestsBefore).isEmpty());
+            h.destroyService();
+            continue;
+        }
         EXPECT_EQ(restored.state, DownloadState::paused());
         EXPECT_EQ(restored.receivedBytes, onDisk);
         EXPECT_EQ(restored.etag, firstTag);

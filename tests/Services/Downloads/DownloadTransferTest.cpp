@@ -580,6 +580,53 @@ TEST_F(DownloadTransfer, ASilenceLongerThanTheTimeoutIsRetried) {
     EXPECT_FALSE(ranges.contains(QString())) << qPrintable(ranges.join(QLatin1Char('|')));
 }
 
+// A server that takes the request and then holds its answer, or sends its head and holds the
+// body, or trickles the body far below the least rate: each attempt ends on its own bound, long
+// before the silence time-out, and the item fails with the time-out's text once the automatic
+// retries are spent. The bytes a trickle brings are kept, but they re-arm no retry.
+TEST_F(DownloadTransfer, AServerThatHoldsOrTricklesFailsOnceTheRetriesAreSpent) {
+    struct Row {
+        const char *slug;
+        QJsonObject answer;
+        int answerTimeoutMs;
+        qint64 leastBytesPerSecond;
+    };
+    const Row rows[] = {
+        {"held", {{"holdAnswer", true}}, 300, 0},
+        {"headonly", {{"holdAfterBytes", 0}}, 300, 0},
+        // Two bytes every 50 ms, where a window of half a second must bring 500.
+        {"trickle", {{"bytesPerSecond", 40}}, DownloadHarness::kPatienceMs, 1000},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.slug);
+        const QString slug = row.slug;
+        ASSERT_TRUE(h.describeFile(slug, 1, {{"size", 200000}}));
+        ASSERT_TRUE(
+            h.svc.script("GET /files/" + slug + "/*",
+                         QList<Answer>(DownloadService::maxAutoRetries + 1, withOptions(row.answer))));
+        auto deps = h.deps();
+        deps.answerTimeoutMs = row.answerTimeoutMs;
+        deps.leastBytesPerSecond = row.leastBytesPerSecond;
+        deps.leastRateWindowMs = 500;
+        h.make(deps);
+        const QUuid id = begin(slug);
+        ASSERT_TRUE(h.waitForState(id, Kind::Failed));
+        EXPECT_EQ(failure(id), TransferError::make(TransferError::TimedOut).localizedDescription);
+        const auto requests = h.fileRequests(slug, 1);
+        EXPECT_EQ(requests.size(), DownloadService::maxAutoRetries + 1);
+        if (row.leastBytesPerSecond > 0) {
+            // Each attempt went on from the bytes the ones before it brought.
+            const qint64 kept = QFileInfo(h.partialPathOf(id)).size();
+            EXPECT_GT(kept, 0);
+            EXPECT_EQ(h.itemAt(id).receivedBytes, kept);
+            ASSERT_FALSE(requests.isEmpty());
+            EXPECT_TRUE(requests.last().header("Range").startsWith("bytes=")) << qPrintable(slug);
+        }
+        h.releaseFile(slug, 1); // the stand-in's held answers end
+        h.destroyService();
+    }
+}
+
 TEST_F(DownloadTransfer, ATransferOverItsTotalTimeIsRetriedAndResumed) {
     ASSERT_TRUE(h.describeFile("app", 1, {{"size", 200000}}));
     const QByteArray source = h.fetchFile("app", 1);
@@ -1130,7 +1177,10 @@ TEST_F(DownloadTransfer, ProgressReachesTheMainThreadAtMostThreeTimesASecondWhat
     // Some three seconds of body, sent in twenty pieces a second.
     constexpr qint64 size = 1200000;
     ASSERT_TRUE(h.describeFile("app", 1, {{"size", size}}));
-    auto &service = h.make();
+    auto deps = h.deps();
+    // No stall check comes while the body does: the counts shown are the transfer's own hand-overs.
+    deps.stallCheckInterval = 3600;
+    auto &service = h.make(deps);
     ASSERT_TRUE(h.svc.script("GET /files/*", withOptions({{"bytesPerSecond", 400000}})));
     QList<qint64> shown; // each count the item showed, in turn
     QElapsedTimer sinceFirst;
@@ -1155,4 +1205,7 @@ TEST_F(DownloadTransfer, ProgressReachesTheMainThreadAtMostThreeTimesASecondWhat
         counts << QString::number(n);
     EXPECT_LE(shown.size(), spanMs / 333 + 2)
         << qPrintable(counts.join(QLatin1Char(' '))) << " in " << spanMs << " ms";
+    // And they keep coming while the body comes, not only with its end.
+    EXPECT_GE(shown.size(), 3) << qPrintable(counts.join(QLatin1Char(' ')));
+    EXPECT_LT(shown.first(), size / 2) << qPrintable(counts.join(QLatin1Char(' ')));
 }
