@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QPoint>
 #include <QProcess>
 #include <QRegion>
 #include <QString>
@@ -157,6 +158,31 @@ inline void writeEntry(const QString &folder, const QString &file, const QString
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(body.toUtf8());
+}
+
+// A window of a program, made on the test's connection and shown: its class ("instance\0Class\0"),
+// the process it names (_NET_WM_PID; none for 0) and the startup id it carries (none when empty),
+// as a program that runs once opens one more window when it is asked to.
+inline xcb_window_t programWindow(X11Connection &x, const QByteArray &wmClass, qint64 pid,
+                                  const QByteArray &startupId = {}, QPoint at = {700, 200}) {
+    xcb_connection_t *c = x.xcb();
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t values[] = {0x406080};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, x.root(), int16_t(at.x()), int16_t(at.y()), 240, 160, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, x.screen()->root_visual, XCB_CW_BACK_PIXEL, values);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        uint32_t(wmClass.size()), wmClass.constData());
+    if (pid > 0) {
+        const uint32_t value = uint32_t(pid);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x.ewmh()->_NET_WM_PID, XCB_ATOM_CARDINAL, 32, 1,
+                            &value);
+    }
+    if (!startupId.isEmpty())
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x.atom("_NET_STARTUP_ID"), x.atom("UTF8_STRING"), 8,
+                            uint32_t(startupId.size()), startupId.constData());
+    xcb_map_window(c, w);
+    x.flush();
+    return w;
 }
 
 // A small terminal and, in front of it, a full-screen one (a film), both listed.

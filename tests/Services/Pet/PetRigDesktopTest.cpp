@@ -849,6 +849,86 @@ TEST_F(PetRigLaunches, ALaunchersRemoveAloneIsNoOpening) {
     }
 }
 
+TEST_F(PetRigLaunches, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
+    // A program that runs once (a browser, a terminal server) runs with its window. The launcher
+    // starts it again; the copy it started hands the request to the running one and leaves with
+    // status 0, and the running copy answers with a new window or only raises the one it has.
+    const qint64 running = rig.start(QStringLiteral("sleep"), {QStringLiteral("600")}).processId();
+    {
+        X11WindowList list(rig.x);
+        programWindow(*rig.x, QByteArrayLiteral("xterm\0XTerm\0"), running, {}, {40, 40});
+        ASSERT_TRUE(waitUntil([&] { return windowOf(list, running).has_value(); }, 30000));
+    }
+    // The running copy's new window, the launched copy's own first window, "remove:", the launched
+    // copy leaving with status 0, or killed.
+    enum class Step { window, ownWindow, remove, leave, crash };
+    struct Case {
+        const char *name;
+        bool pidNamed;
+        QList<Step> steps;
+        const char *outcome;
+    } cases[] = {
+        {"handed over with a process id", true, {Step::window, Step::remove, Step::leave}, "opened"},
+        {"handed over without one", false, {Step::window, Step::remove}, "opened"},
+        {"the running copy only raises its window", true, {Step::remove, Step::leave}, "opened"},
+        {"a control: the launched copy shows its own window", true, {Step::ownWindow}, "opened"},
+        {"a hung launch the launcher gives up on", true, {Step::remove}, "failed-timedOut"},
+        {"the launched copy crashes", true, {Step::crash}, "failed-crashed"},
+    };
+    int sequence = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
+        ASSERT_TRUE(pet);
+        QProcess &copy =
+            rig.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("read line; exit 0")});
+        QByteArray message =
+            QStringLiteral("new: ID=rig-again-%1 NAME=Term APPLICATION_ID=org.example.Term.desktop")
+                .arg(++sequence)
+                .toLatin1();
+        if (c.pidNamed)
+            message += " PID=" + QByteArray::number(copy.processId());
+        sendStartup(*rig.x, message);
+        Launches l;
+        ASSERT_TRUE(waitUntil([&] { return !(l = launchesOf(*pet)).events.isEmpty(); }, 30000));
+        ASSERT_EQ(l.events, QStringList{QStringLiteral("launching:org.example.Term:cheered")});
+        for (Step step : c.steps) {
+            switch (step) {
+            case Step::window:
+            case Step::ownWindow:
+                programWindow(*rig.x, QByteArrayLiteral("xterm\0XTerm\0"),
+                              step == Step::window ? running : copy.processId());
+                break;
+            case Step::remove:
+                sendStartup(*rig.x, QStringLiteral("remove: ID=rig-again-%1").arg(sequence).toLatin1());
+                break;
+            case Step::leave:
+                copy.closeWriteChannel();
+                ASSERT_TRUE(copy.waitForFinished(10000));
+                ASSERT_EQ(copy.exitCode(), 0);
+                break;
+            case Step::crash:
+                copy.kill();
+                ASSERT_TRUE(copy.waitForFinished(10000));
+                break;
+            }
+            ASSERT_TRUE(heardEverything(rig, *pet));
+        }
+        l = shownOutcome(*pet);
+        EXPECT_EQ(l.outcome, QString::fromLatin1(c.outcome));
+        // The launched copy's leaving told nothing: no end of the launch, no second opinion.
+        ASSERT_TRUE(heardEverything(rig, *pet));
+        l = launchesOf(*pet);
+        EXPECT_EQ(l.outcome, QString::fromLatin1(c.outcome));
+        QStringList told{QStringLiteral("launching:org.example.Term:cheered")};
+        if (l.outcome == QLatin1String("opened"))
+            told = openedTerminal;
+        else if (c.steps.contains(Step::crash))
+            told << QStringLiteral("ended:org.example.Term");
+        EXPECT_EQ(l.events, told);
+    }
+}
+
 TEST_F(PetRigLaunches, ACrashedLaunchEndsItsSequenceAndTheRetrysWindowOpensIt) {
     REQUIRE_XTERM();
     // The process the launcher named dies before its window; the user tries again through the
