@@ -849,34 +849,32 @@ TEST_F(PetRigLaunches, ALaunchersRemoveAloneIsNoOpening) {
     }
 }
 
-TEST_F(PetRigLaunches, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
-    // A program that runs once (a browser, a terminal server) runs with its window. The launcher
-    // starts it again; the copy it started hands the request to the running one and leaves with
-    // status 0, and the running copy answers with a new window or only raises the one it has.
+namespace {
+
+// A program that runs once (a browser, a terminal server) runs with its window. The launcher
+// starts it again; the copy it started hands the request to the running one and leaves with
+// status 0, and the running copy answers with a new window or only raises the one it has.
+// What happens after the launcher's "new:": the running copy's new window, the launched copy's
+// own first window, "remove:", the launched copy leaving with status 0, or killed.
+enum class AgainStep { window, ownWindow, remove, leave, crash };
+struct AgainCase {
+    const char *name;
+    bool pidNamed;
+    QList<AgainStep> steps;
+    const char *outcome;
+};
+
+// Each case with a pet of its own, the terminal running with its window all along.
+void launchAgain(X11Rig &rig, const TerminalEntry &entry, const QList<AgainCase> &cases) {
+    using Step = AgainStep;
     const qint64 running = rig.start(QStringLiteral("sleep"), {QStringLiteral("600")}).processId();
     {
         X11WindowList list(rig.x);
         programWindow(*rig.x, QByteArrayLiteral("xterm\0XTerm\0"), running, {}, {40, 40});
         ASSERT_TRUE(waitUntil([&] { return windowOf(list, running).has_value(); }, 30000));
     }
-    // The running copy's new window, the launched copy's own first window, "remove:", the launched
-    // copy leaving with status 0, or killed.
-    enum class Step { window, ownWindow, remove, leave, crash };
-    struct Case {
-        const char *name;
-        bool pidNamed;
-        QList<Step> steps;
-        const char *outcome;
-    } cases[] = {
-        {"handed over with a process id", true, {Step::window, Step::remove, Step::leave}, "opened"},
-        {"handed over without one", false, {Step::window, Step::remove}, "opened"},
-        {"the running copy only raises its window", true, {Step::remove, Step::leave}, "opened"},
-        {"a control: the launched copy shows its own window", true, {Step::ownWindow}, "opened"},
-        {"a hung launch the launcher gives up on", true, {Step::remove}, "failed-timedOut"},
-        {"the launched copy crashes", true, {Step::crash}, "failed-crashed"},
-    };
-    int sequence = 0;
-    for (const Case &c : cases) {
+    static int sequence = 0;
+    for (const AgainCase &c : cases) {
         SCOPED_TRACE(c.name);
         const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
         ASSERT_TRUE(pet);
@@ -921,12 +919,39 @@ TEST_F(PetRigLaunches, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
         l = launchesOf(*pet);
         EXPECT_EQ(l.outcome, QString::fromLatin1(c.outcome));
         QStringList told{QStringLiteral("launching:org.example.Term:cheered")};
-        if (l.outcome == QLatin1String("opened"))
+        if (QByteArray(c.outcome) == "opened")
             told = openedTerminal;
         else if (c.steps.contains(Step::crash))
             told << QStringLiteral("ended:org.example.Term");
         EXPECT_EQ(l.events, told);
     }
+}
+
+} // namespace
+
+TEST_F(PetRigLaunches, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
+    launchAgain(
+        rig, entry,
+        {
+            {"handed over with a process id",
+             true,
+             {AgainStep::window, AgainStep::remove, AgainStep::leave},
+             "opened"},
+            {"handed over without one", false, {AgainStep::window, AgainStep::remove}, "opened"},
+            {"the running copy only raises its window",
+             true,
+             {AgainStep::remove, AgainStep::leave},
+             "opened"},
+            {"a control: the launched copy shows its own window", true, {AgainStep::ownWindow}, "opened"},
+        });
+}
+
+TEST_F(PetRigLaunches, ALaunchOfAProgramThatRunsStillFailsWithoutAnAnswer) {
+    launchAgain(rig, entry,
+                {
+                    {"a hung launch the launcher gives up on", true, {AgainStep::remove}, "failed-timedOut"},
+                    {"the launched copy crashes", true, {AgainStep::crash}, "failed-crashed"},
+                });
 }
 
 TEST_F(PetRigLaunches, ACrashedLaunchEndsItsSequenceAndTheRetrysWindowOpensIt) {
