@@ -269,20 +269,14 @@ TEST(X11AppWatch, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
     writeEntry(apps.path(), QStringLiteral("org.example.Term.desktop"),
                QStringLiteral("[Desktop Entry]\nType=Application\nName=Term\nStartupWMClass=XTerm\n"));
     // The terminal runs, with its window, before the watch begins: the copy that answers.
-    X11WindowList list(rig.x);
-    const qint64 running = rig.start(QStringLiteral("sleep"), {QStringLiteral("600")}).processId();
-    programWindow(*rig.x, QByteArrayLiteral("xterm\0XTerm\0"), running, {}, {40, 40});
-    ASSERT_TRUE(waitUntil([&] { return windowOf(list, running).has_value(); }, 30000));
+    const qint64 running = runningProgram(rig);
+    ASSERT_NE(running, 0);
     X11AppWatch watch(rig.x, {apps.path()});
     QSignalSpy finished(&watch, &X11AppWatch::startupFinished);
     QSignalSpy terminated(&watch, &X11AppWatch::terminated);
     QSignalSpy launched(&watch, &X11AppWatch::launched);
 
-    // What the desktop does after the launcher's "new:": the running copy opens a window (`window`),
-    // a window carrying the sequence's startup id shows (`idWindow`, of no process), the running
-    // copy or the launcher sends "remove:" (`remove`), the launched copy leaves, with status 0
-    // (`leave`) or is killed (`crash`).
-    enum class Step { window, idWindow, remove, leave, crash };
+    using Step = LaunchStep;
     struct Case {
         const char *name;
         bool pidNamed;
@@ -305,37 +299,15 @@ TEST(X11AppWatch, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
         SCOPED_TRACE(c.name);
         finished.clear();
         const QString id = QStringLiteral("handover-%1").arg(++sequence);
-        // The copy the launcher starts hands the request over and leaves when it is told.
-        QProcess &copy =
-            rig.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("read line; exit 0")});
-        const qint64 copyPid = copy.processId();
+        LaunchedCopy copy(rig);
         QByteArray message =
             "new: ID=" + id.toLatin1() + " NAME=Term APPLICATION_ID=org.example.Term.desktop";
         if (c.pidNamed)
-            message += " PID=" + QByteArray::number(copyPid);
+            message += " PID=" + QByteArray::number(copy.pid());
         sendStartup(*rig.x, message);
         roundTrip(*rig.x);
         for (int i = 0; i < c.steps.size(); ++i) {
-            switch (c.steps[i]) {
-            case Step::window:
-                programWindow(*rig.x, QByteArrayLiteral("xterm\0XTerm\0"), running);
-                break;
-            case Step::idWindow:
-                programWindow(*rig.x, QByteArrayLiteral("helper\0SomeHelper\0"), 0, id.toUtf8());
-                break;
-            case Step::remove:
-                sendStartup(*rig.x, "remove: ID=" + id.toLatin1());
-                break;
-            case Step::leave:
-                copy.closeWriteChannel();
-                ASSERT_TRUE(copy.waitForFinished(10000));
-                ASSERT_EQ(copy.exitCode(), 0);
-                break;
-            case Step::crash:
-                copy.kill();
-                ASSERT_TRUE(copy.waitForFinished(10000));
-                break;
-            }
+            ASSERT_TRUE(takeLaunchStep(*rig.x, c.steps[i], id, running, copy));
             if (c.opensAt >= 0 && i >= c.opensAt) {
                 ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 30000)) << "step " << i;
             } else {
@@ -351,7 +323,7 @@ TEST(X11AppWatch, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
         // Leaving after handing over is no end of the launch.
         if (c.steps.contains(Step::crash)) {
             ASSERT_TRUE(waitUntil([&] { return terminated.count() == 1; }, 30000));
-            EXPECT_EQ(terminated.takeFirst().first().toLongLong(), copyPid);
+            EXPECT_EQ(terminated.takeFirst().first().toLongLong(), copy.pid());
         }
         EXPECT_EQ(terminated.count(), 0);
     }

@@ -185,6 +185,68 @@ inline xcb_window_t programWindow(X11Connection &x, const QByteArray &wmClass, q
     return w;
 }
 
+// A program that runs once (a browser, a terminal server), running with its window of class
+// XTerm since before the test's launches: its process id, 0 when its window did not come.
+inline qint64 runningProgram(X11Rig &rig) {
+    const qint64 pid = rig.start(QStringLiteral("sleep"), {QStringLiteral("600")}).processId();
+    X11WindowList list(rig.x);
+    programWindow(*rig.x, QByteArrayLiteral("xterm\0XTerm\0"), pid, {}, {40, 40});
+    return waitUntil([&] { return windowOf(list, pid).has_value(); }, 30000) ? pid : 0;
+}
+
+// The copy of a program that a launcher started, for a program that runs once: it hands the
+// launch over to the copy already running and, told to, leaves with status 0, unless killed.
+class LaunchedCopy {
+public:
+    explicit LaunchedCopy(X11Rig &rig)
+        : m_process(
+              rig.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("read line; exit 0")}))
+        , m_pid(m_process.processId()) {}
+    qint64 pid() const { return m_pid; }
+    // Whether it left with status 0.
+    bool leave() {
+        m_process.closeWriteChannel();
+        return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == 0;
+    }
+    bool crash() {
+        m_process.kill();
+        return m_process.waitForFinished(10000);
+    }
+
+private:
+    QProcess &m_process;
+    qint64 m_pid;
+};
+
+// What the desktop does after a launcher's "new:" for a program that runs once, with a copy that
+// runs already: the running copy opens one more window (`window`); the launched copy shows a
+// window of its own (`ownWindow`); a window carrying the sequence's startup id shows, of no process
+// (`idWindow`); the running copy or the launcher sends "remove:" (`remove`); the launched copy
+// leaves with status 0 (`leave`) or is killed (`crash`). Whether the step could be taken.
+enum class LaunchStep { window, ownWindow, idWindow, remove, leave, crash };
+inline bool takeLaunchStep(X11Connection &x, LaunchStep step, const QString &startupId, qint64 running,
+                           LaunchedCopy &copy) {
+    switch (step) {
+    case LaunchStep::window:
+    case LaunchStep::ownWindow:
+        programWindow(x, QByteArrayLiteral("xterm\0XTerm\0"),
+                      step == LaunchStep::window ? running : copy.pid());
+        return true;
+    case LaunchStep::idWindow:
+        programWindow(x, QByteArrayLiteral("helper\0SomeHelper\0"), 0, startupId.toUtf8());
+        return true;
+    case LaunchStep::remove:
+        sendStartup(x, "remove: ID=" + startupId.toUtf8());
+        return true;
+    case LaunchStep::leave:
+        return copy.leave();
+    case LaunchStep::crash:
+        return copy.crash();
+    }
+    return false;
+}
+
 // A small terminal and, in front of it, a full-screen one (a film), both listed.
 struct FilmOverTerminal {
     X11Window terminal;

@@ -854,62 +854,34 @@ namespace {
 // A program that runs once (a browser, a terminal server) runs with its window. The launcher
 // starts it again; the copy it started hands the request to the running one and leaves with
 // status 0, and the running copy answers with a new window or only raises the one it has.
-// What happens after the launcher's "new:": the running copy's new window, the launched copy's
-// own first window, "remove:", the launched copy leaving with status 0, or killed.
-enum class AgainStep { window, ownWindow, remove, leave, crash };
 struct AgainCase {
     const char *name;
     bool pidNamed;
-    QList<AgainStep> steps;
+    QList<LaunchStep> steps;
     const char *outcome;
 };
 
 // Each case with a pet of its own, the terminal running with its window all along.
 void launchAgain(X11Rig &rig, const TerminalEntry &entry, const QList<AgainCase> &cases) {
-    using Step = AgainStep;
-    const qint64 running = rig.start(QStringLiteral("sleep"), {QStringLiteral("600")}).processId();
-    {
-        X11WindowList list(rig.x);
-        programWindow(*rig.x, QByteArrayLiteral("xterm\0XTerm\0"), running, {}, {40, 40});
-        ASSERT_TRUE(waitUntil([&] { return windowOf(list, running).has_value(); }, 30000));
-    }
+    const qint64 running = runningProgram(rig);
+    ASSERT_NE(running, 0);
     static int sequence = 0;
     for (const AgainCase &c : cases) {
         SCOPED_TRACE(c.name);
         const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
         ASSERT_TRUE(pet);
-        QProcess &copy =
-            rig.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("read line; exit 0")});
+        LaunchedCopy copy(rig);
+        const QString id = QStringLiteral("rig-again-%1").arg(++sequence);
         QByteArray message =
-            QStringLiteral("new: ID=rig-again-%1 NAME=Term APPLICATION_ID=org.example.Term.desktop")
-                .arg(++sequence)
-                .toLatin1();
+            "new: ID=" + id.toLatin1() + " NAME=Term APPLICATION_ID=org.example.Term.desktop";
         if (c.pidNamed)
-            message += " PID=" + QByteArray::number(copy.processId());
+            message += " PID=" + QByteArray::number(copy.pid());
         sendStartup(*rig.x, message);
         Launches l;
         ASSERT_TRUE(waitUntil([&] { return !(l = launchesOf(*pet)).events.isEmpty(); }, 30000));
         ASSERT_EQ(l.events, QStringList{QStringLiteral("launching:org.example.Term:cheered")});
-        for (Step step : c.steps) {
-            switch (step) {
-            case Step::window:
-            case Step::ownWindow:
-                programWindow(*rig.x, QByteArrayLiteral("xterm\0XTerm\0"),
-                              step == Step::window ? running : copy.processId());
-                break;
-            case Step::remove:
-                sendStartup(*rig.x, QStringLiteral("remove: ID=rig-again-%1").arg(sequence).toLatin1());
-                break;
-            case Step::leave:
-                copy.closeWriteChannel();
-                ASSERT_TRUE(copy.waitForFinished(10000));
-                ASSERT_EQ(copy.exitCode(), 0);
-                break;
-            case Step::crash:
-                copy.kill();
-                ASSERT_TRUE(copy.waitForFinished(10000));
-                break;
-            }
+        for (LaunchStep step : c.steps) {
+            ASSERT_TRUE(takeLaunchStep(*rig.x, step, id, running, copy));
             ASSERT_TRUE(heardEverything(rig, *pet));
         }
         l = shownOutcome(*pet);
@@ -921,7 +893,7 @@ void launchAgain(X11Rig &rig, const TerminalEntry &entry, const QList<AgainCase>
         QStringList told{QStringLiteral("launching:org.example.Term:cheered")};
         if (QByteArray(c.outcome) == "opened")
             told = openedTerminal;
-        else if (c.steps.contains(Step::crash))
+        else if (c.steps.contains(LaunchStep::crash))
             told << QStringLiteral("ended:org.example.Term");
         EXPECT_EQ(l.events, told);
     }
@@ -935,22 +907,22 @@ TEST_F(PetRigLaunches, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
         {
             {"handed over with a process id",
              true,
-             {AgainStep::window, AgainStep::remove, AgainStep::leave},
+             {LaunchStep::window, LaunchStep::remove, LaunchStep::leave},
              "opened"},
-            {"handed over without one", false, {AgainStep::window, AgainStep::remove}, "opened"},
+            {"handed over without one", false, {LaunchStep::window, LaunchStep::remove}, "opened"},
             {"the running copy only raises its window",
              true,
-             {AgainStep::remove, AgainStep::leave},
+             {LaunchStep::remove, LaunchStep::leave},
              "opened"},
-            {"a control: the launched copy shows its own window", true, {AgainStep::ownWindow}, "opened"},
+            {"a control: the launched copy shows its own window", true, {LaunchStep::ownWindow}, "opened"},
         });
 }
 
 TEST_F(PetRigLaunches, ALaunchOfAProgramThatRunsStillFailsWithoutAnAnswer) {
     launchAgain(rig, entry,
                 {
-                    {"a hung launch the launcher gives up on", true, {AgainStep::remove}, "failed-timedOut"},
-                    {"the launched copy crashes", true, {AgainStep::crash}, "failed-crashed"},
+                    {"a hung launch the launcher gives up on", true, {LaunchStep::remove}, "failed-timedOut"},
+                    {"the launched copy crashes", true, {LaunchStep::crash}, "failed-crashed"},
                 });
 }
 
