@@ -9,7 +9,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cstdint>
 #include <cstdlib>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -75,6 +77,43 @@ std::optional<uint32_t> cardinalOf(xcb_connection_t *c, xcb_get_property_cookie_
         value = *static_cast<const uint32_t *>(xcb_get_property_value(reply));
     free(reply);
     return value;
+}
+
+// What the kernel tells of a process through its pidfd (the first, fixed part of the answer).
+struct PidfdInfo {
+    uint64_t mask = 0;
+    uint64_t cgroupId = 0;
+    uint32_t ids[11] = {}; // pid, tgid, ppid and the credentials
+    int32_t exitCode = 0;
+};
+static_assert(sizeof(PidfdInfo) == 64);
+constexpr uint64_t pidfdInfoExit = 1u << 3;
+constexpr unsigned long pidfdGetInfo = _IOWR(0xFF, 11, PidfdInfo);
+
+// How an ended process ended, as waitpid() tells it, while it can still be learnt: from the
+// kernel once the process's parent has collected it (Linux 6.15 and later), else from /proc while
+// it has not. None when neither tells.
+std::optional<int> exitStatus(int pidfd, qint64 pid) {
+    const auto fromKernel = [pidfd]() -> std::optional<int> {
+        PidfdInfo info;
+        info.mask = pidfdInfoExit;
+        if (::ioctl(pidfd, pidfdGetInfo, &info) == 0 && (info.mask & pidfdInfoExit))
+            return info.exitCode;
+        return std::nullopt;
+    };
+    if (const std::optional<int> status = fromKernel())
+        return status;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        // The name in parentheses may hold anything; the state follows it, the exit code ends it.
+        const QByteArray line = stat.readAll().trimmed();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).trimmed().split(' ');
+        bool ok = false;
+        const int code = fields.last().toInt(&ok);
+        if (fields.size() > 1 && fields.first() == "Z" && ok)
+            return code;
+    }
+    return fromKernel(); // collected meanwhile
 }
 
 } // namespace
@@ -391,38 +430,87 @@ void X11AppWatch::clientsChanged(bool announce) {
     xcb_ewmh_get_windows_reply_wipe(&list);
     m_clients = now;
 
-    std::vector<xcb_get_property_cookie_t> pids, machines;
+    std::vector<xcb_get_property_cookie_t> pids, machines, startupIds;
     for (quint32 w : fresh) {
         pids.push_back(xcb_get_property(c, 0, w, ewmh->_NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1));
         machines.push_back(xcb_get_property(c, 0, w, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 0, 64));
+        startupIds.push_back(xcb_get_property(c, 0, w, m_connection->atom("_NET_STARTUP_ID"),
+                                              XCB_GET_PROPERTY_TYPE_ANY, 0, 64));
     }
     for (int i = 0; i < fresh.size(); ++i) {
-        const auto pid = cardinalOf(c, pids[size_t(i)]);
+        std::optional<qint64> pid;
+        if (const auto named = cardinalOf(c, pids[size_t(i)]))
+            pid = qint64(*named);
         // A process of another machine (a remote client) has a process id that means nothing here.
         xcb_get_property_reply_t *machine = xcb_get_property_reply(c, machines[size_t(i)], nullptr);
-        const bool remote = machine && machine->format == 8 && xcb_get_property_value_length(machine) > 0 &&
-                            QByteArray(static_cast<const char *>(xcb_get_property_value(machine)),
-                                       xcb_get_property_value_length(machine)) != localHost();
+        if (machine && machine->format == 8 && xcb_get_property_value_length(machine) > 0 &&
+            QByteArray(static_cast<const char *>(xcb_get_property_value(machine)),
+                       xcb_get_property_value_length(machine)) != localHost())
+            pid.reset();
         free(machine);
-        if (!pid || remote || m_pids.contains(qint64(*pid)))
-            continue; // a further window of a known process, or one that names none
-        m_pids.insert(qint64(*pid));
-        watchExit(qint64(*pid));
+        QString startupId;
+        xcb_get_property_reply_t *named = xcb_get_property_reply(c, startupIds[size_t(i)], nullptr);
+        if (named && named->format == 8)
+            startupId = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(named)),
+                                          xcb_get_property_value_length(named));
+        free(named);
+        if (!pid && startupId.isEmpty())
+            continue; // names neither a process nor a launch
+        const bool known = pid && m_pids.contains(*pid);
+        const X11Application app = describe(fresh.at(i), pid);
+        if (pid) {
+            m_pids.insert(*pid);
+            watchExit(*pid);
+            if (app.entry)
+                m_entriesOf[*pid].insert(app.entry->id);
+        }
         if (!announce)
             continue;
-        // Only a process with an entry shown in launchers counts as an application starting;
-        // one that an open startup sequence told of is that sequence's.
-        const X11Application app = describe(fresh.at(i), qint64(*pid));
-        if (const std::optional<QString> startup = startupOf(app)) {
-            // Its first window finishes the sequence, whether or not the launcher says so.
-            Startup &sequence = m_startups[*startup];
-            sequence.pid = app.pid;
-            sequence.closedAt = monotonicMs();
-            emit startupFinished(*startup);
-        } else if (app.entry && !app.entry->noDisplay) {
+        // The window that names a sequence's startup id is that sequence's, whoever shows it; the
+        // first window of a new process belongs to the sequence that told of its process or entry;
+        // a further window of a known process answers only a launch of a program that already ran.
+        std::optional<QString> startup;
+        if (const auto it = m_startups.constFind(startupId); it != m_startups.constEnd() && it->open())
+            startup = startupId;
+        else if (pid && !known)
+            startup = startupOf(app);
+        else if (pid)
+            startup = answeredBy(*pid);
+        if (startup)
+            finish(*startup);
+        else if (pid && !known && app.entry && !app.entry->noDisplay)
+            // Only a process with an entry shown in launchers counts as an application starting.
             emit launched(app);
+    }
+}
+
+void X11AppWatch::finish(const QString &startupId) {
+    Startup &sequence = m_startups[startupId];
+    sequence.closedAt = monotonicMs();
+    emit startupFinished(startupId);
+}
+
+bool X11AppWatch::entryRuns(const QString &entryId) const {
+    if (entryId.isEmpty())
+        return false;
+    for (auto it = m_entriesOf.cbegin(); it != m_entriesOf.cend(); ++it)
+        if (m_exits.contains(it.key()) && it.value().contains(entryId))
+            return true;
+    return false;
+}
+
+std::optional<QString> X11AppWatch::answeredBy(qint64 pid) const {
+    const QSet<QString> entries = m_entriesOf.value(pid);
+    std::optional<QString> newest;
+    qint64 newestAt = -1;
+    for (auto it = m_startups.cbegin(); it != m_startups.cend(); ++it) {
+        const Startup &s = it.value();
+        if (s.open() && s.ranBefore && entries.contains(s.entryId) && s.startedAt >= newestAt) {
+            newest = it.key();
+            newestAt = s.startedAt;
         }
     }
+    return newest;
 }
 
 void X11AppWatch::watchExit(qint64 pid) {
@@ -438,16 +526,36 @@ void X11AppWatch::watchExit(qint64 pid) {
         if (!notifier)
             return;
         notifier->setEnabled(false);
+        const std::optional<int> status = exitStatus(int(notifier->socket()), pid);
         ::close(int(notifier->socket()));
         notifier->deleteLater();
-        m_pids.remove(pid);
+        const bool showedItself = m_pids.remove(pid);
+        m_entriesOf.remove(pid);
         // A sequence whose process ended before it showed itself is over: a later window of
-        // the application is no part of it.
+        // the application is no part of it. Unless the program already ran and still runs, and
+        // the process left in good order (status 0, or untold): the launched copy then handed
+        // the launch to the running one, and the sequence waits for that one's answer.
+        const bool leftInOrder = !status || *status == 0;
         const qint64 now = monotonicMs();
-        for (Startup &sequence : m_startups)
-            if (sequence.open() && sequence.pid == pid)
+        bool handedOver = false;
+        QStringList answered;
+        for (auto it = m_startups.begin(); it != m_startups.end(); ++it) {
+            Startup &sequence = it.value();
+            if (sequence.pid != pid)
+                continue;
+            if (!showedItself && leftInOrder && sequence.ranBefore && entryRuns(sequence.entryId)) {
+                handedOver = true;
+                sequence.handedOver = true;
+                if (sequence.open() && sequence.removed)
+                    answered << it.key(); // the running copy was done before the launched one left
+            } else if (sequence.open()) {
                 sequence.closedAt = now;
-        emit terminated(pid);
+            }
+        }
+        for (const QString &id : std::as_const(answered))
+            finish(id);
+        if (!handedOver)
+            emit terminated(pid);
     });
 }
 
@@ -482,14 +590,25 @@ void X11AppWatch::startupMessage(const QByteArray &text) {
     const std::optional<X11StartupMessage> message = X11StartupMessage::parse(text);
     if (!message)
         return;
-    // "remove:" says only that the launcher is done with the sequence: applications end their own
-    // with their first window, and launchers give up on one whose process never showed itself,
-    // some after a few seconds. It is no opening: the sequence stays open for the first window,
-    // the process's end or the pet's time-out.
-    if (message->kind != QLatin1String("new"))
-        return;
     const QString id = message->keys.value(QStringLiteral("ID"));
-    if (m_startups.contains(id))
+    if (message->kind == QLatin1String("remove")) {
+        // "remove:" says only that the launcher is done with the sequence: applications end their
+        // own with their first window, and launchers give up on one whose process never showed
+        // itself, some after a few seconds. For a program that was not running it is no opening:
+        // the sequence stays open for the first window, the process's end or the pet's time-out.
+        // A program that already ran may answer a launch by raising the window it has: its
+        // "remove:" is the answer once the copy the launcher started has handed over and left
+        // (or when the launcher started none); while that copy still runs it may be a hung start
+        // the launcher gives up on, and the sequence waits for it to leave.
+        const auto it = m_startups.find(id);
+        if (it == m_startups.end() || !it->open() || !it->ranBefore)
+            return;
+        it->removed = true;
+        if (!it->pid || it->handedOver)
+            finish(id);
+        return;
+    }
+    if (message->kind != QLatin1String("new") || m_startups.contains(id))
         return;
     X11Application app;
     // APPLICATION_ID is the entry's path or its file name.
@@ -511,7 +630,9 @@ void X11AppWatch::startupMessage(const QByteArray &text) {
     const qint64 pid = message->keys.value(QStringLiteral("PID")).toLongLong(&ok);
     if (ok && pid > 0)
         app.pid = pid;
-    m_startups.insert(id, Startup{app.entry->id, app.pid, monotonicMs(), -1});
+    Startup sequence{app.entry->id, app.pid, monotonicMs()};
+    sequence.ranBefore = entryRuns(sequence.entryId);
+    m_startups.insert(id, sequence);
     if (app.pid)
         watchExit(*app.pid); // a crash before its first window is heard too
     purgeStartups();

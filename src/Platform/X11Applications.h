@@ -13,12 +13,23 @@
 // in for a start only when the process has a desktop entry shown in launchers and no open
 // startup sequence told of it.
 //
-// A sequence has finished when the application showed itself: the first window of its process
-// or of its entry. A "remove:" says nothing of the outcome, early or late: launchers also send it
-// when they give up on a process that never shows a window, some after a few seconds. A sequence
-// closes when it finished, when its process ended, or when it has been open for `staleAfterMs`
-// (the pet's time-out has long decided by then); a new window is matched only to the newest open
-// sequence of its process or entry.
+// A sequence has finished when the application showed itself: a window carrying the sequence's
+// startup id (_NET_STARTUP_ID), or the first window of its process or of its entry. A "remove:"
+// says nothing of the outcome, early or late: launchers also send it when they give up on a
+// process that never shows a window, some after a few seconds. A sequence closes when it
+// finished, when its process ended, or when it has been open for `staleAfterMs` (the pet's
+// time-out has long decided by then); a new window is matched only to the newest open sequence of
+// its process or entry.
+//
+// A program that runs only once (a browser, a terminal server, a file manager) answers a launch
+// in the copy that already runs: the launched copy hands the request over and leaves, and the
+// running one opens a new window or only raises the one it has. So a sequence for an entry that
+// had a process with a window when it began also finishes with a new window of any process of
+// that entry, and with its "remove:" once the launched process has left (at once when the
+// launcher named none). Its launched process ending without a window, with status 0 (or one no
+// longer told), while a process of the entry runs is that handing over, no end of the launch: no
+// `terminated`, and the sequence waits for the running copy's answer. A live launched process keeps a
+// "remove:" from counting (a hung start the launcher gave up on).
 
 #include "Platform/X11Connection.h"
 
@@ -120,9 +131,11 @@ signals:
     // A launcher started an application (startup notification); `application` has the desktop
     // entry and the process id when the launcher gave them.
     void startupBegan(const QString &startupId, const X11Application &application);
-    // The application of the startup sequence showed itself: its first window.
+    // The application of the startup sequence showed itself: its first window, or, for a program
+    // that ran already, the running copy's answer.
     void startupFinished(const QString &startupId);
-    // A process seen with a window has ended.
+    // A process seen with a window has ended, or a launched process that had shown none, unless
+    // it handed its launch over to a running copy of its program.
     void terminated(qint64 pid);
 
 private:
@@ -134,6 +147,11 @@ private:
     void startupMessage(const QByteArray &text);
     // The newest open startup sequence that told of the application's start, when there is one.
     std::optional<QString> startupOf(const X11Application &application) const;
+    // The newest open sequence of a program that ran already, of which the process is a copy.
+    std::optional<QString> answeredBy(qint64 pid) const;
+    // Whether a process with a window of the entry runs.
+    bool entryRuns(const QString &entryId) const;
+    void finish(const QString &startupId);
     // Drops stale sequences and forgets closed ones; the purge timer runs while any are kept.
     void purgeStartups();
 
@@ -141,6 +159,7 @@ private:
     X11DesktopEntries m_entries;
     QSet<quint32> m_clients;
     QSet<qint64> m_pids;
+    QHash<qint64, QSet<QString>> m_entriesOf; // the entries of each process's windows
     QHash<qint64, QSocketNotifier *> m_exits;
     std::optional<qint64> m_activePid;
     std::optional<quint32> m_activeWindow;
@@ -149,8 +168,11 @@ private:
     struct Startup {
         QString entryId;
         std::optional<qint64> pid;
-        qint64 startedAt = 0; // monotonic milliseconds
-        qint64 closedAt = -1; // finished, its process ended, or stale; -1 while open
+        qint64 startedAt = 0;    // monotonic milliseconds
+        qint64 closedAt = -1;    // finished, its process ended, or stale; -1 while open
+        bool ranBefore = false;  // a process of the entry had a window when it began
+        bool removed = false;    // "remove:" came
+        bool handedOver = false; // its process left without a window, to a running copy
         bool open() const { return closedAt < 0; }
     };
     QHash<QString, Startup> m_startups;

@@ -260,3 +260,74 @@ TEST(X11AppWatch, ALaunchIsToldByTheLaunchersStartupSequence) {
     roundTrip(*rig.x);
     EXPECT_TRUE(launched.isEmpty());
 }
+
+TEST(X11AppWatch, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
+    X11Rig rig({});
+    if (!rig.ok())
+        GTEST_SKIP() << rig.missing.toStdString();
+    QTemporaryDir apps;
+    writeEntry(apps.path(), QStringLiteral("org.example.Term.desktop"),
+               QStringLiteral("[Desktop Entry]\nType=Application\nName=Term\nStartupWMClass=XTerm\n"));
+    // The terminal runs, with its window, before the watch begins: the copy that answers.
+    const qint64 running = runningProgram(rig);
+    ASSERT_NE(running, 0);
+    X11AppWatch watch(rig.x, {apps.path()});
+    QSignalSpy finished(&watch, &X11AppWatch::startupFinished);
+    QSignalSpy terminated(&watch, &X11AppWatch::terminated);
+    QSignalSpy launched(&watch, &X11AppWatch::launched);
+
+    using Step = LaunchStep;
+    struct Case {
+        const char *name;
+        bool pidNamed;
+        QList<Step> steps;
+        int opensAt; // the step after which the sequence has finished; -1: never
+    } cases[] = {
+        {"a new window, then the launched copy leaves", true, {Step::window, Step::leave}, 0},
+        {"a new window, announced without a process", false, {Step::window, Step::remove}, 0},
+        {"only raised, then the launched copy leaves", true, {Step::remove, Step::leave}, 1},
+        {"the launched copy leaves, then the window is raised", true, {Step::leave, Step::remove}, 1},
+        {"only raised, announced without a process", false, {Step::remove}, 0},
+        {"a window with the startup id", true, {Step::idWindow}, 0},
+        {"a hung start the launcher gives up on", true, {Step::remove}, -1},
+        {"handed over, and the running copy never answers", true, {Step::leave}, -1},
+        // A copy killed is no handing over: its sequence is over, and its end is told.
+        {"the launched copy crashes", true, {Step::crash, Step::remove}, -1},
+    };
+    int sequence = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        finished.clear();
+        const QString id = QStringLiteral("handover-%1").arg(++sequence);
+        LaunchedCopy copy(rig);
+        QByteArray message =
+            "new: ID=" + id.toLatin1() + " NAME=Term APPLICATION_ID=org.example.Term.desktop";
+        if (c.pidNamed)
+            message += " PID=" + QByteArray::number(copy.pid());
+        sendStartup(*rig.x, message);
+        roundTrip(*rig.x);
+        for (int i = 0; i < c.steps.size(); ++i) {
+            ASSERT_TRUE(takeLaunchStep(*rig.x, c.steps[i], id, running, copy));
+            if (c.opensAt >= 0 && i >= c.opensAt) {
+                ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 30000)) << "step " << i;
+            } else {
+                roundTrip(*rig.x);
+                EXPECT_TRUE(finished.isEmpty()) << "step " << i;
+            }
+        }
+        roundTrip(*rig.x);
+        if (c.opensAt >= 0) {
+            ASSERT_EQ(finished.count(), 1);
+            EXPECT_EQ(finished.first().first().toString(), id);
+        }
+        // Leaving after handing over is no end of the launch.
+        if (c.steps.contains(Step::crash)) {
+            ASSERT_TRUE(waitUntil([&] { return terminated.count() == 1; }, 30000));
+            EXPECT_EQ(terminated.takeFirst().first().toLongLong(), copy.pid());
+        }
+        EXPECT_EQ(terminated.count(), 0);
+    }
+    // The running copy's windows are no launches of their own.
+    EXPECT_TRUE(launched.isEmpty());
+    EXPECT_EQ(watch.openStartups(), 2);
+}

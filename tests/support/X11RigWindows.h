@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QPoint>
 #include <QProcess>
 #include <QRegion>
 #include <QString>
@@ -157,6 +158,93 @@ inline void writeEntry(const QString &folder, const QString &file, const QString
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(body.toUtf8());
+}
+
+// A window of a program, made on the test's connection and shown: its class ("instance\0Class\0"),
+// the process it names (_NET_WM_PID; none for 0) and the startup id it carries (none when empty),
+// as a program that runs once opens one more window when it is asked to.
+inline xcb_window_t programWindow(X11Connection &x, const QByteArray &wmClass, qint64 pid,
+                                  const QByteArray &startupId = {}, QPoint at = {700, 200}) {
+    xcb_connection_t *c = x.xcb();
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t values[] = {0x406080};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, x.root(), int16_t(at.x()), int16_t(at.y()), 240, 160, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, x.screen()->root_visual, XCB_CW_BACK_PIXEL, values);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        uint32_t(wmClass.size()), wmClass.constData());
+    if (pid > 0) {
+        const uint32_t value = uint32_t(pid);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x.ewmh()->_NET_WM_PID, XCB_ATOM_CARDINAL, 32, 1,
+                            &value);
+    }
+    if (!startupId.isEmpty())
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x.atom("_NET_STARTUP_ID"), x.atom("UTF8_STRING"), 8,
+                            uint32_t(startupId.size()), startupId.constData());
+    xcb_map_window(c, w);
+    x.flush();
+    return w;
+}
+
+// A program that runs once (a browser, a terminal server), running with its window of class
+// XTerm since before the test's launches: its process id, 0 when its window did not come.
+inline qint64 runningProgram(X11Rig &rig) {
+    const qint64 pid = rig.start(QStringLiteral("sleep"), {QStringLiteral("600")}).processId();
+    X11WindowList list(rig.x);
+    programWindow(*rig.x, QByteArrayLiteral("xterm\0XTerm\0"), pid, {}, {40, 40});
+    return waitUntil([&] { return windowOf(list, pid).has_value(); }, 30000) ? pid : 0;
+}
+
+// The copy of a program that a launcher started, for a program that runs once: it hands the
+// launch over to the copy already running and, told to, leaves with status 0, unless killed.
+class LaunchedCopy {
+public:
+    explicit LaunchedCopy(X11Rig &rig)
+        : m_process(
+              rig.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("read line; exit 0")}))
+        , m_pid(m_process.processId()) {}
+    qint64 pid() const { return m_pid; }
+    // Whether it left with status 0.
+    bool leave() {
+        m_process.closeWriteChannel();
+        return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == 0;
+    }
+    bool crash() {
+        m_process.kill();
+        return m_process.waitForFinished(10000);
+    }
+
+private:
+    QProcess &m_process;
+    qint64 m_pid;
+};
+
+// What the desktop does after a launcher's "new:" for a program that runs once, with a copy that
+// runs already: the running copy opens one more window (`window`); the launched copy shows a
+// window of its own (`ownWindow`); a window carrying the sequence's startup id shows, of no process
+// (`idWindow`); the running copy or the launcher sends "remove:" (`remove`); the launched copy
+// leaves with status 0 (`leave`) or is killed (`crash`). Whether the step could be taken.
+enum class LaunchStep { window, ownWindow, idWindow, remove, leave, crash };
+inline bool takeLaunchStep(X11Connection &x, LaunchStep step, const QString &startupId, qint64 running,
+                           LaunchedCopy &copy) {
+    switch (step) {
+    case LaunchStep::window:
+    case LaunchStep::ownWindow:
+        programWindow(x, QByteArrayLiteral("xterm\0XTerm\0"),
+                      step == LaunchStep::window ? running : copy.pid());
+        return true;
+    case LaunchStep::idWindow:
+        programWindow(x, QByteArrayLiteral("helper\0SomeHelper\0"), 0, startupId.toUtf8());
+        return true;
+    case LaunchStep::remove:
+        sendStartup(x, "remove: ID=" + startupId.toUtf8());
+        return true;
+    case LaunchStep::leave:
+        return copy.leave();
+    case LaunchStep::crash:
+        return copy.crash();
+    }
+    return false;
 }
 
 // A small terminal and, in front of it, a full-screen one (a film), both listed.

@@ -849,6 +849,83 @@ TEST_F(PetRigLaunches, ALaunchersRemoveAloneIsNoOpening) {
     }
 }
 
+namespace {
+
+// A program that runs once (a browser, a terminal server) runs with its window. The launcher
+// starts it again; the copy it started hands the request to the running one and leaves with
+// status 0, and the running copy answers with a new window or only raises the one it has.
+struct AgainCase {
+    const char *name;
+    bool pidNamed;
+    QList<LaunchStep> steps;
+    const char *outcome;
+};
+
+// Each case with a pet of its own, the terminal running with its window all along.
+void launchAgain(X11Rig &rig, const TerminalEntry &entry, const QList<AgainCase> &cases) {
+    const qint64 running = runningProgram(rig);
+    ASSERT_NE(running, 0);
+    static int sequence = 0;
+    for (const AgainCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
+        ASSERT_TRUE(pet);
+        LaunchedCopy copy(rig);
+        const QString id = QStringLiteral("rig-again-%1").arg(++sequence);
+        QByteArray message =
+            "new: ID=" + id.toLatin1() + " NAME=Term APPLICATION_ID=org.example.Term.desktop";
+        if (c.pidNamed)
+            message += " PID=" + QByteArray::number(copy.pid());
+        sendStartup(*rig.x, message);
+        Launches l;
+        ASSERT_TRUE(waitUntil([&] { return !(l = launchesOf(*pet)).events.isEmpty(); }, 30000));
+        ASSERT_EQ(l.events, QStringList{QStringLiteral("launching:org.example.Term:cheered")});
+        for (LaunchStep step : c.steps) {
+            ASSERT_TRUE(takeLaunchStep(*rig.x, step, id, running, copy));
+            ASSERT_TRUE(heardEverything(rig, *pet));
+        }
+        l = shownOutcome(*pet);
+        EXPECT_EQ(l.outcome, QString::fromLatin1(c.outcome));
+        // The launched copy's leaving told nothing: no end of the launch, no second opinion.
+        ASSERT_TRUE(heardEverything(rig, *pet));
+        l = launchesOf(*pet);
+        EXPECT_EQ(l.outcome, QString::fromLatin1(c.outcome));
+        QStringList told{QStringLiteral("launching:org.example.Term:cheered")};
+        if (QByteArray(c.outcome) == "opened")
+            told = openedTerminal;
+        else if (c.steps.contains(LaunchStep::crash))
+            told << QStringLiteral("ended:org.example.Term");
+        EXPECT_EQ(l.events, told);
+    }
+}
+
+} // namespace
+
+TEST_F(PetRigLaunches, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
+    launchAgain(
+        rig, entry,
+        {
+            {"handed over with a process id",
+             true,
+             {LaunchStep::window, LaunchStep::remove, LaunchStep::leave},
+             "opened"},
+            {"handed over without one", false, {LaunchStep::window, LaunchStep::remove}, "opened"},
+            {"the running copy only raises its window",
+             true,
+             {LaunchStep::remove, LaunchStep::leave},
+             "opened"},
+            {"a control: the launched copy shows its own window", true, {LaunchStep::ownWindow}, "opened"},
+        });
+}
+
+TEST_F(PetRigLaunches, ALaunchOfAProgramThatRunsStillFailsWithoutAnAnswer) {
+    launchAgain(rig, entry,
+                {
+                    {"a hung launch the launcher gives up on", true, {LaunchStep::remove}, "failed-timedOut"},
+                    {"the launched copy crashes", true, {LaunchStep::crash}, "failed-crashed"},
+                });
+}
+
 TEST_F(PetRigLaunches, ACrashedLaunchEndsItsSequenceAndTheRetrysWindowOpensIt) {
     REQUIRE_XTERM();
     // The process the launcher named dies before its window; the user tries again through the
