@@ -75,11 +75,16 @@ QString carry(X11Rig &rig, PetRigProcess &pet, QPoint to, int step) {
     return {};
 }
 
-} // namespace
+struct Place {
+    const char *name;
+    QPoint to;
+};
 
-TEST(PetRig, AHeldPetStaysUnderThePointerToEveryCornerAndEdgeAndNoMovedWindowShowsItsOldPicture) {
+// Carries the pet to each place in turn on a 1920 × 1080 screen, with or without a compositor.
+void carryEverywhere(bool compositor, const QList<Place> &places) {
     X11Rig::Options options;
     options.size = QSize(1920, 1080);
+    options.compositor = compositor;
     X11Rig rig(options);
     REQUIRE_RIG(rig);
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
@@ -100,23 +105,6 @@ TEST(PetRig, AHeldPetStaysUnderThePointerToEveryCornerAndEdgeAndNoMovedWindowSho
     };
     ASSERT_TRUE(standing()) << (s ? s->state.toStdString() : "no status");
     pet.ask(QStringLiteral("idle 0"));
-
-    struct Place {
-        const char *name;
-        QPoint to;
-    };
-    const QList<Place> places{
-        {"past the lane's start", {150, 880}},
-        {"top left corner", {0, 0}},
-        {"left edge", {0, 540}},
-        {"bottom left corner", {0, 1079}},
-        {"bottom edge", {960, 1079}},
-        {"bottom right corner", {1919, 1079}},
-        {"right edge", {1919, 540}},
-        {"top right corner", {1919, 0}},
-        {"top edge", {960, 0}},
-        {"past the lane's end", {1800, 880}},
-    };
     // A step of the pointer: the drawn pet may be a step behind it, and a falling pet a step of its
     // fall (up to 80 pixels a frame) behind its model. A window thrown to the screen's top, or moved
     // with its old picture, is hundreds of pixels off.
@@ -134,4 +122,30 @@ TEST(PetRig, AHeldPetStaysUnderThePointerToEveryCornerAndEdgeAndNoMovedWindowSho
         EXPECT_LE(w->held, 2 * step) << place.name << ": " << w->first.toStdString();
         EXPECT_LE(w->place, 150) << place.name << ": " << w->first.toStdString();
     }
+}
+
+} // namespace
+
+TEST(PetRig, AHeldPetStaysUnderThePointerToEveryCornerAndEdgeAndNoMovedWindowShowsItsOldPicture) {
+    carryEverywhere(false, {
+                               {"past the lane's start", {150, 880}},
+                               {"top left corner", {0, 0}},
+                               {"left edge", {0, 540}},
+                               {"bottom left corner", {0, 1079}},
+                               {"bottom edge", {960, 1079}},
+                               {"bottom right corner", {1919, 1079}},
+                               {"right edge", {1919, 540}},
+                               {"top right corner", {1919, 0}},
+                               {"top edge", {960, 0}},
+                               {"past the lane's end", {1800, 880}},
+                           });
+}
+
+TEST(PetRig, WithACompositorAHeldPetStaysUnderThePointerAndNoMovedWindowShowsItsOldPicture) {
+    carryEverywhere(true, {
+                              {"past the lane's start", {150, 880}},
+                              {"top left corner", {0, 0}},
+                              {"bottom right corner", {1919, 1079}},
+                              {"past the lane's end", {1800, 880}},
+                          });
 }
