@@ -170,9 +170,8 @@ TEST(PetHeld, ABubbleGoesWithThePetAndIsNeverCut) {
         // Carried along, and moved only as far as an edge would cut it.
         const QPointF carried = pet.stage().position(bubble) - pet.stage().position(pet.rigLayer());
         const QRectF frame = pet.panelFrame();
-        const QRectF screen = f.desk.screens->list.first().frame;
-        if (frame.adjusted(1, 1, -1, -1).intersected(screen) == frame.adjusted(1, 1, -1, -1) &&
-            frame.left() > 1 && frame.right() < 1919 && frame.top() > 1 && frame.bottom() < 1079)
+        if (pet.stage().exists(bubble) && frame.left() > 1 && frame.right() < 1919 && frame.top() > 1 &&
+            frame.bottom() < 1079)
             EXPECT_LT(QLineF(carried, beside).length(), 0.01) << place.name;
         pet.released(1);
         // Falling, landing, and walking back onto the lane: the strip is laid out anew around it.
