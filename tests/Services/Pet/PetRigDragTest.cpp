@@ -126,26 +126,25 @@ void carryEverywhere(bool compositor, const QList<Place> &places) {
 
 } // namespace
 
+// Every corner and edge of the screen, and past both ends of the lane.
+const QList<Place> everyPlace{
+    {"past the lane's start", {150, 880}},
+    {"top left corner", {0, 0}},
+    {"left edge", {0, 540}},
+    {"bottom left corner", {0, 1079}},
+    {"bottom edge", {960, 1079}},
+    {"bottom right corner", {1919, 1079}},
+    {"right edge", {1919, 540}},
+    {"top right corner", {1919, 0}},
+    {"top edge", {960, 0}},
+    {"past the lane's end", {1800, 880}},
+};
+
 TEST(PetRig, AHeldPetStaysUnderThePointerToEveryCornerAndEdgeAndNoMovedWindowShowsItsOldPicture) {
-    carryEverywhere(false, {
-                               {"past the lane's start", {150, 880}},
-                               {"top left corner", {0, 0}},
-                               {"left edge", {0, 540}},
-                               {"bottom left corner", {0, 1079}},
-                               {"bottom edge", {960, 1079}},
-                               {"bottom right corner", {1919, 1079}},
-                               {"right edge", {1919, 540}},
-                               {"top right corner", {1919, 0}},
-                               {"top edge", {960, 0}},
-                               {"past the lane's end", {1800, 880}},
-                           });
+    carryEverywhere(false, everyPlace);
 }
 
 TEST(PetRig, WithACompositorAHeldPetStaysUnderThePointerAndNoMovedWindowShowsItsOldPicture) {
-    carryEverywhere(true, {
-                              {"past the lane's start", {150, 880}},
-                              {"top left corner", {0, 0}},
-                              {"bottom right corner", {1919, 1079}},
-                              {"past the lane's end", {1800, 880}},
-                          });
+    // Past both lane ends and two opposite corners.
+    carryEverywhere(true, {everyPlace[0], everyPlace[1], everyPlace[5], everyPlace[9]});
 }
