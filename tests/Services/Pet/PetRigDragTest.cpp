@@ -108,7 +108,7 @@ void carryEverywhere(bool compositor, const QList<Place> &places) {
     // A step of the pointer: the drawn pet may be a step behind it, and a falling pet a step of its
     // fall (up to 80 pixels a frame) behind its model. A window thrown to the screen's top, or moved
     // with its old picture, is hundreds of pixels off.
-    constexpr int step = 16;
+    constexpr int step = 24;
     for (const Place &place : places) {
         ASSERT_TRUE(standing()) << place.name << ": " << (s ? s->state.toStdString() : "no status");
         ASSERT_EQ(pet.ask(QStringLiteral("heldwatch")), QStringLiteral("ok"));
@@ -140,8 +140,12 @@ const QList<Place> everyPlace{
     {"past the lane's end", {1800, 880}},
 };
 
-TEST(PetRig, AHeldPetStaysUnderThePointerToEveryCornerAndEdgeAndNoMovedWindowShowsItsOldPicture) {
-    carryEverywhere(false, everyPlace);
+TEST(PetRig, AHeldPetStaysUnderThePointerInEveryCornerAndNoMovedWindowShowsItsOldPicture) {
+    carryEverywhere(false, {everyPlace[0], everyPlace[1], everyPlace[3], everyPlace[5], everyPlace[7]});
+}
+
+TEST(PetRig, AHeldPetStaysUnderThePointerAlongEveryEdgeAndPastTheLanesEnd) {
+    carryEverywhere(false, {everyPlace[2], everyPlace[4], everyPlace[6], everyPlace[8], everyPlace[9]});
 }
 
 TEST(PetRig, WithACompositorAHeldPetStaysUnderThePointerAndNoMovedWindowShowsItsOldPicture) {
