@@ -55,6 +55,14 @@
 //                       ("launching:ID:cheered" when the pet follows that launch, else
 //                       "launching:ID:quiet"; "finished:ID", "ended:ID";
 //                       ID is the desktop entry's id, "-" for none)
+//   where               the pet's rig as drawn now: "where X Y W H" (desktop pixels)
+//   heldwatch           from now on, every millisecond: the pointer against the layers drawn in
+//                       the window (where the server has the window now) while the pet is held,
+//                       and those layers against where the pet's model has them at any time
+//   heldlooks           the looks taken so far: "looks N"
+//   unheldwatch         ends that: "held LOOKS HELD PLACE FIRST", the looks taken, the farthest
+//                       the pointer was from a drawn layer while held, the farthest the drawn
+//                       layers stood from the model's (pixels), and the first look far off ("-")
 //   quit
 //
 // Options: --kind NAME (zezoz); --quiet (seldom a remark, no chases or visits); --steady (no draws of
@@ -81,6 +89,7 @@
 #include <QPainter>
 #include <QQmlEngine>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -555,6 +564,111 @@ private:
     QString m_first;
 };
 
+// Where the held pet shows against the pointer, and where the pet shows against where it is,
+// looked at every millisecond: the window's place as the server has it now, the layers of the
+// last picture drawn in it, the pointer. While the pet is held the pointer must be on (or a step
+// from) a drawn layer; at every look the drawn layers must stand where the pet's model has them (a
+// window moved with its old picture shows them elsewhere).
+class HeldWatch {
+public:
+    explicit HeldWatch(PetController &pet)
+        : m_pet(pet) {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { look(); });
+        m_timer.start(1);
+    }
+
+    int looks() const { return m_looks; }
+
+    QString summary() const {
+        return QStringLiteral("held %1 %2 %3 %4")
+            .arg(m_looks)
+            .arg(m_worstHeld)
+            .arg(m_worstPlace)
+            .arg(m_first.isEmpty() ? QStringLiteral("-") : m_first);
+    }
+
+private:
+    static double distance(QPoint p, const QRect &r) {
+        const double dx = std::max({0, r.left() - p.x(), p.x() - r.right()});
+        const double dy = std::max({0, r.top() - p.y(), p.y() - r.bottom()});
+        return std::hypot(dx, dy);
+    }
+
+    void look() {
+        PetPanel *panel = m_pet.panel();
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        if (!panel || !x11 || !panel->isExposed())
+            return;
+        xcb_connection_t *c = x11->connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        const xcb_translate_coordinates_cookie_t where =
+            xcb_translate_coordinates(c, xcb_window_t(panel->winId()), root, 0, 0);
+        const xcb_query_pointer_cookie_t pointer = xcb_query_pointer(c, root);
+        xcb_translate_coordinates_reply_t *at = xcb_translate_coordinates_reply(c, where, nullptr);
+        xcb_query_pointer_reply_t *p = xcb_query_pointer_reply(c, pointer, nullptr);
+        if (!at || !p) {
+            free(at);
+            free(p);
+            return;
+        }
+        const QPoint origin(at->dst_x, at->dst_y);
+        const QPoint mouse(p->root_x, p->root_y);
+        free(at);
+        free(p);
+        const QRegion drawn = panel->inputRegion().translated(origin);
+        if (drawn.isEmpty())
+            return;
+        ++m_looks;
+        // Where the model has the layers now: the panel's frame as asked for, the stage's boxes.
+        const double screenHeight = qGuiApp->primaryScreen()->geometry().height();
+        const QRectF frame = m_pet.panelFrame();
+        QRegion model;
+        for (const QRectF &box : m_pet.stage().drawnBoxes())
+            model += QRectF(frame.x() + box.x(), screenHeight - frame.y() - box.y() - box.height(),
+                            box.width(), box.height())
+                         .toAlignedRect();
+        if (!model.isEmpty()) {
+            const QPointF off = QRectF(drawn.boundingRect()).center() - QRectF(model.boundingRect()).center();
+            const double apart = std::hypot(off.x(), off.y());
+            if (apart > m_worstPlace) {
+                m_worstPlace = apart;
+                m_worstPlaceAt = QStringLiteral("place:%1:drawn=%2,%3:model=%4,%5")
+                                     .arg(int(apart))
+                                     .arg(drawn.boundingRect().x())
+                                     .arg(drawn.boundingRect().y())
+                                     .arg(model.boundingRect().x())
+                                     .arg(model.boundingRect().y());
+            }
+        }
+        if (m_pet.state() == PetController::State::drag) {
+            double nearest = 1e9;
+            for (const QRect &r : drawn)
+                nearest = std::min(nearest, distance(mouse, r));
+            if (nearest > m_worstHeld) {
+                m_worstHeld = nearest;
+                if (m_first.isEmpty() || nearest > 100)
+                    m_first = QStringLiteral("held:%1:pointer=%2,%3:window=%4,%5")
+                                  .arg(int(nearest))
+                                  .arg(mouse.x())
+                                  .arg(mouse.y())
+                                  .arg(origin.x())
+                                  .arg(origin.y());
+            }
+        }
+        if (m_first.isEmpty() && m_worstPlace > 100)
+            m_first = m_worstPlaceAt;
+    }
+
+    PetController &m_pet;
+    QTimer m_timer;
+    int m_looks = 0;
+    double m_worstHeld = 0;
+    double m_worstPlace = 0;
+    QString m_worstPlaceAt;
+    QString m_first;
+};
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -657,6 +771,7 @@ int main(int argc, char **argv) {
     std::unique_ptr<StatusPopover> trayPanel;
 
     std::unique_ptr<FrameWatch> watch;
+    std::unique_ptr<HeldWatch> heldWatch;
     QTextStream out(stdout);
     auto reply = [&out](const QString &line) {
         out << line << Qt::endl;
@@ -842,6 +957,24 @@ int main(int argc, char **argv) {
             } else if (command == QLatin1String("launches")) {
                 reply(QStringLiteral("launches %1 %2")
                           .arg(outcomeName(pet->lastShownLaunchOutcome()), launches.join(QLatin1Char(','))));
+            } else if (command == QLatin1String("where")) {
+                // The rig as drawn now, in desktop pixels.
+                const QRectF frame = pet->panelFrame();
+                const QRectF box = pet->stage().shownFrame(pet->rigLayer());
+                const double height = qGuiApp->primaryScreen()->geometry().height();
+                const QRect r = QRectF(frame.x() + box.x(), height - frame.y() - box.y() - box.height(),
+                                       box.width(), box.height())
+                                    .toAlignedRect();
+                reply(
+                    QStringLiteral("where %1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()));
+            } else if (command == QLatin1String("heldwatch")) {
+                heldWatch = std::make_unique<HeldWatch>(*pet);
+                reply(QStringLiteral("ok"));
+            } else if (command == QLatin1String("heldlooks")) {
+                reply(QStringLiteral("looks %1").arg(heldWatch ? heldWatch->looks() : 0));
+            } else if (command == QLatin1String("unheldwatch")) {
+                reply(heldWatch ? heldWatch->summary() : QStringLiteral("held 0 0 0 -"));
+                heldWatch.reset();
             } else if (command == QLatin1String("quit")) {
                 app.quit();
             } else {
@@ -851,6 +984,7 @@ int main(int argc, char **argv) {
     });
     const int code = app.exec();
     watch.reset();
+    heldWatch.reset();
     pet->close();
     pet.reset();
     return code;

@@ -363,25 +363,101 @@ QPointF PetController::rigPoint(double x, const Lane &lane, double alt, const QR
     return {px, lane.y + alt - frame.y() + m_species.size.height() / 2 - m_poseDrop};
 }
 
-void PetController::setPanelFrame(const QRectF &frame) {
-    if (frame == m_panelFrame)
-        return;
-    clearPersistentProps();
-    // What is said stays where it was said on the screen: the strip's coordinates move with it.
-    const QPointF shift(m_panelFrame.x() - frame.x(), m_panelFrame.y() - frame.y());
-    if (!shift.isNull())
-        for (quint64 bubble : bubbles())
-            m_stage.setPosition(bubble, m_stage.position(bubble) + shift);
+namespace {
+// The rectangle grown to whole points.
+QRectF wholePoints(const QRectF &r) {
+    return QRectF(QPointF(std::floor(r.left()), std::floor(r.top())),
+                  QPointF(std::ceil(r.right()), std::ceil(r.bottom())));
+}
+
+} // namespace
+
+QPointF PetController::intoRoom(const QRectF &box, const QRectF &room) {
+    QPointF by;
+    if (box.right() > room.right())
+        by.rx() = room.right() - box.right();
+    if (box.left() + by.x() < room.left() && box.width() <= room.width())
+        by.rx() = room.left() - box.left();
+    if (box.bottom() > room.bottom())
+        by.ry() = room.bottom() - box.bottom();
+    if (box.top() + by.y() < room.top())
+        by.ry() = room.top() - box.top();
+    return by;
+}
+
+std::optional<QRectF> PetController::screenFrameAt(QPointF point) const {
+    const QList<PetScreenInfo> screens = m_desktop.screens->screens();
+    for (const PetScreenInfo &s : screens)
+        if (s.frame.contains(point))
+            return s.frame;
+    if (const std::optional<PetScreenInfo> s = currentScreen())
+        return s->frame;
+    if (!screens.isEmpty())
+        return screens.first().frame;
+    return std::nullopt;
+}
+
+std::optional<QRectF> PetController::bubbleRoom(QPointF point) const {
+    const QList<PetScreenInfo> screens = m_desktop.screens->screens();
+    std::optional<PetScreenInfo> screen;
+    for (const PetScreenInfo &s : screens) {
+        if (s.frame.contains(point)) {
+            screen = s;
+            break;
+        }
+    }
+    if (!screen)
+        screen = currentScreen();
+    if (!screen && !screens.isEmpty())
+        screen = screens.first();
+    if (!screen)
+        return std::nullopt;
+    // The free width (no side panel covers a bubble), the whole height (a bubble over a pet held
+    // low may stand over the bottom panel).
+    return QRectF(screen->visible.x(), screen->frame.y(), screen->visible.width(), screen->frame.height())
+        .adjusted(4, 2, -4, -2);
+}
+
+QRectF PetController::bubbleBox(quint64 bubble) const {
+    const QSizeF size = m_stage.bounds(bubble);
+    const QPointF p = m_stage.position(bubble);
+    // It pops in 6 % larger than its box.
+    const double dx = size.width() * 0.03 + 1;
+    const double dy = size.height() * 0.03 + 1;
+    return QRectF(p.x() - size.width() / 2 - dx, p.y() - size.height() / 2 - dy, size.width() + 2 * dx,
+                  size.height() + 2 * dy);
+}
+
+bool PetController::setPanelFrame(const QRectF &strip) {
+    // What is said stays where it was said on the screen, unless the screen's edge would cut it,
+    // and the strip is laid out around it.
+    QRectF frame = strip;
+    QList<std::pair<quint64, QPointF>> said; // each bubble and its centre on the screen
+    for (quint64 bubble : bubbles()) {
+        QRectF box = bubbleBox(bubble).translated(m_panelFrame.topLeft());
+        if (const std::optional<QRectF> room = bubbleRoom(box.center()))
+            box.translate(intoRoom(box, *room));
+        said.append({bubble, box.center()});
+        frame = frame.united(wholePoints(box));
+    }
+    const bool changed = frame != m_panelFrame;
+    if (changed)
+        clearPersistentProps();
+    for (const auto &[bubble, centre] : std::as_const(said))
+        if (m_stage.position(bubble) != centre - frame.topLeft())
+            m_stage.setPosition(bubble, centre - frame.topLeft());
+    if (!changed)
+        return false;
     m_panelFrame = frame;
     m_stage.setRootSize(frame.size());
     if (m_panel)
         m_panel->place(frame);
+    return true;
 }
 
 void PetController::layoutStrip() {
-    const QRectF frame = stripFrame(m_lane, {m_x});
-    setPanelFrame(frame);
-    m_stage.setPosition(m_rig, rigPoint(m_x, m_lane, m_alt, frame));
+    setPanelFrame(stripFrame(m_lane, {m_x}));
+    m_stage.setPosition(m_rig, rigPoint(m_x, m_lane, m_alt, m_panelFrame));
 }
 
 void PetController::clearPersistentProps() {

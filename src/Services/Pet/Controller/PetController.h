@@ -238,7 +238,19 @@ private:
     void buildLayers();
     void observeSystem();
     QPointF rigPoint(double x, const Lane &lane, double alt, const QRectF &frame) const;
-    void setPanelFrame(const QRectF &frame);
+    // Gives the panel the strip, grown around every bubble shown (each kept where it was said on
+    // the screen, moved only as far as the screen's edge would cut it); whether the frame changed.
+    bool setPanelFrame(const QRectF &strip);
+    // The screen whose frame holds the point, else the pet's, else the first.
+    std::optional<QRectF> screenFrameAt(QPointF point) const;
+    // Where a bubble may stand on the screen whose frame holds the point: that screen's free width
+    // and whole height, less the bubble's margins.
+    std::optional<QRectF> bubbleRoom(QPointF point) const;
+    // How far a box must move to lie within the room (y up); a box wider than the room keeps its
+    // right end, where a Persian line begins.
+    static QPointF intoRoom(const QRectF &box, const QRectF &room);
+    // The box a bubble covers in the panel (y up), its pop included.
+    QRectF bubbleBox(quint64 bubble) const;
     void clearPersistentProps();
     void clearBubbles();
     quint64 newLayer(const QImage &image, QSizeF size, bool smooth, quint64 parent, quint64 below = 0);
@@ -288,6 +300,13 @@ private:
     void hoverBegan(QPointF global);
     void hoverMoved(double dx);
     void beginDrag();
+    // The rig's place on the screen (pet coordinates) while it is held or falls.
+    QPointF heldPoint() const;
+    // Lays the panel out around the held or falling pet, its rig at `at` (pet coordinates) and its
+    // bubbles at their places beside it: a frame of the pet's size and room to dangle, kept on
+    // the pet's screen (a window manager pushes a window that leaves it back its own way), with
+    // the rig placed in it under the pointer.
+    void holdAt(QPointF at);
     void drop();
     void clicked();
     double hop();
@@ -344,7 +363,8 @@ private:
     QPointF m_velocity;
     std::optional<Lane> m_landing;
     QPointF m_dragStart;
-    QPointF m_grabOffset;
+    QPointF m_grabOffset;                  // the pointer less the rig's place on the screen, at the press
+    QHash<quint64, QPointF> m_heldBubbles; // the bubbles carried with the held pet, from its rig
     QPointF m_pointer;
     QList<std::pair<QPointF, double>> m_dragSamples;
     double m_strokeSign = 0;

@@ -69,6 +69,8 @@ void PetController::pressed(QPointF point, int clickCount, QPointF global) {
     if (!m_isPressed)
         return;
     m_dragStart = global;
+    // Where the pointer took the pet: it stays under the pointer there while held.
+    m_grabOffset = global - (m_panelFrame.topLeft() + m_stage.shown(m_rig).position);
     m_dragSamples.clear();
     if (clickCount == 2 && m_state != State::scene && m_state != State::drowsy && m_state != State::sleep &&
         m_species.special)
@@ -83,16 +85,65 @@ void PetController::dragged(QPointF global) {
         if (std::hypot(global.x() - m_dragStart.x(), global.y() - m_dragStart.y()) <= 3)
             return;
         beginDrag();
-        m_grabOffset = m_dragStart - m_panelFrame.topLeft();
     }
-    QRectF frame = m_panelFrame;
-    frame.moveTopLeft(global - m_grabOffset);
-    m_panelFrame = frame;
-    if (m_panel)
-        m_panel->place(frame);
+    const QPointF at = global - m_grabOffset;
+    holdAt(at);
     const double t = media();
     m_dragSamples.removeIf([t](const auto &s) { return t - s.second >= 0.08; });
-    m_dragSamples.append({frame.topLeft(), t});
+    m_dragSamples.append({at, t});
+}
+
+QPointF PetController::heldPoint() const {
+    return m_panelFrame.topLeft() + m_stage.position(m_rig);
+}
+
+void PetController::holdAt(QPointF at) {
+    const QSizeF size = m_species.size;
+    const QPointF anchor = m_stage.anchor(m_rig);
+    // The pet about its rig's place, with room to dangle (the turn swings its corners out) and
+    // for a glow; then the bubbles it carries.
+    const double swing = std::ceil(std::max(6.0, 0.2 * std::max(size.width(), size.height())));
+    constexpr double margin = 2; // between a bubble and the frame's edge
+    QRectF box = QRectF(-anchor.x() * size.width(), -anchor.y() * size.height(), size.width(), size.height())
+                     .adjusted(-swing, -swing, swing, swing);
+    for (auto it = m_heldBubbles.begin(); it != m_heldBubbles.end();) {
+        if (!m_stage.exists(it.key())) {
+            it = m_heldBubbles.erase(it);
+            continue;
+        }
+        const QRectF bubble = bubbleBox(it.key()).adjusted(-margin, -margin, margin, margin);
+        box = box.united(bubble.translated(it.value() - m_stage.position(it.key())));
+        ++it;
+    }
+    // A frame of the same size wherever the pet is, so that a move is only a move; kept on the
+    // screen, the pet then drawn where the pointer holds it within.
+    const QSizeF frameSize(std::ceil(box.width()) + 1, std::ceil(box.height()) + 1);
+    QPointF origin(std::floor(at.x() + box.left()), std::floor(at.y() + box.top()));
+    if (const std::optional<QRectF> screen = screenFrameAt(at)) {
+        origin.setX(std::max(screen->left(), std::min(origin.x(), screen->right() - frameSize.width())));
+        origin.setY(std::max(screen->top(), std::min(origin.y(), screen->bottom() - frameSize.height())));
+    }
+    const QRectF frame(origin, frameSize);
+    const bool moves = frame.size() == m_panelFrame.size();
+    if (frame != m_panelFrame)
+        clearPersistentProps();
+    m_panelFrame = frame;
+    m_stage.setRootSize(frame.size());
+    const QPointF rig = at - origin;
+    m_stage.setPosition(m_rig, rig);
+    // The bubbles go with the pet, within the frame (and so on the screen).
+    const QRectF room = QRectF(QPointF(0, 0), frame.size()).adjusted(margin, margin, -margin, -margin);
+    for (auto it = m_heldBubbles.cbegin(); it != m_heldBubbles.cend(); ++it) {
+        const QPointF wanted = rig + it.value();
+        const QRectF placed = bubbleBox(it.key()).translated(wanted - m_stage.position(it.key()));
+        const QPointF position = wanted + intoRoom(placed, room);
+        if (m_stage.position(it.key()) != position)
+            m_stage.setPosition(it.key(), position);
+    }
+    // A frame of the same size takes its picture along (but for the bit of a step the frame was
+    // held back at the screen's edge); another size is a new layout.
+    if (m_panel)
+        m_panel->place(frame, moves);
 }
 
 void PetController::released(int clickCount) {
@@ -114,6 +165,11 @@ void PetController::beginDrag() {
         m_stage.removeAllAnimations(zee);
     m_forcedNap = false;
     m_state = State::drag;
+    // What the pet said goes with it.
+    m_heldBubbles.clear();
+    const QPointF rig = m_stage.position(m_rig);
+    for (quint64 bubble : bubbles())
+        m_heldBubbles.insert(bubble, m_stage.position(bubble) - rig);
     play(m_species.held);
     if (!reduceMotion() && m_species.movement != Movement::fly)
         wobble(8, 0.9);
@@ -151,11 +207,8 @@ void PetController::drop() {
     case Movement::walk: {
         m_landing = landingLane(x0, b);
         if (b <= m_landing->y + 1) {
-            QRectF frame = m_panelFrame;
-            frame.translate(0, m_landing->y - b);
-            m_panelFrame = frame;
-            if (m_panel)
-                m_panel->place(frame);
+            // Set down on the lane (what it carries with it); the strip is laid out at once.
+            m_panelFrame.translate(0, m_landing->y - b);
             land();
         } else {
             startFall();

@@ -298,8 +298,8 @@ double PetController::transfer(const Lane &to, double x, double alt, double arc,
     const QRectF box(std::min(x, x0), std::max(from.y, to.y), std::fabs(x - x0) + w, arc + h + 20);
     const QRectF frame = stripFrame(from, {x0}).united(stripFrame(to, {x})).united(box);
     setPanelFrame(frame);
-    const QPointF start = rigPoint(x0, from, m_alt, frame);
-    const QPointF end = rigPoint(x, to, alt, frame);
+    const QPointF start = rigPoint(x0, from, m_alt, m_panelFrame);
+    const QPointF end = rigPoint(x, to, alt, m_panelFrame);
     const QPointF control((start.x() + end.x()) / 2, std::max(start.y(), end.y()) + arc);
     m_stage.setPosition(m_rig, end);
     m_stage.add(m_rig, QStringLiteral("move"),
@@ -466,27 +466,22 @@ void PetController::fallStep() {
     const double h = m_species.size.height();
     m_velocity.setY(m_velocity.y() + m_species.gravity * -2600 / 30);
     m_velocity.setX(m_velocity.x() * 0.97);
-    QRectF frame = m_panelFrame;
-    double nx = frame.x() + m_velocity.x() / 30;
-    const double dy = m_velocity.y() / 30;
-    const QPointF p = m_stage.shown(m_rig).position;
+    const QPointF at = heldPoint();
+    double nx = at.x() + m_velocity.x() / 30;
     if (const std::optional<PetScreenInfo> screen = currentScreen()) {
         const QRectF &v = screen->visible;
-        const double left = nx + p.x() - w / 2;
+        const double left = nx - w / 2;
         const double clamped = std::min(std::max(left, v.x()), v.x() + v.width() - w);
         if (clamped != left) {
             nx += clamped - left;
             m_velocity.setX(m_velocity.x() * -0.4);
         }
     }
-    double ny = frame.y() + dy;
-    const double bottom = ny + p.y() - h / 2;
+    double ny = at.y() + m_velocity.y() / 30;
+    const double bottom = ny - h / 2;
     if (bottom <= target.y)
         ny += target.y - bottom;
-    frame.moveTo(nx, ny);
-    m_panelFrame = frame;
-    if (m_panel)
-        m_panel->place(frame);
+    holdAt({nx, ny});
     if (bottom > target.y)
         return;
     land();

@@ -47,11 +47,8 @@ void PetController::haltMotion() {
 
 double PetController::walk(double to, std::optional<double> speed, std::optional<double> alt) {
     haltMotion();
-    const QRectF frame = stripFrame(m_lane, {m_x, to});
-    if (frame != m_panelFrame) {
-        setPanelFrame(frame);
-        m_stage.setPosition(m_rig, rigPoint(m_x, m_lane, m_alt, frame));
-    }
+    if (setPanelFrame(stripFrame(m_lane, {m_x, to})))
+        m_stage.setPosition(m_rig, rigPoint(m_x, m_lane, m_alt, m_panelFrame));
     face(to > m_x);
     play(m_species.walk);
     const double v = speed.value_or(m_species.speed);
@@ -91,11 +88,8 @@ double PetController::walk(double to, std::optional<double> speed, std::optional
 
 double PetController::leap(double to, double height, double duration) {
     haltMotion();
-    const QRectF frame = stripFrame(m_lane, {m_x, to});
-    if (frame != m_panelFrame) {
-        setPanelFrame(frame);
-        m_stage.setPosition(m_rig, rigPoint(m_x, m_lane, m_alt, frame));
-    }
+    if (setPanelFrame(stripFrame(m_lane, {m_x, to})))
+        m_stage.setPosition(m_rig, rigPoint(m_x, m_lane, m_alt, m_panelFrame));
     const QPointF start = m_stage.position(m_rig);
     m_x = to;
     const QPointF end = rigPoint(to, m_lane, m_alt, m_panelFrame);
@@ -479,22 +473,28 @@ void PetController::say(const QString &text, BubbleStyle style, double seconds, 
         x = hp.x() - art.tail * w;
         y = hp.y() + 10;
     }
-    x = std::max(4.0, x);
-    x = std::min(x, m_panelFrame.width() - w - 4);
-    // Inside the screen's free area too: the strip reaches past the screen's edges.
-    if (const std::optional<PetScreenInfo> screen = currentScreen()) {
-        const double left = screen->visible.x() - m_panelFrame.x() + 4;
-        const double right = screen->visible.x() + screen->visible.width() - m_panelFrame.x() - w - 4;
-        x = std::max(x, left);
-        x = std::min(x, std::max(right, left));
+    // A held or falling pet carries what it says, in a frame laid out around both; on a lane the
+    // bubble stays within the strip (a strip laid out anew grows around it).
+    const bool held = m_state == State::drag || m_state == State::fall;
+    if (!held) {
+        x = std::max(4.0, x);
+        x = std::min(x, m_panelFrame.width() - w - 4);
+        y = std::min(y, m_panelFrame.height() - h - 2);
     }
-    y = std::min(y, m_panelFrame.height() - h - 2);
 
     const quint64 id = newLayer(art.image, art.size, true, m_stage.root());
     m_stage.setName(id, QStringLiteral("bubble"));
     m_stage.setPosition(id, {x + w / 2, y + h / 2});
     PetAnimation pop = PetAnimation::scalars(QStringLiteral("transform.scale"), {0.6, 1.06, 1}, {}, 0.25);
     m_stage.add(id, QStringLiteral("pop"), pop);
+    // Never cut by the screen's edge: the strip reaches past it.
+    const QRectF box = bubbleBox(id).translated(m_panelFrame.topLeft());
+    if (const std::optional<QRectF> room = bubbleRoom(box.center()))
+        m_stage.setPosition(id, m_stage.position(id) + intoRoom(box, *room));
+    if (held) {
+        m_heldBubbles.insert(id, m_stage.position(id) - m_stage.position(m_rig));
+        holdAt(heldPoint());
+    }
 
     QPointer<PetController> self(this);
     if (onTap) {

@@ -33,6 +33,8 @@ PetPanel::PetPanel(PetStage &stage, PetPanelShell &shell, Input input, std::func
     m_driver.setSingleShot(true);
     m_driver.setTimerType(Qt::PreciseTimer);
     connect(&m_driver, &QTimer::timeout, this, [this] { frame(); });
+    m_placeTimeout.setSingleShot(true);
+    connect(&m_placeTimeout, &QTimer::timeout, this, [this] { placed(); });
     create();
     m_shell.prepare(this);
     m_prepared = true;
@@ -42,15 +44,55 @@ PetPanel::~PetPanel() {
     m_driver.stop();
 }
 
-void PetPanel::place(const QRectF &frame) {
+void PetPanel::place(const QRectF &frame, bool pictureMoves) {
     const double height = m_primaryHeight();
     const QRectF desktop = PetScreenSpace::toDesktop(frame, height);
     const QRect rect(int(std::lround(desktop.x())), int(std::lround(desktop.y())),
                      std::max(1, int(std::lround(desktop.width()))),
                      std::max(1, int(std::lround(desktop.height()))));
-    if (geometry() != rect)
-        setGeometry(rect);
+    if (geometry() == rect) {
+        refresh();
+        return;
+    }
+    // What the window shows stays where it is in the window when it moves: a picture laid out
+    // anew would show where the window goes before the new one is drawn, and the new one would
+    // show where the window was before the window manager moves it.
+    if (!pictureMoves && isExposed() && rect.topLeft() != geometry().topLeft()) {
+        clearNow();
+        m_awaiting = rect;
+        m_placeTimeout.start(250);
+    } else if (m_awaiting) {
+        m_awaiting = rect;
+    }
+    setGeometry(rect);
     refresh();
+}
+
+void PetPanel::clearNow() {
+    m_blank = true;
+    m_driver.stop();
+    m_frameAt = m_stage.now();
+    if (!m_shell.composited(this) && putsPixels() && m_paintedComposited == false &&
+        m_picture.size() == size() * devicePixelRatio()) {
+        ++m_frames;
+        const QRegion pixels = drawSolid(QRect(QPoint(0, 0), size()), *m_frameAt);
+        m_frameAt.reset();
+        drawn(false, m_stage.now());
+        m_shell.putPixels(this, m_picture, pixels);
+    } else {
+        update();
+        QEvent now(QEvent::UpdateRequest);
+        QRasterWindow::event(&now);
+    }
+    m_blank = false;
+}
+
+void PetPanel::placed() {
+    if (!m_awaiting)
+        return;
+    m_awaiting.reset();
+    m_placeTimeout.stop();
+    update();
 }
 
 void PetPanel::refresh() {
@@ -65,7 +107,7 @@ void PetPanel::exposeEvent(QExposeEvent *) {
 void PetPanel::exposed(const QRegion &region) {
     // Only what came back into sight is drawn again; the first picture, or another size, is drawn
     // whole.
-    if (!isExposed())
+    if (!isExposed() || m_awaiting)
         return;
     if (m_paintedSize != size() || region.isEmpty()) {
         update();
@@ -91,6 +133,8 @@ void PetPanel::exposed(const QRegion &region) {
 }
 
 void PetPanel::frame() {
+    if (m_awaiting)
+        return; // drawn once the window is at its new place
     const double t = m_stage.now();
     const bool composited = m_shell.composited(this);
     m_frameAt = t;
@@ -152,7 +196,8 @@ QRegion PetPanel::drawSolid(const QRegion &area, double at) {
     {
         QPainter painter(&m_picture);
         clear(painter, redraw);
-        m_stage.paintSolid(painter, height(), at);
+        if (!m_blank)
+            m_stage.paintSolid(painter, height(), at);
     }
     // Every pixel drawn again is made whole or clear and counted, wherever a layer put it (a
     // bubble popping in draws past its box); the rest of the picture kept its pixels.
@@ -166,7 +211,7 @@ QRegion PetPanel::drawSolid(const QRegion &area, double at) {
 }
 
 void PetPanel::drawn(bool composited, double at) {
-    m_drawnBoxes = m_stage.drawnBoxes(at);
+    m_drawnBoxes = m_blank ? QList<QRectF>() : m_stage.drawnBoxes(at);
     m_paintedComposited = composited;
     m_paintedSize = size();
     updateInputRegion(composited);
@@ -202,7 +247,8 @@ void PetPanel::paintEvent(QPaintEvent *event) {
     if (composited) {
         QPainter painter(this);
         clear(painter, area);
-        m_stage.paint(painter, height(), at);
+        if (!m_blank)
+            m_stage.paint(painter, height(), at);
         m_painted = QRegion();
     } else {
         drawSolid(area, at);
@@ -214,15 +260,17 @@ void PetPanel::paintEvent(QPaintEvent *event) {
     drawn(composited, at);
     // The toolkit puts the picture's pixels on the window once this returns.
     if (composited)
-        m_shell.blendedPictureDrawn(this, [this, at] {
+        m_shell.blendedPictureDrawn(this, [this, at, blank = m_blank] {
             QImage picture(size() * devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
             picture.setDevicePixelRatio(devicePixelRatio());
             picture.fill(Qt::transparent);
             QPainter painter(&picture);
-            m_stage.paint(painter, height(), at);
+            if (!blank)
+                m_stage.paint(painter, height(), at);
             return picture;
         });
-    scheduleNext(composited);
+    if (!m_blank)
+        scheduleNext(composited);
 }
 
 void PetPanel::scheduleNext(bool composited) {
@@ -346,6 +394,11 @@ bool PetPanel::event(QEvent *event) {
     if (event->type() == QEvent::UpdateRequest && m_paintedComposited &&
         *m_paintedComposited != m_shell.composited(this))
         update();
+    // The window manager put the window where it was asked to (or somewhere of its own, which
+    // the timeout lets the picture follow).
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && m_awaiting &&
+        geometry() == *m_awaiting)
+        placed();
     if (event->type() == QEvent::Leave) {
         m_haveLast = false;
         if (m_input.exited)

@@ -40,8 +40,14 @@ public:
     PetPanel(PetStage &stage, PetPanelShell &shell, Input input, std::function<double()> primaryHeight);
     ~PetPanel() override;
 
-    // Places the panel at a frame in pet coordinates (y up).
-    void place(const QRectF &frame);
+    // Places the panel at a frame in pet coordinates (y up). `pictureMoves`: what the window shows
+    // goes along with it (a held pet carried in a frame of the same size). Otherwise, when the
+    // window moves while shown, it is cleared first and draws nothing until the window manager
+    // has put it at its new place (or a moment has passed): a moved window never shows its old
+    // picture, nor its new one where it was.
+    void place(const QRectF &frame, bool pictureMoves = false);
+    // Whether the panel waits for its window to be put at its new place before it draws.
+    bool awaitingPlace() const { return m_awaiting.has_value(); }
     // Asks for a new picture soon.
     void refresh();
     // Frames drawn since creation.
@@ -103,6 +109,10 @@ private:
     QRegion drawSolid(const QRegion &area, double at);
     // A picture drawn at stage time `at`: its boxes kept, the input region and cut follow.
     void drawn(bool composited, double at);
+    // Draws a picture with nothing in it at once, pixels and cut (before the window moves).
+    void clearNow();
+    // The window is where it was last asked to be: the picture there is drawn.
+    void placed();
     // Whether the shell puts the picture's pixels onto the window itself (asked once).
     bool putsPixels();
     // A region of the window in device pixels, within the window.
@@ -123,7 +133,10 @@ private:
     QSize m_paintedSize;                     // the window's size then
     std::optional<double> m_frameAt;         // the stage time the asked-for frame shows
     bool m_prepared = false;
-    std::optional<bool> m_puts; // whether the shell puts pixels (asked once)
+    bool m_blank = false;            // the picture drawn now holds nothing
+    std::optional<QRect> m_awaiting; // the window's new place, until the window is there
+    QTimer m_placeTimeout;           // ends the wait when no window manager answers
+    std::optional<bool> m_puts;      // whether the shell puts pixels (asked once)
     QPointF m_lastGlobal;
     bool m_haveLast = false;
     int m_clicks = 1;

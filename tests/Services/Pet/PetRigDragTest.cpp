@@ -1,0 +1,154 @@
+// The pet carried by the pointer on a real desktop (Xvfb, openbox, a bottom panel shorter than the
+// screen): to every corner and edge of the screen and past both ends of its lane, looked at every
+// millisecond from its own process. While held, the pointer stays on what the window shows of the
+// pet, wherever the window manager has the window; let go, the pet falls from there; and a window
+// moved to a new layout never shows the pet where its old picture had it.
+
+#include "PetRig.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+#define REQUIRE_RIG(rig)                                                                                     \
+    if (!(rig).ok())                                                                                         \
+        GTEST_SKIP() << (rig).missing.toStdString();
+
+// The pet's rig as its process draws it now (desktop pixels).
+std::optional<QRect> whereIs(PetRigProcess &pet) {
+    const QStringList f = pet.ask(QStringLiteral("where")).split(QLatin1Char(' '));
+    if (f.size() != 5 || f[0] != QLatin1String("where"))
+        return std::nullopt;
+    return QRect(f[1].toInt(), f[2].toInt(), f[3].toInt(), f[4].toInt());
+}
+
+int looks(PetRigProcess &pet) {
+    return pet.ask(QStringLiteral("heldlooks")).section(QLatin1Char(' '), 1).toInt();
+}
+
+struct Watched {
+    int looks = 0;
+    double held = 0;  // the farthest the pointer was from the pet drawn while held
+    double place = 0; // the farthest the pet drawn stood from where it was
+    QString first;
+};
+
+std::optional<Watched> unwatch(PetRigProcess &pet) {
+    const QStringList f = pet.ask(QStringLiteral("unheldwatch")).split(QLatin1Char(' '));
+    if (f.size() != 5 || f[0] != QLatin1String("held"))
+        return std::nullopt;
+    return Watched{f[1].toInt(), f[2].toDouble(), f[3].toDouble(), f[4]};
+}
+
+// Takes the pet where it stands and carries it to `to` in steps of `step` pixels, each step taken
+// once the pet's process has seen the last; holds it there while the watch looks a hundred times,
+// and lets go. Empty when every step went, else what did not.
+QString carry(X11Rig &rig, PetRigProcess &pet, QPoint to, int step) {
+    const std::optional<QRect> at = whereIs(pet);
+    if (!at)
+        return QStringLiteral("no place of the pet");
+    const QPoint from = at->center();
+    if (!rig.xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
+                      QStringLiteral("mousedown"), QStringLiteral("1")}))
+        return QStringLiteral("xdotool is not installed or failed (scripts/setup installs it)");
+    const double length = std::hypot(to.x() - from.x(), to.y() - from.y());
+    const int steps = std::max(1, int(std::ceil(length / step)));
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint p(int(std::lround(from.x() + (to.x() - from.x()) * double(i) / steps)),
+                       int(std::lround(from.y() + (to.y() - from.y()) * double(i) / steps)));
+        if (!rig.xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}))
+            return QStringLiteral("xdotool failed");
+        if (pet.ask(QStringLiteral("sync")) != QLatin1String("ok"))
+            return QStringLiteral("the pet's process did not answer");
+    }
+    const std::optional<PetRigStatus> s = pet.status();
+    if (!s || s->state != QLatin1String("drag"))
+        return QStringLiteral("the pet is not held (%1)").arg(s ? s->state : QString());
+    // Held still a while: nothing takes it from under the pointer.
+    const int seen = looks(pet);
+    if (!waitUntil([&] { return looks(pet) >= seen + 100; }, 30000))
+        return QStringLiteral("the watch stopped looking");
+    if (!rig.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}))
+        return QStringLiteral("xdotool failed");
+    return {};
+}
+
+struct Place {
+    const char *name;
+    QPoint to;
+};
+
+// Carries the pet to each place in turn on a 1920 × 1080 screen, with or without a compositor.
+void carryEverywhere(bool compositor, const QList<Place> &places) {
+    X11Rig::Options options;
+    options.size = QSize(1920, 1080);
+    options.compositor = compositor;
+    X11Rig rig(options);
+    REQUIRE_RIG(rig);
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+    // A panel 40 high from x 300 to 1619: the lane ends short of both screen edges.
+    bottomPanel(*rig.x, 300, 1619, 40);
+    PetRigProcess pet(rig, QStringLiteral(REVEZIZ_PETRIG_PROGRAM),
+                      {QStringLiteral("--quiet"), QStringLiteral("--steady")});
+    std::optional<PetRigStatus> s;
+    const auto standing = [&] {
+        return waitUntil(
+            [&] {
+                s = pet.status();
+                return s && s->lane == QLatin1String("floor") && s->state == QLatin1String("idle") &&
+                       s->x >= s->minX - 0.5 && s->x <= s->maxX + 0.5;
+            },
+            60000);
+    };
+    ASSERT_TRUE(standing()) << (s ? s->state.toStdString() : "no status");
+    pet.ask(QStringLiteral("idle 0"));
+    // A step of the pointer: the drawn pet may be a step behind it, and a falling pet a step of its
+    // fall (up to 80 pixels a frame) behind its model. A window thrown to the screen's top, or moved
+    // with its old picture, is hundreds of pixels off.
+    constexpr int step = 24;
+    for (const Place &place : places) {
+        ASSERT_TRUE(standing()) << place.name << ": " << (s ? s->state.toStdString() : "no status");
+        ASSERT_EQ(pet.ask(QStringLiteral("heldwatch")), QStringLiteral("ok"));
+        const QString carried = carry(rig, pet, place.to, step);
+        ASSERT_TRUE(carried.isEmpty()) << place.name << ": " << carried.toStdString();
+        // Let go: it falls, lands and comes back to its lane.
+        ASSERT_TRUE(standing()) << place.name << ": " << (s ? s->state.toStdString() : "no status");
+        const std::optional<Watched> w = unwatch(pet);
+        ASSERT_TRUE(w) << place.name;
+        EXPECT_GT(w->looks, 100) << place.name;
+        EXPECT_LE(w->held, 2 * step) << place.name << ": " << w->first.toStdString();
+        EXPECT_LE(w->place, 150) << place.name << ": " << w->first.toStdString();
+    }
+}
+
+} // namespace
+
+// Every corner and edge of the screen, and past both ends of the lane.
+const QList<Place> everyPlace{
+    {"past the lane's start", {150, 880}},
+    {"top left corner", {0, 0}},
+    {"left edge", {0, 540}},
+    {"bottom left corner", {0, 1079}},
+    {"bottom edge", {960, 1079}},
+    {"bottom right corner", {1919, 1079}},
+    {"right edge", {1919, 540}},
+    {"top right corner", {1919, 0}},
+    {"top edge", {960, 0}},
+    {"past the lane's end", {1800, 880}},
+};
+
+TEST(PetRig, AHeldPetStaysUnderThePointerInEveryCornerAndNoMovedWindowShowsItsOldPicture) {
+    carryEverywhere(false, {everyPlace[0], everyPlace[1], everyPlace[3], everyPlace[5], everyPlace[7]});
+}
+
+TEST(PetRig, AHeldPetStaysUnderThePointerAlongEveryEdgeAndPastTheLanesEnd) {
+    carryEverywhere(false, {everyPlace[2], everyPlace[4], everyPlace[6], everyPlace[8], everyPlace[9]});
+}
+
+TEST(PetRig, WithACompositorAHeldPetStaysUnderThePointerAndNoMovedWindowShowsItsOldPicture) {
+    // Past both lane ends and two opposite corners.
+    carryEverywhere(true, {everyPlace[0], everyPlace[1], everyPlace[5], everyPlace[9]});
+}
