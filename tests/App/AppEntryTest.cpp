@@ -184,7 +184,10 @@ namespace {
 
 // A pet on the desktop that only says whether it was ended.
 struct ShownPetStub : ShownPet {
-    explicit ShownPetStub(bool &closed) : closed(closed) { closed = false; }
+    explicit ShownPetStub(bool &closed)
+        : closed(closed) {
+        closed = false;
+    }
     void setOptions(const PetOptions &) override {}
     void setPending(const QList<PendingUpdate> &) override {}
     void connectionChanged(PetConnection) override {}
