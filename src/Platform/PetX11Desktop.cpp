@@ -436,15 +436,15 @@ private:
         probe();
     }
 
-    // Whether the active full-screen window lies over the window.
+    // Whether the active full-screen window lies over the window's screen (known before the
+    // window is first shown, unlike its place).
     bool coveredNow(const QWindow *window) const {
         const std::optional<QRect> cover = m_fullScreen->frame();
-        if (!cover)
-            return false;
-        const double ratio = window->devicePixelRatio();
-        const QRect g = window->geometry();
-        return cover->intersects(
-            QRect(int(g.x() * ratio), int(g.y() * ratio), int(g.width() * ratio), int(g.height() * ratio)));
+        const QScreen *screen = window->screen();
+        if (!cover || !screen)
+            return cover.has_value();
+        const QPointF centre = QRectF(screen->geometry()).center() * screen->devicePixelRatio();
+        return cover->contains(centre.toPoint());
     }
 
     // With a compositor the window is cut to the neighbourhood of its drawn layers: when the

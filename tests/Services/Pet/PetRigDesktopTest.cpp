@@ -670,7 +670,8 @@ TEST(PetRig, ACompositorThatHandsTheWindowsBackUnderAFilmLeavesOnlyThePetsPixels
     const std::optional<FilmOverTerminal> windows = filmOverTerminal(rig, list);
     ASSERT_TRUE(windows);
     // The desktop the pet stands on once the film is no longer active: the film below it, over
-    // the whole screen.
+    // the whole screen. (The window manager may give the film the focus only after it is listed.)
+    ASSERT_TRUE(rig.activate(windows->film.id));
     ASSERT_TRUE(rig.activate(windows->terminal.id));
     QTemporaryDir dir;
     const QString desktopShot = dir.filePath(QStringLiteral("desktop.png"));
@@ -679,6 +680,14 @@ TEST(PetRig, ACompositorThatHandsTheWindowsBackUnderAFilmLeavesOnlyThePetsPixels
     ASSERT_EQ(pet.ask(QStringLiteral("idle 0")), QStringLiteral("ok"));
     std::optional<PetRigStatus> s = settled(pet);
     ASSERT_TRUE(s);
+    // The terminal still active, the pet not paused: a film that took the focus late gives it back.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (activeWindow(*rig.x) != windows->terminal.id)
+                rig.activate(windows->terminal.id);
+            return (s = pet.status()) && s->paused == QLatin1String("-");
+        },
+        30000));
     const auto composited = [&] { return pet.ask(QStringLiteral("composited")); };
     RigCompositor compositor(*rig.x);
     ASSERT_TRUE(compositor.take());
