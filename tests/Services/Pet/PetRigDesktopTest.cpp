@@ -389,6 +389,19 @@ bool speaking(PetRigProcess &pet) {
         30000);
 }
 
+// Once the pet stands idle without a bubble: the watch ends, having compared some frames, each
+// shown as drawn, with no pixel black.
+void idleAndShownAsDrawn(PetRigProcess &pet) {
+    std::optional<PetRigStatus> s;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (s = pet.status()) && s->bubbles == 0 && s->state == QLatin1String("idle"); }, 60000));
+    const QStringList watched = pet.ask(QStringLiteral("unwatch")).split(QLatin1Char(' '));
+    ASSERT_EQ(watched.size(), 5);
+    EXPECT_GT(watched[1].toInt(), 0);
+    EXPECT_EQ(watched[2].toInt(), 0) << "frames not shown as drawn, first " << watched[4].toStdString();
+    EXPECT_EQ(watched[3].toInt(), 0) << "black pixels, first " << watched[4].toStdString();
+}
+
 } // namespace
 
 TEST(PetRig, WithoutACompositorEveryStepShowsThePetsPixelsAndNothingElse) {
@@ -635,13 +648,7 @@ TEST(PetRig, ACompositorThatHasNotTakenTheWindowsYetLeavesTheDesktopAsItIs) {
     ASSERT_TRUE(waitUntil([&] { return rig.ownerOf("_NET_WM_CM_S0") == compositor.owner(); }, 20000));
     // Watched from when the pet has heard of it until the bubble has gone.
     ASSERT_EQ(pet.ask(QStringLiteral("sync")), QStringLiteral("ok"));
-    ASSERT_TRUE(waitUntil(
-        [&] { return (s = pet.status()) && s->bubbles == 0 && s->state == QLatin1String("idle"); }, 60000));
-    const QStringList watched = pet.ask(QStringLiteral("unwatch")).split(QLatin1Char(' '));
-    ASSERT_EQ(watched.size(), 5);
-    EXPECT_GT(watched[1].toInt(), 0);
-    EXPECT_EQ(watched[2].toInt(), 0) << "frames not shown as drawn, first " << watched[4].toStdString();
-    EXPECT_EQ(watched[3].toInt(), 0) << "black pixels, first " << watched[4].toStdString();
+    ASSERT_NO_FATAL_FAILURE(idleAndShownAsDrawn(pet));
     // It goes without having taken anything: the pet's next words show as they should.
     compositor.go();
     ASSERT_TRUE(waitUntil([&] { return rig.ownerOf("_NET_WM_CM_S0") == XCB_WINDOW_NONE; }, 20000));
@@ -706,13 +713,7 @@ TEST(PetRig, ACompositorThatHandsTheWindowsBackUnderAFilmLeavesOnlyThePetsPixels
     ASSERT_EQ(pet.ask(QStringLiteral("watch %1").arg(desktopShot)), QStringLiteral("ok"));
     pet.ask(QStringLiteral("download Firefox"));
     ASSERT_TRUE(waitUntil([&] { return (s = pet.status()) && s->bubbles > 0; }, 30000));
-    ASSERT_TRUE(waitUntil(
-        [&] { return (s = pet.status()) && s->bubbles == 0 && s->state == QLatin1String("idle"); }, 60000));
-    const QStringList watched = pet.ask(QStringLiteral("unwatch")).split(QLatin1Char(' '));
-    ASSERT_EQ(watched.size(), 5);
-    EXPECT_GT(watched[1].toInt(), 0);
-    EXPECT_EQ(watched[2].toInt(), 0) << "frames not shown as drawn, first " << watched[4].toStdString();
-    EXPECT_EQ(watched[3].toInt(), 0) << "black pixels, first " << watched[4].toStdString();
+    ASSERT_NO_FATAL_FAILURE(idleAndShownAsDrawn(pet));
 
     // It takes them again: the pet draws for it.
     ASSERT_TRUE(compositor.take());
