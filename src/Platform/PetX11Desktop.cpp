@@ -199,10 +199,10 @@ private:
 
 class Session final : public PetSession {
 public:
-    explicit Session(std::shared_ptr<X11Connection> x)
-        : m_power(x)
-        , m_fullScreen(std::move(x)) {
-        connect(&m_fullScreen, &X11FullScreenWatch::changed, this, &PetSession::fullScreenChanged);
+    Session(std::shared_ptr<X11Connection> x, std::shared_ptr<X11FullScreenWatch> fullScreen)
+        : m_power(std::move(x))
+        , m_fullScreen(std::move(fullScreen)) {
+        connect(m_fullScreen.get(), &X11FullScreenWatch::changed, this, &PetSession::fullScreenChanged);
         connect(&m_watch, &PetSessionWatch::sleepChanged, this, [this](bool asleep) {
             m_systemAsleep = asleep;
             report();
@@ -222,7 +222,7 @@ public:
     bool reduceMotion() const override { return DesktopSettings::system().reduceMotion(); }
     bool lowPower() const override { return m_watch.isPowerSaving(); }
     std::optional<QRectF> fullScreenWindow() const override {
-        const std::optional<QRect> frame = m_fullScreen.frame();
+        const std::optional<QRect> frame = m_fullScreen->frame();
         if (!frame)
             return std::nullopt;
         const double ratio = pixelRatio();
@@ -245,7 +245,7 @@ private:
 
     PetSessionWatch m_watch;
     X11DisplayPower m_power;
-    X11FullScreenWatch m_fullScreen;
+    std::shared_ptr<X11FullScreenWatch> m_fullScreen;
     QTimer m_powerCheck;
     bool m_systemAsleep = false;
     bool m_displaysAsleep = false;
@@ -253,28 +253,19 @@ private:
 };
 
 // Shapes and properties through Qt's own connection, so they follow the window's creation;
-// the window's reparenting and the compositor's coming and going are heard on the pet's own
-// connection.
+// the window's reparenting, the compositor's coming and going and a full-screen window over the
+// pet are heard on the pet's own connection.
 class Shell final : public PetPanelShell {
 public:
-    Shell(xcb_connection_t *connection, std::shared_ptr<X11Connection> events)
+    Shell(xcb_connection_t *connection, std::shared_ptr<X11Connection> events,
+          std::shared_ptr<X11FullScreenWatch> fullScreen)
         : m_connection(connection)
         , m_events(std::move(events))
-        , m_compositor(m_events) {
+        , m_compositor(m_events)
+        , m_fullScreen(std::move(fullScreen)) {
         QObject::connect(&m_compositor, &X11CompositorWatch::changed, &m_context, [this](bool running) {
-            for (auto &[window, panel] : m_panels) {
-                const bool blended = panel->blended;
-                panel->taken = false;
-                panel->blended = false;
-                if (!blended)
-                    continue; // drawn whole and cut to its pixels all along
-                // A compositor that stops leaves the cut of the last picture drawn without one
-                // stale: nothing shows until the new picture's cut comes with its pixels, drawn
-                // whole and cut to them.
-                panel->drawn = QRegion();
-                shape(*panel);
-                window->requestUpdate();
-            }
+            for (auto &[window, panel] : m_panels)
+                drawWhole(window, *panel);
             xcb_flush(m_connection);
             m_probe.stop();
             m_probeDelay = firstProbeDelay;
@@ -287,6 +278,8 @@ public:
         // which shows the same with the compositor or without.
         m_probe.setSingleShot(true);
         QObject::connect(&m_probe, &QTimer::timeout, &m_context, [this] { probe(); });
+        QObject::connect(m_fullScreen.get(), &X11FullScreenWatch::changed, &m_context,
+                         [this] { coverChanged(); });
     }
 
     void prepare(QWindow *window) override {
@@ -377,15 +370,17 @@ private:
         bool taken = false;
         // A picture has been drawn for the running compositor since it took the window.
         bool blended = false;
+        // A full-screen window lies over it.
+        bool covered = false;
     };
 
     // Asks, for each window the compositor has not taken yet, whether it has now; again a little
     // later, less often each time, while one has not. A window it has taken is drawn anew, for
-    // it.
+    // it. A covered window is not asked about (see coverChanged).
     void probe() {
         bool waiting = false;
         for (auto &[window, panel] : m_panels) {
-            if (panel->taken)
+            if (panel->taken || panel->covered)
                 continue;
             if (!panel->window.redirectedByCompositor()) {
                 waiting = true;
@@ -398,6 +393,58 @@ private:
             return;
         m_probe.start(m_probeDelay);
         m_probeDelay = std::min(2 * m_probeDelay, lastProbeDelay);
+    }
+
+    // From the next picture on the window is drawn whole and cut to its pixels. One drawn for a
+    // compositor is cut to nothing until that picture's cut comes with its pixels: the last
+    // picture's cut is stale once the compositor no longer draws the window.
+    void drawWhole(QWindow *window, Panel &panel) {
+        const bool blended = panel.blended;
+        panel.taken = false;
+        panel.blended = false;
+        if (!blended)
+            return; // drawn whole and cut to its pixels all along
+        panel.drawn = QRegion();
+        shape(panel);
+        window->requestUpdate();
+    }
+
+    // A compositor may hand every window back to the server while a full-screen window is on top
+    // (a game or a film plays faster so), keeping its selection, and take them again only some
+    // time after that window went below the pet: meanwhile the server shows the pet's pixels as
+    // they are, the clear ones black, and no client is told of either. So a window under a
+    // full-screen one is drawn whole and cut to its pixels, unseen, and once uncovered it is
+    // asked about again as at a compositor's start. Never while covered: the question holds the
+    // server, and the game's frames would wait for it.
+    void coverChanged() {
+        bool uncovered = false;
+        for (auto &[window, panel] : m_panels) {
+            const bool covered = coveredNow(window);
+            if (covered == panel->covered)
+                continue;
+            panel->covered = covered;
+            if (covered)
+                drawWhole(window, *panel);
+            else
+                uncovered = true;
+        }
+        xcb_flush(m_connection);
+        if (!uncovered || !m_compositor.running())
+            return;
+        m_probe.stop();
+        m_probeDelay = firstProbeDelay;
+        probe();
+    }
+
+    // Whether the active full-screen window lies over the window's screen (known before the
+    // window is first shown, unlike its place).
+    bool coveredNow(const QWindow *window) const {
+        const std::optional<QRect> cover = m_fullScreen->frame();
+        const QScreen *screen = window->screen();
+        if (!cover || !screen)
+            return cover.has_value();
+        const QPointF centre = QRectF(screen->geometry()).center() * screen->devicePixelRatio();
+        return cover->contains(centre.toPoint());
     }
 
     // With a compositor the window is cut to the neighbourhood of its drawn layers: when the
@@ -442,9 +489,11 @@ private:
             window->installEventFilter(&it->second->shows);
             QObject::connect(window, &QObject::destroyed, &m_context,
                              [this, window] { m_panels.erase(window); });
-            if (m_compositor.running()) {
-                it->second->taken = it->second->window.redirectedByCompositor();
-                if (!it->second->taken && !m_probe.isActive())
+            Panel &panel = *it->second;
+            panel.covered = coveredNow(window);
+            if (m_compositor.running() && !panel.covered) {
+                panel.taken = panel.window.redirectedByCompositor();
+                if (!panel.taken && !m_probe.isActive())
                     m_probe.start(m_probeDelay);
             }
         }
@@ -465,6 +514,7 @@ private:
     xcb_connection_t *m_connection;
     std::shared_ptr<X11Connection> m_events;
     X11CompositorWatch m_compositor;
+    std::shared_ptr<X11FullScreenWatch> m_fullScreen;
     static constexpr int firstProbeDelay = 5, lastProbeDelay = 2000; // ms
     QTimer m_probe;
     int m_probeDelay = firstProbeDelay;
@@ -490,8 +540,9 @@ std::optional<PetDesktop> session() {
     desktop.windows = std::make_shared<Windows>(x);
     desktop.apps = std::make_shared<Apps>(x);
     desktop.idle = std::make_shared<Idle>(x);
-    desktop.session = std::make_shared<Session>(x);
-    desktop.shell = std::make_shared<Shell>(qt, x);
+    auto fullScreen = std::make_shared<X11FullScreenWatch>(x);
+    desktop.session = std::make_shared<Session>(x, fullScreen);
+    desktop.shell = std::make_shared<Shell>(qt, x, fullScreen);
     return desktop.completed();
 }
 

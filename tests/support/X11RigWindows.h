@@ -21,6 +21,7 @@
 #include <QRegion>
 #include <QString>
 
+#include <xcb/composite.h>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
@@ -267,3 +268,67 @@ inline std::optional<FilmOverTerminal> filmOverTerminal(X11Rig &rig, const X11Wi
         return std::nullopt;
     return FilmOverTerminal{*terminal, *shown};
 }
+
+// A compositor of the test's own, on the test's connection: it announces itself (holds
+// _NET_WM_CM_S0) at once, and takes the windows off the screen (redirects the root's children by
+// hand, as a compositor does) or hands them back to the server only when told, keeping its
+// selection. It draws nothing: while it holds the windows the screen shows the bare root. It goes
+// when told, or with the object.
+class RigCompositor {
+public:
+    explicit RigCompositor(X11Connection &x)
+        : m_x(x)
+        , m_owner(xcb_generate_id(x.xcb())) {
+        xcb_connection_t *c = x.xcb();
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_owner, x.root(), -10, -10, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(c, m_owner, x.atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+        x.flush();
+    }
+    ~RigCompositor() { go(); }
+    RigCompositor(const RigCompositor &) = delete;
+    RigCompositor &operator=(const RigCompositor &) = delete;
+
+    xcb_window_t owner() const { return m_owner; }
+
+    // Takes every window off the screen; false when the server refused.
+    bool take() {
+        xcb_connection_t *c = m_x.xcb();
+        m_x.repliesRead();
+        if (!m_versionTold) {
+            // The extension answers only a client that said which version it speaks.
+            free(xcb_composite_query_version_reply(c, xcb_composite_query_version(c, 0, 4), nullptr));
+            m_versionTold = true;
+        }
+        xcb_generic_error_t *error = xcb_request_check(
+            c, xcb_composite_redirect_subwindows_checked(c, m_x.root(), XCB_COMPOSITE_REDIRECT_MANUAL));
+        m_taken = error == nullptr;
+        free(error);
+        return m_taken;
+    }
+
+    // Gives every window back to the server, which shows each as it is.
+    void handBack() {
+        if (!m_taken)
+            return;
+        xcb_composite_unredirect_subwindows(m_x.xcb(), m_x.root(), XCB_COMPOSITE_REDIRECT_MANUAL);
+        m_x.flush();
+        m_taken = false;
+    }
+
+    // Hands the windows back and lets go of the selection.
+    void go() {
+        if (m_owner == XCB_WINDOW_NONE)
+            return;
+        handBack();
+        xcb_destroy_window(m_x.xcb(), m_owner);
+        m_x.flush();
+        m_owner = XCB_WINDOW_NONE;
+    }
+
+private:
+    X11Connection &m_x;
+    xcb_window_t m_owner;
+    bool m_versionTold = false;
+    bool m_taken = false;
+};

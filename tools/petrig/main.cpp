@@ -44,6 +44,7 @@
 //                       pixels as shown and as expected and a diff (magenta: wrong; blue: the
 //                       pet's layers); with a compositor two dozen looks from the first wrong one.
 //   looks               the looks taken so far with a compositor: "looks N"
+//   composited          "composited 1" while the panel draws for a compositor, else "composited 0"
 //   unwatch             ends that: "watched FRAMES WRONG BLACK FIRST", the frames (or looks, with
 //                       a compositor) compared, those that showed something else, the pixels shown
 //                       pure black that should not be, and the first wrong one ("-" for none)
@@ -948,6 +949,9 @@ int main(int argc, char **argv) {
                 }
             } else if (command == QLatin1String("looks")) {
                 reply(QStringLiteral("looks %1").arg(watch ? watch->looks() : 0));
+            } else if (command == QLatin1String("composited")) {
+                reply(QStringLiteral("composited %1")
+                          .arg(pet->panel() && desktop->shell->composited(pet->panel()) ? 1 : 0));
             } else if (command == QLatin1String("unwatch")) {
                 reply(watch ? watch->summary() : QStringLiteral("watched 0 0 0 -"));
                 watch.reset();

@@ -389,6 +389,19 @@ bool speaking(PetRigProcess &pet) {
         30000);
 }
 
+// Once the pet stands idle without a bubble: the watch ends, having compared some frames, each
+// shown as drawn, with no pixel black.
+void idleAndShownAsDrawn(PetRigProcess &pet) {
+    std::optional<PetRigStatus> s;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (s = pet.status()) && s->bubbles == 0 && s->state == QLatin1String("idle"); }, 60000));
+    const QStringList watched = pet.ask(QStringLiteral("unwatch")).split(QLatin1Char(' '));
+    ASSERT_EQ(watched.size(), 5);
+    EXPECT_GT(watched[1].toInt(), 0);
+    EXPECT_EQ(watched[2].toInt(), 0) << "frames not shown as drawn, first " << watched[4].toStdString();
+    EXPECT_EQ(watched[3].toInt(), 0) << "black pixels, first " << watched[4].toStdString();
+}
+
 } // namespace
 
 TEST(PetRig, WithoutACompositorEveryStepShowsThePetsPixelsAndNothingElse) {
@@ -631,23 +644,13 @@ TEST(PetRig, ACompositorThatHasNotTakenTheWindowsYetLeavesTheDesktopAsItIs) {
     ASSERT_TRUE(speaking(pet));
     std::optional<PetRigStatus> s;
     ASSERT_EQ(pet.ask(QStringLiteral("watch %1").arg(desktopShot)), QStringLiteral("ok"));
-    xcb_connection_t *c = rig.x->xcb();
-    const xcb_window_t owner = xcb_generate_id(c);
-    xcb_create_window(c, XCB_COPY_FROM_PARENT, owner, rig.x->root(), -10, -10, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    xcb_set_selection_owner(c, owner, rig.x->atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
-    ASSERT_TRUE(waitUntil([&] { return rig.ownerOf("_NET_WM_CM_S0") == owner; }, 20000));
+    RigCompositor compositor(*rig.x);
+    ASSERT_TRUE(waitUntil([&] { return rig.ownerOf("_NET_WM_CM_S0") == compositor.owner(); }, 20000));
     // Watched from when the pet has heard of it until the bubble has gone.
     ASSERT_EQ(pet.ask(QStringLiteral("sync")), QStringLiteral("ok"));
-    ASSERT_TRUE(waitUntil(
-        [&] { return (s = pet.status()) && s->bubbles == 0 && s->state == QLatin1String("idle"); }, 60000));
-    const QStringList watched = pet.ask(QStringLiteral("unwatch")).split(QLatin1Char(' '));
-    ASSERT_EQ(watched.size(), 5);
-    EXPECT_GT(watched[1].toInt(), 0);
-    EXPECT_EQ(watched[2].toInt(), 0) << "frames not shown as drawn, first " << watched[4].toStdString();
-    EXPECT_EQ(watched[3].toInt(), 0) << "black pixels, first " << watched[4].toStdString();
+    ASSERT_NO_FATAL_FAILURE(idleAndShownAsDrawn(pet));
     // It goes without having taken anything: the pet's next words show as they should.
-    xcb_destroy_window(c, owner);
+    compositor.go();
     ASSERT_TRUE(waitUntil([&] { return rig.ownerOf("_NET_WM_CM_S0") == XCB_WINDOW_NONE; }, 20000));
     ASSERT_TRUE(waitUntil(
         [&] { return (s = pet.status()) && s->bubbles == 0 && s->state == QLatin1String("idle"); }, 60000));
@@ -659,6 +662,62 @@ TEST(PetRig, ACompositorThatHasNotTakenTheWindowsYetLeavesTheDesktopAsItIs) {
     ASSERT_EQ(after.size(), 5);
     EXPECT_GT(after[1].toInt(), 0);
     EXPECT_EQ(after[2].toInt(), 0) << "frames not shown as drawn, first " << after[4].toStdString();
+}
+
+// A compositor may hand every window back to the server while a full-screen window is on top (a
+// game plays faster so), keeping its selection, and take them again only some time after that
+// window went below the pet: meanwhile the server shows the pet's pixels as they are. Here that
+// time lasts while the cat speaks: it shows its own pixels with the film around them, and draws
+// for the compositor again once that has taken the windows back.
+TEST(PetRig, ACompositorThatHandsTheWindowsBackUnderAFilmLeavesOnlyThePetsPixels) {
+    X11Rig rig({});
+    REQUIRE_RIG(rig);
+    REQUIRE_XTERM();
+    X11WindowList list(rig.x);
+    const std::optional<FilmOverTerminal> windows = filmOverTerminal(rig, list);
+    ASSERT_TRUE(windows);
+    // The desktop the pet stands on once the film is no longer active: the film below it, over
+    // the whole screen. (The window manager may give the film the focus only after it is listed.)
+    ASSERT_TRUE(rig.activate(windows->film.id));
+    ASSERT_TRUE(rig.activate(windows->terminal.id));
+    QTemporaryDir dir;
+    const QString desktopShot = dir.filePath(QStringLiteral("desktop.png"));
+    ASSERT_TRUE(savedStillDesktop(rig, desktopShot));
+    PetRigProcess pet = stillPet(rig);
+    ASSERT_EQ(pet.ask(QStringLiteral("idle 0")), QStringLiteral("ok"));
+    std::optional<PetRigStatus> s = settled(pet);
+    ASSERT_TRUE(s);
+    // The terminal still active, the pet not paused: a film that took the focus late gives it back.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            if (activeWindow(*rig.x) != windows->terminal.id)
+                rig.activate(windows->terminal.id);
+            return (s = pet.status()) && s->paused == QLatin1String("-");
+        },
+        30000));
+    const auto composited = [&] { return pet.ask(QStringLiteral("composited")); };
+    RigCompositor compositor(*rig.x);
+    ASSERT_TRUE(compositor.take());
+    ASSERT_TRUE(waitUntil([&] { return composited() == QLatin1String("composited 1"); }, 30000));
+
+    // The film in front of everything: the compositor gives the windows back.
+    ASSERT_TRUE(rig.activate(windows->film.id));
+    ASSERT_TRUE(
+        waitUntil([&] { return (s = pet.status()) && s->paused == QLatin1String("occluded"); }, 30000));
+    compositor.handBack();
+    // Another window active, the film below the pet, the windows not taken again.
+    ASSERT_TRUE(rig.activate(windows->terminal.id));
+    ASSERT_TRUE(waitUntil([&] { return (s = pet.status()) && s->paused == QLatin1String("-"); }, 30000));
+    ASSERT_EQ(pet.ask(QStringLiteral("sync")), QStringLiteral("ok"));
+    EXPECT_EQ(composited(), QStringLiteral("composited 0"));
+    ASSERT_EQ(pet.ask(QStringLiteral("watch %1").arg(desktopShot)), QStringLiteral("ok"));
+    pet.ask(QStringLiteral("download Firefox"));
+    ASSERT_TRUE(waitUntil([&] { return (s = pet.status()) && s->bubbles > 0; }, 30000));
+    ASSERT_NO_FATAL_FAILURE(idleAndShownAsDrawn(pet));
+
+    // It takes them again: the pet draws for it.
+    ASSERT_TRUE(compositor.take());
+    EXPECT_TRUE(waitUntil([&] { return composited() == QLatin1String("composited 1"); }, 30000));
 }
 
 namespace {
