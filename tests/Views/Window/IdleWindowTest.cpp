@@ -219,6 +219,23 @@ struct IdleHeld : IdleWindow {
     void scriptService() override { ASSERT_TRUE(svc.holdEverything()); }
 };
 
+// A service that answers until the first screen has settled and then takes every call and answers
+// none (a server stopped mid-session, a proxy that holds).
+struct IdleHeldLater : IdleWindow {
+    void SetUp() override {
+        IdleWindow::SetUp();
+        ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("applicationUpdateView")) != nullptr; }));
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(settleUntil([&] { return !shown(QStringLiteral("applicationUpdateView")); }));
+        ASSERT_TRUE(
+            settleUntil([&] { return app->appState().network()->state() == NetworkMonitor::State::online; }));
+        ASSERT_TRUE(svc.holdEverything());
+    }
+    // The connection placeholder comes once the monitor has found the service silent: a few
+    // seconds after the call, and its check's own time-out; long before the call's time-out.
+    static constexpr int placeholderMs = DrivenApp::loadedMachineMs + NetworkMonitor::checkTimeoutMs;
+};
+
 } // namespace
 
 TEST_F(IdleWindow, NothingMovesUnseenOnTheFirstScreenNorInTheTray) {
@@ -374,4 +391,34 @@ TEST_F(IdleHeld, ThePagesShowThePlaceholderAndComeToRest) {
     EXPECT_TRUE(settleWithinFrames([&] { return running().isEmpty(); }, restAtOnceFrames))
         << "moves with nobody at the screen:\n"
         << running().toStdString();
+}
+
+// The service holds its calls mid-session: an item page opened then shows its spinner only until
+// the monitor, asked by the call left waiting, finds the service silent; then the connection
+// placeholder, and nothing of the window moves any more.
+TEST_F(IdleHeldLater, TheItemPageShowsThePlaceholderAndComesToRest) {
+    app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
+    ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("detailProgress")) != nullptr; }));
+    ASSERT_TRUE(
+        settleUntil([&] { return shown(QStringLiteral("detailPlaceholder")) != nullptr; }, placeholderMs))
+        << "the item page still waits under its spinner";
+    EXPECT_FALSE(shown(QStringLiteral("detailProgress")));
+    EXPECT_TRUE(allRest()) << "moves without end:\n" << running().toStdString();
+}
+
+// The same for a search typed then: its spinners and loading row give way to the connection's
+// texts, and nothing moves any more.
+TEST_F(IdleHeldLater, TheSearchShowsTheConnectionTextsAndComesToRest) {
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("queryField")) != nullptr; }));
+    for (const QChar c : QStringLiteral("ابزار")) {
+        QTest::sendKeyEvent(QTest::Press, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("capsuleSpinner")) != nullptr; }));
+    ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("awayMessage")) != nullptr; }, placeholderMs))
+        << "the search still waits under its spinner";
+    EXPECT_FALSE(shown(QStringLiteral("capsuleSpinner")));
+    EXPECT_FALSE(shown(QStringLiteral("loadingRow")));
+    EXPECT_TRUE(allRest()) << "moves without end:\n" << running().toStdString();
 }
