@@ -322,7 +322,8 @@ TEST_F(ClientTest, ACallThatHearsNothingForAWhileSaysItIsOverdue) {
     ASSERT_TRUE(waitUntil([&] { return !overdue.isEmpty(); }));
     const qint64 sentAt = overdue.first().first().toLongLong();
     EXPECT_GE(sentAt, before);
-    EXPECT_LE(sentAt, APIClient::steadyNowNs() - qint64(1000) * 1000 * 1000);
+    // A coarse timer may fire a few percent early.
+    EXPECT_LE(sentAt, APIClient::steadyNowNs() - qint64(900) * 1000 * 1000);
     ASSERT_TRUE(svc.release(QStringLiteral("late")));
     EXPECT_EQ(runTask(std::move(call)).status, 200);
     EXPECT_EQ(overdue.size(), 1);
