@@ -9,7 +9,6 @@
 #include "Services/UserPresence.h"
 
 #include <QQmlProperty>
-#include <QScopeGuard>
 
 #include <cmath>
 
@@ -29,23 +28,11 @@ struct WaitingMotion : ::testing::Test {
             paths << m.path;
         return paths.join(u'\n');
     }
-    // Waits until nothing of the window runs any more, while it draws at most `frames` frames:
-    // what moves in steps draws a frame a step however slowly a loaded machine brings them, what
-    // turns at the display's rate spends the budget within seconds.
+    // Waits until nothing of the window runs any more, while it draws at most `frames` frames.
     static bool restsWithinFrames(QQuickWindow *window, int frames) {
-        int drawn = 0;
-        const QMetaObject::Connection counting =
-            QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++drawn; });
-        const auto stopCounting = qScopeGuard([&] { QObject::disconnect(counting); });
-        for (;;) {
-            const int before = drawn;
-            const bool drew =
-                waitUntil([&] { return running(window).isEmpty() || drawn != before; }, loadedMachineMs);
-            if (running(window).isEmpty())
-                return true;
-            if (!drew || drawn > frames)
-                return false;
-        }
+        return withinFrames(
+            window, [&] { return running(window).isEmpty(); }, frames,
+            [](const std::function<bool()> &until) { return waitUntil(until, loadedMachineMs); });
     }
 
     std::shared_ptr<FakePetIdle> idle = std::make_shared<FakePetIdle>();

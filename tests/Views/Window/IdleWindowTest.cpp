@@ -119,18 +119,8 @@ struct IdleWindow : ::testing::Test {
     // there too; what moves at the display's rate spends it within seconds. A wait in which
     // nothing is drawn for a loaded machine's patience fails as well.
     bool settleWithinFrames(const std::function<bool()> &done, int frames) {
-        int drawn = 0;
-        const QMetaObject::Connection counting =
-            QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++drawn; });
-        const auto stopCounting = qScopeGuard([&] { QObject::disconnect(counting); });
-        for (;;) {
-            const int before = drawn;
-            const bool drew = settleUntil([&] { return done() || drawn != before; });
-            if (done())
-                return true;
-            if (!drew || drawn > frames)
-                return false;
-        }
+        return withinFrames(window, done, frames,
+                            [](const std::function<bool()> &until) { return settleUntil(until); });
     }
     // What moves by itself while a page waits (an error view's drawing, a loading shape's band)
     // plays for a few seconds, a frame a step (at most about 135 steps), then rests: nothing of
