@@ -32,6 +32,8 @@
 #include "Services/Pet/DesktopPet.h"
 #include "StandInService.h"
 #include "Views/Home/SlideRotation.h"
+#include "Views/MainWindowController.h"
+#include "Views/Search/SearchOverlay.h"
 #include "X11Rig.h"
 
 #include <QApplication>
@@ -201,6 +203,30 @@ int runErrorViews(const QString &base, const QString &mode, double settle, doubl
         measureHere(window, "held", "discover", settle, seconds);
         pointAtSidebar(app, window, QStringLiteral("apps"), true);
         measureHere(window, "held", "apps", settle, seconds);
+    } else if (mode == QLatin1String("later-item") || mode == QLatin1String("later-search")) {
+        pointAtSidebar(app, window, QStringLiteral("discover"), true);
+        run(settle);
+        StandInService service;
+        service.attach(QUrl(base));
+        if (!service.holdEverything())
+            std::fprintf(stderr, "idle bench: the stand-in does not hold its calls\n");
+        if (mode == QLatin1String("later-item")) {
+            app.appState().navigateToSoftware(QStringLiteral("lumina-photo"));
+            measureHere(window, "later", "item", 10, seconds);
+        } else {
+            // Typed as a user types, the pointer resting on the sidebar.
+            const bool typed = xdotool({QStringLiteral("key"), QStringLiteral("ctrl+k")}) &&
+                               (run(0.5), xdotool({QStringLiteral("type"), QStringLiteral("lumina")}));
+            if (!typed) {
+                std::fprintf(stderr, "idle bench: xdotool did not type; the search is set directly\n");
+                if (auto *frame = window->findChild<MainWindowController *>())
+                    frame->setSearchPresented(true);
+                run(0.5);
+                if (auto *search = window->findChild<SearchOverlay *>())
+                    search->vm()->setQuery(QStringLiteral("lumina"));
+            }
+            measureHere(window, "later", "search", 10, seconds);
+        }
     } else {
         pointAtSidebar(app, window, QStringLiteral("apps"), true);
         measureHere(window, "empty", "apps", settle, seconds);
@@ -263,7 +289,7 @@ int main(int argc, char **argv) {
         RevezizApp::configureApplication(app);
         const QStringList args = app.arguments();
         if (args.value(3) == QLatin1String("away") || args.value(3) == QLatin1String("held") ||
-            args.value(3) == QLatin1String("empty"))
+            args.value(3) == QLatin1String("empty") || args.value(3).startsWith(QLatin1String("later-")))
             return runErrorViews(args.value(2), args.value(3), args.value(4).toDouble(),
                                  args.value(5).toDouble());
         return runChild(args.value(2), args.value(3) == QLatin1String("asleep"), args.value(4).toDouble(),
@@ -315,7 +341,8 @@ int main(int argc, char **argv) {
             if (petChoice == QLatin1String("both") || petChoice == pet)
                 children << pet;
     if (errorViews != QLatin1String("no"))
-        children << QStringLiteral("away") << QStringLiteral("held") << QStringLiteral("empty");
+        children << QStringLiteral("away") << QStringLiteral("held") << QStringLiteral("later-item")
+                 << QStringLiteral("later-search") << QStringLiteral("empty");
     for (const QString &pet : std::as_const(children)) {
         if (pet == QLatin1String("empty")) {
             const QByteArray empty = R"({"data":[],"meta":{"current_page":1,"last_page":1,"total":0}})";
@@ -332,12 +359,17 @@ int main(int argc, char **argv) {
             QDir().mkpath(path);
             env.insert(QString::fromLatin1(name), path);
         }
+        // A service of its own, which the launch tells to hold its calls once it has settled.
+        StandInService later;
+        if (pet.startsWith(QLatin1String("later-")) && !later.start())
+            std::fprintf(stderr, "idle bench: the stand-in service did not start\n");
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const QString base = pet == QLatin1String("away")   ? awayBase
-                             : pet == QLatin1String("held") ? heldBase
-                                                            : standIn.baseUrlString();
+        const QString base = pet == QLatin1String("away")              ? awayBase
+                             : pet == QLatin1String("held")            ? heldBase
+                             : pet.startsWith(QLatin1String("later-")) ? later.baseUrlString()
+                                                                       : standIn.baseUrlString();
         child.start(QCoreApplication::applicationFilePath(),
                     {childFlag, base, pet, parser.value(QStringLiteral("settle")),
                      parser.value(QStringLiteral("seconds"))});

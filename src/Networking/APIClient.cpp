@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QNetworkCookie>
 #include <QNetworkReply>
+#include <QTimer>
 #include <chrono>
 
 #include <memory>
@@ -193,12 +194,20 @@ QNetworkRequest APIClient::buildURLRequest(const APIRequest &request, QByteArray
 }
 
 QCoro::Task<QNetworkReply *> APIClient::transfer(QNetworkRequest request, QByteArray verb, QByteArray body,
-                                                 CancelToken cancel) {
+                                                 CancelToken cancel, qint64 sentAtNs) {
     if (cancel.isCancelled())
         throw APIError::cancelled();
 
     QNetworkReply *reply = body.isEmpty() && verb == "GET" ? m_network.get(request)
                                                            : m_network.sendCustomRequest(request, verb, body);
+    // A call that hears nothing for a few seconds says so once, while it waits on: the head of an
+    // answer, or the first of its bytes, is the service answering.
+    QTimer overdue;
+    overdue.setSingleShot(true);
+    connect(&overdue, &QTimer::timeout, this, [this, sentAtNs] { emit answerOverdue(sentAtNs); });
+    connect(reply, &QNetworkReply::metaDataChanged, &overdue, &QTimer::stop);
+    connect(reply, &QIODevice::readyRead, &overdue, &QTimer::stop);
+    overdue.start(m_overdueMs);
     QCoro::Task<SharedSession::Outcome> watched =
         SharedSession::finish(reply, m_timeoutMs, std::move(cancel));
     const SharedSession::Outcome outcome = co_await std::move(watched);
@@ -244,7 +253,7 @@ QCoro::Task<RawResponse> APIClient::sendRaw(APIRequest request) {
     const QByteArray verb = APIRequest::methodName(request.method).toLatin1();
 
     const qint64 sentAtNs = steadyNowNs();
-    QCoro::Task<QNetworkReply *> call = transfer(urlRequest, verb, body, request.cancel);
+    QCoro::Task<QNetworkReply *> call = transfer(urlRequest, verb, body, request.cancel, sentAtNs);
     QNetworkReply *reply = co_await std::move(call);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
         reply, [](QNetworkReply *r) { r->deleteLater(); });
@@ -336,7 +345,7 @@ QCoro::Task<void> APIClient::bootstrapCSRF() {
     setCookieHeader(request);
 
     QCoro::Task<QNetworkReply *> call =
-        transfer(request, QByteArrayLiteral("GET"), QByteArray(), CancelToken());
+        transfer(request, QByteArrayLiteral("GET"), QByteArray(), CancelToken(), steadyNowNs());
     QNetworkReply *reply = co_await std::move(call);
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> owner(
         reply, [](QNetworkReply *r) { r->deleteLater(); });

@@ -72,6 +72,10 @@ public:
     // Total time one request may take before it fails as a transport error.
     int requestTimeoutMs() const { return m_timeoutMs; }
     void setRequestTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // How long a request waits for the head of its answer before answerOverdue.
+    static constexpr int answerOverdueMs = 3000;
+    int overdueMs() const { return m_overdueMs; }
+    void setOverdueMs(int ms) { m_overdueMs = ms; }
 
     // The request as it would be sent (URL, headers, body); throws APIError::invalidURL.
     QNetworkRequest buildURLRequest(const APIRequest &request, QByteArray *body = nullptr) const;
@@ -83,12 +87,15 @@ signals:
     // The service answered a call with a status of 200-299: it was reachable when the call was
     // sent, at `sentAtNs` of the steady clock (APIClient::steadyNowNs()).
     void serviceAnswered(qint64 sentAtNs);
+    // A call sent at `sentAtNs` has waited overdueMs() without the head of an answer, and waits
+    // on: the service may be holding its calls. Once a call.
+    void answerOverdue(qint64 sentAtNs);
 
 private:
     APIClient();
 
     QCoro::Task<QNetworkReply *> transfer(QNetworkRequest request, QByteArray verb, QByteArray body,
-                                          CancelToken cancel);
+                                          CancelToken cancel, qint64 sentAtNs);
     void storeCookies(QNetworkReply *reply) const;
     void handleStatus(int status, const QByteArray &body, const APIRequest &request);
     void notifyObserver(bool sessionExpired);
@@ -97,6 +104,7 @@ private:
     QPointer<QObject> m_observerObject;
     AuthObserver *m_observer = nullptr;
     int m_timeoutMs;
+    int m_overdueMs = answerOverdueMs;
 };
 
 namespace apiclient_detail {

@@ -143,6 +143,12 @@ void NetworkMonitor::serviceAnswered(qint64 sentAtNs) {
     scheduleBackoff();
 }
 
+void NetworkMonitor::serviceOverdue(qint64 sentAtNs) {
+    if (!m_hasInternet || m_state != State::online || m_checksRunning > 0 || sentAtNs < m_lastCheckStartedNs)
+        return;
+    runCheck(CancelToken(), Announce::quietly);
+}
+
 void NetworkMonitor::recheck() {
     m_recheck.cancel();
     m_recheck = CancelToken::create();

@@ -5,7 +5,8 @@
 // 6-second time-out). While a path exists but the service does not answer, the check runs again
 // by itself on a back-off (5 s, doubling to 60 s; back to 5 s on any path change), so the
 // banner clears and shown placeholders reload once the service is back; a successful answer to
-// any call of the API client says so sooner (serviceAnswered). Main thread only.
+// any call of the API client says so sooner (serviceAnswered), and a call that waits long for its
+// answer has the service checked at once (serviceOverdue). Main thread only.
 
 #include "Networking/CancelToken.h"
 
@@ -73,6 +74,13 @@ public:
     // does not know better: an answer that was on its way when the service went does not hide
     // the banner. A check under way still records its own outcome when it ends.
     void serviceAnswered(qint64 sentAtNs);
+    // A call to the service, sent at `sentAtNs`, has waited a few seconds without an answer
+    // (APIClient::answerOverdue): the service may be holding its calls (a stopped server, a proxy
+    // that holds). While the monitor says online and no check runs, a check starts now, quietly:
+    // the state stays online until it has its outcome, and a service that does not answer it in
+    // its time-out is unreachable. A call sent before the last check began says nothing that
+    // check does not know better.
+    void serviceOverdue(qint64 sentAtNs);
 
     // The address of the check.
     QUrl checkURL() const;

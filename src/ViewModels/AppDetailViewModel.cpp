@@ -45,10 +45,37 @@ AppDetailViewModel::AppDetailViewModel(QString slug, APIClientProtocol &client, 
     , m_cache(cache ? cache : &DetailCache::shared()) {
     if (!m_slug.isEmpty())
         m_detail = m_cache->detail(m_slug);
+    for (auto change : {&AppDetailViewModel::detailChanged, &AppDetailViewModel::isLoadingChanged,
+                        &AppDetailViewModel::errorChanged})
+        connect(this, change, this, &AppDetailViewModel::shownChanged);
+    connect(&m_service, &ServiceWatch::awayChanged, this, &AppDetailViewModel::shownChanged);
+    // The service is back while the first load still waits on it: that load may wait out its whole
+    // time-out, so a new one takes its place.
+    connect(&m_service, &ServiceWatch::returned, this, [this] {
+        if (!m_isLoading || m_detail)
+            return;
+        m_requests.supersede(m_isLoading);
+        load();
+    });
 }
 
 AppDetailViewModel::~AppDetailViewModel() {
     m_versionsCancel.cancel();
+}
+
+void AppDetailViewModel::setNetwork(NetworkMonitor *network) {
+    if (network == m_service.network())
+        return;
+    m_service.setNetwork(network);
+    emit networkChanged();
+}
+
+bool AppDetailViewModel::spinnerShown() const {
+    return !m_detail && m_isLoading && !m_service.away();
+}
+
+bool AppDetailViewModel::placeholderShown() const {
+    return !m_detail && (m_isLoading ? m_service.away() : !m_error.isEmpty());
 }
 
 void AppDetailViewModel::setSlug(const QString &slug) {

@@ -6,7 +6,9 @@
 
 #include "Models/Software.h"
 #include "Networking/Endpoints/SoftwareAPI.h"
+#include "Services/NetworkMonitor.h"
 #include "ViewModels/AsyncSupport.h"
+#include "ViewModels/ServiceWatch.h"
 
 #include <QHash>
 #include <QList>
@@ -51,6 +53,14 @@ class AppDetailViewModel : public QObject {
     Q_PROPERTY(QVariantMap versionDetails READ versionDetailsVariant NOTIFY versionDetailsChanged)
     // Ids of the versions whose record is being fetched.
     Q_PROPERTY(QVariantList loadingVersions READ loadingVersionsVariant NOTIFY loadingVersionsChanged)
+    // The network monitor the page follows (AppState.network); none: the service is taken to be
+    // there (ServiceWatch).
+    Q_PROPERTY(NetworkMonitor *network READ network WRITE setNetwork NOTIFY networkChanged)
+    // With no record to show: the spinner while the first load is under way, or the connection
+    // placeholder once that load failed, or while it waits on a service the monitor says cannot
+    // be answering (which loads anew as soon as the monitor says online).
+    Q_PROPERTY(bool spinnerShown READ spinnerShown NOTIFY shownChanged)
+    Q_PROPERTY(bool placeholderShown READ placeholderShown NOTIFY shownChanged)
 
 public:
     struct Downloadable {
@@ -73,6 +83,10 @@ public:
     QString error() const { return m_error; }
     const QHash<qint64, SoftwareVersion> &versionDetails() const { return m_versionDetails; }
     const QSet<qint64> &loadingVersions() const { return m_loadingVersions; }
+    NetworkMonitor *network() const { return m_service.network(); }
+    void setNetwork(NetworkMonitor *network);
+    bool spinnerShown() const;
+    bool placeholderShown() const;
 
     QCoro::Task<void> loadAsync();
     QCoro::Task<void> loadVersionDetailAsync(QString versionSlug, qint64 versionId);
@@ -99,6 +113,8 @@ signals:
     void errorChanged();
     void versionDetailsChanged();
     void loadingVersionsChanged();
+    void networkChanged();
+    void shownChanged();
 
 private:
     void setIsLoading(bool value);
@@ -115,4 +131,5 @@ private:
 
     ViewModelSupport::RequestScope m_requests;
     CancelToken m_versionsCancel = CancelToken::create();
+    ServiceWatch m_service;
 };

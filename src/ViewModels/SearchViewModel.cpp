@@ -30,6 +30,20 @@ SearchViewModel::SearchViewModel(QObject *parent)
     });
     // The pipeline starts with the current (empty) query.
     passOn(m_lastTrimmed);
+    connect(&m_serviceWatch, &ServiceWatch::awayChanged, this, &SearchViewModel::serviceAwayChanged);
+    // The service is back while a search still waits on it (or waits to be sent): a new one takes
+    // its place rather than wait out the request's time-out.
+    connect(&m_serviceWatch, &ServiceWatch::returned, this, [this] {
+        if (m_phase == Phase::Loading && !m_debounce.isActive())
+            retry();
+    });
+}
+
+void SearchViewModel::setNetwork(NetworkMonitor *network) {
+    if (network == m_serviceWatch.network())
+        return;
+    m_serviceWatch.setNetwork(network);
+    emit networkChanged();
 }
 
 SearchViewModel::SearchViewModel(SearchServicing &service, QObject *parent)
@@ -159,10 +173,13 @@ void SearchViewModel::setResults(QList<SearchResult> results) {
 }
 
 void SearchViewModel::setPhase(Phase phase, bool hasMore, const QString &errorText) {
+    const bool away = serviceAway();
     m_phase = phase;
     m_hasMore = hasMore;
     m_errorText = errorText;
     emit phaseChanged();
+    if (serviceAway() != away)
+        emit serviceAwayChanged();
 }
 
 void SearchViewModel::setIsLoadingMore(bool value) {

@@ -6,9 +6,11 @@
 // error's Persian text.
 
 #include "Models/Slider.h"
+#include "Services/NetworkMonitor.h"
 #include "Services/SearchService.h"
 #include "ViewModels/AsyncSupport.h"
 #include "ViewModels/RecordListModel.h"
+#include "ViewModels/ServiceWatch.h"
 
 #include <QObject>
 #include <QPointer>
@@ -29,6 +31,12 @@ class SearchViewModel : public QObject {
     Q_PROPERTY(bool isLoadingMore READ isLoadingMore NOTIFY isLoadingMoreChanged)
     // For QML: the search service (a SearchServicing object), set once.
     Q_PROPERTY(QObject *service READ serviceObject WRITE setServiceObject NOTIFY serviceChanged)
+    // The network monitor followed (ServiceWatch); none: the service is taken to be there.
+    Q_PROPERTY(NetworkMonitor *network READ network WRITE setNetwork NOTIFY networkChanged)
+    // With phase Loading: the monitor says the service cannot be answering, so the search shows
+    // the connection placeholder instead of its spinner; it searches anew once the monitor says
+    // online.
+    Q_PROPERTY(bool serviceAway READ serviceAway NOTIFY serviceAwayChanged)
 
 public:
     enum class Phase { Loaded, Error, Idle, Loading, Empty };
@@ -51,6 +59,9 @@ public:
     QString errorText() const { return m_phase == Phase::Error ? m_errorText : QString(); }
     bool isLoadingMore() const { return m_isLoadingMore; }
     QString loadedKeyword() const { return m_loadedKeyword; }
+    NetworkMonitor *network() const { return m_serviceWatch.network(); }
+    void setNetwork(NetworkMonitor *network);
+    bool serviceAway() const { return m_phase == Phase::Loading && m_serviceWatch.away(); }
 
     // Whether a typed value waits for the pause in typing before it is passed on (or dropped
     // as too short).
@@ -75,6 +86,8 @@ signals:
     void phaseChanged();
     void isLoadingMoreChanged();
     void serviceChanged();
+    void networkChanged();
+    void serviceAwayChanged();
 
 private:
     void passOn(const QString &trimmed);
@@ -101,4 +114,5 @@ private:
     QTimer m_debounce;
     ViewModelSupport::RequestScope m_inflight; // the running first-page search
     RecordListModel *m_resultsModel;
+    ServiceWatch m_serviceWatch;
 };

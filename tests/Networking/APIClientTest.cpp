@@ -6,6 +6,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -302,6 +304,37 @@ TEST_F(ClientTest, StallAfterTheHeadersTimesOutAsTransport) {
     EXPECT_EQ(e.transportCode(), QNetworkReply::TimeoutError);
     EXPECT_FALSE(e.isCancelled());
     APIClient::shared().setRequestTimeoutMs(APIConfig::requestTimeoutMs);
+}
+
+// A call that hears nothing for a few seconds says so once, with the time it was sent, while it
+// waits on; the head of an answer is hearing from the service, however long its body then takes.
+TEST_F(ClientTest, ACallThatHearsNothingForAWhileSaysItIsOverdue) {
+    APIClient &client = APIClient::shared();
+    client.setOverdueMs(1000);
+    const auto restore = qScopeGuard([&] { client.setOverdueMs(APIClient::answerOverdueMs); });
+    QSignalSpy overdue(&client, &APIClient::answerOverdue);
+
+    Answer held = Answer::withStatus(200, R"({"message":"late"})");
+    held.hold = QStringLiteral("late");
+    svc.script(QStringLiteral("GET /held"), held);
+    const qint64 before = APIClient::steadyNowNs();
+    QCoro::Task<RawResponse> call = client.sendRaw(get(QStringLiteral("held")));
+    ASSERT_TRUE(waitUntil([&] { return !overdue.isEmpty(); }));
+    const qint64 sentAt = overdue.first().first().toLongLong();
+    EXPECT_GE(sentAt, before);
+    // A coarse timer may fire a few percent early.
+    EXPECT_LE(sentAt, APIClient::steadyNowNs() - qint64(900) * 1000 * 1000);
+    ASSERT_TRUE(svc.release(QStringLiteral("late")));
+    EXPECT_EQ(runTask(std::move(call)).status, 200);
+    EXPECT_EQ(overdue.size(), 1);
+
+    // The head comes at once, the body after a pause longer than the wait.
+    Answer stall = Answer::withStatus(200, R"({"message":"late"})");
+    stall.stallAfterBytes = 0;
+    stall.stallMs = 2500;
+    svc.script(QStringLiteral("GET /slow"), stall);
+    EXPECT_EQ(runTask(client.sendRaw(get(QStringLiteral("slow")))).status, 200);
+    EXPECT_EQ(overdue.size(), 1);
 }
 
 TEST_F(ClientTest, TransportFailures) {

@@ -222,3 +222,45 @@ TEST(NetworkMonitor, ARecheckCancelsThePreviousOneWhichRecordsNothing) {
     // checking, checking, online: the cancelled check wrote nothing.
     EXPECT_EQ(states.count(), 3);
 }
+
+// A call left waiting has the service checked at once, quietly: the state stays online until the
+// check has its outcome, and a service that does not answer the check is unreachable. A call sent
+// before the last check began, or while a check runs or the monitor already knows the service
+// away, starts none.
+TEST(NetworkMonitor, ACallLeftWaitingHasTheServiceCheckedQuietly) {
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    Harness h = makeMonitor(svc.baseUrl(), [](int) { return 600000; });
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
+    const qint64 sentEarlier = APIClient::steadyNowNs();
+
+    // An answer that takes a while, then none at all.
+    Answer slow = Answer::withStatus(503);
+    slow.delayMs = 300;
+    ASSERT_TRUE(svc.script("HEAD /home", slow));
+    QSignalSpy states(h.monitor.get(), &NetworkMonitor::stateChanged);
+    h.monitor->serviceOverdue(APIClient::steadyNowNs());
+    EXPECT_EQ(h.monitor->checksRunning(), 1);
+    h.monitor->serviceOverdue(APIClient::steadyNowNs());
+    EXPECT_EQ(h.monitor->checksRunning(), 1);
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }));
+    EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
+    // online -> apiUnreachable, never "checking" on the way.
+    EXPECT_EQ(states.size(), 1);
+    EXPECT_EQ(homeChecks(svc), 2);
+
+    // Known away: the back-off's checks decide.
+    h.monitor->serviceOverdue(APIClient::steadyNowNs());
+    EXPECT_EQ(h.monitor->checksRunning(), 0);
+
+    // Online again; a call sent before the last check began says nothing new.
+    h.monitor->serviceAnswered(APIClient::steadyNowNs());
+    ASSERT_EQ(h.monitor->state(), State::online);
+    h.monitor->serviceOverdue(sentEarlier);
+    EXPECT_EQ(h.monitor->checksRunning(), 0);
+    // Without a network path, nothing is asked.
+    h.path->report(false);
+    h.monitor->serviceOverdue(APIClient::steadyNowNs());
+    EXPECT_EQ(h.monitor->checksRunning(), 0);
+    EXPECT_EQ(homeChecks(svc), 2);
+}

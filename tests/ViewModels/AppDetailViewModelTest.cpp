@@ -2,6 +2,9 @@
 
 #include "ViewModelTestSupport.h"
 
+#include <QScopeGuard>
+#include <QSignalSpy>
+
 using namespace vmtest;
 
 namespace {
@@ -83,6 +86,48 @@ TEST_F(AppDetailViewModelTest, EmptyPageShowsTheErrorUntilARecordArrives) {
     EXPECT_TRUE(vm.error().isEmpty());
     EXPECT_EQ(vm.detail()->title, "Sketch");
     EXPECT_TRUE(cache.detail("sketch"));
+}
+
+// A first load that waits on a service the network monitor says cannot be answering (it does not
+// answer, or there is no network) shows the connection placeholder instead of the spinner; once
+// the monitor says online again, the page loads anew instead of waiting out the request's
+// time-out. A page that shows a record keeps it.
+TEST_F(AppDetailViewModelTest, AServiceAwayShowsThePlaceholderAndItsReturnLoadsAnew) {
+    WatchedNetwork network(svc.baseUrl());
+    ASSERT_TRUE(waitUntil([&] { return network.monitor->state() == NetworkMonitor::State::online; }));
+    DetailCache cache;
+    svc.script("GET /software/sketch", {Answer::held("detail"), ok(detailBody("sketch", "Sketch"))});
+    const auto release = qScopeGuard([&] { svc.release("detail"); });
+    AppDetailViewModel vm("sketch", client(), &cache);
+    vm.setNetwork(network.monitor.get());
+    vm.load();
+    ASSERT_TRUE(waitUntil([&] { return count("/software/sketch") == 1; }));
+    EXPECT_TRUE(vm.spinnerShown());
+    EXPECT_FALSE(vm.placeholderShown());
+
+    // The service does not answer the monitor's check, then the network goes too.
+    QSignalSpy shown(&vm, &AppDetailViewModel::shownChanged);
+    svc.script("HEAD /home", Answer::withStatus(503));
+    network.monitor->recheck();
+    ASSERT_TRUE(waitUntil([&] { return network.monitor->state() == NetworkMonitor::State::apiUnreachable; }));
+    EXPECT_TRUE(vm.isLoading());
+    EXPECT_FALSE(vm.spinnerShown());
+    EXPECT_TRUE(vm.placeholderShown());
+    EXPECT_FALSE(shown.isEmpty());
+    network.path->report(false);
+    EXPECT_TRUE(vm.placeholderShown());
+
+    // Back: the load starts over and its answer shows.
+    network.path->report(true);
+    ASSERT_TRUE(waitUntil([&] { return vm.detail().has_value(); }));
+    EXPECT_EQ(count("/software/sketch"), 2);
+    EXPECT_FALSE(vm.spinnerShown());
+    EXPECT_FALSE(vm.placeholderShown());
+
+    // With a record shown, the service going changes nothing on the page.
+    network.path->report(false);
+    EXPECT_FALSE(vm.placeholderShown());
+    EXPECT_FALSE(vm.spinnerShown());
 }
 
 TEST_F(AppDetailViewModelTest, RecordIsCachedUnderItsOwnSlug) {

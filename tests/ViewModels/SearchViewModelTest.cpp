@@ -4,6 +4,9 @@
 
 #include "ViewModelTestSupport.h"
 
+#include <QScopeGuard>
+#include <QSignalSpy>
+
 using namespace vmtest;
 
 namespace {
@@ -229,6 +232,38 @@ TEST_F(SearchViewModelTest, FailedFirstPageShowsTheErrorAndRetrySearchesAgain) {
     ASSERT_TRUE(waitUntil([&] { return !vm.isTypingPending(); }));
     ASSERT_TRUE(settled());
     EXPECT_EQ(count("/search"), 3);
+}
+
+// A search that waits on a service the network monitor says cannot be answering says so (the
+// overlay shows the connection placeholder in place of its spinner); once the monitor says online
+// again it searches anew instead of waiting out the request's time-out.
+TEST_F(SearchViewModelTest, AServiceAwayIsToldAndItsReturnSearchesAnew) {
+    WatchedNetwork network(svc.baseUrl());
+    ASSERT_TRUE(waitUntil([&] { return network.monitor->state() == NetworkMonitor::State::online; }));
+    svc.script("GET /search", {Answer::held("search"), ok(hits("a", 2))});
+    const auto release = qScopeGuard([&] { svc.release("search"); });
+    SearchViewModel vm(*service);
+    vm.setNetwork(network.monitor.get());
+    vm.setQuery("ab");
+    ASSERT_TRUE(waitUntil([&] { return count("/search") == 1; }));
+    EXPECT_EQ(vm.phase(), SearchViewModel::Phase::Loading);
+    EXPECT_FALSE(vm.serviceAway());
+
+    QSignalSpy away(&vm, &SearchViewModel::serviceAwayChanged);
+    network.path->report(false);
+    EXPECT_TRUE(vm.serviceAway());
+    EXPECT_EQ(away.size(), 1);
+    EXPECT_EQ(vm.phase(), SearchViewModel::Phase::Loading);
+
+    network.path->report(true);
+    ASSERT_TRUE(waitUntil([&] { return vm.phase() == SearchViewModel::Phase::Loaded; }));
+    EXPECT_FALSE(vm.serviceAway());
+    EXPECT_EQ(vm.results().size(), 2);
+    EXPECT_EQ(keywords(), (QStringList{"ab#1", "ab#1"}));
+
+    // Nothing under way: the service going is no concern of the search's.
+    network.path->report(false);
+    EXPECT_FALSE(vm.serviceAway());
 }
 
 TEST_F(SearchViewModelTest, ServiceCanBeGivenFromQml) {

@@ -6,7 +6,9 @@
 #include "Networking/APIClient.h"
 #include "Networking/APIConfig.h"
 #include "Networking/CookieStore.h"
+#include "Platform/PathMonitor.h"
 #include "Platform/SecretStore.h"
+#include "Services/NetworkMonitor.h"
 #include "Utilities/KeychainStore.h"
 #include "ViewModels/AsyncSupport.h"
 
@@ -83,6 +85,29 @@ inline Answer malformed() {
 inline QString queryValue(const RecordedRequest &request, const QString &key) {
     return QUrlQuery(request.query).queryItemValue(key, QUrl::FullyDecoded);
 }
+
+// A path monitor the test drives by hand.
+class HandPathMonitor final : public PathMonitor {
+public:
+    void start() override {}
+    void report(bool satisfied) { emit pathUpdated(satisfied); }
+};
+
+// A network monitor checking `base`, with a network path the test takes away and gives back.
+struct WatchedNetwork {
+    explicit WatchedNetwork(const QUrl &base) {
+        auto hand = std::make_unique<HandPathMonitor>();
+        path = hand.get();
+        NetworkMonitor::Options options;
+        options.pathMonitor = std::move(hand);
+        options.baseURL = base;
+        // Re-checked only when the test asks.
+        options.recheckDelayMs = [](int) { return 600000; };
+        monitor = std::make_unique<NetworkMonitor>(std::move(options));
+    }
+    HandPathMonitor *path = nullptr;
+    std::unique_ptr<NetworkMonitor> monitor;
+};
 
 class ViewModelTest : public ::testing::Test {
 protected:

@@ -10,9 +10,12 @@
 #include <QList>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSet>
 #include <QString>
 #include <QTimer>
+
+#include <functional>
 
 struct RunningMotion {
     QString path;
@@ -167,4 +170,24 @@ inline QString runningUnseen(QQuickWindow *window) {
         if (!m.shown)
             paths << m.path;
     return paths.join(u'\n');
+}
+
+// Waits (with `wait`, which runs the event loop until its condition holds or it gives up) until
+// `done` holds, while the window draws at most `frames` frames. What moves in steps draws a frame a
+// step however slowly a loaded machine brings them, so the budget holds there too; what moves at
+// the display's rate spends it within seconds. A wait in which nothing is drawn fails as well.
+inline bool withinFrames(QQuickWindow *window, const std::function<bool()> &done, int frames,
+                         const std::function<bool(const std::function<bool()> &)> &wait) {
+    int drawn = 0;
+    const QMetaObject::Connection counting =
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++drawn; });
+    const auto stopCounting = qScopeGuard([&] { QObject::disconnect(counting); });
+    for (;;) {
+        const int before = drawn;
+        const bool drew = wait([&] { return done() || drawn != before; });
+        if (done())
+            return true;
+        if (!drew || drawn > frames)
+            return false;
+    }
 }

@@ -76,6 +76,12 @@ void StandInService::stop() {
     m_port = 0;
 }
 
+void StandInService::attach(const QUrl &base) {
+    stop();
+    m_host = base.host();
+    m_port = base.port();
+}
+
 bool StandInService::isRunning() const {
     return m_process && m_process->state() == QProcess::Running;
 }

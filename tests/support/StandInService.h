@@ -77,6 +77,9 @@ public:
     bool start(const QString &host = QStringLiteral("127.0.0.1"), int port = 0);
     void stop();
     bool isRunning() const;
+    // Reaches, for its control routes, a stand-in that another process started at `base`; that
+    // process stops it.
+    void attach(const QUrl &base);
 
     int port() const { return m_port; }
     // "http://<host>:<port>" (no trailing slash).

@@ -16,13 +16,14 @@ Item {
     readonly property int inset: detailPage.horizontalInset
     readonly property var sections: detailPage.sections
     readonly property var hardWarning: detailPage.hardWarning
-    // For the screenshot runner: the record is shown, or its load has failed.
-    readonly property bool ready: !!vm.detail || (!vm.isLoading && vm.error !== "")
+    // For the screenshot runner: the record is shown, or the connection placeholder.
+    readonly property bool ready: !!vm.detail || vm.placeholderShown
 
 
     AppDetailViewModel {
         id: vm
         slug: root.slug
+        network: AppState.network
     }
 
     AppDetailPage {
@@ -48,13 +49,13 @@ Item {
         size: 28
         lineWidth: 3
         color: Theme.primary
-        visible: !vm.detail && vm.isLoading
+        visible: vm.spinnerShown
     }
 
     ConnectionPlaceholder {
         objectName: "detailPlaceholder"
         anchors.fill: parent
-        visible: !vm.detail && !vm.isLoading && vm.error !== ""
+        visible: vm.placeholderShown
         onRetry: vm.load()
     }
 

@@ -201,37 +201,24 @@ Rectangle {
                     }
                 }
                 // A quarter of the track sliding from the leading end to the trailing end and
-                // back while the progress cannot be measured; still under Reduce Motion.
+                // back while the progress cannot be measured, in steps for a few seconds each
+                // time it shows (WaitMotion); still under Reduce Motion.
                 Rectangle {
                     id: segment
                     objectName: "indeterminateBar"
-                    property real phase
+                    // 0 at the leading end, 1 at the trailing end.
+                    readonly property real phase: sliding.swing
                     visible: rowView.status.bar === "indeterminate"
                     width: track.width * 0.25
                     height: parent.height
                     radius: 1.5
                     color: Theme.primary
                     x: track.width - width - phase * 0.75 * track.width
-                    SequentialAnimation {
-                        running: segment.visible && rowView.onScreen && !AppearanceManager.reduceMotion
-                        loops: Animation.Infinite
-                        onStopped: segment.phase = 0
-                        NumberAnimation {
-                            target: segment
-                            property: "phase"
-                            from: 0
-                            to: 1
-                            duration: 1100
-                            easing.type: Easing.InOutQuad
-                        }
-                        NumberAnimation {
-                            target: segment
-                            property: "phase"
-                            from: 1
-                            to: 0
-                            duration: 1100
-                            easing.type: Easing.InOutQuad
-                        }
+                    WaitMotion {
+                        id: sliding
+                        cycleMs: 2240
+                        active: segment.visible && rowView.onScreen
+                        reduceMotion: AppearanceManager.reduceMotion
                     }
                 }
             }

@@ -3,9 +3,9 @@ import QtQuick.Shapes
 import Reveziz
 
 // A circular progress indicator for a download phase: a faint track; a progress arc from the top
-// (downloading in blue, paused in grey), or a quarter arc turning once a second (queued in grey,
-// connecting in blue; still under Reduce Motion); and a centre glyph: play when paused, a stop
-// square otherwise.
+// (downloading in blue, paused in grey), or a quarter arc turning about once a second in steps
+// for a few seconds each time it shows (queued in grey, connecting in blue; still under Reduce
+// Motion, WaitMotion); and a centre glyph: play when paused, a stop square otherwise.
 Item {
     id: ring
 
@@ -89,13 +89,13 @@ Item {
                 sweepAngle: 90
             }
         }
-        RotationAnimator on rotation {
-            from: 0
-            to: 360
-            duration: 1000
-            loops: Animation.Infinite
-            running: ring.spinning && ring.onScreen && !AppearanceManager.reduceMotion
-        }
+        rotation: turning.angle
+    }
+    WaitMotion {
+        id: turning
+        cycleMs: 980
+        active: ring.spinning && ring.onScreen
+        reduceMotion: AppearanceManager.reduceMotion
     }
     SymbolIcon {
         anchors.centerIn: parent

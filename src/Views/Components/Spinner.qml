@@ -2,7 +2,8 @@ import QtQuick
 import Reveziz
 import QtQuick.Shapes
 
-// A small turning arc: the circular progress indicator of buttons and images.
+// A small turning arc: the circular progress indicator of buttons and images. It turns in steps
+// for a few seconds each time it comes on screen, then stands still (WaitMotion).
 Item {
     id: spinner
 
@@ -17,6 +18,7 @@ Item {
 
     Shape {
         id: arc
+        objectName: "spinnerArc"
         anchors.fill: parent
         ShapePath {
             strokeColor: spinner.color
@@ -32,12 +34,13 @@ Item {
                 sweepAngle: 270
             }
         }
-        RotationAnimator on rotation {
-            from: 0
-            to: 360
-            duration: 900
-            loops: Animation.Infinite
-            running: spinner.onScreen
-        }
+        rotation: motion.angle
+    }
+
+    WaitMotion {
+        id: motion
+        cycleMs: 840
+        active: spinner.onScreen
+        reduceMotion: AppearanceManager.reduceMotion
     }
 }

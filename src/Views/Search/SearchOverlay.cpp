@@ -39,6 +39,8 @@ SearchOverlay::SearchOverlay(AppState &state, SearchServicing &service, UserDefa
         emit panelChanged();
     });
     connect(m_vm, &SearchViewModel::phaseChanged, this, &SearchOverlay::panelChanged);
+    connect(m_vm, &SearchViewModel::serviceAwayChanged, this, &SearchOverlay::panelChanged);
+    m_vm->setNetwork(state.network());
     connect(m_vm, &SearchViewModel::isLoadingMoreChanged, this, &SearchOverlay::layoutChanged);
     relayout();
 }
@@ -218,6 +220,8 @@ QString SearchOverlay::panel() const {
     case SearchViewModel::Phase::Idle:
         return m_recents.isEmpty() ? QStringLiteral("none") : QStringLiteral("recents");
     case SearchViewModel::Phase::Loading:
+        if (m_vm->serviceAway())
+            return QStringLiteral("away");
         return m_vm->results().isEmpty() ? QStringLiteral("loading") : QStringLiteral("none");
     case SearchViewModel::Phase::Loaded:
         return layout().flat.isEmpty() ? QStringLiteral("emptyFilter") : QStringLiteral("results");
@@ -230,7 +234,7 @@ QString SearchOverlay::panel() const {
 }
 
 bool SearchOverlay::spinnerVisible() const {
-    return m_vm->phase() == SearchViewModel::Phase::Loading;
+    return m_vm->phase() == SearchViewModel::Phase::Loading && !m_vm->serviceAway();
 }
 
 QString SearchOverlay::emptyFilterTitle() const {

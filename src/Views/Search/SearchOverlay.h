@@ -42,7 +42,9 @@ class SearchOverlay : public QObject {
     // [{id, title, icon}] in order.
     Q_PROPERTY(QVariantList filters READ filters CONSTANT)
     Q_PROPERTY(QString placeholder READ placeholder NOTIFY filterChanged)
-    // What the panel shows: "none", "recents", "loading", "emptyFilter", "results", "empty", "error".
+    // What the panel shows: "none", "recents", "loading", "emptyFilter", "results", "empty", "error",
+    // or "away": the connection placeholder, while a search waits on a service the network monitor
+    // says cannot be answering (the capsule's spinner does not show then).
     Q_PROPERTY(QString panel READ panel NOTIFY panelChanged)
     Q_PROPERTY(bool spinnerVisible READ spinnerVisible NOTIFY panelChanged)
     Q_PROPERTY(QString emptyFilterTitle READ emptyFilterTitle NOTIFY filterChanged)

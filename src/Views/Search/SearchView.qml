@@ -364,6 +364,19 @@ Item {
                     detail: search.panel === "empty" ? "کلمهٔ دیگری را امتحان کنید"
                           : search.panel === "emptyFilter" ? "دستهٔ دیگری را انتخاب کنید" : search.vm.errorText
                 }
+                // A search that waits on a service the network monitor says cannot be answering:
+                // the connection's texts; it searches again by itself once the service is back.
+                Message {
+                    readonly property var texts: ConnectionTexts.placeholder(AppState.network.stateName)
+                    objectName: "awayMessage"
+                    visible: search.panel === "away"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 28
+                    Layout.bottomMargin: 28
+                    icon: texts.symbol
+                    title: texts.title
+                    detail: texts.message
+                }
                 AbstractButton {
                     objectName: "retryButton"
                     Accessible.name: "تلاش دوباره"

@@ -6,8 +6,11 @@
 #include "Services/UserPresence.h"
 #include "Views/Components/ErrorMotion.h"
 #include "Views/Components/ShimmerMotion.h"
+#include "Views/Components/WaitMotion.h"
 
 #include <QSignalSpy>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -215,4 +218,55 @@ TEST_F(ShimmerMotionTest, StandsStillWithNobodyThereAndWithReducedMotion) {
     motion->setActive(true);
     EXPECT_FALSE(motion->playing());
     EXPECT_FALSE(motion->sweeping());
+}
+
+namespace {
+
+class WaitMotionTest : public ShimmerMotionTest {};
+
+} // namespace
+
+// A spinner's turn, a ring's quarter arc, a row's sliding bar: a cycle in whole steps, played a few
+// seconds and rested at the start of a cycle, where it also stands before it plays.
+TEST_F(WaitMotionTest, GoesRoundInStepsThenRestsAtTheStartOfACycle) {
+    WaitMotion wait;
+    wait.setCycleMs(1000); // 14.3 steps: rounded up to 15
+    EXPECT_EQ(wait.cycleMs(), 15 * WaitMotion::stepMs);
+    EXPECT_DOUBLE_EQ(wait.angle(), 0);
+    EXPECT_DOUBLE_EQ(wait.swing(), 0);
+
+    wait.setActive(true);
+    ASSERT_TRUE(wait.playing());
+    EXPECT_EQ(ticker->interval, WaitMotion::stepMs);
+    QList<qreal> angles, swings;
+    for (int i = 0; i < 15; ++i) {
+        ticker->tick();
+        angles << wait.angle();
+        swings << wait.swing();
+    }
+    EXPECT_NEAR(angles.first(), 24, 1e-9);
+    EXPECT_NEAR(angles[13], 336, 1e-9);
+    EXPECT_NEAR(angles.last(), 0, 1e-9);
+    // There and back, eased: slow at both ends, furthest at the middle of the cycle.
+    EXPECT_LT(swings.first(), 0.1);
+    EXPECT_GT(*std::max_element(swings.begin(), swings.end()), 0.95);
+    EXPECT_NEAR(swings.last(), 0, 1e-9);
+
+    int steps = 15;
+    while (ticker->running && steps < 1000) {
+        ticker->tick();
+        ++steps;
+    }
+    EXPECT_GE(steps * WaitMotion::stepMs, SteppedMotion::playMs);
+    EXPECT_LE(steps * WaitMotion::stepMs, SteppedMotion::playMs + wait.cycleMs());
+    EXPECT_FALSE(wait.playing());
+    EXPECT_DOUBLE_EQ(wait.angle(), 0);
+
+    // Nobody at the screen: shown again, it rests at its first step, back at the start.
+    wait.setActive(false);
+    wait.setActive(true);
+    idle->seconds = UserPresence::awaySeconds + 1;
+    ticker->tick();
+    EXPECT_FALSE(wait.playing());
+    EXPECT_DOUBLE_EQ(wait.angle(), 0);
 }

@@ -119,18 +119,8 @@ struct IdleWindow : ::testing::Test {
     // there too; what moves at the display's rate spends it within seconds. A wait in which
     // nothing is drawn for a loaded machine's patience fails as well.
     bool settleWithinFrames(const std::function<bool()> &done, int frames) {
-        int drawn = 0;
-        const QMetaObject::Connection counting =
-            QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++drawn; });
-        const auto stopCounting = qScopeGuard([&] { QObject::disconnect(counting); });
-        for (;;) {
-            const int before = drawn;
-            const bool drew = settleUntil([&] { return done() || drawn != before; });
-            if (done())
-                return true;
-            if (!drew || drawn > frames)
-                return false;
-        }
+        return withinFrames(window, done, frames,
+                            [](const std::function<bool()> &until) { return settleUntil(until); });
     }
     // What moves by itself while a page waits (an error view's drawing, a loading shape's band)
     // plays for a few seconds, a frame a step (at most about 135 steps), then rests: nothing of
@@ -217,6 +207,23 @@ struct IdleLoading : IdleWindow {
 // A service that takes every call and never answers.
 struct IdleHeld : IdleWindow {
     void scriptService() override { ASSERT_TRUE(svc.holdEverything()); }
+};
+
+// A service that answers until the first screen has settled and then takes every call and answers
+// none (a server stopped mid-session, a proxy that holds).
+struct IdleHeldLater : IdleWindow {
+    void SetUp() override {
+        IdleWindow::SetUp();
+        ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("applicationUpdateView")) != nullptr; }));
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(settleUntil([&] { return !shown(QStringLiteral("applicationUpdateView")); }));
+        ASSERT_TRUE(
+            settleUntil([&] { return app->appState().network()->state() == NetworkMonitor::State::online; }));
+        ASSERT_TRUE(svc.holdEverything());
+    }
+    // The connection placeholder comes once the monitor has found the service silent: a few
+    // seconds after the call, and its check's own time-out; long before the call's time-out.
+    static constexpr int placeholderMs = DrivenApp::loadedMachineMs + NetworkMonitor::checkTimeoutMs;
 };
 
 } // namespace
@@ -374,4 +381,34 @@ TEST_F(IdleHeld, ThePagesShowThePlaceholderAndComeToRest) {
     EXPECT_TRUE(settleWithinFrames([&] { return running().isEmpty(); }, restAtOnceFrames))
         << "moves with nobody at the screen:\n"
         << running().toStdString();
+}
+
+// The service holds its calls mid-session: an item page opened then shows its spinner only until
+// the monitor, asked by the call left waiting, finds the service silent; then the connection
+// placeholder, and nothing of the window moves any more.
+TEST_F(IdleHeldLater, TheItemPageShowsThePlaceholderAndComesToRest) {
+    app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
+    ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("detailProgress")) != nullptr; }));
+    ASSERT_TRUE(
+        settleUntil([&] { return shown(QStringLiteral("detailPlaceholder")) != nullptr; }, placeholderMs))
+        << "the item page still waits under its spinner";
+    EXPECT_FALSE(shown(QStringLiteral("detailProgress")));
+    EXPECT_TRUE(allRest()) << "moves without end:\n" << running().toStdString();
+}
+
+// The same for a search typed then: its spinners and loading row give way to the connection's
+// texts, and nothing moves any more.
+TEST_F(IdleHeldLater, TheSearchShowsTheConnectionTextsAndComesToRest) {
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("queryField")) != nullptr; }));
+    for (const QChar c : QStringLiteral("ابزار")) {
+        QTest::sendKeyEvent(QTest::Press, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+    ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("capsuleSpinner")) != nullptr; }));
+    ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("awayMessage")) != nullptr; }, placeholderMs))
+        << "the search still waits under its spinner";
+    EXPECT_FALSE(shown(QStringLiteral("capsuleSpinner")));
+    EXPECT_FALSE(shown(QStringLiteral("loadingRow")));
+    EXPECT_TRUE(allRest()) << "moves without end:\n" << running().toStdString();
 }
