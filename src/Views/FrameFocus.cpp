@@ -172,6 +172,8 @@ QQuickItem *FrameFocus::nearestStaying(QQuickItem *scope) {
     if (!m_lost)
         return nullptr;
     setLost(false);
+    if (m_toHeading)
+        return nullptr;
     for (const QPointer<QQuickItem> &candidate : std::as_const(m_around))
         if (isControl(candidate) && scope && scope->isAncestorOf(candidate))
             return candidate;
@@ -236,6 +238,12 @@ void FrameFocus::check() {
     m_placeLinks.clear();
     m_hasPlace = false;
     m_lostParent = m_place ? m_place->parentItem() : m_placeParent.data();
+    // A part of the page that gives way to the page (a placeholder) hands the focus to a heading
+    // even where a control around it stays.
+    m_toHeading = false;
+    for (const QQuickItem *at = m_lostParent; at && at != m_pages; at = at->parentItem())
+        if (at->property("focusGoesToHeading").toBool())
+            m_toHeading = true;
     m_place.clear();
     setLost(true);
     emit focusLost();

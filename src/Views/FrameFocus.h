@@ -51,7 +51,8 @@ public:
     Q_INVOKABLE QQuickItem *takeOpener(int index);
     // After the focused control of a page went: the nearest Tab stop around it that stays, shown
     // and enabled inside `scope` (nearest in the Tab order, the one before first); null when there
-    // is none. Asked once for each loss.
+    // is none, or when the control went with a part of the page whose `focusGoesToHeading` is true
+    // (a placeholder giving way to its page). Asked once for each loss.
     Q_INVOKABLE QQuickItem *nearestStaying(QQuickItem *scope);
     // Whether the keyboard can stand on `item`: a Tab stop, shown and enabled.
     Q_INVOKABLE bool isControl(QQuickItem *item) const;
@@ -95,6 +96,8 @@ private:
     FocusSpot m_lastInFrame;
     // Where the control that went with the focus stood: its parent.
     QPointer<QQuickItem> m_lostParent;
+    // The control went with a part of the page marked `focusGoesToHeading`.
+    bool m_toHeading = false;
     QPointer<QQuickWindow> m_window;
     QList<FocusSpot> m_openers;
     // The Tab stop the last click pressed, until a key is pressed or a layer takes it.
