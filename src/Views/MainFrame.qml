@@ -80,13 +80,13 @@ RowLayout {
     }
 
     // Whether the keyboard's focus is where a user can go on from: on a shown control of the
-    // sidebar, the toolbar or the page on top, or on the heading of that page.
+    // sidebar, the toolbar, the banners or the page on top, or on the heading of that page.
     function focusIsInPlace() {
         const focused = frame.Window.activeFocusItem
         if (!focusTrack.isControl(focused) && !focusTrack.isHeading(focused))
             return false
         const page = frame.topPage()
-        return frame.holds(sidebar, focused) || frame.holds(toolbar, focused)
+        return frame.holds(sidebar, focused) || frame.holds(toolbar, focused) || frame.holds(bannerRoom, focused)
             || (page !== null && focused !== page && frame.holds(page, focused))
     }
 
