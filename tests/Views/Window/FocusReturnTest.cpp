@@ -13,11 +13,17 @@
 #include "Networking/APIClient.h"
 #include "Networking/APIConfig.h"
 #include "Views/Apps/DownloadsPage.h"
-#include "Views/Components/KeyboardFocus.h"
 
+#include <QAccessible>
 #include <QJsonObject>
 
 namespace {
+
+// A heading to a screen reader.
+bool isHeading(QQuickItem *item) {
+    QAccessibleInterface *node = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return node && node->role() == QAccessible::Heading;
+}
 
 QString nameOf(QQuickItem *item) {
     return item ? item->objectName() + u'(' + QString::fromLatin1(item->metaObject()->className()) + u')'
@@ -298,12 +304,12 @@ TEST_F(FocusReturnWithServiceDown, TheRetryThatBringsThePageLeavesTheFocusOnItsH
     QQuickItem *page = item("sectionRoot");
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(settleUntil([&] {
-        return focusInside(page) && KeyboardFocus::isHeading(focused()) && focused()->isVisible();
+        return focusInside(page) && isHeading(focused()) && focused()->isVisible();
     })) << "focus on "
         << nameOf(focused()).toStdString();
     key(Qt::Key_Return);
     EXPECT_EQ(app->appState().section(), Sidebar::categories);
-    EXPECT_TRUE(KeyboardFocus::isHeading(focused())) << "focus on " << nameOf(focused()).toStdString();
+    EXPECT_TRUE(isHeading(focused())) << "focus on " << nameOf(focused()).toStdString();
 }
 
 // A finished row's "نمایش در پوشه" and "حذف از فهرست", shown while the row has the focus, are
@@ -524,7 +530,7 @@ TEST_P(PlaceholderGivesWay, TheFocusOnItsRetryGoesToThePagesHeading) {
     const auto onHeading = [&] {
         QQuickItem *view = item(QString::fromLatin1(shown.view));
         return view && !item(QString::fromLatin1(shown.placeholder)) && view->isAncestorOf(focused()) &&
-               KeyboardFocus::isHeading(focused()) && focused()->isVisible();
+               isHeading(focused()) && focused()->isVisible();
     };
     ASSERT_TRUE(settleUntil(onHeading)) << "focus on " << nameOf(focused()).toStdString();
     key(Qt::Key_Return);
