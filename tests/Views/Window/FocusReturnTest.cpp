@@ -71,6 +71,15 @@ protected:
         }
         return nullptr;
     }
+    // Tab on the store front until the focus is on a collection's card; null when it never is.
+    QQuickItem *collectionCardByTab() {
+        for (int i = 0; i < 300; ++i) {
+            key(Qt::Key_Tab);
+            if (focused() && focused()->objectName() == QLatin1String("collectionCard"))
+                return focused();
+        }
+        return nullptr;
+    }
     // Ctrl+K, a search, and Return on its first hit: true once the overlay has gone.
     bool openSearchHit() {
         key(Qt::Key_K, Qt::ControlModifier);
@@ -142,13 +151,7 @@ protected:
 TEST_F(FocusReturn, BackGivesTheFocusToTheRowThatOpenedThePageWithTheScrollAsItWas) {
     key(Qt::Key_1, Qt::ControlModifier);
     ASSERT_TRUE(waitForItem("newestSection"));
-    QQuickItem *row = nullptr;
-    for (int i = 0; i < 300 && !row; ++i) {
-        key(Qt::Key_Tab);
-        if (focused() && focused()->objectName() == QLatin1String("chartRow") &&
-            scrollOf("discoverScroller") > 400)
-            row = focused();
-    }
+    QQuickItem *row = chartRowBelowTheFold();
     ASSERT_NE(row, nullptr) << "Tab never reached a chart row below the fold";
     const qreal scrolled = scrollOf("discoverScroller");
     key(Qt::Key_Return);
@@ -158,12 +161,7 @@ TEST_F(FocusReturn, BackGivesTheFocusToTheRowThatOpenedThePageWithTheScrollAsItW
     EXPECT_EQ(scrollOf("discoverScroller"), scrolled);
 
     // A collection from the store front, then an item from its fourth row.
-    QQuickItem *card = nullptr;
-    for (int i = 0; i < 300 && !card; ++i) {
-        key(Qt::Key_Tab);
-        if (focused() && focused()->objectName() == QLatin1String("collectionCard"))
-            card = focused();
-    }
+    QQuickItem *card = collectionCardByTab();
     ASSERT_NE(card, nullptr) << "Tab never reached a collection";
     const qreal atCard = scrollOf("discoverScroller");
     key(Qt::Key_Return);
@@ -417,12 +415,7 @@ TEST_F(FocusReturn, ChoosingTheShownSectionAgainGivesTheFocusToWhatOpenedItsFirs
     EXPECT_TRUE(focusComesBackTo(row));
     EXPECT_EQ(scrollOf("discoverScroller"), scrolled);
 
-    QQuickItem *card = nullptr;
-    for (int i = 0; i < 300 && !card; ++i) {
-        key(Qt::Key_Tab);
-        if (focused() && focused()->objectName() == QLatin1String("collectionCard"))
-            card = focused();
-    }
+    QQuickItem *card = collectionCardByTab();
     ASSERT_NE(card, nullptr) << "Tab never reached a collection";
     const qreal atCard = scrollOf("discoverScroller");
     key(Qt::Key_Return);
