@@ -119,6 +119,12 @@ QQuickWindow *StatusPopover::window() {
     return m_window;
 }
 
+void StatusPopover::setTitle(const QString &title) {
+    m_title = title;
+    if (m_window)
+        m_window->setTitle(title);
+}
+
 void StatusPopover::build() {
     if (m_built)
         return;
@@ -143,6 +149,7 @@ void StatusPopover::build() {
     }
     window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     window->setProperty("revezizPanel", true);
+    window->setTitle(m_title);
     window->resize(m_size);
     // Transient: a click elsewhere (the panel losing focus) closes it. Only a focus it had while
     // shown this time: reopened at once, the panel still hears the window losing the focus when it

@@ -85,6 +85,8 @@ public:
     void close();
     // The panel's window, made at the first call; null when its QML could not be made.
     QQuickWindow *window();
+    // The window's title: its name to a screen reader.
+    void setTitle(const QString &title);
 
     // Where a panel of `size` goes for an icon at `anchor` on a screen whose free area is
     // `available`: centred below the icon, above it when there is no room below.
@@ -109,6 +111,7 @@ private:
     bool m_built = false;
     QPointer<QQuickWindow> m_window;
     QSize m_size;
+    QString m_title;
     bool m_mapped = false;            // shown at least once
     bool m_focusedSinceShown = false; // active at some time since last shown
     std::optional<Showing> m_waiting; // a show waiting for the window manager to let go

@@ -39,6 +39,7 @@ MenuBarController::MenuBarController(AppState &appState, AppDelegate *appDelegat
         const QUrl source = options.panelSource.isValid() ? options.panelSource : defaultPanelSource();
         m_popover = std::make_unique<StatusPopover>(*engine, m_panelContext.get(), source,
                                                     QSize(panelWidth, panelHeight));
+        m_popover->setTitle(appName);
     }
     // The number of available updates: now, and whenever the list changes.
     if (InstalledAppsService *installed = m_appState.installed()) {

@@ -18,7 +18,7 @@ Item {
     function focusChosenSection() {
         const frame = frameLoader.item as MainFrame
         if (frame)
-            frame.requestPageFocus(true)
+            frame.sectionChosen()
     }
     // Off where the content is shown inside another frame (the screenshot runner): the window
     // is neither shaped nor does it check for a client update.

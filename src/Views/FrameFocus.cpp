@@ -50,6 +50,13 @@ void FrameFocus::setPages(QQuickItem *pages) {
     follow();
 }
 
+void FrameFocus::setFrame(QQuickItem *frame) {
+    if (m_frame == frame)
+        return;
+    m_frame = frame;
+    emit frameChanged();
+}
+
 void FrameFocus::follow() {
     QQuickWindow *window = m_pages ? m_pages->window() : nullptr;
     if (window == m_window)
@@ -80,6 +87,46 @@ bool FrameFocus::inPages(const QQuickItem *item) const {
     return item && m_pages && m_pages->isAncestorOf(item);
 }
 
+bool FrameFocus::inFrame(const QQuickItem *item) const {
+    const QQuickItem *around = frame();
+    return item && around && around->isAncestorOf(item);
+}
+
+void FrameFocus::setLost(bool lost) {
+    if (m_lost == lost)
+        return;
+    m_lost = lost;
+    emit lostChanged();
+}
+
+QQuickItem *FrameFocus::firstHeading(QQuickItem *item) {
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (KeyboardFocus::isHeading(item))
+        return item;
+    const QList<QQuickItem *> children = item->childItems();
+    for (QQuickItem *child : children)
+        if (QQuickItem *found = firstHeading(child))
+            return found;
+    return nullptr;
+}
+
+bool FrameFocus::isHeading(QQuickItem *item) const {
+    return item && item->window() == m_window && item->isVisible() && inPages(item) &&
+           KeyboardFocus::isHeading(item);
+}
+
+QQuickItem *FrameFocus::headingFor(QQuickItem *scope) const {
+    if (!scope)
+        return nullptr;
+    // From the part of the page that held the control up to the page: its nearest heading.
+    if (m_lostParent && scope->isAncestorOf(m_lostParent))
+        for (QQuickItem *at = m_lostParent; at && at != scope; at = at->parentItem())
+            if (QQuickItem *heading = firstHeading(at))
+                return heading;
+    return firstHeading(scope);
+}
+
 QQuickItem *FrameFocus::tabStopAt(QQuickItem *root, QPointF scenePoint) {
     for (QQuickItem *item = root ? pressedAt(root, scenePoint) : nullptr; item; item = item->parentItem())
         if (item->activeFocusOnTab() && item->isEnabled())
@@ -106,6 +153,9 @@ void FrameFocus::layerOpened(int index) {
         return;
     QQuickItem *opener = m_pressed ? m_pressed.data() : m_window->activeFocusItem();
     m_pressed.clear();
+    // Opened from above the frame (a search hit): the focus goes back where it was before.
+    if (!inFrame(opener))
+        opener = m_lastInFrame.find();
     m_openers.resize(index + 1);
     m_openers[index] = FocusSpot(opener);
 }
@@ -119,7 +169,10 @@ QQuickItem *FrameFocus::takeOpener(int index) {
 }
 
 QQuickItem *FrameFocus::nearestStaying(QQuickItem *scope) {
-    if (!std::exchange(m_lost, false))
+    if (!m_lost)
+        return nullptr;
+    setLost(false);
+    if (m_toHeading)
         return nullptr;
     for (const QPointer<QQuickItem> &candidate : std::as_const(m_around))
         if (isControl(candidate) && scope && scope->isAncestorOf(candidate))
@@ -132,6 +185,7 @@ void FrameFocus::keepPlace(QQuickItem *control) {
         disconnect(link);
     m_placeLinks.clear();
     m_place = control;
+    m_placeParent = control ? control->parentItem() : nullptr;
     m_hasPlace = control != nullptr;
     m_around.clear();
     if (!control)
@@ -161,8 +215,10 @@ void FrameFocus::keepPlace(QQuickItem *control) {
 
 void FrameFocus::focusChanged() {
     QQuickItem *focused = m_window ? m_window->activeFocusItem() : nullptr;
-    if (isControl(focused)) {
-        m_lost = false;
+    if (isControl(focused) && inFrame(focused))
+        m_lastInFrame = FocusSpot(focused);
+    if (isControl(focused) || isHeading(focused)) {
+        setLost(false);
         if (focused != m_place)
             keepPlace(inPages(focused) ? focused : nullptr);
         return;
@@ -181,7 +237,14 @@ void FrameFocus::check() {
         disconnect(link);
     m_placeLinks.clear();
     m_hasPlace = false;
+    m_lostParent = m_place ? m_place->parentItem() : m_placeParent.data();
+    // A part of the page that gives way to the page (a placeholder) hands the focus to a heading
+    // even where a control around it stays.
+    m_toHeading = false;
+    for (const QQuickItem *at = m_lostParent; at && at != m_pages; at = at->parentItem())
+        if (at->property("focusGoesToHeading").toBool())
+            m_toHeading = true;
     m_place.clear();
-    m_lost = true;
+    setLost(true);
     emit focusLost();
 }

@@ -59,7 +59,9 @@ RowLayout {
             first.forceActiveFocus(Qt.OtherFocusReason)
         } else {
             page.forceActiveFocus(Qt.OtherFocusReason)
+            firstControlWait.heading = false
             firstControlWait.restart()
+            firstControlWait.tries = 0
         }
     }
 
@@ -78,13 +80,13 @@ RowLayout {
     }
 
     // Whether the keyboard's focus is where a user can go on from: on a shown control of the
-    // sidebar, the toolbar or the page on top.
+    // sidebar, the toolbar, the banners or the page on top, or on the heading of that page.
     function focusIsInPlace() {
         const focused = frame.Window.activeFocusItem
-        if (!focusTrack.isControl(focused))
+        if (!focusTrack.isControl(focused) && !focusTrack.isHeading(focused))
             return false
         const page = frame.topPage()
-        return frame.holds(sidebar, focused) || frame.holds(toolbar, focused)
+        return frame.holds(sidebar, focused) || frame.holds(toolbar, focused) || frame.holds(bannerRoom, focused)
             || (page !== null && focused !== page && frame.holds(page, focused))
     }
 
@@ -94,6 +96,7 @@ RowLayout {
     FrameFocus {
         id: focusTrack
         pages: sectionContent
+        frame: frame
         onFocusLost: frame.requestPageFocus(false)
     }
 
@@ -104,6 +107,14 @@ RowLayout {
     function requestPageFocus(always) {
         frame.pageFocusWanted = Math.max(frame.pageFocusWanted, always ? 2 : 1)
         pageFocusLater.restart()
+    }
+    // A section chosen (a sidebar row, Ctrl+1 … Ctrl+6, Ctrl+,). The section shown chosen again
+    // closes its pages and shows its root page as it was: the focus goes back to the control that
+    // opened the first page, as Back gives it, where there is one.
+    property bool openerWanted: false
+    function sectionChosen() {
+        frame.openerWanted = frame.openerWanted || sectionRoot.keptAgain
+        frame.requestPageFocus(true)
     }
     // On a later turn: after the pages, the crumbs and the overlays have settled.
     Timer {
@@ -121,23 +132,45 @@ RowLayout {
         if (!frame.seen)
             return
         const always = frame.pageFocusWanted === 2
+        const openerWanted = frame.openerWanted
         frame.pageFocusWanted = 0
+        frame.openerWanted = false
         // The control that opened the layer that went, or the one made again in its place.
         const opener = focusTrack.takeOpener(frame.layerCount)
         if (!always && frame.focusIsInPlace())
             return
         const page = frame.topPage()
+        const lost = focusTrack.lost
         let back = null
-        if (!always && page) {
-            if (opener && focusTrack.isControl(opener) && frame.holds(page, opener))
-                back = opener
-            else
-                back = focusTrack.nearestStaying(page)
-        }
-        if (back)
+        if ((!always || openerWanted) && page && opener && focusTrack.isControl(opener)
+                && (frame.holds(page, opener) || frame.holds(toolbar, opener)))
+            back = opener
+        else if (!always && page)
+            back = focusTrack.nearestStaying(page)
+        if (back) {
             back.forceActiveFocus(Qt.OtherFocusReason)
-        else
+        } else if (!always && lost && page) {
+            // The focus went with its control and none around it stays (a placeholder that
+            // gave way to its page, a list emptied): to the page's heading, where a Return
+            // meant for the control that went does nothing.
+            frame.focusHeading(page)
+        } else {
             frame.focusTopPage()
+        }
+    }
+
+    // Puts the focus on the heading of `page` nearest where the lost control stood; while the page
+    // shows none yet (its content still loading), on the page itself until one comes.
+    function focusHeading(page) {
+        const heading = focusTrack.headingFor(page)
+        if (heading) {
+            heading.forceActiveFocus(Qt.OtherFocusReason)
+        } else {
+            page.forceActiveFocus(Qt.OtherFocusReason)
+            firstControlWait.heading = true
+            firstControlWait.restart()
+            firstControlWait.tries = 0
+        }
     }
 
     // A page opened from the search overlay takes the focus when the overlay goes.
@@ -160,25 +193,34 @@ RowLayout {
             pageFocusLater.restart()
         }
     }
+    // Seen again (a sheet closed, the window shown): the page takes the keyboard where it was
+    // asked for meanwhile, or where the focus stands on nothing one can go on from (a sheet shown
+    // at launch, before any page had the focus, gives it back to nothing).
     onSeenChanged: {
-        if (frame.seen && frame.pageFocusWanted > 0)
-            pageFocusLater.restart()
+        if (frame.seen)
+            frame.requestPageFocus(false)
     }
 
     // While the page on top holds the focus itself (its content still loading), its first
     // control takes it once it comes.
+    // Waiting for the page's heading instead (`heading`), its first control takes the focus if no
+    // heading comes.
     Timer {
         id: firstControlWait
         interval: 100
         repeat: true
         property int tries: 0
+        property bool heading: false
         onRunningChanged: if (running) tries = 0
         onTriggered: {
             const page = frame.topPage()
-            const first = page && frame.Window.activeFocusItem === page ? frame.firstControlOf(page) : null
-            if (first)
-                first.forceActiveFocus(Qt.OtherFocusReason)
-            if (first || !page || frame.Window.activeFocusItem !== page || ++tries >= 200)
+            const waiting = page && frame.Window.activeFocusItem === page
+            let next = waiting && heading ? focusTrack.headingFor(page) : null
+            if (waiting && !next && (!heading || tries + 1 >= 200))
+                next = frame.firstControlOf(page)
+            if (next)
+                next.forceActiveFocus(Qt.OtherFocusReason)
+            if (next || !waiting || ++tries >= 200)
                 stop()
         }
     }
@@ -186,7 +228,7 @@ RowLayout {
     SidebarView {
         id: sidebar
         Layout.preferredWidth: 220
-        onSectionChosen: frame.requestPageFocus(true)
+        onSectionChosen: frame.sectionChosen()
         Layout.fillHeight: true
     }
 
@@ -206,7 +248,14 @@ RowLayout {
             Layout.fillWidth: true
             controller: frame.controller
             onSearchRequested: if (frame.controller) frame.controller.searchPresented = true
-            onCrumbFocusGone: frame.focusTopPage()
+            // The section's crumb pressed: its root page shows as it was, and, unless the frame
+            // has placed the focus already, it goes to what opened the first page.
+            onCrumbFocusGone: {
+                if (frame.focusIsInPlace())
+                    return
+                frame.openerWanted = true
+                frame.requestPageFocus(true)
+            }
         }
 
         // The banners' room above the pages, only while the settings cannot be written, offline
@@ -270,11 +319,14 @@ RowLayout {
                 visible: frame.coveringLayer < 0
 
                 property string loadedSection
+                // The section shown was chosen again: its page was kept.
+                property bool keptAgain: false
 
                 // A section's root page is built when the section is chosen; choosing it again
                 // keeps it as it is.
                 function show(section: string) {
-                    if (section === loadedSection && item)
+                    keptAgain = section === loadedSection && item !== null
+                    if (keptAgain)
                         return
                     loadedSection = section
                     switch (section) {

@@ -40,6 +40,11 @@ Column {
                                        : entry.status
     readonly property bool attention: heading.kind === "attention"
 
+    // The row's control of `action` takes the focus (see DownloadListRow.takeFocus).
+    function takeFocus(action: string) {
+        row.takeFocus(action)
+    }
+
     DownloadSectionHeading {
         visible: entry.sectionStart
         width: parent.width

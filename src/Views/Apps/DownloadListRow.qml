@@ -87,6 +87,28 @@ Rectangle {
         onTriggered: rowView.refocus()
     }
 
+    // The row that stood here went with the focus on its control of `action`: this row's control
+    // of that action takes it (its first control where it has none), its controls shown while it
+    // has the focus made first.
+    function takeFocus(action: string) {
+        rowView.tabArriving = true
+        let control = null
+        for (let i = 0; i < secondaryControls.count && !control; ++i) {
+            const button = secondaryControls.itemAt(i) as DownloadRowButton
+            if (button && button.control.action === action)
+                control = button
+        }
+        for (let i = 0; i < primaryControls.count && !control; ++i) {
+            const button = primaryControls.itemAt(i) as DownloadRowButton
+            if (button && button.control.action === action)
+                control = button
+        }
+        if (!control)
+            control = primaryControls.itemAt(0)
+        if (control)
+            control.forceActiveFocus(Qt.OtherFocusReason)
+    }
+
     // The menu key and Shift+F10 on one of the row's controls open the row's menu by the row.
     function openContextMenu() {
         contextMenu.popup(rowView, 0, rowView.height)
@@ -225,11 +247,12 @@ Rectangle {
         }
 
         Repeater {
+            id: secondaryControls
             model: rowView.hovering ? rowView.secondary : []
             delegate: DownloadRowButton {
                 required property var modelData
                 control: modelData
-                onActivated: rowView.page.perform(rowView.itemId, modelData.action)
+                onActivated: rowView.page.perform(rowView.itemId, modelData.action, activeFocus)
             }
         }
         Repeater {
@@ -244,7 +267,7 @@ Rectangle {
                 onActivated: {
                     if (activeFocus)
                         rowView.refocusPlace = index
-                    rowView.page.perform(rowView.itemId, modelData.action)
+                    rowView.page.perform(rowView.itemId, modelData.action, activeFocus)
                 }
             }
         }

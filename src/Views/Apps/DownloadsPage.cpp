@@ -15,6 +15,7 @@
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QStorageInfo>
 
@@ -550,11 +551,17 @@ QString DownloadsPage::retryCountdownText(const QDateTime &next, int attempt) co
     return DownloadRowStatus::retryCountdownText(next, attempt, QDateTime::currentDateTime());
 }
 
-void DownloadsPage::perform(const QString &itemId, const QString &action) {
+void DownloadsPage::perform(const QString &itemId, const QString &action, bool focused) {
     const QScopedValueRollback<bool> acting(m_acting, true);
     if (!m_downloads)
         return;
     const QUuid id(itemId);
+    const int rowBefore = m_rows.contains(id) ? m_rows.value(id).row : -1;
+    // The row went with the focus on its control: the row now in its place takes it.
+    const auto followFocus = qScopeGuard([&] {
+        if (focused && rowBefore >= 0 && !m_rows.contains(id) && m_rowList->count() > 0)
+            emit rowFocusWanted(std::min(rowBefore, int(m_rowList->count()) - 1), action);
+    });
     const std::optional<DownloadItem> item = m_downloads->item(id);
     if (!item)
         return;

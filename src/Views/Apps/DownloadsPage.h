@@ -116,7 +116,10 @@ public:
     Q_INVOKABLE void clearStates(const QStringList &states);
     // A row control's action for the item `itemId` (the names of DownloadRowActions).
     // Moving to the Trash is the download manager's: the row goes only when the file went.
-    Q_INVOKABLE void perform(const QString &itemId, const QString &action);
+    // `focused`: the control had the keyboard's focus; when its row leaves the list with the
+    // action, `rowFocusWanted` names the row now in its place (the next one, or the one before
+    // where it was the last), whose same control takes the focus.
+    Q_INVOKABLE void perform(const QString &itemId, const QString &action, bool focused = false);
     // The retry countdown line of a row, at the current time.
     Q_INVOKABLE QString retryCountdownText(const QDateTime &next, int attempt) const;
 
@@ -134,6 +137,8 @@ signals:
     void queueStartChanged();
     void freeSpaceChanged();
     void holdLayoutChanged();
+    // The control of `action` (or the first control) of the row at `row` in `rows` takes the focus.
+    void rowFocusWanted(int row, const QString &action);
 
 private:
     // Where a row stands in its section: what its fields depend on besides its item.

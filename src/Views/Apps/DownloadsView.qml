@@ -140,6 +140,18 @@ Rectangle {
                     width: scroller.width - 56
                     page: downloadsPage
                 }
+
+                // A row went with the focus on its control: the row now in its place takes it.
+                Connections {
+                    target: downloadsPage
+                    function onRowFocusWanted(row: int, action: string) {
+                        scroller.forceLayout()
+                        scroller.positionViewAtIndex(row, ListView.Contain)
+                        const entry = scroller.itemAtIndex(row) as DownloadListEntry
+                        if (entry)
+                            entry.takeFocus(action)
+                    }
+                }
             }
 
             // Nothing under this filter.

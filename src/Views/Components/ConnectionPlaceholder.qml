@@ -8,6 +8,9 @@ ErrorView {
     id: placeholder
 
     readonly property var texts: ConnectionTexts.placeholder(AppState.network.stateName)
+    // Gone with the focus on its retry (its page shown in its place), it leaves the focus to the
+    // page's heading, where a Return meant for the retry does nothing (see FrameFocus).
+    readonly property bool focusGoesToHeading: true
 
     tone: "info"
     title: placeholder.texts.title

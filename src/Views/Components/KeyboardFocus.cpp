@@ -1,5 +1,6 @@
 #include "Views/Components/KeyboardFocus.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -48,6 +49,17 @@ bool KeyboardFocus::isTabStop(const QQuickItem *item) {
     for (const QQuickItem *p = item->parentItem(); p; p = p->parentItem())
         if (p->isFocusScope())
             return p->activeFocusOnTab();
+    return false;
+}
+
+bool KeyboardFocus::isHeading(const QQuickItem *item) {
+    if (!item)
+        return false;
+    // The attached `Accessible` object is a child of its item; asking for it by type would make
+    // one for every item asked about.
+    for (const QObject *child : item->children())
+        if (child->inherits("QQuickAccessibleAttached"))
+            return child->property("role").toInt() == QAccessible::Heading;
     return false;
 }
 
@@ -201,7 +213,7 @@ void KeyboardFocus::focusChanged() {
     // opens, a field that asks for it) counts as the keyboard's when a key press led to it.
     const bool byKeyboard =
         isKeyboardReason(m_lastReason) || (m_lastReason != Qt::MouseFocusReason && m_lastInputWasKey);
-    m_keyboardFocus = item && byKeyboard && isTabStop(item);
+    m_keyboardFocus = item && byKeyboard && (isTabStop(item) || isHeading(item));
     if (m_keyboardFocus)
         scrollIntoView(item);
     updateRing();

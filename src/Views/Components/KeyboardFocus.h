@@ -49,6 +49,10 @@ public:
     static bool scrollIntoView(QQuickItem *item, qreal margin = 12);
     // A Tab stop, or the focused child of one (a list's current row).
     static bool isTabStop(const QQuickItem *item);
+    // A heading to a screen reader (`Accessible.role: Accessible.Heading`). The focus stands on
+    // one where it must go on without acting on Return (a page whose controls all went), and is
+    // ringed there as on a control.
+    static bool isHeading(const QQuickItem *item);
     // Whether the focus reason is the keyboard's.
     static bool isKeyboardReason(Qt::FocusReason reason);
 

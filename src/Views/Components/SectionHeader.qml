@@ -15,6 +15,8 @@ RowLayout {
 
     Text {
         text: header.title
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         font: AppFont.bold(16)
         color: Theme.foreground
         textFormat: Text.PlainText

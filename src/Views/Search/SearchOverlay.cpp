@@ -374,12 +374,8 @@ void SearchOverlay::open(const SearchResult &result) {
         if (page.isValid())
             m_workspace.openUrl(page);
     } else if (m_state) {
-        // The item opens in its own section, so that the breadcrumb starts where the sidebar
-        // shows it; over a page of that section it is one more step back.
+        // Over the page in front, in its section: Back returns to that page as it was.
         const ContentType type = kind == Filter::games ? ContentType::games : ContentType::apps;
-        const SidebarSection home = type == ContentType::games ? Sidebar::games : Sidebar::apps;
-        if (m_state->section() != home)
-            m_state->select(home);
         m_state->push(NavPath(result.slug, NavPath::NavKind::software, type, result.title));
     }
     close();

@@ -319,9 +319,9 @@ TEST_F(Overlay, ReturnOpensTheItemsPageAndRemembersTheQuery) {
     EXPECT_EQ(RecentSearches::load(defaults), QStringList{"photo"});
 }
 
-TEST_F(Overlay, AHitOpensInTheSectionTheSidebarShowsItUnder) {
-    // From the store front with a collection open: the game opens under the games section,
-    // and the breadcrumb starts where the sidebar is.
+TEST_F(Overlay, AHitOpensOverThePageInFrontAndTheSectionStays) {
+    // From the store front with a collection open: the game opens over the collection, the
+    // section stays, the breadcrumb starts at the store front and the sidebar marks the games.
     AppState &state = *harness.state;
     auto choose = [&](const QString &title) {
         for (int i = 0; i < overlay.resultCount(); ++i) {
@@ -336,21 +336,26 @@ TEST_F(Overlay, AHitOpensInTheSectionTheSidebarShowsItUnder) {
     typeAndWait(QStringLiteral("photo"));
     ASSERT_TRUE(choose("Racer")); // a game
     EXPECT_TRUE(overlay.handleKey(Qt::Key_Return, Qt::NoModifier));
-    EXPECT_EQ(state.section(), Sidebar::games);
+    EXPECT_EQ(state.section(), Sidebar::discover);
     EXPECT_EQ(state.activeSidebarSection(), Sidebar::games);
-    EXPECT_EQ(state.breadcrumb(), (QStringList{SidebarSections::title(Sidebar::games), "Racer"}));
+    ASSERT_EQ(state.history().stack.size(), 2);
+    EXPECT_EQ(state.history().stack[0].slug, "picks");
+    EXPECT_EQ(state.breadcrumb(), (QStringList{SidebarSections::title(Sidebar::discover),
+                                               state.history().stack[0].displayTitle(), "Racer"}));
+    state.navigateBack();
+    EXPECT_EQ(state.section(), Sidebar::discover);
+    EXPECT_EQ(state.activeSidebarSection(), Sidebar::discover);
     ASSERT_EQ(state.history().stack.size(), 1);
+    EXPECT_EQ(state.history().stack[0].slug, "picks");
 
-    // Within the apps section, an app opens over the page shown: back returns to it.
-    state.select(Sidebar::apps);
-    state.navigateToSoftware("editor-old");
+    // Within the games section an app opens over the page shown, and the games section stays.
+    state.select(Sidebar::games);
     ASSERT_TRUE(choose("Editor")); // an app
     EXPECT_TRUE(overlay.handleKey(Qt::Key_Return, Qt::NoModifier));
-    EXPECT_EQ(state.section(), Sidebar::apps);
-    ASSERT_EQ(state.history().stack.size(), 2);
-    EXPECT_EQ(state.history().stack[0].slug, "editor-old");
-    EXPECT_EQ(state.breadcrumb().first(), SidebarSections::title(Sidebar::apps));
+    EXPECT_EQ(state.section(), Sidebar::games);
     EXPECT_EQ(state.activeSidebarSection(), Sidebar::apps);
+    ASSERT_EQ(state.history().stack.size(), 1);
+    EXPECT_EQ(state.breadcrumb().first(), SidebarSections::title(Sidebar::games));
 }
 
 TEST_F(Overlay, ArticlesOpenOnTheWebsiteAlsoWithCtrlReturn) {

@@ -137,8 +137,9 @@ void walk(QAccessibleInterface *node, const QString &path, QStringList &faults, 
     const QString here = path + QStringLiteral(" / ") + describe(node);
     const QAccessible::Role role = node->role();
     readNodes.append({role, node->text(QAccessible::Name).trimmed()});
-    if (role == QAccessible::Dialog && node->text(QAccessible::Name).trimmed().isEmpty())
-        faults.append(QStringLiteral("unnamed dialog: ") + here);
+    if ((role == QAccessible::Dialog || role == QAccessible::Window) &&
+        node->text(QAccessible::Name).trimmed().isEmpty())
+        faults.append(QStringLiteral("unnamed dialog or window: ") + here);
     // A name is read as it is written: markup in it would be read out.
     if (const QString name = node->text(QAccessible::Name); name.contains(QLatin1String("</")))
         faults.append(QStringLiteral("markup in a name: ") + here);

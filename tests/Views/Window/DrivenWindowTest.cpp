@@ -278,14 +278,15 @@ TEST_F(Driven, SearchWithTheKeyboardLandsOnTheItemThenBackAndForward) {
     const QString slug = state.history().stack.first().slug;
     ASSERT_TRUE(settleUntil([&] { return pushedPage() != nullptr; }, 20000));
     EXPECT_EQ(pushedPage()->property("slug").toString(), slug);
-    // Opened from the store front, the app is under the apps section: the sidebar marks that row
-    // and the breadcrumb on screen starts with its title.
+    // Opened over the store front, which stays the section: the sidebar marks the app's own row,
+    // and the breadcrumb on screen starts with the store front's title.
+    EXPECT_EQ(state.section(), Sidebar::discover);
     EXPECT_EQ(state.activeSidebarSection(), Sidebar::apps);
     ASSERT_TRUE(
         settleUntil([&] { return item("row_apps") && item("row_apps")->property("selected").toBool(); }));
     EXPECT_FALSE(item("row_discover")->property("selected").toBool());
     ASSERT_TRUE(settleUntil([&] { return item("crumb0") != nullptr; }));
-    EXPECT_EQ(item("crumb0")->property("text").toString(), SidebarSections::title(Sidebar::apps));
+    EXPECT_EQ(item("crumb0")->property("text").toString(), SidebarSections::title(Sidebar::discover));
     // The section's own page fades out under it, and is hidden once the item page has come in.
     QPointer<QQuickItem> sectionRoot = window->findChild<QQuickItem *>(QStringLiteral("sectionRoot"));
     ASSERT_NE(sectionRoot, nullptr);

@@ -1,16 +1,29 @@
 // Where the keyboard's focus goes when what it was on goes: back from a detail page, to the control
-// that opened it with the page scrolled as it was (by Alt+Left and by the mouse's back button);
-// after signing in from the search overlay, to where it was before the search; after a control
-// that went with its action (a list cleared, a placeholder's retry), to the nearest one that stays.
+// that opened it with the page scrolled as it was (by Alt+Left and by the mouse's back button, also
+// from a search hit, which opens over the page in front, and when the section shown is chosen
+// again); after signing in from the search overlay, to where it was before the search; after a
+// control that went with its action (a list cleared, a download row removed), to the nearest one
+// that stays, or to the page's heading where none does (a placeholder that gave way to its page);
+// after a sheet that opened before any page had the focus, to the page.
 // And a finished download row's controls, shown while the row has the focus, come in one order by
 // Tab and by Backtab.
 
 #include "DrivenApp.h"
 #include "FinishedDownloads.h"
+#include "Networking/APIClient.h"
+#include "Networking/APIConfig.h"
+#include "Views/Apps/DownloadsPage.h"
 
+#include <QAccessible>
 #include <QJsonObject>
 
 namespace {
+
+// A heading to a screen reader.
+bool isHeading(QQuickItem *item) {
+    QAccessibleInterface *node = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+    return node && node->role() == QAccessible::Heading;
+}
 
 QString nameOf(QQuickItem *item) {
     return item ? item->objectName() + u'(' + QString::fromLatin1(item->metaObject()->className()) + u')'
@@ -47,6 +60,37 @@ protected:
     qreal scrollOf(const char *name) {
         return item(QString::fromLatin1(name))->property("contentY").toReal();
     }
+    // Tab on the store front until the focus is on a chart row far below its top; null when Tab
+    // never reaches one.
+    QQuickItem *chartRowBelowTheFold() {
+        for (int i = 0; i < 300; ++i) {
+            key(Qt::Key_Tab);
+            if (focused() && focused()->objectName() == QLatin1String("chartRow") &&
+                scrollOf("discoverScroller") > 400)
+                return focused();
+        }
+        return nullptr;
+    }
+    // Tab on the store front until the focus is on a collection's card; null when it never is.
+    QQuickItem *collectionCardByTab() {
+        for (int i = 0; i < 300; ++i) {
+            key(Qt::Key_Tab);
+            if (focused() && focused()->objectName() == QLatin1String("collectionCard"))
+                return focused();
+        }
+        return nullptr;
+    }
+    // Ctrl+K, a search, and Return on its first hit: true once the overlay has gone.
+    bool openSearchHit() {
+        key(Qt::Key_K, Qt::ControlModifier);
+        if (!waitForItem("searchView"))
+            return false;
+        type(QStringLiteral("ویرایشگر"));
+        if (!waitForItem("result_1"))
+            return false;
+        key(Qt::Key_Return);
+        return settleUntil([&] { return item("searchView") == nullptr; });
+    }
     // Tab until the focus is on the `count`-th distinct control whose name starts with `prefix`.
     QQuickItem *tabToNth(const QString &prefix, int count, int limit = 200) {
         QList<QQuickItem *> met;
@@ -68,6 +112,28 @@ protected:
     bool serviceDownAtStart() const override { return true; }
 };
 
+// A service that takes every call and never answers until the test has it answer again; the
+// network monitor checks it again every second meanwhile.
+class FocusReturnWithSilentService : public FocusReturn {
+protected:
+    void scriptService() override {
+        APIClient::shared().setRequestTimeoutMs(600'000);
+        ASSERT_TRUE(svc.holdEverything());
+    }
+    std::function<int(int)> recheckDelayMs() const override {
+        return [](int) { return 1000; };
+    }
+    void TearDown() override {
+        DrivenApp::TearDown();
+        APIClient::shared().setRequestTimeoutMs(APIConfig::requestTimeoutMs);
+    }
+};
+
+class FocusReturnWithClientUpdate : public FocusReturn {
+protected:
+    bool offersClientUpdate() const override { return true; }
+};
+
 class FocusReturnWithHistory : public FocusReturn {
 protected:
     void SetUp() override {
@@ -85,13 +151,7 @@ protected:
 TEST_F(FocusReturn, BackGivesTheFocusToTheRowThatOpenedThePageWithTheScrollAsItWas) {
     key(Qt::Key_1, Qt::ControlModifier);
     ASSERT_TRUE(waitForItem("newestSection"));
-    QQuickItem *row = nullptr;
-    for (int i = 0; i < 300 && !row; ++i) {
-        key(Qt::Key_Tab);
-        if (focused() && focused()->objectName() == QLatin1String("chartRow") &&
-            scrollOf("discoverScroller") > 400)
-            row = focused();
-    }
+    QQuickItem *row = chartRowBelowTheFold();
     ASSERT_NE(row, nullptr) << "Tab never reached a chart row below the fold";
     const qreal scrolled = scrollOf("discoverScroller");
     key(Qt::Key_Return);
@@ -101,12 +161,7 @@ TEST_F(FocusReturn, BackGivesTheFocusToTheRowThatOpenedThePageWithTheScrollAsItW
     EXPECT_EQ(scrollOf("discoverScroller"), scrolled);
 
     // A collection from the store front, then an item from its fourth row.
-    QQuickItem *card = nullptr;
-    for (int i = 0; i < 300 && !card; ++i) {
-        key(Qt::Key_Tab);
-        if (focused() && focused()->objectName() == QLatin1String("collectionCard"))
-            card = focused();
-    }
+    QQuickItem *card = collectionCardByTab();
     ASSERT_NE(card, nullptr) << "Tab never reached a collection";
     const qreal atCard = scrollOf("discoverScroller");
     key(Qt::Key_Return);
@@ -233,8 +288,9 @@ TEST_F(FocusReturnWithHistory, ClearingTheListLeavesTheFocusOnTheNearestControlT
 }
 
 // The categories page's placeholder while the service is down; once the service is back, Return
-// on «تلاش مجدد» brings the page, the placeholder goes, and the focus is on the page's control.
-TEST_F(FocusReturnWithServiceDown, TheRetryThatBringsThePageLeavesTheFocusOnIt) {
+// on «تلاش مجدد» brings the page, the placeholder goes, and the focus is on the page's heading,
+// where a second Return does nothing.
+TEST_F(FocusReturnWithServiceDown, TheRetryThatBringsThePageLeavesTheFocusOnItsHeading) {
     key(Qt::Key_4, Qt::ControlModifier);
     ASSERT_TRUE(settleUntil([&] { return item("categoriesPlaceholder") != nullptr; }));
     QQuickItem *retry = tabTo(QStringLiteral("errorRetry"), 60);
@@ -246,10 +302,12 @@ TEST_F(FocusReturnWithServiceDown, TheRetryThatBringsThePageLeavesTheFocusOnIt) 
     QQuickItem *page = item("sectionRoot");
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(settleUntil([&] {
-        return focusInside(page) && focused() != page && focused()->activeFocusOnTab() &&
-               focused()->isVisible();
+        return focusInside(page) && isHeading(focused()) && focused()->isVisible();
     })) << "focus on "
         << nameOf(focused()).toStdString();
+    key(Qt::Key_Return);
+    EXPECT_EQ(app->appState().section(), Sidebar::categories);
+    EXPECT_TRUE(isHeading(focused())) << "focus on " << nameOf(focused()).toStdString();
 }
 
 // A finished row's "نمایش در پوشه" and "حذف از فهرست", shown while the row has the focus, are
@@ -295,3 +353,196 @@ TEST_F(FocusReturnWithHistory, TabAndBacktabWalkAFinishedRowsControlsInOneOrder)
     EXPECT_EQ(forward, backward) << "Tab: " << forward.join(u' ').toStdString()
                                  << "; Backtab: " << backward.join(u' ').toStdString();
 }
+
+// A search hit opens over the page in front, in its section. From the store front Tabbed down to
+// a chart row far below its top: Back shows the store front as it was scrolled, with the focus on
+// that row. From a collection opened there: Back shows the same collection's page, not one made
+// again, with the focus on the row it was on before Ctrl+K.
+TEST_F(FocusReturn, BackFromASearchHitReturnsToThePageItOpenedOver) {
+    AppState &state = app->appState();
+    key(Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(waitForItem("newestSection"));
+    QQuickItem *row = chartRowBelowTheFold();
+    ASSERT_NE(row, nullptr) << "Tab never reached a chart row below the fold";
+    const qreal scrolled = scrollOf("discoverScroller");
+    ASSERT_TRUE(openSearchHit());
+    ASSERT_TRUE(layerCame(0));
+    EXPECT_EQ(state.section(), Sidebar::discover);
+    EXPECT_TRUE(settleUntil([&] {
+        return item("crumb0") &&
+               item("crumb0")->property("text") == SidebarSections::title(Sidebar::discover);
+    }));
+    ASSERT_TRUE(backTo(0));
+    EXPECT_TRUE(focusComesBackTo(row));
+    EXPECT_EQ(scrollOf("discoverScroller"), scrolled);
+
+    state.navigateToCollection(QStringLiteral("work-from-home"));
+    ASSERT_TRUE(layerCame(0));
+    ASSERT_TRUE(waitForItem("collectionDetailView"));
+    const QPointer<QQuickItem> collection = item("collectionDetailView");
+    QQuickItem *second = tabToNth(QStringLiteral("catalogueRow_"), 2);
+    ASSERT_NE(second, nullptr) << "Tab never reached the collection's second row";
+    ASSERT_TRUE(openSearchHit());
+    ASSERT_TRUE(layerCame(1));
+    ASSERT_EQ(state.history().stack.size(), 2);
+    EXPECT_EQ(state.history().stack.first().kind, NavPath::NavKind::collection);
+    ASSERT_TRUE(backTo(1));
+    ASSERT_TRUE(collection) << "the collection's page was made again";
+    EXPECT_EQ(item("collectionDetailView"), collection.data());
+    EXPECT_TRUE(focusComesBackTo(second));
+}
+
+// The section shown chosen again with pages open over it closes them and shows its page as it
+// was, the focus on the control that opened the first page: by Ctrl+1 with an item opened from a
+// chart row far down and a creator over it, and by a click on the marked sidebar row with a
+// collection opened from its card.
+TEST_F(FocusReturn, ChoosingTheShownSectionAgainGivesTheFocusToWhatOpenedItsFirstPage) {
+    AppState &state = app->appState();
+    const auto pagesGone = [&] {
+        return settleUntil([&] { return state.history().stack.isEmpty() && item("layer0") == nullptr; });
+    };
+    key(Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(waitForItem("newestSection"));
+    QQuickItem *row = chartRowBelowTheFold();
+    ASSERT_NE(row, nullptr) << "Tab never reached a chart row below the fold";
+    const qreal scrolled = scrollOf("discoverScroller");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(layerCame(0));
+    state.navigateToCreator(QStringLiteral("noorplex"));
+    ASSERT_TRUE(layerCame(1));
+    key(Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(pagesGone());
+    EXPECT_TRUE(focusComesBackTo(row));
+    EXPECT_EQ(scrollOf("discoverScroller"), scrolled);
+
+    QQuickItem *card = collectionCardByTab();
+    ASSERT_NE(card, nullptr) << "Tab never reached a collection";
+    const qreal atCard = scrollOf("discoverScroller");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(layerCame(0));
+    ASSERT_TRUE(item("row_discover")->property("selected").toBool());
+    click("row_discover");
+    ASSERT_TRUE(pagesGone());
+    EXPECT_TRUE(focusComesBackTo(card));
+    EXPECT_EQ(scrollOf("discoverScroller"), atCard);
+}
+
+// A finished row's «حذف از فهرست» pressed by the keyboard: the row goes and the focus is on the
+// same control of the row now in its place; on the last row, on that of the row before it.
+TEST_F(FocusReturnWithHistory, RemovingARowGivesTheFocusToTheSameControlOfTheNextRow) {
+    key(Qt::Key_5, Qt::ControlModifier);
+    ASSERT_TRUE(waitForItem("downloadsList"));
+    auto *page = window->findChild<DownloadsPage *>(QStringLiteral("downloadsPage"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return page->rows()->count() == 3; }));
+    QStringList rows;
+    for (int i = 0; i < 3; ++i)
+        rows << QStringLiteral("downloadRow_") + page->rows()->get(i).value(QStringLiteral("id")).toString();
+    const auto rowOf = [](QQuickItem *control) -> QString {
+        for (QQuickItem *p = control; p; p = p->parentItem())
+            if (p->objectName().startsWith(QLatin1String("downloadRow_")))
+                return p->objectName();
+        return {};
+    };
+    // The removal control of `row` holds the focus, and still does a frame later.
+    const auto onRemovalOf = [&](const QString &row) {
+        const auto there = [&] {
+            return focused() && focused()->objectName() == QLatin1String("rowControl_remove") &&
+                   rowOf(focused()) == row;
+        };
+        return settleUntil(there) && nextFrame(window) && there();
+    };
+    ASSERT_NE(tabTo(QStringLiteral("rowControl_remove"), 40), nullptr);
+    ASSERT_EQ(rowOf(focused()), rows.at(0));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return page->rows()->count() == 2; }));
+    EXPECT_TRUE(onRemovalOf(rows.at(1)))
+        << "focus on " << nameOf(focused()).toStdString() << " of " << rowOf(focused()).toStdString();
+
+    for (int i = 0; i < 20 && !(focused() && focused()->objectName() == QLatin1String("rowControl_remove") &&
+                                rowOf(focused()) == rows.at(2));
+         ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(rowOf(focused()), rows.at(2)) << "Tab never reached the last row's removal";
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return page->rows()->count() == 1; }));
+    EXPECT_TRUE(onRemovalOf(rows.at(1)))
+        << "focus on " << nameOf(focused()).toStdString() << " of " << rowOf(focused()).toStdString();
+}
+
+// Escape on the client-update sheet that opened at launch, before any page had the focus: the
+// focus goes to the page, not to nothing.
+TEST_F(FocusReturnWithClientUpdate, EscapeOnTheUpdateSheetAtLaunchGivesTheFocusToThePage) {
+    QQuickItem *overlay = window->contentItem();
+    ASSERT_TRUE(settleUntil([&] { return itemIn(overlay, "applicationUpdateView") != nullptr; }));
+    QQuickItem *sheet = itemIn(overlay, "applicationUpdateView")->parentItem();
+    ASSERT_TRUE(settleUntil([&] { return focusInside(sheet); }));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return itemIn(overlay, "applicationUpdateView") == nullptr; }));
+    QQuickItem *page = item("sectionRoot");
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(settleUntil([&] {
+        return focusInside(page) && focused() != page && focused()->activeFocusOnTab() &&
+               focused()->isVisible();
+    })) << "focus on "
+        << nameOf(focused()).toStdString();
+}
+
+// Each page that shows the connection placeholder over its load, with the focus on its
+// «تلاش مجدد»: once the service answers again the page replaces the placeholder by itself, and
+// the focus goes to its heading, where a Return meant for the retry opens nothing.
+struct PlaceholderPage {
+    const char *name;
+    const char *view;
+    const char *placeholder;
+    std::function<void(AppState &)> open;
+};
+
+class PlaceholderGivesWay : public FocusReturnWithSilentService,
+                            public ::testing::WithParamInterface<PlaceholderPage> {};
+
+TEST_P(PlaceholderGivesWay, TheFocusOnItsRetryGoesToThePagesHeading) {
+    const PlaceholderPage &shown = GetParam();
+    AppState &state = app->appState();
+    // The monitor has found the service silent.
+    ASSERT_TRUE(waitForItem("connectionPlaceholder"));
+    shown.open(state);
+    ASSERT_TRUE(waitForItem(QString::fromLatin1(shown.placeholder)));
+    QQuickItem *placeholder = item(QString::fromLatin1(shown.placeholder));
+    QQuickItem *retry = nullptr;
+    for (int i = 0; i < 80 && !retry; ++i) {
+        key(Qt::Key_Tab);
+        if (focused() && focused()->objectName() == QLatin1String("errorRetry") &&
+            placeholder->isAncestorOf(focused()))
+            retry = focused();
+    }
+    ASSERT_NE(retry, nullptr) << "Tab never reached the placeholder's retry";
+    const qsizetype pages = state.history().stack.size();
+    const SidebarSection section = state.section();
+    ASSERT_TRUE(svc.reset()); // answers again
+    const auto onHeading = [&] {
+        QQuickItem *view = item(QString::fromLatin1(shown.view));
+        return view && !item(QString::fromLatin1(shown.placeholder)) && view->isAncestorOf(focused()) &&
+               isHeading(focused()) && focused()->isVisible();
+    };
+    ASSERT_TRUE(settleUntil(onHeading)) << "focus on " << nameOf(focused()).toStdString();
+    key(Qt::Key_Return);
+    EXPECT_EQ(state.history().stack.size(), pages);
+    EXPECT_EQ(state.section(), section);
+    EXPECT_TRUE(onHeading()) << "focus on " << nameOf(focused()).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, PlaceholderGivesWay,
+    ::testing::Values(
+        PlaceholderPage{"StoreFront", "discoverView", "connectionPlaceholder", [](AppState &) {}},
+        PlaceholderPage{"Categories", "categoriesView", "categoriesPlaceholder",
+                        [](AppState &state) { state.select(QStringLiteral("categories")); }},
+        PlaceholderPage{"AppsList", "appsListView", "listPlaceholder",
+                        [](AppState &state) { state.select(QStringLiteral("apps")); }},
+        PlaceholderPage{
+            "Collection", "collectionDetailView", "collectionPlaceholder",
+            [](AppState &state) { state.navigateToCollection(QStringLiteral("work-from-home")); }},
+        PlaceholderPage{"Creator", "creatorDetailView", "creatorPlaceholder",
+                        [](AppState &state) { state.navigateToCreator(QStringLiteral("noorplex")); }}),
+    [](const ::testing::TestParamInfo<PlaceholderPage> &info) { return std::string(info.param.name); });

@@ -795,8 +795,7 @@ TEST_F(Keyboard, EndToEndWithTheKeyboardAlone) {
     ASSERT_TRUE(waitForItem("result_1"));
     key(Qt::Key_Down);
     key(Qt::Key_Return);
-    // The hit opens over the apps section, whose list shows an item page of its own: the hero's
-    // button is the one on the page pushed over it.
+    // The hit opens over the page in front: the hero's button is the one on the page pushed.
     const auto hero = [&]() -> QQuickItem * {
         QQuickItem *layer = item("layer0");
         return layer ? itemIn(layer, "heroDownloadButton") : nullptr;
