@@ -13,8 +13,9 @@ RowLayout {
 
     signal actionTriggered
 
-    Text {
+    AppText {
         text: header.title
+        Accessible.role: Accessible.Heading
         font: AppFont.bold(16)
         color: Theme.foreground
         textFormat: Text.PlainText
@@ -38,7 +39,7 @@ RowLayout {
                 color: Theme.primary
                 size: 11
             }
-            Text {
+            AppText {
                 text: header.actionLabel
                 font: AppFont.medium(12)
                 color: Theme.primary
