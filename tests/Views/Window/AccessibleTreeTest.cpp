@@ -130,6 +130,16 @@ QList<QPointer<QQuickItem>> coveredPages;
 // Every shown node met by the walk, by role and name, and the items they stand for.
 QList<std::pair<QAccessible::Role, QString>> readNodes;
 QList<QPointer<QQuickItem>> readItems;
+// Words as a reader says them: letters and digits, every other mark (a bullet, a full stop, a
+// comma) taken as a space between them.
+QString spokenWords(const QString &text) {
+    QString out = text;
+    for (QChar &c : out)
+        if (!c.isLetterOrNumber())
+            c = u' ';
+    return out.simplified();
+}
+
 // What each shown node of an item says (its name and description), with its role.
 struct ReadNode {
     QPointer<QQuickItem> item;
@@ -158,7 +168,7 @@ void walk(QAccessibleInterface *node, const QString &path, QStringList &faults, 
         readItems.append(item);
         readWords.append(
             {item, role,
-             (node->text(QAccessible::Name) + u' ' + node->text(QAccessible::Description)).simplified()});
+             spokenWords(node->text(QAccessible::Name) + u' ' + node->text(QAccessible::Description))});
         for (const QPointer<QQuickItem> &page : std::as_const(coveredPages))
             if (page && (page == item || page->isAncestorOf(item))) {
                 faults.append(QStringLiteral("read under the page on top: ") + here);
@@ -185,9 +195,9 @@ void walk(QAccessibleInterface *node, const QString &path, QStringList &faults, 
 // none for any other item.
 QString shownWords(const QQuickItem *item) {
     if (item->inherits("QQuickText"))
-        return item->property("text").toString().simplified();
+        return spokenWords(item->property("text").toString());
     if (item->inherits("HTMLTextView"))
-        return item->property("plainText").toString().simplified();
+        return spokenWords(item->property("plainText").toString());
     return {};
 }
 
@@ -208,7 +218,7 @@ bool readAloud(const QQuickItem *text, const QString &words) {
 // The texts a sighted user reads under `at` that the walk did not read, one fault each. A text is
 // seen when it and every item around it are visible and not transparent, and nothing covers it
 // from the reader on purpose (a page under the page on top, what a card or a sheet hides behind
-// its backdrop); words without a letter or a digit (a bullet, a separator) are decoration.
+// its backdrop); a text without a letter or a digit (a bullet, a separator) is decoration.
 void checkTextsRead(QQuickItem *at, const QString &screen, QStringList &faults) {
     if (!at || !at->isVisible() || qFuzzyIsNull(at->opacity()))
         return;
@@ -218,9 +228,7 @@ void checkTextsRead(QQuickItem *at, const QString &screen, QStringList &faults) 
     if (auto *reader = qobject_cast<ScreenReader *>(qmlAttachedPropertiesObject<ScreenReader>(at, false));
         reader && reader->hidden())
         return;
-    const QString words = shownWords(at);
-    if (std::any_of(words.cbegin(), words.cend(), [](QChar c) { return c.isLetterOrNumber(); }) &&
-        !readAloud(at, words)) {
+    if (const QString words = shownWords(at); !words.isEmpty() && !readAloud(at, words)) {
         QString path;
         for (const QQuickItem *up = at; up; up = up->parentItem())
             if (!up->objectName().isEmpty()) {
@@ -854,8 +862,9 @@ TEST_F(AccessibleTree, AnItemIsReadWithItsVerdictsAndAVersionsRequirements) {
         return !pages.isEmpty();
     };
     const auto read = [&](QAccessible::Role role, const QString &name) {
-        return std::any_of(readWords.cbegin(), readWords.cend(),
-                           [&](const ReadNode &node) { return node.role == role && node.words == name; });
+        return std::any_of(readWords.cbegin(), readWords.cend(), [&](const ReadNode &node) {
+            return node.role == role && node.words == spokenWords(name);
+        });
     };
     // Reads the window until `role` and `name` are read; the faults of the last reading.
     QStringList faults;
@@ -877,8 +886,7 @@ TEST_F(AccessibleTree, AnItemIsReadWithItsVerdictsAndAVersionsRequirements) {
     for (const char *text : {"پردازنده", "Universal", "حافظه رم", "تست شده روی"})
         EXPECT_TRUE(read(QAccessible::StaticText, QString::fromUtf8(text))) << text;
     // The description read as its words, without its markup.
-    const QString description =
-        item(QStringLiteral("descriptionText"))->property("plainText").toString().simplified();
+    const QString description = item(QStringLiteral("descriptionText"))->property("plainText").toString();
     ASSERT_FALSE(description.isEmpty());
     EXPECT_TRUE(read(QAccessible::StaticText, description)) << description.toStdString();
 
@@ -898,7 +906,8 @@ TEST_F(AccessibleTree, AnItemIsReadWithItsVerdictsAndAVersionsRequirements) {
         requirements = item(QStringLiteral("versionRequirements"));
         return details && requirements && details->property("presence").toDouble() == 1;
     }));
-    // Each text the details show is a node of its own inside them.
+    // Each text the details show is read inside them: by a node of its own, or by the verdict's
+    // banner around it, whole.
     QList<std::pair<QQuickItem *, QString>> texts;
     const std::function<void(QQuickItem *)> collect = [&](QQuickItem *at) {
         if (!at->isVisible())
@@ -914,7 +923,9 @@ TEST_F(AccessibleTree, AnItemIsReadWithItsVerdictsAndAVersionsRequirements) {
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     for (const auto &shown : std::as_const(texts))
         EXPECT_TRUE(std::any_of(readWords.cbegin(), readWords.cend(), [&](const ReadNode &node) {
-            return node.item == shown.first && node.words == shown.second;
+            return node.item && node.words.contains(shown.second) &&
+                   (node.item == shown.first ||
+                    (requirements->isAncestorOf(node.item) && node.item->isAncestorOf(shown.first)));
         })) << shown.second.toStdString();
 }
 
