@@ -103,6 +103,11 @@ ApplicationWindow {
 
     menuBar: MenuBar {
         objectName: "menuBar"
+        // Each menu of the bar is read by its title.
+        delegate: MenuBarItem {
+            Accessible.role: Accessible.MenuItem
+            Accessible.name: text
+        }
 
         Menu {
             id: applicationMenu

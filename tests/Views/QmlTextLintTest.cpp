@@ -1,7 +1,9 @@
 // A lint over the view sources: every Text or Label whose text is bound to anything but literal
 // text states its format. Qt's default (AutoText) renders text that looks like markup as rich
 // text, so a value from the service such as "<b><font color=red>" would show as red bold, and an
-// <img src="file:..."> would make the label load a local file.
+// <img src="file:..."> would make the label load a local file. And no view draws a bare Text: a
+// Text that says nothing of itself is left out of a screen reader's tree, so every text is an
+// AppText, which is read (or says that it is decoration).
 
 #include "TestSupport.h"
 
@@ -129,7 +131,54 @@ std::vector<Finding> unformattedDataTexts(const QString &file, const QString &so
     return out;
 }
 
+// The lines where a bare Text element is made (not an AppText, nor a name inside a string or a
+// comment).
+QList<int> bareTexts(const QString &source) {
+    QList<int> out;
+    const QString s = withoutComments(source);
+    static const QRegularExpression element(QStringLiteral("(?<![\\w.])Text\\s*\\{"));
+    for (auto it = element.globalMatch(s); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const qsizetype lineStart = s.lastIndexOf(u'\n', m.capturedStart()) + 1;
+        if (s.mid(lineStart, m.capturedStart() - lineStart).count(u'"') % 2 == 1)
+            continue;
+        out.append(int(s.left(m.capturedStart()).count(u'\n')) + 1);
+    }
+    return out;
+}
+
 } // namespace
+
+TEST(QmlLint, EveryViewTextIsTheReadText) {
+    QStringList problems;
+    QDirIterator it(QStringLiteral(REVEZIZ_SOURCE_DIR "/src/Views"), {QStringLiteral("*.qml")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (path.endsWith(QLatin1String("/Components/AppText.qml")))
+            continue;
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        for (int line : bareTexts(QString::fromUtf8(f.readAll())))
+            problems << QStringLiteral("%1:%2").arg(path).arg(line);
+    }
+    EXPECT_TRUE(problems.isEmpty()) << "a bare Text, which a screen reader does not read; use AppText:\n"
+                                    << problems.join(u'\n').toStdString();
+
+    struct Case {
+        const char *qml;
+        QList<int> lines;
+    };
+    const Case cases[] = {
+        {"Item {\n  Text { text: \"x\" }\n}", {2}},
+        {"Repeater { delegate: Text {} }", {1}},
+        {"component Caption: Text {\n}", {1}},
+        {"AppText { text: \"x\"; textFormat: Text.PlainText }", {}},
+        {"Item { property string s: \"Text { }\" } // Text {", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(bareTexts(QString::fromUtf8(c.qml)), c.lines) << c.qml;
+}
 
 TEST(QmlLint, TextBoundToDataStatesItsFormat) {
     QStringList problems;

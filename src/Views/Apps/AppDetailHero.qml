@@ -51,7 +51,7 @@ RowLayout {
         Layout.alignment: Qt.AlignVCenter
         spacing: 4
 
-        Text {
+        AppText {
             width: texts.width
             objectName: "heroTitle"
             text: root.detail.title ?? ""
@@ -67,7 +67,7 @@ RowLayout {
             fontSizeMode: Text.HorizontalFit
             minimumPixelSize: Math.round(font.pixelSize * 0.7)
         }
-        Text {
+        AppText {
             objectName: "heroSubtitle"
             width: texts.width
             text: root.hero.subtitle ?? ""

@@ -53,7 +53,7 @@ Rectangle {
                         anchors.rightMargin: 14
                         spacing: 2
                         Item { Layout.fillHeight: true }
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             text: cell.modelData.title
                             textFormat: Text.PlainText
@@ -61,7 +61,7 @@ Rectangle {
                             font: AppFont.regular(11)
                             color: Theme.mutedForeground
                         }
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             text: cell.modelData.value
                             textFormat: Text.PlainText

@@ -11,7 +11,7 @@ ColumnLayout {
     signal opened(int index)
     spacing: 16
 
-    Text {
+    AppText {
         text: "شاید دوست داشته باشید"
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignLeft
@@ -75,7 +75,7 @@ ColumnLayout {
                         border.width: 1
                     }
                 }
-                Text {
+                AppText {
                     Layout.preferredWidth: 100
                     text: tile.modelData.title
                     textFormat: Text.PlainText

@@ -16,7 +16,7 @@ ColumnLayout {
         Layout.fillWidth: true
         Layout.leftMargin: root.inset
         Layout.rightMargin: root.inset
-        Text {
+        AppText {
             text: "پیش‌نمایش"
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignLeft

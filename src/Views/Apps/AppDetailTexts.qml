@@ -13,7 +13,7 @@ ColumnLayout {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 16
-        Text {
+        AppText {
             text: "درباره این برنامه"
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignLeft
@@ -37,8 +37,9 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: root.sections.specs !== undefined
         spacing: 12
-        Text {
+        AppText {
             text: "نیازمندی‌ها"
+            Accessible.role: Accessible.Heading
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignLeft
             font: AppFont.bold(18)
@@ -62,8 +63,9 @@ ColumnLayout {
             Layout.fillWidth: true
             visible: text !== undefined
             spacing: 12
-            Text {
+            AppText {
                 text: block.modelData.title
+                Accessible.role: Accessible.Heading
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignLeft
                 font: AppFont.bold(18)
@@ -92,8 +94,9 @@ ColumnLayout {
     ColumnLayout {
         Layout.fillWidth: true
         spacing: 12
-        Text {
+        AppText {
             text: "اطلاعات دستگاه شما"
+            Accessible.role: Accessible.Heading
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignLeft
             font: AppFont.bold(18)
@@ -126,7 +129,7 @@ ColumnLayout {
                                 color: Theme.primary
                                 size: 14
                             }
-                            Text {
+                            AppText {
                                 text: card.modelData.title
                                 textFormat: Text.PlainText
                                 horizontalAlignment: Text.AlignLeft
@@ -134,7 +137,7 @@ ColumnLayout {
                                 color: Theme.mutedForeground
                             }
                         }
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             text: card.modelData.value
                             textFormat: Text.PlainText

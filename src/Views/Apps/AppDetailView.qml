@@ -227,17 +227,18 @@ Item {
             LayoutMirroring.enabled: true
             LayoutMirroring.childrenInherit: true
             spacing: 8
-            Text {
+            AppText {
                 objectName: "hardWarningTitle"
                 Layout.fillWidth: true
                 text: hardWarningDialog.title
+                Accessible.role: Accessible.Heading
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignLeft
                 wrapMode: Text.Wrap
                 font: AppFont.bold(15)
                 color: Theme.foreground
             }
-            Text {
+            AppText {
                 objectName: "hardWarningMessage"
                 Layout.fillWidth: true
                 text: hardWarningDialog.message

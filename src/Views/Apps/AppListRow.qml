@@ -36,7 +36,7 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 text: root.item.title ?? ""
                 textFormat: Text.PlainText
@@ -46,7 +46,7 @@ Rectangle {
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 text: CatalogueText.listSubtitle(root.item)
                 textFormat: Text.PlainText

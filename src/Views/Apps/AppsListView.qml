@@ -52,7 +52,7 @@ Item {
                     RowLayout {
                         Layout.fillWidth: true
                         spacing: 8
-                        Text {
+                        AppText {
                             objectName: "listTitle"
                             text: root.title
                             textFormat: Text.PlainText
@@ -84,7 +84,7 @@ Item {
                                     size: 11
                                     color: Theme.foreground
                                 }
-                                Text {
+                                AppText {
                                     objectName: "categoryMenuLabel"
                                     text: controller.categoryLabel
                                     textFormat: Text.PlainText
@@ -350,7 +350,7 @@ Item {
                         size: 34
                         color: Theme.mutedForeground
                     }
-                    Text {
+                    AppText {
                         objectName: "detailPlaceholderText"
                         text: controller.placeholderText
                         textFormat: Text.PlainText

@@ -82,7 +82,7 @@ Item {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 4
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 text: root.item.title ?? ""
                 textFormat: Text.PlainText
@@ -102,15 +102,16 @@ Item {
                         required property string modelData
                         required property int index
                         spacing: 6
-                        Text {
+                        AppText {
                             visible: piece.index > 0
                             text: "•"
+                            Accessible.ignored: true
                             textFormat: Text.PlainText
                             horizontalAlignment: Text.AlignLeft
                             font: AppFont.regular(12)
                             color: Theme.alpha(Theme.mutedForeground, 0.6)
                         }
-                        Text {
+                        AppText {
                             text: piece.modelData
                             textFormat: Text.PlainText
                             horizontalAlignment: Text.AlignLeft
@@ -130,7 +131,7 @@ Item {
             implicitHeight: pillText.implicitHeight + 12
             radius: height / 2
             color: Theme.primarySofter
-            Text {
+            AppText {
                 id: pillText
                 anchors.centerIn: parent
                 text: "دریافت"

@@ -31,7 +31,7 @@ Rectangle {
         anchors.fill: parent
         anchors.leftMargin: 8
         anchors.rightMargin: 8
-        Text {
+        AppText {
             Layout.fillWidth: true
             text: root.title
             textFormat: Text.PlainText

@@ -68,7 +68,7 @@ ColumnLayout {
                             color: root.accent
                         }
                     }
-                    Text {
+                    AppText {
                         Layout.fillWidth: true
                         text: tile.record.name
                         textFormat: Text.PlainText

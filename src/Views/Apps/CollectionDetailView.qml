@@ -68,7 +68,7 @@ Item {
                 Layout.topMargin: 24
                 Layout.bottomMargin: 24
                 spacing: 4
-                Text {
+                AppText {
                     objectName: "collectionTitle"
                     Layout.fillWidth: true
                     text: root.detail ? root.detail.title : "مجموعه"
@@ -80,7 +80,7 @@ Item {
                     Accessible.name: text
                     color: Theme.foreground
                 }
-                Text {
+                AppText {
                     Layout.fillWidth: true
                     visible: !!root.detail && !!root.detail.shortDescription
                     text: root.detail ? (root.detail.shortDescription ?? "") : ""
@@ -121,7 +121,7 @@ Item {
                 onRetry: root.vm.reload()
             }
 
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 Layout.leftMargin: 32
                 Layout.rightMargin: 32
@@ -173,7 +173,7 @@ Item {
                 }
             }
 
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 Layout.topMargin: 40
                 visible: root.state_ === "content" && root.vm.posts.count === 0

@@ -13,6 +13,9 @@ Rectangle {
     implicitHeight: content.implicitHeight + 20
     radius: 10
     color: Theme.alpha(root.tint, 0.12)
+    // Read whole, its title then its sentence; announced where it warns.
+    Accessible.role: root.style.warns === true ? Accessible.AlertMessage : Accessible.StaticText
+    Accessible.name: root.style.spoken ?? ""
 
     RowLayout {
         id: content
@@ -34,23 +37,25 @@ Rectangle {
             Layout.fillWidth: true
             Layout.alignment: Qt.AlignTop
             spacing: 2
-            Text {
+            AppText {
                 objectName: "bannerTitle"
                 Layout.fillWidth: true
                 text: root.style.title ?? ""
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignLeft
                 wrapMode: Text.Wrap
+                Accessible.ignored: true
                 font: AppFont.bold(13)
                 color: Theme.foreground
             }
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 visible: root.style.detail !== undefined && root.style.detail !== null
                 text: root.style.detail ?? ""
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignLeft
                 wrapMode: Text.Wrap
+                Accessible.ignored: true
                 font: AppFont.regular(12)
                 color: Theme.mutedForeground
             }

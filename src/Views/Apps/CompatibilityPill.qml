@@ -17,6 +17,9 @@ Rectangle {
     implicitHeight: shown ? content.implicitHeight + 12 : 0
     radius: height / 2
     color: Theme.alpha(root.tint, 0.12)
+    // Read whole, as its tooltip shows it: the title, then the sentence.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: root.style.spoken ?? ""
 
     RowLayout {
         id: content
@@ -28,13 +31,14 @@ Rectangle {
             color: root.tint
             size: 11
         }
-        Text {
+        AppText {
             Layout.fillWidth: true
             text: root.style.title ?? ""
             textFormat: Text.PlainText
             horizontalAlignment: Text.AlignLeft
             elide: Text.ElideRight
             maximumLineCount: 1
+            Accessible.ignored: true
             font: AppFont.medium(11)
             color: root.tint
         }

@@ -74,6 +74,14 @@ QString tooltip(const Style &style) {
     return style.detail.value_or(style.title);
 }
 
+QString spoken(const Style &style) {
+    return style.detail ? style.title + QStringLiteral(". ") + *style.detail : style.title;
+}
+
+bool warns(const Style &style) {
+    return style.color == u"warning" || style.color == u"danger";
+}
+
 } // namespace CompatibilityBanner
 
 namespace CompatibilitySpecs {
@@ -239,7 +247,9 @@ QVariantMap toMap(const CompatibilityBanner::Style &style) {
             {QStringLiteral("color"), style.color},
             {QStringLiteral("title"), style.title},
             {QStringLiteral("detail"), opt(style.detail)},
-            {QStringLiteral("tooltip"), CompatibilityBanner::tooltip(style)}};
+            {QStringLiteral("tooltip"), CompatibilityBanner::tooltip(style)},
+            {QStringLiteral("spoken"), CompatibilityBanner::spoken(style)},
+            {QStringLiteral("warns"), CompatibilityBanner::warns(style)}};
 }
 
 QVariantMap toMap(const CompatibilitySpecs::Row &row) {

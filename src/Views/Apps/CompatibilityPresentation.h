@@ -34,6 +34,11 @@ QString architectureLabel(const SystemProfile &system);
 Style style(const CompatibilityVerdict &verdict, const SystemProfile &system = SystemProfile::current());
 // The pill's tooltip: the detail when there is one, else the title.
 QString tooltip(const Style &style);
+// The verdict as a screen reader reads it, whole: the title, then the detail when there is one.
+QString spoken(const Style &style);
+// Whether the verdict warns (a screen reader announces it as an alert): not for a compatible
+// version, nor for one that runs through Rosetta.
+bool warns(const Style &style);
 
 } // namespace CompatibilityBanner
 

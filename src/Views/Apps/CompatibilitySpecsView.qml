@@ -76,7 +76,7 @@ ColumnLayout {
                                 Layout.fillWidth: true
                                 Layout.alignment: Qt.AlignTop
                                 spacing: 2
-                                Text {
+                                AppText {
                                     Layout.fillWidth: true
                                     text: rowItem.modelData.label
                                     textFormat: Text.PlainText
@@ -85,7 +85,7 @@ ColumnLayout {
                                     font: AppFont.regular(root.compact ? 11 : 12)
                                     color: Theme.mutedForeground
                                 }
-                                Text {
+                                AppText {
                                     Layout.fillWidth: true
                                     visible: rowItem.modelData.value !== ""
                                     text: rowItem.modelData.value
@@ -97,17 +97,18 @@ ColumnLayout {
                                 }
                                 Repeater {
                                     model: rowItem.modelData.lines
-                                    delegate: Text {
+                                    delegate: AppText {
                                         required property string modelData
                                         Layout.fillWidth: true
                                         text: "• " + modelData
+                                        Accessible.name: modelData
                                         textFormat: Text.PlainText
                                         wrapMode: Text.Wrap
                                         font: AppFont.regular(root.compact ? 12 : 13)
                                         color: Theme.foreground
                                     }
                                 }
-                                Text {
+                                AppText {
                                     Layout.fillWidth: true
                                     visible: rowItem.modelData.note !== undefined
                                     text: rowItem.modelData.note ?? ""

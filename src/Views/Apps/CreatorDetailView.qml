@@ -120,7 +120,7 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 8
-                        Text {
+                        AppText {
                             objectName: "creatorTitle"
                             Layout.fillWidth: true
                             text: root.creator ? root.creator.title : root.slug
@@ -150,7 +150,7 @@ Item {
                                         size: 11
                                         color: Theme.primary
                                     }
-                                    Text {
+                                    AppText {
                                         text: "وب‌سایت سازنده"
                                         textFormat: Text.PlainText
                                         horizontalAlignment: Text.AlignLeft
@@ -204,7 +204,7 @@ Item {
                 onRetry: root.vm.reload()
             }
 
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 Layout.topMargin: 40
                 visible: root.state_ === "empty"

@@ -141,7 +141,7 @@ Rectangle {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 6
-                Text {
+                AppText {
                     objectName: "rowTitle"
                     Layout.maximumWidth: 260
                     text: rowView.title
@@ -151,14 +151,14 @@ Rectangle {
                     font: AppFont.medium(13)
                     color: rowView.dimmed ? Theme.mutedForeground : Theme.foreground
                 }
-                Text {
+                AppText {
                     visible: text.length > 0
                     text: rowView.version
                     textFormat: Text.PlainText
                     font: AppFont.regular(11)
                     color: Theme.mutedForeground
                 }
-                Text {
+                AppText {
                     visible: text.length > 0
                     text: rowView.attemptsText
                     textFormat: Text.PlainText
@@ -169,7 +169,7 @@ Rectangle {
                     Layout.fillWidth: true
                     Layout.minimumWidth: 8
                 }
-                Text {
+                AppText {
                     id: statusLabel
                     objectName: "rowStatus"
                     Layout.maximumWidth: 320

@@ -41,7 +41,7 @@ AbstractButton {
     contentItem: Item {
         implicitWidth: button.isPill ? pillMetrics.advanceWidth : 26
         implicitHeight: 26
-        Text {
+        AppText {
             visible: button.isPill
             anchors.centerIn: parent
             text: button.isPill ? button.control.title : ""

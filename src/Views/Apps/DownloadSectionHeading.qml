@@ -21,7 +21,7 @@ Item {
         x: 4
         width: parent.width - 8
 
-        Text {
+        AppText {
             objectName: "sectionTitle"
             text: heading.section.title || ""
             textFormat: Text.PlainText
@@ -38,7 +38,7 @@ Item {
             implicitWidth: implicitContentWidth
             implicitHeight: implicitContentHeight
             onClicked: heading.page.runSectionAction(heading.section.id)
-            contentItem: Text {
+            contentItem: AppText {
                 text: heading.section.actionLabel || ""
                 textFormat: Text.PlainText
                 font: AppFont.regular(12)

@@ -55,7 +55,7 @@ Rectangle {
             ColumnLayout {
                 spacing: 2
                 Layout.alignment: Qt.AlignBottom
-                Text {
+                AppText {
                     text: "دانلود‌ها"
                     textFormat: Text.PlainText
                     font: AppFont.bold(24)
@@ -63,7 +63,7 @@ Rectangle {
                     Accessible.name: text
                     color: Theme.foreground
                 }
-                Text {
+                AppText {
                     objectName: "downloadsSummary"
                     text: downloadsPage.summary
                     textFormat: Text.PlainText
@@ -169,7 +169,7 @@ Rectangle {
                     size: 38
                     color: Theme.mutedForeground
                 }
-                Text {
+                AppText {
                     objectName: "downloadsEmptyTitle"
                     Layout.alignment: Qt.AlignHCenter
                     text: downloadsPage.emptyTitle
@@ -177,7 +177,7 @@ Rectangle {
                     font: AppFont.bold(15)
                     color: Theme.foreground
                 }
-                Text {
+                AppText {
                     Layout.alignment: Qt.AlignHCenter
                     visible: downloadsPage.filter === "all"
                     text: "برنامه‌ای پیدا کنید و «دریافت» را بزنید."
@@ -197,7 +197,7 @@ Rectangle {
                     topPadding: 5
                     bottomPadding: 5
                     onClicked: AppState.select("discover")
-                    contentItem: Text {
+                    contentItem: AppText {
                         text: "رفتن به ویترین"
                         textFormat: Text.PlainText
                         font: AppFont.bold(12)
@@ -231,12 +231,12 @@ Rectangle {
                 anchors.rightMargin: 28
                 spacing: 10
 
-                Text {
+                AppText {
                     text: "پوشه:"
                     font: AppFont.regular(11)
                     color: Theme.mutedForeground
                 }
-                Text {
+                AppText {
                     objectName: "downloadsFolderPath"
                     Accessible.role: Accessible.StaticText
                     Accessible.name: "پوشهٔ دانلود: " + text
@@ -255,14 +255,14 @@ Rectangle {
                     implicitWidth: implicitContentWidth
                     implicitHeight: implicitContentHeight
                     onClicked: folderDialog.open()
-                    contentItem: Text {
+                    contentItem: AppText {
                         text: "تغییر"
                         font: AppFont.regular(11)
                         color: Theme.primary
                     }
                 }
                 Item { Layout.fillWidth: true }
-                Text {
+                AppText {
                     objectName: "downloadsFreeSpace"
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text

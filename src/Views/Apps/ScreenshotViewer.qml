@@ -167,7 +167,7 @@ ModalCard {
             color: Qt.rgba(0.35, 0.35, 0.38, 0.55)
             border.color: Qt.rgba(1, 1, 1, 0.12)
             border.width: 1
-            Text {
+            AppText {
                 id: counter
                 objectName: "viewerCounter"
                 anchors.centerIn: parent

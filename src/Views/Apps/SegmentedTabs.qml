@@ -53,7 +53,7 @@ Rectangle {
                 Keys.onSpacePressed: root.selected(segment.option.value)
                 Keys.onReturnPressed: root.selected(segment.option.value)
                 Keys.onEnterPressed: root.selected(segment.option.value)
-                Text {
+                AppText {
                     anchors.fill: parent
                     anchors.leftMargin: 4
                     anchors.rightMargin: 4

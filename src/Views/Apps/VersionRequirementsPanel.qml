@@ -46,8 +46,9 @@ ColumnLayout {
                     size: 14
                     color: Theme.primary
                 }
-                Text {
+                AppText {
                     text: "نیازمندی‌ها"
+                    Accessible.role: Accessible.Heading
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignLeft
                     font: AppFont.bold(13)
@@ -61,7 +62,7 @@ ColumnLayout {
                     onClicked: root.toggled()
                     contentItem: RowLayout {
                         spacing: 4
-                        Text {
+                        AppText {
                             text: (root.panel.expanded ?? false) ? "کمتر" : "بیشتر"
                             textFormat: Text.PlainText
                             horizontalAlignment: Text.AlignLeft
@@ -114,7 +115,7 @@ ColumnLayout {
                 size: 12
                 color: Theme.mutedForeground
             }
-            Text {
+            AppText {
                 text: root.panel.size ?? ""
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignLeft
@@ -130,7 +131,7 @@ ColumnLayout {
                 size: 12
                 color: Theme.mutedForeground
             }
-            Text {
+            AppText {
                 text: root.panel.date ?? ""
                 textFormat: Text.PlainText
                 horizontalAlignment: Text.AlignLeft

@@ -52,7 +52,7 @@ Rectangle {
             }
             ColumnLayout {
                 spacing: 4
-                Text {
+                AppText {
                     text: root.row.versionLine ?? ""
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignLeft
@@ -61,7 +61,7 @@ Rectangle {
                 }
                 RowLayout {
                     spacing: 8
-                    Text {
+                    AppText {
                         visible: root.latest
                         text: "جدید‌ترین نسخه"
                         textFormat: Text.PlainText
@@ -69,7 +69,7 @@ Rectangle {
                         font: AppFont.regular(12)
                         color: Theme.success
                     }
-                    Text {
+                    AppText {
                         visible: root.current
                         text: "نسخه فعلی"
                         textFormat: Text.PlainText
@@ -113,7 +113,7 @@ Rectangle {
                         size: 16
                         color: Theme.success
                     }
-                    Text {
+                    AppText {
                         text: "نسخه فعلی"
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignLeft
@@ -139,7 +139,7 @@ Rectangle {
                         size: 16
                         color: "white"
                     }
-                    Text {
+                    AppText {
                         text: "دریافت"
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignLeft
@@ -194,7 +194,7 @@ Rectangle {
                             size: 16
                             color: Theme.primary
                         }
-                        Text {
+                        AppText {
                             text: "در حال بارگذاری..."
                             textFormat: Text.PlainText
                             horizontalAlignment: Text.AlignLeft

@@ -68,8 +68,9 @@ Item {
                     id: header
                     anchors.fill: parent
                     anchors.margins: 24
-                    Text {
+                    AppText {
                         text: "نسخه‌های موجود"
+                        Accessible.role: Accessible.Heading
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignLeft
                         font: AppFont.bold(20)

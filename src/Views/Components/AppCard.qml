@@ -45,7 +45,7 @@ AbstractButton {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 2
-                Text {
+                AppText {
                     objectName: "cardTitle"
                     Layout.fillWidth: true
                     text: card.item.title || ""
@@ -56,7 +56,7 @@ AbstractButton {
                     horizontalAlignment: Text.AlignLeft
                     textFormat: Text.PlainText
                 }
-                Text {
+                AppText {
                     objectName: "cardSubtitle"
                     Layout.fillWidth: true
                     text: CardTexts.subtitle(card.item.category || "", card.item.sizeLabel || "")
@@ -78,7 +78,7 @@ AbstractButton {
                 topPadding: 4
                 bottomPadding: 4
                 onClicked: card.download()
-                contentItem: Text {
+                contentItem: AppText {
                     text: "دریافت"
                     font: AppFont.bold(11)
                     color: Theme.primary

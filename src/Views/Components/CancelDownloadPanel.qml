@@ -36,16 +36,17 @@ ColumnLayout {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 6
-            Text {
+            AppText {
                 objectName: "sheetTitle"
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
                 text: panel.title
+                Accessible.role: Accessible.Heading
                 font: AppFont.bold(15)
                 color: Theme.foreground
                 horizontalAlignment: Text.AlignLeft
             }
-            Text {
+            AppText {
                 objectName: "sheetMessage"
                 Layout.fillWidth: true
                 text: panel.message

@@ -54,7 +54,7 @@ SheetPopup {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 6
-                Text {
+                AppText {
                     objectName: "confirmTitle"
                     Layout.fillWidth: true
                     textFormat: Text.PlainText
@@ -66,7 +66,7 @@ SheetPopup {
                     Accessible.role: Accessible.Heading
                     Accessible.name: text
                 }
-                Text {
+                AppText {
                     objectName: "confirmMessage"
                     Layout.fillWidth: true
                     visible: text.length > 0

@@ -60,7 +60,7 @@ Rectangle {
             color: Theme.warning
             size: 15
         }
-        Text {
+        AppText {
             objectName: "bannerText"
             Layout.fillWidth: true
             Layout.minimumWidth: 0

@@ -109,7 +109,7 @@ AbstractButton {
                 color: parent.tint
                 size: 14
             }
-            Text {
+            AppText {
                 text: downloadState.pillTitle
                 font: AppFont.bold(13)
                 color: parent.tint

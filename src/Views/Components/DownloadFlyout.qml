@@ -39,7 +39,7 @@ Rectangle {
 
         RowLayout {
             Layout.fillWidth: true
-            Text {
+            AppText {
                 objectName: "flyoutPercent"
                 textFormat: Text.PlainText
                 text: flyout.stats.percent
@@ -50,7 +50,7 @@ Rectangle {
                 Layout.fillWidth: true
                 Layout.minimumWidth: 8
             }
-            Text {
+            AppText {
                 objectName: "flyoutStatus"
                 // The panel keeps its width: a line longer than it shortens its texts.
                 Layout.maximumWidth: implicitWidth
@@ -91,7 +91,7 @@ Rectangle {
                 : oneLine ? Math.max(size.height, speed.height)
                 : size.height + 2 + speed.height
 
-            Text {
+            AppText {
                 id: size
                 objectName: "flyoutSize"
                 // The leading edge: the right one in the right-to-left window.
@@ -104,7 +104,7 @@ Rectangle {
                 font: AppFont.regular(11)
                 color: Theme.mutedForeground
             }
-            Text {
+            AppText {
                 id: speed
                 objectName: "flyoutSpeed"
                 anchors.left: figures.oneLine ? undefined : parent.left

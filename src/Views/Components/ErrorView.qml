@@ -153,7 +153,7 @@ Item {
             Layout.alignment: Qt.AlignHCenter
             Layout.maximumWidth: 460
             spacing: 6
-            Text {
+            AppText {
                 objectName: "errorTitle"
                 Layout.fillWidth: true
                 text: view.title
@@ -165,7 +165,7 @@ Item {
                 wrapMode: Text.WordWrap
                 textFormat: Text.PlainText
             }
-            Text {
+            AppText {
                 objectName: "errorMessage"
                 Layout.fillWidth: true
                 visible: view.message.length > 0
@@ -200,7 +200,7 @@ Item {
                     color: "white"
                     size: 11
                 }
-                Text {
+                AppText {
                     text: "تلاش مجدد"
                     font: AppFont.medium(12)
                     color: "white"

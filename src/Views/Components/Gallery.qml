@@ -20,9 +20,10 @@ Rectangle {
         default property alias items: body.data
         spacing: 8
         Layout.fillWidth: true
-        Text {
+        AppText {
             textFormat: Text.PlainText
             text: section.heading
+            Accessible.role: Accessible.Heading
             font: AppFont.bold(13)
             color: Theme.mutedForeground
         }
@@ -33,7 +34,7 @@ Rectangle {
         }
     }
 
-    component Caption: Text {
+    component Caption: AppText {
         font: AppFont.regular(10)
         color: Theme.mutedForeground
     }

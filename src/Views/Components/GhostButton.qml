@@ -27,7 +27,7 @@ AbstractButton {
             color: Theme.foreground
             size: 14
         }
-        Text {
+        AppText {
             text: control.title
             font: AppFont.medium(13)
             color: Theme.foreground

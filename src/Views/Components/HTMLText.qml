@@ -10,6 +10,8 @@ Item {
     property string html
     property real fontSize: 14
     property color color: Theme.foreground
+    // The snippet's words without the markup.
+    readonly property string plainText: view.plainText
 
     implicitWidth: view.implicitWidth
     implicitHeight: view.implicitHeight
@@ -23,6 +25,9 @@ Item {
         fontFamily: AppearanceManager.fontFamily === "__system__" ? "" : AppearanceManager.fontFamily
         color: htmlText.color
         lineSpacing: 6
+        // Read as its words, without the markup; each link is read after it, by its own words.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: view.plainText
     }
     // Each link is a stop for the keyboard over its own words, named by them: Return or Space
     // opens it as a click does.

@@ -66,7 +66,7 @@ Rectangle {
             Accessible.name: field.accessibleName
             onAccepted: field.accepted()
 
-            Text {
+            AppText {
                 objectName: "placeholder"
                 x: input.leftPadding
                 y: input.topPadding

@@ -13,7 +13,7 @@ Rectangle {
     radius: 6
     color: Theme.alpha(badge.tint, 0.14)
 
-    Text {
+    AppText {
         id: label
         anchors.centerIn: parent
         text: badge.text

@@ -40,7 +40,7 @@ AbstractButton {
                 color: "white"
                 size: 15
             }
-        Text {
+        AppText {
             text: control.title
             font: AppFont.medium(14)
             color: "white"

@@ -77,11 +77,12 @@ Item {
         }
         onAccepted: field.submitted()
     }
-    Text {
+    AppText {
         objectName: "placeholder"
         anchors.fill: input
         visible: input.text.length === 0 && input.preeditText.length === 0
         text: field.placeholder
+        Accessible.ignored: true
         font: field.font
         color: field.placeholderColor
         horizontalAlignment: Text.AlignRight

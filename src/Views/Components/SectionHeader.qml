@@ -13,10 +13,9 @@ RowLayout {
 
     signal actionTriggered
 
-    Text {
+    AppText {
         text: header.title
         Accessible.role: Accessible.Heading
-        Accessible.name: text
         font: AppFont.bold(16)
         color: Theme.foreground
         textFormat: Text.PlainText
@@ -40,7 +39,7 @@ RowLayout {
                 color: Theme.primary
                 size: 11
             }
-            Text {
+            AppText {
                 text: header.actionLabel
                 font: AppFont.medium(12)
                 color: Theme.primary

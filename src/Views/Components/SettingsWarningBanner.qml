@@ -55,7 +55,7 @@ Rectangle {
             color: Theme.danger
             size: 15
         }
-        Text {
+        AppText {
             objectName: "settingsWarningText"
             Layout.fillWidth: true
             Layout.minimumWidth: 0

@@ -18,7 +18,7 @@ AbstractButton {
     bottomPadding: 7
     scale: pressed ? 0.96 : 1
 
-    contentItem: Text {
+    contentItem: AppText {
         textFormat: Text.PlainText
         text: button.title
         font: AppFont.medium(13)

@@ -27,7 +27,7 @@ MenuItem {
                        + entry.indicatorPadding + entry.arrowPadding
         implicitHeight: titleMetrics.height
 
-        Text {
+        AppText {
             anchors.left: parent.left
             anchors.leftMargin: entry.indicatorPadding
             anchors.verticalCenter: parent.verticalCenter
@@ -37,7 +37,7 @@ MenuItem {
             color: entry.palette.windowText
             opacity: entry.enabled ? 1 : 0.5
         }
-        Text {
+        AppText {
             objectName: "shortcutText"
             visible: text.length > 0
             anchors.right: parent.right

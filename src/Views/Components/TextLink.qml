@@ -12,7 +12,7 @@ AbstractButton {
 
     hoverEnabled: true
     padding: 0
-    contentItem: Text {
+    contentItem: AppText {
         textFormat: Text.PlainText
         text: link.title
         font: AppFont.medium(link.fontSize)

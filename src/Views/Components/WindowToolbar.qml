@@ -157,7 +157,7 @@ Rectangle {
                         size: 9
                         color: Theme.mutedForeground
                     }
-                    Text {
+                    AppText {
                         id: crumbLabel
                         objectName: "crumb" + crumb.index
                         anchors.verticalCenter: parent.verticalCenter

@@ -52,7 +52,7 @@ AbstractButton {
                     radius: 14
                 }
             }
-            Text {
+            AppText {
                 font: AppFont.bold(13)
                 color: Theme.foreground
                 textFormat: Text.PlainText
@@ -73,7 +73,7 @@ AbstractButton {
                     height: versionText.implicitHeight + 4
                     radius: 6
                     color: Theme.background
-                    Text {
+                    AppText {
                         id: versionText
                         font: AppFont.regular(11)
                         textFormat: Text.PlainText
@@ -86,7 +86,7 @@ AbstractButton {
                     }
                 }
             }
-            Text {
+            AppText {
                 font: AppFont.bold(11)
                 color: Theme.foreground
                 textFormat: Text.PlainText

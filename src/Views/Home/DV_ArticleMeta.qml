@@ -17,7 +17,7 @@ Row {
         height: kind.implicitHeight + 2
         radius: 6
         color: meta.news ? Qt.rgba(181 / 255, 71 / 255, 8 / 255, 1) : Theme.primary
-        Text {
+        AppText {
             id: kind
             font: AppFont.bold(11)
             textFormat: Text.PlainText
@@ -26,7 +26,7 @@ Row {
             text: meta.news ? "خبر" : "مقاله"
         }
     }
-    Text {
+    AppText {
         font: AppFont.regular(11)
         textFormat: Text.PlainText
         anchors.verticalCenter: parent.verticalCenter

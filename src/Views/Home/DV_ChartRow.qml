@@ -36,7 +36,7 @@ AbstractButton {
 
     Item {
         anchors.fill: parent
-        Text {
+        AppText {
             id: rankText
             font: AppFont.bold(15)
             textFormat: Text.PlainText
@@ -64,7 +64,7 @@ AbstractButton {
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
             spacing: 2
-            Text {
+            AppText {
                 font: AppFont.bold(14)
                 textFormat: Text.PlainText
                 width: parent.width
@@ -77,7 +77,7 @@ AbstractButton {
             Row {
                 objectName: "chartMeta"
                 width: parent.width
-                Text {
+                AppText {
                     objectName: "chartCategory"
                     font: AppFont.regular(12)
                     textFormat: Text.PlainText
@@ -87,7 +87,7 @@ AbstractButton {
                     color: row.banded ? Qt.rgba(1, 1, 1, 0.65) : Theme.mutedForeground
                     text: DiscoverLayout.metaCategoryPart(row.record, row.banded ? "بازی" : "برنامه")
                 }
-                Text {
+                AppText {
                     id: chartSize
                     objectName: "chartSize"
                     font: AppFont.regular(12)

@@ -44,7 +44,7 @@ AbstractButton {
                     Behavior on zoom { NumberAnimation { duration: 320; easing.type: Easing.OutCubic } }
                 }
             }
-            Text {
+            AppText {
                 font: AppFont.bold(15)
                 color: Theme.foreground
                 textFormat: Text.PlainText
@@ -53,7 +53,7 @@ AbstractButton {
                 elide: Text.ElideRight
                 text: card.record.title
             }
-            Text {
+            AppText {
                 font: AppFont.regular(12)
                 textFormat: Text.PlainText
                 visible: card.hasDescription

@@ -40,7 +40,7 @@ AbstractButton {
             anchors.rightMargin: 14
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
-            Text {
+            AppText {
                 font: AppFont.bold(15)
                 textFormat: Text.PlainText
                 width: parent.width
@@ -48,7 +48,7 @@ AbstractButton {
                 color: "white"
                 text: row.record.title
             }
-            Text {
+            AppText {
                 font: AppFont.regular(12)
                 textFormat: Text.PlainText
                 width: parent.width
@@ -69,7 +69,7 @@ AbstractButton {
             height: countText.implicitHeight + 8
             radius: height / 2
             color: Qt.rgba(1, 1, 1, 0.1)
-            Text {
+            AppText {
                 id: countText
                 font: AppFont.bold(12)
                 textFormat: Text.PlainText

@@ -59,7 +59,7 @@ AbstractButton {
                     radius: 22
                 }
             }
-            Text {
+            AppText {
                 font: AppFont.bold(14)
                 textFormat: Text.PlainText
                 width: parent.width
@@ -70,7 +70,7 @@ AbstractButton {
                 color: "white"
                 text: poster.record.title
             }
-            Text {
+            AppText {
                 font: AppFont.regular(12)
                 textFormat: Text.PlainText
                 width: parent.width
@@ -89,7 +89,7 @@ AbstractButton {
                     height: sizeText.implicitHeight + 4
                     radius: 6
                     color: Qt.rgba(0, 0, 0, 0.45)
-                    Text {
+                    AppText {
                         id: sizeText
                         font: AppFont.bold(11)
                         textFormat: Text.PlainText
@@ -110,7 +110,7 @@ AbstractButton {
             height: rankText.implicitHeight + 4
             radius: 8
             color: Qt.rgba(0, 0, 0, 0.5)
-            Text {
+            AppText {
                 id: rankText
                 font: AppFont.bold(12)
                 textFormat: Text.PlainText

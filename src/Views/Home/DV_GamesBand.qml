@@ -49,13 +49,14 @@ Rectangle {
                     size: 20
                     color: band.accent
                 }
-                Text {
+                AppText {
                     id: titleText
                     font: AppFont.bold(26)
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
                     color: "white"
                     text: "بازی‌ها"
+                    Accessible.role: Accessible.Heading
                 }
             }
             AbstractButton {
@@ -67,7 +68,7 @@ Rectangle {
                 implicitWidth: allText.implicitWidth
                 implicitHeight: allText.implicitHeight
                 background: null
-                Text {
+                AppText {
                     id: allText
                     font: AppFont.bold(13)
                     textFormat: Text.PlainText
@@ -83,11 +84,12 @@ Rectangle {
             visible: band.posterCount > 0
             width: parent.width
             spacing: 14
-            Text {
+            AppText {
                 font: AppFont.bold(18)
                 textFormat: Text.PlainText
                 color: "white"
                 text: "پرطرفدار‌ترین این هفته"
+                Accessible.role: Accessible.Heading
             }
             Grid {
                 id: posterGrid
@@ -112,11 +114,12 @@ Rectangle {
             visible: band.chart ? band.chart.count > 0 : false
             width: parent.width
             spacing: 4
-            Text {
+            AppText {
                 font: AppFont.bold(18)
                 textFormat: Text.PlainText
                 color: "white"
                 text: "پردانلود‌ترین بازی‌ها"
+                Accessible.role: Accessible.Heading
             }
             DV_ChartGrid {
                 width: parent.width
@@ -132,11 +135,12 @@ Rectangle {
             visible: band.collections ? band.collections.count > 0 : false
             width: parent.width
             spacing: 14
-            Text {
+            AppText {
                 font: AppFont.bold(18)
                 textFormat: Text.PlainText
                 color: "white"
                 text: "مجموعه‌های بازی"
+                Accessible.role: Accessible.Heading
             }
             DV_FillGrid {
                 width: parent.width

@@ -12,7 +12,7 @@ AbstractButton {
     objectName: "getButton"
     implicitWidth: label.implicitWidth + 32
     implicitHeight: label.implicitHeight + 12
-    Text {
+    AppText {
         id: label
         font: AppFont.bold(12)
         textFormat: Text.PlainText

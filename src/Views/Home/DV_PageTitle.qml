@@ -7,7 +7,7 @@ Item {
 
     implicitHeight: heading.implicitHeight
 
-    Text {
+    AppText {
         id: heading
         font: AppFont.bold(34)
         Accessible.role: Accessible.Heading
@@ -17,7 +17,7 @@ Item {
         anchors.left: parent.left
         text: "ویترین"
     }
-    Text {
+    AppText {
         font: AppFont.bold(13)
         textFormat: Text.PlainText
         anchors.right: parent.right

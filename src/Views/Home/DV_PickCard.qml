@@ -70,7 +70,7 @@ AbstractButton {
                     size: 11
                     color: Theme.primary
                 }
-                Text {
+                AppText {
                     font: AppFont.bold(12)
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter
@@ -92,7 +92,7 @@ AbstractButton {
                     anchors.verticalCenter: parent.verticalCenter
                     width: parent.width - 76 - 16
                     spacing: 4
-                    Text {
+                    AppText {
                         font: AppFont.bold(20)
                         color: Theme.foreground
                         textFormat: Text.PlainText
@@ -102,7 +102,7 @@ AbstractButton {
                         elide: Text.ElideRight
                         text: card.record.title
                     }
-                    Text {
+                    AppText {
                         font: AppFont.regular(13)
                         textFormat: Text.PlainText
                         width: parent.width
@@ -128,7 +128,7 @@ AbstractButton {
                 anchors.left: parent.left
                 anchors.bottom: parent.bottom
                 spacing: 2
-                Text {
+                AppText {
                     font: AppFont.regular(12)
                     textFormat: Text.PlainText
                     visible: card.hasVersion
@@ -136,7 +136,7 @@ AbstractButton {
                     color: Theme.mutedForeground
                     text: card.hasVersion ? DiscoverLayout.persianDigits(card.record.version) : ""
                 }
-                Text {
+                AppText {
                     font: AppFont.bold(12)
                     color: Theme.foreground
                     textFormat: Text.PlainText
@@ -153,7 +153,7 @@ AbstractButton {
                 anchors.bottom: parent.bottom
                 implicitWidth: getLabel.implicitWidth + 44
                 implicitHeight: getLabel.implicitHeight + 16
-                Text {
+                AppText {
                     id: getLabel
                     font: AppFont.bold(13)
                     textFormat: Text.PlainText

@@ -43,7 +43,7 @@ Item {
                 DV_ArticleMeta {
                     article: reading.lead
                 }
-                Text {
+                AppText {
                     font: AppFont.bold(20)
                     color: Theme.foreground
                     textFormat: Text.PlainText

@@ -43,7 +43,7 @@ AbstractButton {
         DV_ArticleMeta {
             article: row.record
         }
-        Text {
+        AppText {
             font: AppFont.bold(14)
             color: Theme.foreground
             textFormat: Text.PlainText

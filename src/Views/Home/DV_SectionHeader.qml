@@ -13,7 +13,7 @@ Item {
 
     implicitHeight: Math.max(titleText.implicitHeight, link.implicitHeight)
 
-    Text {
+    AppText {
         id: titleText
         font: AppFont.bold(22)
         Accessible.role: Accessible.Heading
@@ -36,7 +36,7 @@ Item {
         anchors.baseline: titleText.baseline
         implicitWidth: linkText.implicitWidth
         implicitHeight: linkText.implicitHeight
-        Text {
+        AppText {
             id: linkText
             font: AppFont.bold(13)
             textFormat: Text.PlainText

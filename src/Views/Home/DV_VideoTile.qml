@@ -61,7 +61,7 @@ AbstractButton {
                     height: badgeText.implicitHeight + 4
                     radius: 6
                     color: Qt.rgba(0, 0, 0, 0.62)
-                    Text {
+                    AppText {
                         id: badgeText
                         font: AppFont.bold(11)
                         textFormat: Text.PlainText
@@ -71,7 +71,7 @@ AbstractButton {
                     }
                 }
             }
-            Text {
+            AppText {
                 font: AppFont.bold(13)
                 color: Theme.foreground
                 textFormat: Text.PlainText

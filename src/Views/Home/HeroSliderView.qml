@@ -105,7 +105,7 @@ Column {
                         anchors.rightMargin: 14
                         anchors.bottom: parent.bottom
                         spacing: 4
-                        Text {
+                        AppText {
                             font: AppFont.bold(20)
                             textFormat: Text.PlainText
                             visible: !!slide.record.title
@@ -115,7 +115,7 @@ Column {
                             color: "white"
                             text: slide.record.title || ""
                         }
-                        Text {
+                        AppText {
                             font: AppFont.regular(12)
                             textFormat: Text.PlainText
                             visible: !!slide.record.text
@@ -138,7 +138,7 @@ Column {
                         color: Qt.rgba(1, 1, 1, 0.18)
                         border.width: 1
                         border.color: Qt.rgba(1, 1, 1, 0.25)
-                        Text {
+                        AppText {
                             id: chipText
                             font: AppFont.bold(12)
                             textFormat: Text.PlainText

@@ -40,12 +40,13 @@ Item {
             width: Math.max(scroller.width - 64, 0)
             spacing: 28
 
-            Text {
+            AppText {
                 font: AppFont.bold(28)
                 color: Theme.foreground
                 textFormat: Text.PlainText
                 topPadding: 8
                 text: home.games ? "بازی‌ها" : "برنامه‌ها"
+                Accessible.role: Accessible.Heading
             }
 
             HeroSliderView {
@@ -58,11 +59,12 @@ Item {
                 width: parent.width
                 spacing: 14
 
-                Text {
+                AppText {
                     font: AppFont.bold(18)
                     color: Theme.foreground
                     textFormat: Text.PlainText
                     text: home.games ? "بازی‌های جدید" : "برنامه‌های جدید"
+                    Accessible.role: Accessible.Heading
                 }
 
                 Grid {
@@ -98,7 +100,7 @@ Item {
                         size: 32
                         color: Theme.mutedForeground
                     }
-                    Text {
+                    AppText {
                         font: AppFont.medium(13)
                         textFormat: Text.PlainText
                         width: parent.width
@@ -149,7 +151,7 @@ Item {
                     size: 14
                     color: Theme.warning
                 }
-                Text {
+                AppText {
                     font: AppFont.regular(12)
                     textFormat: Text.PlainText
                     anchors.verticalCenter: parent.verticalCenter

@@ -75,7 +75,7 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 5
-            Text {
+            AppText {
                 objectName: "cardName"
                 Layout.fillWidth: true
                 text: card.entry.name
@@ -91,7 +91,7 @@ Rectangle {
             RowLayout {
                 visible: card.hasUpdate
                 spacing: 6
-                Text {
+                AppText {
                     text: "نسخه " + card.localVersion
                     textFormat: Text.PlainText
                     font.family: AppFont.regular(11).family
@@ -104,7 +104,7 @@ Rectangle {
                     size: 9
                     color: Theme.primary
                 }
-                Text {
+                AppText {
                     objectName: "cardNewVersion"
                     text: card.entry.remoteVersion || ""
                     textFormat: Text.PlainText
@@ -112,14 +112,14 @@ Rectangle {
                     color: Theme.primary
                 }
             }
-            Text {
+            AppText {
                 visible: card.hasUpdate
                 text: "آپدیت جدید موجود است"
                 textFormat: Text.PlainText
                 font: AppFont.regular(10)
                 color: Theme.mutedForeground
             }
-            Text {
+            AppText {
                 objectName: "cardVersion"
                 visible: !card.hasUpdate
                 text: "نسخه " + (card.localVersion.length > 0 ? card.localVersion : "نامشخص")
@@ -149,7 +149,7 @@ Rectangle {
                         size: 11
                         color: Theme.primary
                     }
-                    Text {
+                    AppText {
                         text: "به‌روزرسانی"
                         textFormat: Text.PlainText
                         font: AppFont.bold(11)
@@ -173,7 +173,7 @@ Rectangle {
                     size: 8
                     color: Theme.mutedForeground
                 }
-                Text {
+                AppText {
                     objectName: "cardSize"
                     text: card.sizeText
                     textFormat: Text.PlainText

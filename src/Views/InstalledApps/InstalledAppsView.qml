@@ -36,7 +36,7 @@ Rectangle {
         implicitHeight: badgeText.implicitHeight + 2
         radius: height / 2
         color: Theme.primary
-        Text {
+        AppText {
             id: badgeText
             anchors.centerIn: parent
             textFormat: Text.PlainText
@@ -76,7 +76,7 @@ Rectangle {
 
                 ColumnLayout {
                     spacing: 2
-                    Text {
+                    AppText {
                         text: "مدیریت برنامه‌ها"
                         textFormat: Text.PlainText
                         font: AppFont.bold(22)
@@ -84,7 +84,7 @@ Rectangle {
                         Accessible.name: text
                         color: Theme.foreground
                     }
-                    Text {
+                    AppText {
                         objectName: "installedSummary"
                         text: installedPage.summary
                         textFormat: Text.PlainText
@@ -143,7 +143,7 @@ Rectangle {
                             size: 13
                             color: Theme.foreground
                         }
-                        Text {
+                        AppText {
                             text: InstalledAppsService.isCheckingUpdates ? "بررسی…" : "بررسی به‌روزرسانی‌ها"
                             textFormat: Text.PlainText
                             font: AppFont.medium(12)
@@ -184,7 +184,7 @@ Rectangle {
                                 size: 13
                                 color: tabButton.tint
                             }
-                            Text {
+                            AppText {
                                 text: tabButton.modelData.label
                                 textFormat: Text.PlainText
                                 font: AppFont.bold(12)
@@ -232,7 +232,7 @@ Rectangle {
                     size: 34
                     color: Theme.mutedForeground
                 }
-                Text {
+                AppText {
                     Layout.alignment: Qt.AlignHCenter
                     text: "هیچ برنامه‌ای پیدا نشد"
                     textFormat: Text.PlainText
@@ -255,14 +255,14 @@ Rectangle {
                     size: 40
                     color: Theme.success
                 }
-                Text {
+                AppText {
                     Layout.alignment: Qt.AlignHCenter
                     text: "همه‌ی برنامه‌ها به‌روز هستند"
                     textFormat: Text.PlainText
                     font: AppFont.bold(15)
                     color: Theme.foreground
                 }
-                Text {
+                AppText {
                     Layout.alignment: Qt.AlignHCenter
                     text: "هیچ به‌روزرسانی در حال حاضر در دسترس نیست."
                     textFormat: Text.PlainText
@@ -278,13 +278,14 @@ Rectangle {
                     Layout.fillWidth: true
                     ColumnLayout {
                         spacing: 2
-                        Text {
+                        AppText {
                             text: "به‌روزرسانی‌های موجود"
+                            Accessible.role: Accessible.Heading
                             textFormat: Text.PlainText
                             font: AppFont.bold(16)
                             color: Theme.foreground
                         }
-                        Text {
+                        AppText {
                             objectName: "updatesCount"
                             text: installedPage.updatesCountText
                             textFormat: Text.PlainText
@@ -311,7 +312,7 @@ Rectangle {
                                 size: 13
                                 color: "white"
                             }
-                            Text {
+                            AppText {
                                 text: "به‌روزرسانی همه"
                                 textFormat: Text.PlainText
                                 font: AppFont.medium(12)
@@ -360,8 +361,9 @@ Rectangle {
                 spacing: 12
                 RowLayout {
                     Layout.fillWidth: true
-                    Text {
+                    AppText {
                         text: "نصب‌شده‌ها"
+                        Accessible.role: Accessible.Heading
                         textFormat: Text.PlainText
                         font: AppFont.bold(16)
                         color: Theme.foreground
@@ -369,7 +371,7 @@ Rectangle {
                     Item {
                         Layout.fillWidth: true
                     }
-                    Text {
+                    AppText {
                         objectName: "installedCount"
                         text: installedPage.installedCountText
                         textFormat: Text.PlainText
@@ -410,7 +412,7 @@ Rectangle {
                     size: 28
                     color: Theme.mutedForeground
                 }
-                Text {
+                AppText {
                     Layout.alignment: Qt.AlignHCenter
                     text: "هیچ برنامه‌ای پیدا نشد"
                     textFormat: Text.PlainText

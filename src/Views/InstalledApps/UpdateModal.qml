@@ -73,13 +73,14 @@ Item {
                 iconPath: modal.update.iconPath || ""
                 outlineColor: Theme.borderHover
             }
-            Text {
+            AppText {
                 id: sheetTitle
                 objectName: "sheetTitle"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 text: "نسخه " + (modal.update.remoteVersion || "") + " منتشر شد!"
+                Accessible.role: Accessible.Heading
                 textFormat: Text.PlainText
                 font: AppFont.bold(15)
                 color: Theme.foreground
@@ -87,7 +88,7 @@ Item {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 6
-                Text {
+                AppText {
                     objectName: "sheetName"
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
@@ -97,7 +98,7 @@ Item {
                     font: AppFont.medium(13)
                     color: Theme.foreground
                 }
-                Text {
+                AppText {
                     id: sheetStatus
                     objectName: "sheetStatus"
                     Layout.fillWidth: true
@@ -119,7 +120,7 @@ Item {
                         size: 10
                         color: Theme.mutedForeground
                     }
-                    Text {
+                    AppText {
                         id: sheetSize
                         objectName: "sheetSize"
                         text: "حجم دانلود: " + modal.sizeText
@@ -142,7 +143,7 @@ Item {
                     topPadding: 10
                     bottomPadding: 10
                     onClicked: modal.dismiss()
-                    contentItem: Text {
+                    contentItem: AppText {
                         text: "بستن"
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignHCenter

@@ -90,7 +90,7 @@ Rectangle {
                         size: 15
                         color: Theme.foreground
                     }
-                    Text {
+                    AppText {
                         text: "عضویت / ورود به حساب"
                         textFormat: Text.PlainText
                         font: AppFont.medium(12)
@@ -106,15 +106,16 @@ Rectangle {
                         implicitHeight: 28
                         radius: 14
                         color: Theme.primarySoft
-                        Text {
+                        AppText {
                             anchors.centerIn: parent
                             text: panel.signedIn ? panel.user.display_name.charAt(0) : ""
+                            Accessible.ignored: true
                             textFormat: Text.PlainText
                             font: AppFont.bold(11)
                             color: Theme.primary
                         }
                     }
-                    Text {
+                    AppText {
                         objectName: "userName"
                         Layout.fillWidth: true
                         elide: Text.ElideRight
@@ -206,9 +207,10 @@ Rectangle {
                     size: 11
                     color: Theme.mutedForeground
                 }
-                Text {
+                AppText {
                     objectName: "panelHeading"
                     text: panelState.heading
+                    Accessible.role: Accessible.Heading
                     textFormat: Text.PlainText
                     font: AppFont.bold(13)
                     color: Theme.foreground
@@ -224,7 +226,7 @@ Rectangle {
                 implicitHeight: badgeLabel.implicitHeight + 6
                 radius: height / 2
                 color: Theme.danger
-                Text {
+                AppText {
                     id: badgeLabel
                     anchors.centerIn: parent
                     text: panelState.badge
@@ -276,7 +278,7 @@ Rectangle {
                             panelState.requestUpdate(updateRow.modelData.id);
                             MenuBarController.closePanel();
                         }
-                        contentItem: Text {
+                        contentItem: AppText {
                             text: "آپدیت"
                             textFormat: Text.PlainText
                             horizontalAlignment: Text.AlignHCenter
@@ -294,7 +296,7 @@ Rectangle {
                     ColumnLayout {
                         Layout.fillWidth: true
                         spacing: 1
-                        Text {
+                        AppText {
                             Layout.fillWidth: true
                             // Mirrored with the panel: the name stands at the leading edge,
                             // whatever script it is written in.
@@ -308,13 +310,13 @@ Rectangle {
                         }
                         RowLayout {
                             spacing: 4
-                            Text {
+                            AppText {
                                 text: "نسخه"
                                 textFormat: Text.PlainText
                                 font: AppFont.regular(9)
                                 color: Theme.mutedForeground
                             }
-                            Text {
+                            AppText {
                                 text: updateRow.modelData.remoteVersion
                                 textFormat: Text.PlainText
                                 font: AppFont.medium(9)
@@ -352,14 +354,14 @@ Rectangle {
                 size: 26
                 color: Theme.success
             }
-            Text {
+            AppText {
                 Layout.alignment: Qt.AlignHCenter
                 text: "همه برنامه‌ها به‌روز هستند"
                 textFormat: Text.PlainText
                 font: AppFont.medium(12)
                 color: Theme.foreground
             }
-            Text {
+            AppText {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
@@ -390,7 +392,7 @@ Rectangle {
                 size: 22
                 color: Theme.mutedForeground
             }
-            Text {
+            AppText {
                 Layout.alignment: Qt.AlignHCenter
                 Layout.maximumWidth: parent.width
                 wrapMode: Text.Wrap
@@ -417,7 +419,7 @@ Rectangle {
                         size: 11
                         color: "white"
                     }
-                    Text {
+                    AppText {
                         text: "جستجو در ریوزیز"
                         textFormat: Text.PlainText
                         font: AppFont.medium(11)
@@ -461,7 +463,7 @@ Rectangle {
                             size: 12
                             color: "white"
                         }
-                        Text {
+                        AppText {
                             text: "بازکردن ریوزیز"
                             textFormat: Text.PlainText
                             font: AppFont.medium(12)

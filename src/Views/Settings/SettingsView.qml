@@ -203,7 +203,7 @@ Flickable {
                     }
                     // The chosen family as text, not the style's read-only field: a screen reader
                     // reads it by its name, after the box's own.
-                    contentItem: Text {
+                    contentItem: AppText {
                         objectName: "fontMenuText"
                         leftPadding: 8
                         rightPadding: 8
@@ -228,7 +228,7 @@ Flickable {
                         highlighted: fontMenu.highlightedIndex === index
                         font: fontMenu.font
                         Accessible.name: fontRow.modelData.displayName
-                        contentItem: Text {
+                        contentItem: AppText {
                             text: fontRow.modelData.displayName
                             textFormat: Text.PlainText
                             font: fontRow.font

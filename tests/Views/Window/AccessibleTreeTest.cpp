@@ -2,13 +2,17 @@
 // top, holds no shown control that can take the focus or be pressed without a name, and none
 // whose role is not a control's; every dialog is named; no two items of one list have the same
 // name; radio buttons stand in a named group with one of them checked, and the settings' choices
-// are such groups. A failure names the screen and the item's path.
+// are such groups; and every text a sighted user reads there is read by the screen reader too. A
+// failure names the screen and the item's path.
 
 #include "DrivenApp.h"
 #include "Platform/StatusItem.h"
 #include "Platform/UserDefaults.h"
 #include "StandInSignIn.h"
+#include "Views/Apps/AppDetailPage.h"
+#include "Views/Apps/CompatibilityPresentation.h"
 #include "Views/Auth/SignInCard.h"
+#include "Views/Components/ScreenReader.h"
 #include "Views/Components/SettingsWarning.h"
 #include "Views/Search/SpotlightLayout.h"
 #include "Views/UpdateSheetModel.h"
@@ -20,6 +24,7 @@
 #include <QJsonObject>
 #include <QPointer>
 #include <QStringList>
+#include <QtQml/qqml.h>
 
 namespace {
 
@@ -125,6 +130,23 @@ QList<QPointer<QQuickItem>> coveredPages;
 // Every shown node met by the walk, by role and name, and the items they stand for.
 QList<std::pair<QAccessible::Role, QString>> readNodes;
 QList<QPointer<QQuickItem>> readItems;
+// Words as a reader says them: letters and digits, every other mark (a bullet, a full stop, a
+// comma) taken as a space between them.
+QString spokenWords(const QString &text) {
+    QString out = text;
+    for (QChar &c : out)
+        if (!c.isLetterOrNumber())
+            c = u' ';
+    return out.simplified();
+}
+
+// What each shown node of an item says (its name and description), with its role.
+struct ReadNode {
+    QPointer<QQuickItem> item;
+    QAccessible::Role role;
+    QString words;
+};
+QList<ReadNode> readWords;
 
 // Walks the shown part of the tree; every fault is one line with the item's path.
 void walk(QAccessibleInterface *node, const QString &path, QStringList &faults, int &controls,
@@ -145,6 +167,9 @@ void walk(QAccessibleInterface *node, const QString &path, QStringList &faults, 
         faults.append(QStringLiteral("markup in a name: ") + here);
     if (auto *item = qobject_cast<QQuickItem *>(node->object())) {
         readItems.append(item);
+        readWords.append(
+            {item, role,
+             spokenWords(node->text(QAccessible::Name) + u' ' + node->text(QAccessible::Description))});
         for (const QPointer<QQuickItem> &page : std::as_const(coveredPages))
             if (page && (page == item || page->isAncestorOf(item))) {
                 faults.append(QStringLiteral("read under the page on top: ") + here);
@@ -167,6 +192,69 @@ void walk(QAccessibleInterface *node, const QString &path, QStringList &faults, 
         walk(node->child(i), here, faults, controls, depth + 1);
 }
 
+// The words a text item shows: a text's or a label's own, a service text's without its markup;
+// none for any other item.
+QString shownWords(const QQuickItem *item) {
+    if (item->inherits("QQuickText"))
+        return spokenWords(item->property("text").toString());
+    if (item->inherits("HTMLTextView"))
+        return spokenWords(item->property("plainText").toString());
+    return {};
+}
+
+// Whether a screen reader reads the words a text item shows. They are read when a node of the tree
+// says them (in its name or its description) and that node stands for the text itself, for an
+// item around it (a label inside a control or a row that the control's name carries, a verdict's
+// title inside its box read whole), or for a control beside it (a field's placeholder laid over
+// the field that it names).
+bool readAloud(const QQuickItem *text, const QString &words) {
+    return std::any_of(readWords.cbegin(), readWords.cend(), [&](const ReadNode &node) {
+        if (!node.item || !node.words.contains(words))
+            return false;
+        return node.item == text || node.item->isAncestorOf(text) ||
+               (isControlRole(node.role) && node.item->parentItem() == text->parentItem());
+    });
+}
+
+// The texts a sighted user reads under `at` that the walk did not read, one fault each. A text is
+// seen when it and every item around it are visible and not transparent, and nothing covers it
+// from the reader on purpose (a page under the page on top, what a card or a sheet hides behind
+// its backdrop); a text without a letter or a digit (a bullet, a separator) is decoration.
+void checkTextsRead(QQuickItem *at, const QString &screen, QStringList &faults) {
+    if (!at || !at->isVisible() || qFuzzyIsNull(at->opacity()))
+        return;
+    for (const QPointer<QQuickItem> &page : std::as_const(coveredPages))
+        if (page == at)
+            return;
+    if (auto *reader = qobject_cast<ScreenReader *>(qmlAttachedPropertiesObject<ScreenReader>(at, false));
+        reader && reader->hidden())
+        return;
+    if (const QString words = shownWords(at); !words.isEmpty() && !readAloud(at, words)) {
+        QString path;
+        for (const QQuickItem *up = at; up; up = up->parentItem())
+            if (!up->objectName().isEmpty()) {
+                path = up->objectName();
+                break;
+            }
+        faults.append(QStringLiteral("text not read: \"%1\" (%2, in %3) on %4")
+                          .arg(words, QString::fromLatin1(at->metaObject()->className()), path, screen));
+    }
+    for (QQuickItem *child : at->childItems())
+        checkTextsRead(child, screen, faults);
+}
+
+// The faults of one window as a screen reader reads it: its controls and dialogs, then its texts.
+QStringList readingFaults(QQuickWindow *window, const QString &screen, int &controls) {
+    QStringList faults;
+    choiceGroups = 0;
+    readNodes.clear();
+    readItems.clear();
+    readWords.clear();
+    walk(QAccessible::queryAccessibleInterface(window), screen, faults, controls);
+    checkTextsRead(window->contentItem(), screen, faults);
+    return faults;
+}
+
 class AccessibleTree : public DrivenApp {
 protected:
     bool offersClientUpdate() const override { return withUpdateSheet; }
@@ -176,12 +264,8 @@ protected:
         // The controls take their roles and names when a screen reader is there.
         QAccessible::setActive(true);
         EXPECT_TRUE(nextFrame(window));
-        QStringList faults;
         int controls = 0;
-        choiceGroups = 0;
-        readNodes.clear();
-        readItems.clear();
-        walk(QAccessible::queryAccessibleInterface(window), QString::fromLatin1(screen), faults, controls);
+        const QStringList faults = readingFaults(window, QString::fromLatin1(screen), controls);
         if (controlCount)
             *controlCount = controls;
         return faults;
@@ -256,9 +340,14 @@ TEST_F(AccessibleTree, EveryMainScreenNamesItsControls) {
              click("otherVersionsButton");
              return wait("versionsPanel") && wait("versionDownloadButton");
          }},
-        {"installed apps",
+        {"installed apps, none found",
          [&](AccessibleTree &) {
              app->appState().clearNavigation();
+             select("installed");
+             return wait("installedSummary") && wait("installedEmptyState");
+         }},
+        {"installed apps",
+         [&](AccessibleTree &) {
              const QString id = scanOneInstalledApp();
              installedId = id;
              select("installed");
@@ -408,8 +497,7 @@ TEST_F(AccessibleTree, EveryMainScreenNamesItsControls) {
     QAccessible::setActive(true);
     ASSERT_TRUE(nextFrame(popover->window()));
     int controls = 0;
-    walk(QAccessible::queryAccessibleInterface(popover->window()), QStringLiteral("tray panel"), faults,
-         controls);
+    faults += readingFaults(popover->window(), QStringLiteral("tray panel"), controls);
     EXPECT_GT(controls, 0) << "no control found on the tray panel";
     total += controls;
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " faults among " << total << " controls:\n"
@@ -749,6 +837,97 @@ TEST_F(AccessibleTree, EveryDialogIsNamedByItsTitleAndDescribedByItsMessage) {
         return focused() && focused()->objectName() == QLatin1String("installButton");
     })) << "focus on "
         << (focused() ? focused()->objectName().toStdString() : "none");
+}
+
+// An item page is read as a sighted user reads it, on a Mac whose system is older than one item
+// needs and whose memory is less than another asks for: each verdict is announced whole, its
+// title then its sentence, the hard one and the soft one alike; the requirement rows, the
+// description and this machine's card are read; and a version expanded in the versions modal
+// reads its own requirement rows.
+TEST_F(AccessibleTree, AnItemIsReadWithItsVerdictsAndAVersionsRequirements) {
+    using namespace CompatibilityBanner;
+    const SystemProfile mac{OSVersion{14, 5, 0}, false, 8, QStringLiteral("x86_64")};
+    const auto openOn = [&](const char *slug) {
+        app->appState().clearNavigation();
+        app->appState().navigateToSoftware(QString::fromLatin1(slug));
+        QQuickItem *view = nullptr;
+        if (!settleUntil([&] {
+                view = itemIn(item(QStringLiteral("layer0")), QStringLiteral("appDetailView"));
+                return view && view->property("slug").toString() == QLatin1String(slug) &&
+                       itemIn(view, QStringLiteral("descriptionText"));
+            }))
+            return false;
+        const auto pages = view->findChildren<AppDetailPage *>(QString(), Qt::FindDirectChildrenOnly);
+        for (AppDetailPage *page : pages)
+            page->setSystemProfile(mac);
+        return !pages.isEmpty();
+    };
+    const auto read = [&](QAccessible::Role role, const QString &name) {
+        return std::any_of(readWords.cbegin(), readWords.cend(), [&](const ReadNode &node) {
+            return node.role == role && node.words == spokenWords(name);
+        });
+    };
+    // Reads the window until `role` and `name` are read; the faults of the last reading.
+    QStringList faults;
+    const auto readsAfterAWhile = [&](const char *screen, QAccessible::Role role, const QString &name) {
+        const bool found = settleUntil([&] {
+            faults = faultsOf(screen);
+            return read(role, name);
+        });
+        EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+        return found;
+    };
+
+    ASSERT_TRUE(openOn("termi-kit"));
+    const QString hard = spoken(style(CompatibilityVerdict::osTooOld(QStringLiteral("15.0")), mac));
+    EXPECT_TRUE(readsAfterAWhile("an item too new for this Mac", QAccessible::AlertMessage, hard))
+        << hard.toStdString();
+    for (const char *text : {"اطلاعات دستگاه شما", "نیازمندی‌ها"})
+        EXPECT_TRUE(read(QAccessible::Heading, QString::fromUtf8(text))) << text;
+    for (const char *text : {"پردازنده", "Universal", "حافظه رم", "تست شده روی"})
+        EXPECT_TRUE(read(QAccessible::StaticText, QString::fromUtf8(text))) << text;
+    // The description read as its words, without its markup.
+    const QString description = item(QStringLiteral("descriptionText"))->property("plainText").toString();
+    ASSERT_FALSE(description.isEmpty());
+    EXPECT_TRUE(read(QAccessible::StaticText, description)) << description.toStdString();
+
+    ASSERT_TRUE(openOn("frame-cut"));
+    const QString soft = spoken(style(CompatibilityVerdict::lowRam(32, 8), mac));
+    EXPECT_TRUE(readsAfterAWhile("an item asking for more memory", QAccessible::AlertMessage, soft))
+        << soft.toStdString();
+
+    // A version's details, expanded: its requirement rows are read in it.
+    ASSERT_TRUE(waitForItem(QStringLiteral("otherVersionsButton")));
+    click("otherVersionsButton");
+    ASSERT_TRUE(waitForItem(QStringLiteral("versionsPanel")) && waitForItem(QStringLiteral("expandButton")));
+    click("expandButton");
+    QQuickItem *requirements = nullptr;
+    ASSERT_TRUE(settleUntil([&] {
+        QQuickItem *details = item(QStringLiteral("versionDetails"));
+        requirements = item(QStringLiteral("versionRequirements"));
+        return details && requirements && details->property("presence").toDouble() == 1;
+    }));
+    // Each text the details show is read inside them: by a node of its own, or by the verdict's
+    // banner around it, whole.
+    QList<std::pair<QQuickItem *, QString>> texts;
+    const std::function<void(QQuickItem *)> collect = [&](QQuickItem *at) {
+        if (!at->isVisible())
+            return;
+        if (const QString words = shownWords(at); !words.isEmpty())
+            texts.append({at, words});
+        for (QQuickItem *child : at->childItems())
+            collect(child);
+    };
+    collect(requirements);
+    ASSERT_FALSE(texts.isEmpty());
+    faults = faultsOf("a version's details");
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    for (const auto &shown : std::as_const(texts))
+        EXPECT_TRUE(std::any_of(readWords.cbegin(), readWords.cend(), [&](const ReadNode &node) {
+            return node.item && node.words.contains(shown.second) &&
+                   (node.item == shown.first ||
+                    (requirements->isAncestorOf(node.item) && node.item->isAncestorOf(shown.first)));
+        })) << shown.second.toStdString();
 }
 
 // Each recent search's remove button is read with the search it removes, and a click on it
