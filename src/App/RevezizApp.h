@@ -52,6 +52,16 @@ public:
     // Qt's own translations into Persian and the Persian locale as the process's default.
     static void installPersianTranslations(QGuiApplication &app);
 
+    // An exit() while the application runs: the display server went away under it (Qt's X11
+    // plugin then calls exit(1)), or a fallback gave up waiting for a quit. Worker threads (the
+    // picture cache's decoding, the network and transfer threads, the list writer, the thread
+    // pools, Qt's own) still run, and the static objects they use would be destroyed under
+    // them. Runs the end of a quit on the main thread instead (aboutToQuit: the download list
+    // is written) and ends the process with `status` before any exit handler or static
+    // destructor runs. Does nothing once the application object is gone (main() returned).
+    // Called by the executables' own exit(), which every exit() of the process reaches first.
+    static void endBeforeExit(int status);
+
     // Makes this process the one running instance. Absent when it is, so the application
     // starts; otherwise the exit code of this launch: 0 when the running instance was asked
     // to show itself, 1 when it could not be reached (said on the error output, and in a
@@ -82,6 +92,9 @@ public:
 
     // Posted when the window closes on a desktop without a tray while downloads run.
     static NotificationRequest downloadsGoOnNotification();
+    // Posted once after such a close while a download waits for its list to be saved, which
+    // the settings folder `folder` does not take.
+    static NotificationRequest downloadsWaitForTheListNotification(const QString &folder);
 
 private:
     void setEnvironment();
@@ -98,6 +111,9 @@ private:
     // Ends the process kept without its window once nothing keeps it, after the notification
     // service has what was posted.
     void endIfKeptForNothing();
+    // Kept without its window with the window closed, the process says once that a download
+    // waits for its list to be saved.
+    void tellOfDownloadsWaitingForTheList();
     // The longest the end waits for the notification service to answer.
     static constexpr int notificationWaitMs = 3000;
 
@@ -121,6 +137,8 @@ private:
     bool m_keptWithoutWindow = false;
     // The end waits for the notification service.
     bool m_endAwaitsNotifications = false;
+    // Said since the window was closed: a download waits for its list.
+    bool m_toldOfTheListWait = false;
 };
 
 // Registers the C++ types of the QML module "Reveziz" and makes the module importable

@@ -1,3 +1,4 @@
+#include "App/ProcessExit.h"
 #include "App/RevezizApp.h"
 #include "Platform/DesktopPortal.h"
 #include "Platform/FontConfiguration.h"

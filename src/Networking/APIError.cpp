@@ -1,5 +1,55 @@
 #include "Networking/APIError.h"
 
+namespace {
+// What went wrong on the way to the service, in Persian; the transport's own (English) text only
+// for an error it alone knows.
+QString transportText(QNetworkReply::NetworkError code, const QString &detail) {
+    switch (code) {
+    case QNetworkReply::TimeoutError:
+        return QStringLiteral("سرور در زمان مقرر پاسخ نداد.");
+    case QNetworkReply::ConnectionRefusedError:
+        return QStringLiteral("سرور اتصال را نپذیرفت.");
+    case QNetworkReply::RemoteHostClosedError:
+        return QStringLiteral("سرور اتصال را پیش از پاسخ بست.");
+    case QNetworkReply::HostNotFoundError:
+        return QStringLiteral("نشانی سرور پیدا نشد؛ اتصال اینترنت را بررسی کنید.");
+    case QNetworkReply::OperationCanceledError:
+        return QStringLiteral("درخواست لغو شد.");
+    case QNetworkReply::SslHandshakeFailedError:
+        return QStringLiteral("برقراری اتصال امن با سرور ممکن نشد.");
+    case QNetworkReply::TemporaryNetworkFailureError:
+    case QNetworkReply::NetworkSessionFailedError:
+    case QNetworkReply::UnknownNetworkError:
+        return QStringLiteral("شبکه در دسترس نیست؛ اتصال اینترنت را بررسی کنید.");
+    case QNetworkReply::BackgroundRequestNotAllowedError:
+        return QStringLiteral("استفاده از شبکه مجاز نیست.");
+    case QNetworkReply::TooManyRedirectsError:
+        return QStringLiteral(
+            "سرور درخواست را بیش از حد به نشانی‌های دیگر فرستاد.");
+    case QNetworkReply::InsecureRedirectError:
+        return QStringLiteral("سرور درخواست را به نشانی دیگری فرستاد؛ برای امنیت دنبال نشد.");
+    case QNetworkReply::ProxyConnectionRefusedError:
+    case QNetworkReply::ProxyConnectionClosedError:
+    case QNetworkReply::ProxyNotFoundError:
+    case QNetworkReply::ProxyTimeoutError:
+    case QNetworkReply::UnknownProxyError:
+        return QStringLiteral("اتصال از راه پراکسی ممکن نشد.");
+    case QNetworkReply::ProxyAuthenticationRequiredError:
+        return QStringLiteral("پراکسی احراز هویت می‌خواهد.");
+    case QNetworkReply::ProtocolFailure:
+        return QStringLiteral("پاسخ سرور ناقص رسید.");
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        return QStringLiteral("نشانی سرور پشتیبانی نمی‌شود.");
+    default:
+        return detail.isEmpty()
+                   ? QStringLiteral("خطای ناشناخته‌ای در شبکه رخ داد.")
+                   : QStringLiteral("خطای ناشناخته‌ای در شبکه رخ داد (") + detail +
+                         QStringLiteral(").");
+    }
+}
+} // namespace
+
 APIError::APIError(Kind kind)
     : m_kind(kind) {}
 
@@ -92,7 +142,7 @@ bool APIError::isCancelled() const {
 QString APIError::errorDescription() const {
     switch (m_kind) {
     case Kind::Transport:
-        return QStringLiteral("ارتباط با سرور ممکن نشد: ") + m_detail;
+        return QStringLiteral("ارتباط با سرور ممکن نشد: ") + transportText(m_transportCode, m_detail);
     case Kind::Forbidden:
         return m_message.value_or(
             QStringLiteral("دسترسی به این بخش امکان‌پذیر نیست."));

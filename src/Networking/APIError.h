@@ -30,7 +30,8 @@ public:
 
     using FieldErrors = QMap<QString, QStringList>;
 
-    // A failed transfer: the network error code and the platform's text for it.
+    // A failed transfer: the network error code and the platform's text for it (kept in
+    // detail(); the description says it in Persian).
     static APIError transport(QNetworkReply::NetworkError code, const QString &description);
     static APIError forbidden(std::optional<QString> message);
     static APIError validation(FieldErrors errors, std::optional<QString> message);

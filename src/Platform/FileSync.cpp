@@ -1,6 +1,8 @@
 #include "Platform/FileSync.h"
+#include "Platform/FileErrors.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QMutex>
 #include <QMutexLocker>
@@ -18,8 +20,9 @@
 
 namespace {
 
-QString reason(int code) {
-    return QString::fromLocal8Bit(std::strerror(code));
+// Why flushing `path` failed; `folder`: the path is a folder itself.
+QString reason(int code, const QString &path, bool folder) {
+    return FileErrors::describe(code, folder ? path : QFileInfo(path).absolutePath());
 }
 
 // Opens `path` read-only (a folder too) and flushes it; false with the reason on failure.
@@ -31,7 +34,7 @@ bool flush(const QString &path, int extraFlags, bool dataOnly, QString *error) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         if (error)
-            *error = reason(errno);
+            *error = reason(errno, path, extraFlags & O_DIRECTORY);
         return false;
     }
     int result = 0;
@@ -44,7 +47,7 @@ bool flush(const QString &path, int extraFlags, bool dataOnly, QString *error) {
     if (result == 0 || code == EINVAL || code == ENOTSUP)
         return true;
     if (error)
-        *error = reason(code);
+        *error = reason(code, path, extraFlags & O_DIRECTORY);
     return false;
 }
 

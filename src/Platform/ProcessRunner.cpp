@@ -67,7 +67,10 @@ QCoro::Task<ProcessResult> run(QString program, QStringList arguments) {
     if (failedToStart) {
         ProcessResult failed;
         failed.status = -1;
-        failed.output = raw->errorString();
+        failed.output =
+            QStringLiteral("برنامه‌ی «") + program +
+            QStringLiteral(
+                "» اجرا نشد؛ پیدا نشد یا اجازه‌ی اجرای آن نیست.");
         QObject::disconnect(raw, nullptr, nullptr, nullptr);
         co_return failed;
     }

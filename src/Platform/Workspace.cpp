@@ -1,9 +1,12 @@
 #include "Platform/Workspace.h"
+#include "Platform/FileErrors.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <cerrno>
 
 namespace {
 
@@ -36,9 +39,11 @@ bool Workspace::trashItem(const QString &path, QString *error) {
     if (!data.isEmpty())
         QDir().mkpath(data);
     QFile item(path);
+    errno = 0;
     if (!item.moveToTrash()) {
+        const int code = errno;
         if (error)
-            *error = item.errorString();
+            *error = FileErrors::describe(code ? code : EIO, QFileInfo(path).absolutePath());
         return false;
     }
     // A trash keeps its items in "files" beside "info": ~/.local/share/Trash, or a volume's
@@ -54,7 +59,8 @@ bool Workspace::trashItem(const QString &path, QString *error) {
     if (!inTrash) {
         QDir().rename(landed.absoluteFilePath(), path);
         if (error)
-            *error = QStringLiteral("the item did not reach the Trash");
+            *error =
+                QStringLiteral("«") + QFileInfo(path).fileName() + QStringLiteral("» به سطل زباله نرسید.");
         return false;
     }
     return true;

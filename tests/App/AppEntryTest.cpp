@@ -1,5 +1,6 @@
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
+#include "FailingSettingsDisk.h"
 #include "NotificationServer.h"
 #include "Platform/DesktopSettings.h"
 #include "Platform/StatusItem.h"
@@ -10,6 +11,7 @@
 #include "Utilities/PersianFormatter.h"
 #include "Utilities/Theme.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -20,8 +22,10 @@ namespace {
 struct Entry {
     // `active`: what the application's state reads; none: the GUI application's own.
     // `notifier`: the one the application posts with; none: `notifier` below.
+    // `settingsSync`: how the download list's writes reach the disk; none: the machine's.
+    // `petBuilder`: the pet shown; none: no pet.
     explicit Entry(std::function<bool()> active = {}, Notifier *posting = nullptr,
-                   PetManager::PetBuilder petBuilder = {}) {
+                   FileSync *settingsSync = nullptr, PetManager::PetBuilder petBuilder = {}) {
         RevezizApp::configureApplication(*qGuiApp);
         APIConfig::setBaseURL(QUrl(QStringLiteral("http://127.0.0.1:9")));
         RevezizApp::Options options;
@@ -31,6 +35,8 @@ struct Entry {
         downloads.partialsRoot = testHome() + QStringLiteral("/partials");
         downloads.downloadsFolder = testHome() + QStringLiteral("/Downloads");
         downloads.sweepOrphanPartials = false;
+        downloads.settingsSync = settingsSync;
+        downloads.failedListWriteRetryMs = 50;
         options.state.downloads = std::move(downloads);
         options.state.startInstalledChecks = false;
         options.state.notifier = posting ? posting : &notifier;
@@ -220,7 +226,7 @@ TEST(AppEntry, WithoutATrayThePetKeepsTheProcessWhenTheWindowCloses) {
     };
     for (const Case &c : cases) {
         bool petClosed = true;
-        Entry e({}, nullptr, [&](PetKind, const PetOptions &, PetAgenda &, PetHost) {
+        Entry e({}, nullptr, nullptr, [&](PetKind, const PetOptions &, PetAgenda &, PetHost) {
             return std::make_unique<ShownPetStub>(petClosed);
         });
         e.shell->statusArea = false;
@@ -444,4 +450,48 @@ TEST(AppEntry, WithoutATrayTheLastCompletionReachesTheNotificationServiceBeforeT
                                               QStringLiteral("دانلود کامل شد")}));
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+}
+
+// Without a tray, the window closed while a download waits for its list to be saved (the
+// settings folder takes nothing): a notification says so, once however often the list is tried
+// again, and the download goes on once the list is saved.
+TEST(AppEntry, WithoutATrayADownloadWaitingForItsListIsToldOnce) {
+    FailingSettingsDisk settings;
+    settings.failing = true;
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    Entry e({}, nullptr, &settings);
+    e.shell->statusArea = false;
+    ASSERT_TRUE(e.app->start());
+    QQuickWindow *window = e.app->mainWindow();
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    DownloadService &downloads = *e.app->appState().downloads();
+    const QUrl file = svc.baseUrl().resolved(QStringLiteral("/files/lumina-photo-waits/1/l.dmg"));
+    ASSERT_EQ(downloads.startDirect(luminaPhoto(QStringLiteral("lumina-photo-waits")), file, 1).kind(),
+              DownloadStartResult::Kind::Started);
+    const QUuid id = downloads.tasks().first().id;
+
+    window->close();
+    const auto waitsTold = [&] {
+        return std::count_if(e.notifier.posted.cbegin(), e.notifier.posted.cend(),
+                             [](const NotificationRequest &r) {
+                                 return r.identifier == QStringLiteral("downloads-wait-for-list");
+                             });
+    };
+    ASSERT_TRUE(waitUntil([&] { return waitsTold() == 1; }, 30000));
+    const NotificationRequest told =
+        *std::find_if(e.notifier.posted.cbegin(), e.notifier.posted.cend(), [](const NotificationRequest &r) {
+            return r.identifier == QStringLiteral("downloads-wait-for-list");
+        });
+    EXPECT_TRUE(told.body.contains(QDir::toNativeSeparators(UserDefaults::standard().unwritableFolder())))
+        << told.body.toStdString();
+    EXPECT_TRUE(downloads.item(id)->waitingForList);
+    // The list is tried again and again; nothing more is said.
+    const int failures = settings.failures;
+    ASSERT_TRUE(waitUntil([&] { return settings.failures >= failures + 3; }, 30000));
+    EXPECT_EQ(waitsTold(), 1);
+
+    settings.failing = false;
+    ASSERT_TRUE(waitUntil([&] { return downloads.item(id)->state.isCompleted(); }, 30000));
+    EXPECT_EQ(waitsTold(), 1);
 }

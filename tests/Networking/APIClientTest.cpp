@@ -10,6 +10,8 @@
 #include <QSignalSpy>
 #include <QUrlQuery>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "ClientTestSupport.h"
@@ -350,9 +352,10 @@ TEST_F(ClientTest, TransportFailures) {
     EXPECT_TRUE(refused.errorDescription().startsWith(QStringLiteral("ارتباط با سرور ممکن نشد: ")));
 }
 
-// Redirects are followed within the service's origin only: an answer that sends a call to
-// another host, or to another port of this one, fails as a refused redirect, and the bearer
-// token and cookies never reach the other side, which hears nothing at all.
+// Redirects are followed within the service's origin only: an answer that sends a call (or the
+// sign-in's anti-forgery cookie request, which sets its headers itself) to another host, or to
+// another port of this one, fails as a refused redirect, and the bearer token and cookies never
+// reach the other side, which hears nothing at all.
 TEST_F(ClientTest, RedirectsAreFollowedWithinTheOriginOnly) {
     StandInService otherHost;
     ASSERT_TRUE(otherHost.start(QStringLiteral("127.0.0.2")));
@@ -362,31 +365,45 @@ TEST_F(ClientTest, RedirectsAreFollowedWithinTheOriginOnly) {
     CookieStore::shared().store({QNetworkCookie("reveziz_session", "abc")}, svc.baseUrl());
     const struct {
         const char *name;
+        QString path;
+        std::function<QCoro::Task<void>()> call;
+    } calls[] = {
+        {"a call", QStringLiteral("/old"),
+         [] { return APIClient::shared().sendVoid(get(QStringLiteral("old"))); }},
+        {"the anti-forgery cookie", QStringLiteral("/sanctum/csrf-cookie"),
+         [] { return APIClient::shared().bootstrapCSRF(); }},
+    };
+    const struct {
+        const char *name;
         StandInService *target;
-    } rows[] = {
+    } targets[] = {
         {"to another host", &otherHost},
         {"to another port", &otherPort},
         {"within the origin", &svc},
     };
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.name);
-        const QString path = QStringLiteral("/moved-") + QString::number(&row - rows);
-        ASSERT_TRUE(row.target->script(QStringLiteral("GET ") + path,
-                                       Answer::withStatus(200, R"({"message":"there"})")));
-        Answer moved = Answer::withStatus(302, "");
-        moved.headers = {{QStringLiteral("Location"), row.target->baseUrlString() + path}};
-        ASSERT_TRUE(svc.script(QStringLiteral("GET /old"), moved));
-        if (row.target == &svc) {
-            EXPECT_EQ(runTask(APIClient::shared().send<MessageResponse>(get(QStringLiteral("old")))).message,
-                      QStringLiteral("there"));
-            const RecordedRequest followed = svc.requests(QStringLiteral("GET"), path).value(0);
-            EXPECT_EQ(followed.header(QStringLiteral("Authorization")), QStringLiteral("Bearer tok"));
-            continue;
+    int moves = 0;
+    for (const auto &call : calls) {
+        for (const auto &row : targets) {
+            SCOPED_TRACE(std::string(call.name) + " " + row.name);
+            const QString path = QStringLiteral("/moved-") + QString::number(++moves);
+            ASSERT_TRUE(row.target->script(QStringLiteral("GET ") + path,
+                                           Answer::withStatus(200, R"({"message":"there"})")));
+            Answer moved = Answer::withStatus(302, "");
+            moved.headers = {{QStringLiteral("Location"), row.target->baseUrlString() + path}};
+            ASSERT_TRUE(svc.script(QStringLiteral("GET ") + call.path, moved));
+            if (row.target == &svc) {
+                runTask(call.call());
+                const RecordedRequest followed = svc.requests(QStringLiteral("GET"), path).value(0);
+                EXPECT_EQ(followed.header(QStringLiteral("Cookie")), QStringLiteral("reveziz_session=abc"));
+                if (call.path == QStringLiteral("/old"))
+                    EXPECT_EQ(followed.header(QStringLiteral("Authorization")), QStringLiteral("Bearer tok"));
+                continue;
+            }
+            const APIError refused = failure(call.call());
+            EXPECT_EQ(refused.kind(), APIError::Kind::Transport);
+            EXPECT_EQ(refused.transportCode(), QNetworkReply::InsecureRedirectError);
+            EXPECT_TRUE(row.target->requests().isEmpty());
         }
-        const APIError refused = failure(APIClient::shared().sendRaw(get(QStringLiteral("old"))));
-        EXPECT_EQ(refused.kind(), APIError::Kind::Transport);
-        EXPECT_EQ(refused.transportCode(), QNetworkReply::InsecureRedirectError);
-        EXPECT_TRUE(row.target->requests().isEmpty());
     }
     EXPECT_TRUE(otherHost.requests().isEmpty());
     EXPECT_TRUE(otherPort.requests().isEmpty());

@@ -30,13 +30,49 @@ TEST(APIError, DescriptionsUseTheServerMessageOrTheFixedText) {
         {APIError::unauthenticated(), QStringLiteral("برای ادامه باید وارد حساب کاربری شوید.")},
         {APIError::sessionExpired(), QStringLiteral("نشست شما منقضی شده است. لطفاً دوباره وارد شوید.")},
         {APIError::cancelled(), QStringLiteral("درخواست لغو شد.")},
-        {APIError::transport(QNetworkReply::HostNotFoundError, QStringLiteral("Host not found")),
-         QStringLiteral("ارتباط با سرور ممکن نشد: Host not found")},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(c.error.errorDescription(), c.description);
         EXPECT_EQ(c.error.id(), c.description);
         EXPECT_STREQ(c.error.what(), c.description.toUtf8().constData());
+    }
+}
+
+// A transport failure says in Persian what went wrong on the way to the service; the
+// transport's own English text is kept for the record only, and shown for an error nobody named.
+TEST(APIError, TransportFailuresAreToldInPersian) {
+    const struct {
+        QNetworkReply::NetworkError code;
+        const char *english;
+        QString said;
+    } rows[] = {
+        {QNetworkReply::TimeoutError, "Operation timed out", QStringLiteral("سرور در زمان مقرر پاسخ نداد.")},
+        {QNetworkReply::HostNotFoundError, "Host not found",
+         QStringLiteral("نشانی سرور پیدا نشد؛ اتصال اینترنت را بررسی کنید.")},
+        {QNetworkReply::ConnectionRefusedError, "Connection refused",
+         QStringLiteral("سرور اتصال را نپذیرفت.")},
+        {QNetworkReply::RemoteHostClosedError, "Connection closed",
+         QStringLiteral("سرور اتصال را پیش از پاسخ بست.")},
+        {QNetworkReply::SslHandshakeFailedError, "SSL handshake failed",
+         QStringLiteral("برقراری اتصال امن با سرور ممکن نشد.")},
+        {QNetworkReply::UnknownNetworkError, "Network unreachable",
+         QStringLiteral("شبکه در دسترس نیست؛ اتصال اینترنت را بررسی کنید.")},
+        {QNetworkReply::InsecureRedirectError, "Insecure redirect",
+         QStringLiteral("سرور درخواست را به نشانی دیگری فرستاد؛ برای امنیت دنبال نشد.")},
+        {QNetworkReply::ProxyTimeoutError, "Proxy timed out",
+         QStringLiteral("اتصال از راه پراکسی ممکن نشد.")},
+        {QNetworkReply::ProtocolFailure, "Premature end", QStringLiteral("پاسخ سرور ناقص رسید.")},
+        {QNetworkReply::OperationCanceledError, "Operation canceled", QStringLiteral("درخواست لغو شد.")},
+        {QNetworkReply::UnknownServerError, "",
+         QStringLiteral("خطای ناشناخته‌ای در شبکه رخ داد.")},
+        {QNetworkReply::UnknownServerError, "Something odd",
+         QStringLiteral("خطای ناشناخته‌ای در شبکه رخ داد (Something odd).")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.english);
+        const APIError e = APIError::transport(row.code, QString::fromLatin1(row.english));
+        EXPECT_EQ(e.errorDescription(), QStringLiteral("ارتباط با سرور ممکن نشد: ") + row.said);
+        EXPECT_EQ(e.detail(), QString::fromLatin1(row.english));
     }
 }
 

@@ -52,10 +52,13 @@ public:
 };
 
 struct StateHarness {
-    explicit StateHarness(const QUrl &base = QUrl(QStringLiteral("http://127.0.0.1:9"))) {
+    // `settingsSync`: how the download list's writes reach the disk; none: the machine's.
+    explicit StateHarness(const QUrl &base = QUrl(QStringLiteral("http://127.0.0.1:9")),
+                          FileSync *settingsSync = nullptr) {
         APIConfig::setBaseURL(base);
         AppState::Dependencies deps;
         DownloadService::Dependencies downloads;
+        downloads.settingsSync = settingsSync;
         downloads.partialsRoot = testHome() + QStringLiteral("/partials");
         downloads.downloadsFolder = testHome() + QStringLiteral("/Downloads");
         downloads.sweepOrphanPartials = false;
@@ -90,8 +93,9 @@ struct StateHarness {
 // Everything a view reaches through the module's singletons, published for the views of this
 // test, over the app-wide state above. Views created while it lives see these objects.
 struct ViewHarness : StateHarness {
-    explicit ViewHarness(const QUrl &base = QUrl(QStringLiteral("http://127.0.0.1:9")))
-        : StateHarness(base)
+    explicit ViewHarness(const QUrl &base = QUrl(QStringLiteral("http://127.0.0.1:9")),
+                         FileSync *settingsSync = nullptr)
+        : StateHarness(base, settingsSync)
         , dataStore(APIClient::shared())
         , appDelegate(shell)
         , appearance(&desktop) {

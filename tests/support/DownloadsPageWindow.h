@@ -22,10 +22,12 @@ struct DownloadsPageWindow {
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> window;
     DownloadsPage *page = nullptr;
+    // How the download list's writes reach the disk, set before open(); none: the machine's.
+    FileSync *settingsSync = nullptr;
 
     // `beside` is more QML placed in the window after the page (a sheet, say).
     void open(const StandInService &svc, const QString &beside = {}) {
-        objects = std::make_unique<ViewHarness>(svc.baseUrl());
+        objects = std::make_unique<ViewHarness>(svc.baseUrl(), settingsSync);
         RevezizApp::configureApplication(*qGuiApp);
         engine = std::make_unique<QQmlEngine>();
         registerRevezizQmlModule(*engine);

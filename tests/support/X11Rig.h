@@ -270,6 +270,13 @@ public:
                tool.exitCode() == 0;
     }
 
+    // Ends the X server under its clients, as a display server that quits first or a script
+    // ending it does (the test's own connection goes first).
+    void endServer() {
+        x.reset();
+        stop(m_server);
+    }
+
     QString missing;
     QString display;
     std::shared_ptr<X11Connection> x; // the test's own connection

@@ -2,6 +2,7 @@
 
 #include "Services/Downloads/DownloadFiles.h"
 
+#include "Platform/FileErrors.h"
 #include "Platform/FileSync.h"
 #include "Platform/Workspace.h"
 #include "Services/Downloads/DownloadPersistence.h"
@@ -72,10 +73,7 @@ QString DownloadFiles::copyingPath(const QString &target, const QUuid &id) {
 }
 
 QString DownloadFiles::writeFailure(const QString &folder, int code) {
-    if (code == ENOSPC)
-        return QStringLiteral("فضای دیسک پوشه‌ی «") + QDir::toNativeSeparators(folder) +
-               QStringLiteral("» پر است.");
-    return QString::fromLocal8Bit(std::strerror(code));
+    return FileErrors::describe(code, folder);
 }
 
 QString DownloadFiles::safeFileName(const QString &wanted) {
@@ -195,7 +193,10 @@ void DownloadFilingCopy::run(FileSync &disk) {
 
     const int in = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
-        failed(DownloadFiles::writeFailure(folder, errno));
+        const int code = errno;
+        failed(code == ENOENT
+                   ? QStringLiteral("فایل دانلود شده پیدا نشد.")
+                   : DownloadFiles::writeFailure(QFileInfo(filing.partialPath).absolutePath(), code));
         return;
     }
     ::unlink(through.constData()); // left by a copy the process died in

@@ -20,9 +20,8 @@ QString safeFileName(const QString &wanted);
 // file system than its partial file: a hidden name of the item's own in the target's folder.
 QString copyingPath(const QString &target, const QUuid &id);
 
-// Why bytes could not be written into a file in `folder`, for the user: a full disk says so and
-// names the folder, the one thing the user can change; any other reason is the system's own text
-// for the errno value `code`.
+// Why bytes could not be written into a file in `folder`, for the user: a Persian sentence for
+// the errno value `code` that names the folder (FileErrors::describe).
 QString writeFailure(const QString &folder, int code);
 
 // The name used when nothing better is known.

@@ -78,6 +78,9 @@ struct DownloadItem {
     std::optional<QString> suggestedFilename;
     std::optional<QDateTime> nextRetryAt;
     bool waitingForNetwork = false;
+    // Its answer came, and its bytes wait until the list naming it is on the disk, which the
+    // settings folder does not take now (not stored).
+    bool waitingForList = false;
     bool needsLogin = false;
     bool fileMissing = false;
 

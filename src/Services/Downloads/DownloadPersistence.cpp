@@ -465,6 +465,14 @@ void DownloadService::listLanded(quint64 generation, qint64 tookMs, bool stored)
     // Whoever watches the settings hears of the list as of any other value.
     emit defaults().changed(m_deps.persistenceKey);
     if (!stored) {
+        // A download whose answer came waits for the list with its bytes: its row says so.
+        for (const QUuid &id : std::as_const(m_heldForList)) {
+            Item *held = find(id);
+            if (held && held->state.isDownloading() && !held->waitingForList) {
+                held->waitingForList = true;
+                changed(id);
+            }
+        }
         // Nothing that waits for the disk goes on: files are not filed, nor items completed,
         // under a list the disk does not hold. They wait for the next list that lands; without
         // another change, the list is handed over again after a while.

@@ -317,6 +317,8 @@ private:
     QHash<QUuid, int> m_restartsFromZero;
     QTimer *m_stallTimer = nullptr;
     QHash<QUuid, int> m_taskByItem;
+    // The items whose answer came and whose bytes wait until the list naming them is stored.
+    QSet<QUuid> m_heldForList;
     // The time (on the transfer thread's clock) and count of the last speed sample.
     QHash<QUuid, std::pair<Clock::time_point, qint64>> m_lastProgressTick;
     QHash<QUuid, QTimer *> m_retryWorkItems;

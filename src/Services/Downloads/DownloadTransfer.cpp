@@ -357,7 +357,13 @@ void DownloadService::handleHeaderInfo(int taskId, const std::shared_ptr<TaskCon
     // before the item itself is on the disk. The answers of one turn wait for one write.
     if (learnt)
         persistSoon();
-    whenStored([this, taskId] {
+    m_heldForList.insert(id);
+    whenStored([this, taskId, id] {
+        m_heldForList.remove(id);
+        if (Item *held = find(id); held && held->waitingForList) {
+            held->waitingForList = false;
+            changed(id);
+        }
         if (m_session)
             m_session->release(taskId);
     });

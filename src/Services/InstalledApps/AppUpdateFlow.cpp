@@ -1,6 +1,7 @@
 #include "Services/InstalledApps/AppUpdateFlow.h"
 
 #include "Networking/APIError.h"
+#include "Platform/FileErrors.h"
 #include "Platform/Transfer.h"
 #include "Platform/Workspace.h"
 #include "Services/Downloads/DownloadFiles.h"
@@ -26,6 +27,7 @@
 #include <QCoro/QCoroTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 
@@ -279,8 +281,9 @@ QString AppUpdateFlow::moveApplicationUpdate(const QString &from, const QUrl &so
     QFile file(from);
     // rename() refuses to replace an existing file.
     if (!file.rename(target)) {
+        const int code = errno;
         if (error)
-            *error = file.errorString();
+            *error = FileErrors::describe(code ? code : EIO, folder);
         return {};
     }
     return target;

@@ -1,6 +1,7 @@
 #include "Services/InstalledApps/AppUpdateInstaller.h"
 
 #include "Platform/AppBundles.h"
+#include "Platform/FileErrors.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Workspace.h"
@@ -17,6 +18,7 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include <sys/stat.h>
@@ -139,8 +141,11 @@ private:
         }
         case EntryKind::file: {
             QFile file(source);
-            if (!file.copy(target))
-                return fail(file.errorString());
+            errno = 0;
+            if (!file.copy(target)) {
+                const int code = errno;
+                return fail(FileErrors::describe(code ? code : EIO, QFileInfo(target).absolutePath()));
+            }
             return true;
         }
         case EntryKind::other:
@@ -273,7 +278,7 @@ QCoro::Task<QUrl> installFromMount(QString mountPoint, QUrl replacing) {
     QFuture<QString> copyFuture = QtConcurrent::run([source, staging]() -> QString {
         BundleCopy copy(source);
         if (!copy.copyTo(staging))
-            return copy.error().isEmpty() ? QStringLiteral("copy failed") : copy.error();
+            return copy.error().isEmpty() ? QStringLiteral("کپی ناتمام ماند.") : copy.error();
         return QString();
     });
     const QString copyError = co_await copyFuture;

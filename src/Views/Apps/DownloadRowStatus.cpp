@@ -99,6 +99,10 @@ QString DownloadRowStatus::retryCountdownText(const QDateTime &next, int attempt
            PersianFormatter::toPersian(QString::number(attempt)) + QStringLiteral(" از ۵)");
 }
 
+QString DownloadRowStatus::waitingForListText() {
+    return QStringLiteral("منتظر ذخیره‌ی فهرست دانلود‌ها…");
+}
+
 QString DownloadRowStatus::turnText(int queuePosition) {
     return QStringLiteral("نوبت ") + PersianFormatter::toPersian(QString::number(queuePosition));
 }
@@ -121,6 +125,9 @@ DownloadRowStatus DownloadRowStatus::of(const DownloadItem &item, int queuePosit
             s.tone = Tone::Warning;
         } else if (item.nextRetryAt) {
             s.countdown = true;
+            s.tone = Tone::Warning;
+        } else if (item.waitingForList) {
+            s.text = waitingForListText();
             s.tone = Tone::Warning;
         } else if (unmeasured) {
             s.text = QStringLiteral("در حال اتصال…");
@@ -150,7 +157,7 @@ DownloadRowStatus DownloadRowStatus::of(const DownloadItem &item, int queuePosit
         s.barColor = BarColor::Warning;
     else if (state.isPaused())
         s.barColor = BarColor::Paused;
-    else if (item.waitingForNetwork)
+    else if (item.waitingForNetwork || item.waitingForList)
         s.barColor = BarColor::Warning;
     return s;
 }

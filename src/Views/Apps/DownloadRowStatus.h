@@ -29,6 +29,8 @@ struct DownloadRowStatus {
     static DownloadRowStatus of(const DownloadItem &item, int queuePosition,
                                 const QTimeZone &zone = QTimeZone::systemTimeZone());
 
+    // A running download whose bytes wait until the download list can be saved.
+    static QString waitingForListText();
     // A queued download's turn, "نوبت ۳".
     static QString turnText(int queuePosition);
     // Size, speed and remaining time of a running download, joined by the list separator.

@@ -20,7 +20,9 @@ QString SettingsWarning::textFor(const QString &folder) {
     static const QString before = QStringLiteral(
         "تنظیمات و فهرست دانلود‌ها ذخیره نمی‌شوند: پوشهٔ «");
     static const QString after =
-        QStringLiteral("» قابل نوشتن نیست (شاید دیسک پر است یا اجازهٔ نوشتن در آن نیست).");
+        QStringLiteral("» قابل نوشتن نیست (شاید دیسک پر است یا اجازهٔ نوشتن در آن نیست). "
+                       "دانلود‌های تازه و ادامه‌یافته تا ذخیرهٔ فهرست منتظر "
+                       "می‌مانند.");
     // The path is embedded left to right, so that its slashes and names keep their order inside
     // the Persian sentence.
     return before + QChar(0x202A) + folder + QChar(0x202C) + after;

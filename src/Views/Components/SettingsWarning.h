@@ -2,7 +2,8 @@
 
 // The warning the main window shows while the settings file cannot be written (its folder
 // read-only, or the disk full): the settings and the download list are not being kept, and the
-// folder is named so that the user can free it. It goes once a write goes through.
+// folder is named so that the user can free it; new and resumed downloads wait for the list. It
+// goes once a write goes through.
 
 #include <QObject>
 #include <QPointer>

@@ -2,6 +2,7 @@
 // after the process was killed mid-download.
 
 #include "DownloadHarness.h"
+#include "FailingSettingsDisk.h"
 
 #include "Platform/FileSync.h"
 #include "Services/Downloads/DownloadPersistence.h"
@@ -931,23 +932,6 @@ TEST(DownloadKill, FilesMovedBeforeTheListSaidSoAreCompletedAfterARestart) {
 }
 
 namespace {
-// The settings folder as a full disk or a read-only folder makes it: while `failing`, every
-// flush of the settings file's copy fails, so no write of the list lands.
-class FailingSettingsDisk final : public FileSync {
-public:
-    bool syncData(const QString &, QString *error) override {
-        if (!failing)
-            return true;
-        ++failures;
-        if (error)
-            *error = QStringLiteral("No space left on device");
-        return false;
-    }
-    bool syncFolder(const QString &, QString *) override { return true; }
-    std::atomic<bool> failing{false};
-    std::atomic<int> failures{0};
-};
-
 // Makes the settings folder fail from one point of the filing on: the flush of the finished
 // file (before its target is stored) or that of the downloads folder (after the file was moved,
 // before the list that says it is completed is written).
@@ -973,6 +957,33 @@ private:
     const From m_from;
 };
 } // namespace
+
+// A new download whose list cannot be written gets its answer and writes none of its bytes: the
+// item says that it waits for the list (the row reads it), and once a write lands it says so no
+// more and its bytes come.
+TEST(DownloadListWriter, ADownloadThatWaitsForItsListSaysSo) {
+    DownloadHarness h;
+    ASSERT_TRUE(h.start());
+    FailingSettingsDisk settings;
+    settings.failing = true;
+    auto deps = h.deps();
+    deps.settingsSync = &settings;
+    deps.failedListWriteRetryMs = 20;
+    auto &service = h.make(deps);
+    ASSERT_EQ(service.startDirect(DownloadHarness::software("app", "1.0"), h.fileUrl("app", 1), 1),
+              DownloadStartResult::started());
+    const QUuid id = service.tasks().front().id;
+    ASSERT_TRUE(waitUntil([&] { return h.itemAt(id).waitingForList; }, DownloadHarness::kPatienceMs));
+    const DownloadItem waiting = h.itemAt(id);
+    EXPECT_EQ(waiting.state.kind(), Kind::Downloading);
+    EXPECT_EQ(waiting.receivedBytes, 0);
+    EXPECT_EQ(QFileInfo(h.partialPathOf(id)).size(), 0);
+
+    settings.failing = false;
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed));
+    EXPECT_FALSE(h.itemAt(id).waitingForList);
+    h.destroyService();
+}
 
 // A list that cannot be written (the settings folder full or read-only) files nothing: a finished
 // file is moved into the downloads folder only once the list holding its place is on the disk,

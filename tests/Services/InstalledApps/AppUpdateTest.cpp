@@ -237,7 +237,13 @@ TEST_F(ToolsTest, FailuresAndTheirDescriptions) {
     qunsetenv("FAKE_ATTACH");
 
     ProcessRunner::setToolPath(AppUpdateInstaller::diskImageTool, dir.path() + "/missing-tool");
-    EXPECT_EQ(installFailure().kind(), F::Kind::mountFailed);
+    const F missingTool = installFailure();
+    EXPECT_EQ(missingTool.kind(), F::Kind::mountFailed);
+    EXPECT_EQ(missingTool.errorDescription(),
+              QStringLiteral("باز کردن فایل DMG ممکن نشد. برنامه‌ی «") +
+                  AppUpdateInstaller::diskImageTool +
+                  QStringLiteral(
+                      "» اجرا نشد؛ پیدا نشد یا اجازه‌ی اجرای آن نیست."));
     ProcessRunner::setToolPath(AppUpdateInstaller::diskImageTool, dir.path() + "/hdiutil");
 
     // Only an exact ".app" counts.
@@ -623,7 +629,8 @@ TEST_F(FlowTest, UnsignedOrForeignDiskImageIsDeletedNotShown) {
         state.setShowAppUpdateSheet(true);
         offer(releaseUrl("Reveziz.dmg"), signature);
         runTask(state.downloadApplicationUpdate());
-        EXPECT_EQ(noticeText(), "به‌روزرسانی دریافت‌شده اصل نبود (امضای آن تأیید نشد)؛ فایل "
+        EXPECT_EQ(noticeText(), "به‌روزرسانی دریافت‌شده اصل نبود (امضای آن تأیید نشد)؛ "
+                                "فایل "
                                 "آن "
                                 "پاک "
                                 "شد "

@@ -36,6 +36,10 @@ TEST(DownloadRowStatus, StateTable) {
     retrying.nextRetryAt = QDateTime::currentDateTimeUtc().addSecs(-30); // past still counts
     retrying.progress = 0.3;
     DownloadItem bytesNoTotal = with(State::downloading(), 5000, 0, 100);
+    DownloadItem newWaitsForList = with(State::downloading());
+    newWaitsForList.waitingForList = true;
+    DownloadItem resumedWaitsForList = with(State::downloading(), 400, 1000);
+    resumedWaitsForList.waitingForList = true;
     DownloadItem missing = with(State::completed(), 10, 10);
     missing.fileMissing = true;
     DownloadItem doneBare = with(State::completed());
@@ -58,6 +62,12 @@ TEST(DownloadRowStatus, StateTable) {
         {"waiting for the network", waiting, 1, "منتظر اتصال به اینترنت…", true, false, false,
          Status::Bar::Fill, Status::BarColor::Warning},
         {"retry scheduled", retrying, 1, "", true, true, false, Status::Bar::Fill, Status::BarColor::Warning},
+        {"new, waiting for its list", newWaitsForList, 1,
+         "منتظر ذخیره‌ی فهرست دانلود‌ها…", true, false, false,
+         Status::Bar::Indeterminate, Status::BarColor::Warning},
+        {"resumed, waiting for its list", resumedWaitsForList, 1,
+         "منتظر ذخیره‌ی فهرست دانلود‌ها…", true, false, false,
+         Status::Bar::Fill, Status::BarColor::Warning},
         {"connecting", with(State::downloading()), 1, "در حال اتصال…", false, false, false,
          Status::Bar::Indeterminate, Status::BarColor::Primary},
         {"bytes without a total", bytesNoTotal, 1, "در حال اتصال…", false, false, false,

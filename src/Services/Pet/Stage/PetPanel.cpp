@@ -29,7 +29,7 @@ PetPanel::PetPanel(PetStage &stage, PetPanelShell &shell, Input input, std::func
     QSurfaceFormat format = this->format();
     format.setAlphaBufferSize(8);
     setFormat(format);
-    setTitle(QStringLiteral("Reveziz pet"));
+    setTitle(QStringLiteral("حیوان خانگی ریوزیز"));
     m_driver.setSingleShot(true);
     m_driver.setTimerType(Qt::PreciseTimer);
     connect(&m_driver, &QTimer::timeout, this, [this] { frame(); });

@@ -1,0 +1,16 @@
+#pragma once
+
+// Why a file could not be read, written, made or moved, told to the user in Persian.
+
+#include <QString>
+
+namespace FileErrors {
+
+// One sentence for the errno value `code` that says what went wrong and where: the folder is
+// named (in the platform's form). A full or read-only
+// disk, a refused permission, a disk that went away, a file too large for the disk, a name
+// already taken and the other usual causes each have their own sentence; only an unforeseen
+// value carries the system's own text, after a Persian one.
+QString describe(int code, const QString &folder);
+
+} // namespace FileErrors
