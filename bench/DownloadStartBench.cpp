@@ -96,7 +96,7 @@ private:
 QJsonObject finishedRecord(int i, const QString &folder) {
     return {{"id", QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()},
             {"slug", QStringLiteral("done-%1").arg(i)},
-            {"title", QStringLiteral("برنامهٔ %1").arg(i)},
+            {"title", QStringLiteral("برنامه‌ی %1").arg(i)},
             {"version", "1.0"},
             {"postType", "apps"},
             {"localPath", QStringLiteral("%1/Applications/done-%2.dmg").arg(folder).arg(i)},

@@ -46,7 +46,7 @@ const QString storeLockedText = QStringLiteral(
     "نمی‌دهد و ورود ذخیره نشد. "
     "قفل آن را باز کنید و دوباره «تایید و ورود» را بزنید.");
 const QString tokenNotKeptText =
-    QStringLiteral("ورود انجام شد، اما ذخیرهٔ امن آن ممکن نشد؛ پس از بستن برنامه باید دوباره وارد شوید.");
+    QStringLiteral("ورود انجام شد، اما ذخیره‌ی امن آن ممکن نشد؛ پس از بستن برنامه باید دوباره وارد شوید.");
 
 } // namespace
 

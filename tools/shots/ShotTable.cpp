@@ -450,7 +450,7 @@ ApplicationInfo release(bool mandatory, bool longNotes = false) {
     if (longNotes)
         for (int i = 1; i <= 30; ++i)
             *info.releaseNotes +=
-                QStringLiteral("<p>بهبود شمارهٔ %1: پایداری بیشتر هنگام دانلود و نصب.</p>").arg(i);
+                QStringLiteral("<p>بهبود شماره‌ی %1: پایداری بیشتر هنگام دانلود و نصب.</p>").arg(i);
     return info;
 }
 

@@ -51,7 +51,7 @@ qint64 progressClockMs() {
 
 // Every way the restarts run out: the answers to the resumes were not the rest of the bytes
 // already there (the file changed, the server ignores ranges, or it answers another part).
-const QString kRestartLimitMessage = QStringLiteral("دانلود چند بار از ابتدا شروع شد، چون پاسخ سرور ادامهٔ "
+const QString kRestartLimitMessage = QStringLiteral("دانلود چند بار از ابتدا شروع شد، چون پاسخ سرور ادامه‌ی "
                                                     "بخش دریافت‌شده نبود؛ دانلود "
                                                     "متوقف "
                                                     "شد.");
@@ -734,7 +734,7 @@ void DownloadService::transferDidComplete(int taskId, const std::optional<Transf
             toMain([this, id] { refreshURLAndContinue(id); });
             return;
         case Kind::HtmlBody:
-            fail(QStringLiteral("سرور به‌جای فایل یک صفحهٔ وب برگرداند."));
+            fail(QStringLiteral("سرور به‌جای فایل یک صفحه‌ی وب برگرداند."));
             return;
         }
         return;

@@ -40,7 +40,7 @@ namespace {
 
 const QString downloadingText = QStringLiteral("در حال دانلود...");
 const QString installingText = QStringLiteral("در حال نصب...");
-const QString relaunchingText = QStringLiteral("در حال اجرای نسخهٔ جدید...");
+const QString relaunchingText = QStringLiteral("در حال اجرای نسخه‌ی جدید...");
 const QString invalidLinkText = QStringLiteral("لینک دانلود آپدیت نامعتبر است.");
 const QString downloadFailedText = QStringLiteral("دانلود آپدیت ممکن نشد.");
 const QString notGenuineText = QStringLiteral(

@@ -329,12 +329,12 @@ QString Failure::errorDescription() const {
     case Kind::mountFailed:
         return QStringLiteral("باز کردن فایل DMG ممکن نشد. ") + m_payload;
     case Kind::destinationNotWritable:
-        return QStringLiteral("اجازهٔ نوشتن در «") + QFileInfo(m_url.toLocalFile()).absolutePath() +
+        return QStringLiteral("اجازه‌ی نوشتن در «") + QFileInfo(m_url.toLocalFile()).absolutePath() +
                QStringLiteral("» وجود ندارد.");
     case Kind::copyFailed:
-        return QStringLiteral("کپی نسخهٔ جدید ممکن نشد. ") + m_payload;
+        return QStringLiteral("کپی نسخه‌ی جدید ممکن نشد. ") + m_payload;
     case Kind::swapFailed:
-        return QStringLiteral("جایگزینی نسخهٔ قدیمی ممکن نشد. ") + m_payload;
+        return QStringLiteral("جایگزینی نسخه‌ی قدیمی ممکن نشد. ") + m_payload;
     case Kind::noAppInImage:
         return QStringLiteral("در فایل دانلودشده برنامه‌ای پیدا نشد.");
     case Kind::listingFailed:

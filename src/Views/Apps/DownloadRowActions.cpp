@@ -117,7 +117,7 @@ DownloadRowActions DownloadRowActions::of(const DownloadItem &i, bool partialExi
         a.menu << item(QStringLiteral("ادامه"), QStringLiteral("resume"));
     if (live)
         a.menu << item(QStringLiteral("لغو دانلود…"), QStringLiteral("confirmCancel"));
-    a.menu << item(QStringLiteral("رفتن به صفحهٔ برنامه"), QStringLiteral("openPage"))
+    a.menu << item(QStringLiteral("رفتن به صفحه‌ی برنامه"), QStringLiteral("openPage"))
            << item(QStringLiteral("کپی لینک صفحه"), QStringLiteral("copyLink")) << divider();
     if (live)
         a.menu << item(QStringLiteral("لغو و حذف از فهرست…"), QStringLiteral("confirmCancelRemove"));

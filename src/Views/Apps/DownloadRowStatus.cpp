@@ -27,7 +27,7 @@ QString DownloadRowStatus::percentText(const DownloadItem &item) {
 QString DownloadRowStatus::spokenName(const DownloadItem &item) {
     QStringList parts{item.title};
     if (item.version && !item.version->isEmpty())
-        parts.append(QStringLiteral("نسخهٔ ") + PersianFormatter::toPersian(*item.version));
+        parts.append(QStringLiteral("نسخه‌ی ") + PersianFormatter::toPersian(*item.version));
     switch (item.state.kind()) {
     case DownloadState::Kind::Queued:
         parts.append(QStringLiteral("در صف"));

@@ -47,7 +47,7 @@ struct DownloadRowStatus {
     static QString sizeText(const DownloadItem &item);
 
     // What a screen reader says for the whole row: the name, the version, the state and, while
-    // it runs or is paused, the percent ("Lumina Photo، نسخهٔ ۳.۲.۱، در حال دانلود، ۳۹٪").
+    // it runs or is paused, the percent ("Lumina Photo، نسخه‌ی ۳.۲.۱، در حال دانلود، ۳۹٪").
     static QString spokenName(const DownloadItem &item);
 
     QVariantMap toVariant() const;

@@ -239,7 +239,7 @@ Rectangle {
                 AppText {
                     objectName: "downloadsFolderPath"
                     Accessible.role: Accessible.StaticText
-                    Accessible.name: "پوشهٔ دانلود: " + text
+                    Accessible.name: "پوشه‌ی دانلود: " + text
                     Layout.maximumWidth: 360
                     text: downloadsPage.folderPath
                     textFormat: Text.PlainText
@@ -251,7 +251,7 @@ Rectangle {
                 }
                 AbstractButton {
                     objectName: "changeFolder"
-                    Accessible.name: "تغییر پوشهٔ دانلود"
+                    Accessible.name: "تغییر پوشه‌ی دانلود"
                     implicitWidth: implicitContentWidth
                     implicitHeight: implicitContentHeight
                     onClicked: folderDialog.open()
@@ -328,11 +328,11 @@ Rectangle {
         }
         MenuSeparator {}
         MenuItem {
-            text: "باز کردن پوشهٔ دانلود"
+            text: "باز کردن پوشه‌ی دانلود"
             onTriggered: downloadsPage.openDownloadsFolder()
         }
         MenuItem {
-            text: "تغییر پوشهٔ دانلود…"
+            text: "تغییر پوشه‌ی دانلود…"
             onTriggered: folderDialog.open()
         }
     }

@@ -82,7 +82,7 @@ Rectangle {
             Item { Layout.fillWidth: true }
             AbstractButton {
                 objectName: "expandButton"
-                Accessible.name: (root.expanded ? "بستن جزئیات نسخهٔ " : "جزئیات نسخهٔ ") + root.versionText
+                Accessible.name: (root.expanded ? "بستن جزئیات نسخه‌ی " : "جزئیات نسخه‌ی ") + root.versionText
                 visible: !root.current
                 implicitWidth: 24
                 implicitHeight: 24
@@ -124,7 +124,7 @@ Rectangle {
             }
             AbstractButton {
                 objectName: "versionDownloadButton"
-                Accessible.name: "دانلود نسخهٔ " + root.versionText
+                Accessible.name: "دانلود نسخه‌ی " + root.versionText
                 visible: !root.current
                 leftPadding: 16
                 rightPadding: 16

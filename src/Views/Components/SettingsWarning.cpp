@@ -18,10 +18,10 @@ QString SettingsWarning::text() const {
 
 QString SettingsWarning::textFor(const QString &folder) {
     static const QString before = QStringLiteral(
-        "تنظیمات و فهرست دانلود‌ها ذخیره نمی‌شوند: پوشهٔ «");
+        "تنظیمات و فهرست دانلود‌ها ذخیره نمی‌شوند: پوشه‌ی «");
     static const QString after =
-        QStringLiteral("» قابل نوشتن نیست (شاید دیسک پر است یا اجازهٔ نوشتن در آن نیست). "
-                       "دانلود‌های تازه و ادامه‌یافته تا ذخیرهٔ فهرست منتظر "
+        QStringLiteral("» قابل نوشتن نیست (شاید دیسک پر است یا اجازه‌ی نوشتن در آن نیست). "
+                       "دانلود‌های تازه و ادامه‌یافته تا ذخیره‌ی فهرست منتظر "
                        "می‌مانند.");
     // The path is embedded left to right, so that its slashes and names keep their order inside
     // the Persian sentence.

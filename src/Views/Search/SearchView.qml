@@ -361,8 +361,8 @@ Item {
                         : search.panel === "emptyFilter" ? search.emptyFilterIcon : "wifi.exclamationmark"
                     title: search.panel === "empty" ? "نتیجه‌ای یافت نشد"
                          : search.panel === "emptyFilter" ? search.emptyFilterTitle : "ارتباط با سرور برقرار نشد"
-                    detail: search.panel === "empty" ? "کلمهٔ دیگری را امتحان کنید"
-                          : search.panel === "emptyFilter" ? "دستهٔ دیگری را انتخاب کنید" : search.vm.errorText
+                    detail: search.panel === "empty" ? "کلمه‌ی دیگری را امتحان کنید"
+                          : search.panel === "emptyFilter" ? "دسته‌ی دیگری را انتخاب کنید" : search.vm.errorText
                 }
                 // A search that waits on a service the network monitor says cannot be answering:
                 // the connection's texts; it searches again by itself once the service is back.

@@ -261,7 +261,7 @@ TEST_F(DownloadTransfer, AServerThatKeepsStartingTheFileOverFailsAfterAFewRestar
         const QUuid id = begin("app");
         ASSERT_TRUE(h.waitForState(id, Kind::Failed));
         // True of every way here: the file did not change, the answers only never continued it.
-        EXPECT_EQ(failure(id), "دانلود چند بار از ابتدا شروع شد، چون پاسخ سرور ادامهٔ بخش "
+        EXPECT_EQ(failure(id), "دانلود چند بار از ابتدا شروع شد، چون پاسخ سرور ادامه‌ی بخش "
                                "دریافت‌شده "
                                "نبود؛ "
                                "دانلود متوقف شد.");
@@ -359,7 +359,7 @@ TEST_F(DownloadTransfer, FinalAnswersFailWithTheirPersianText) {
         {"not found", Answer::withStatus(404), "خطای سرور (404)"},
         {"not found, with a body that stops coming", endless, "خطای سرور (404)"},
         {"not found, with a short body that trickles", trickle, "خطای سرور (404)"},
-        {"web page", html, "سرور به‌جای فایل یک صفحهٔ وب برگرداند."},
+        {"web page", html, "سرور به‌جای فایل یک صفحه‌ی وب برگرداند."},
         {"empty body", Answer::withStatus(200, ""), "فایل دریافتی خالی بود."},
         {"no content", Answer::withStatus(204), "خطای سرور (204)"},
         // Refused to a request from the first byte: starting over would only ask the same again.

@@ -222,7 +222,7 @@ TEST_F(ToolsTest, FailuresAndTheirDescriptions) {
     AppUpdateInstaller::setWritableCheck([](const QString &) { return false; });
     F notWritable = installFailure();
     EXPECT_EQ(notWritable.kind(), F::Kind::destinationNotWritable);
-    EXPECT_EQ(notWritable.errorDescription(), "اجازهٔ نوشتن در «" + appsFolder + "» وجود ندارد.");
+    EXPECT_EQ(notWritable.errorDescription(), "اجازه‌ی نوشتن در «" + appsFolder + "» وجود ندارد.");
     EXPECT_TRUE(readAll(log).isEmpty()); // nothing was mounted
     AppUpdateInstaller::setWritableCheck({});
 
@@ -264,7 +264,7 @@ TEST_F(ToolsTest, FailuresAndTheirDescriptions) {
         ADD_FAILURE() << "installed";
     } catch (const F &f) {
         EXPECT_EQ(f.kind(), F::Kind::copyFailed);
-        EXPECT_TRUE(f.errorDescription().startsWith("کپی نسخهٔ جدید ممکن نشد. "));
+        EXPECT_TRUE(f.errorDescription().startsWith("کپی نسخه‌ی جدید ممکن نشد. "));
     }
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/NoSuchFolder"));
 }
@@ -610,7 +610,7 @@ TEST_F(FlowTest, SignedDiskImageIsInstalledAndRelaunched) {
     makeBundle(mountPoint, "Reveziz.app", app("Reveziz", "ir.reveziz.client", "2.0"));
     offer(releaseUrl("Reveziz.dmg"), key.sign(releaseBytes()));
     runTask(state.downloadApplicationUpdate());
-    EXPECT_EQ(statuses, (QStringList{"در حال دانلود...", "در حال نصب...", "در حال اجرای نسخهٔ جدید...", ""}));
+    EXPECT_EQ(statuses, (QStringList{"در حال دانلود...", "در حال نصب...", "در حال اجرای نسخه‌ی جدید...", ""}));
     EXPECT_EQ(InstalledAppsService::readApp(running)->version, "2.0");
     EXPECT_FALSE(QFileInfo::exists(downloads() + "/Reveziz-2.0.dmg")); // deleted after the installation
     EXPECT_FALSE(state.showAppUpdateSheet());

@@ -147,7 +147,7 @@ TEST(DownloadRowStatus, SpokenNameSaysWhatTheRowIs) {
     DownloadItem running = with(State::downloading(), 39, 100);
     running.title = QStringLiteral("Lumina Photo");
     running.version = QStringLiteral("3.2.1");
-    EXPECT_EQ(Status::spokenName(running), QStringLiteral("Lumina Photo، نسخهٔ ۳.۲.۱، در حال دانلود، ۳۹٪"));
+    EXPECT_EQ(Status::spokenName(running), QStringLiteral("Lumina Photo، نسخه‌ی ۳.۲.۱، در حال دانلود، ۳۹٪"));
     DownloadItem paused = with(State::paused(), 50, 100);
     paused.title = QStringLiteral("کدنویس");
     EXPECT_EQ(Status::spokenName(paused), QStringLiteral("کدنویس، متوقف شده، ۵۰٪"));

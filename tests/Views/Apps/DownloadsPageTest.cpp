@@ -69,7 +69,7 @@ TEST(DownloadsPage, FooterPathAndFreeSpace) {
     EXPECT_TRUE(page.freeSpaceText().endsWith(" فضای آزاد"));
 }
 
-// "رفتن به صفحهٔ برنامه" opens the item's page above the downloads page; the sidebar marks the
+// "رفتن به صفحه‌ی برنامه" opens the item's page above the downloads page; the sidebar marks the
 // section of its type only when its post type names one.
 TEST(DownloadsPage, OpeningAnItemsPageKeepsItsTypeOnlyWhenKnown) {
     const struct {

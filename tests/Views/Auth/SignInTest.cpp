@@ -268,7 +268,7 @@ TEST_F(Card, AStoreThatStaysLockedSignsInForThisRunOnTheSecondTry) {
     card.verify();
     ASSERT_TRUE(waitUntil([&] { return auth->isAuthenticated() && !auth->isWorking(); }));
     EXPECT_EQ(auth->lastError(),
-              QStringLiteral("ورود انجام شد، اما ذخیرهٔ امن آن ممکن نشد؛ پس از بستن برنامه باید "
+              QStringLiteral("ورود انجام شد، اما ذخیره‌ی امن آن ممکن نشد؛ پس از بستن برنامه باید "
                              "دوباره وارد شوید."));
     EXPECT_EQ(svc.requests("POST", "/otp/verify").size(), 1);
 }

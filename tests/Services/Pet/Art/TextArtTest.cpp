@@ -53,7 +53,7 @@ TEST(TextArt, BubbleImageIsTwicePointSizeAndLongTextWraps) {
     EXPECT_EQ(TextArt::banner(QString()).size, QSizeF(50, 26));
 
     const QString longText =
-        QStringLiteral("این یک جملهٔ بلند است که باید در حباب کوچک به چند خط شکسته شود تا "
+        QStringLiteral("این یک جمله‌ی بلند است که باید در حباب کوچک به چند خط شکسته شود تا "
                        "از پهنای بیشینه بیرون نزند و خوانا بماند.");
     for (BubbleStyle style : {BubbleStyle::small, BubbleStyle::comic}) {
         const TextArt::BubbleMetrics m = TextArt::metrics(style);
@@ -101,7 +101,7 @@ TEST(TextArt, LeafAndBanner) {
 
     const TextArt::TextImage shortBanner = TextArt::banner(QStringLiteral("سلام"));
     const TextArt::TextImage longBanner = TextArt::banner(QStringLiteral(
-        "یک نوشتهٔ خیلی خیلی بلند که روی یک خط می‌ماند و شکسته "
+        "یک نوشته‌ی خیلی خیلی بلند که روی یک خط می‌ماند و شکسته "
         "نمی‌شود"));
     for (const TextArt::TextImage &b : {shortBanner, longBanner}) {
         EXPECT_EQ(b.size.height(), 26);

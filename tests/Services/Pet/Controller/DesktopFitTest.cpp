@@ -67,7 +67,7 @@ TEST(PetDesktopFit, TheTrashVisitEndsInsideTheLane) {
 
 TEST(PetDesktopFit, BubblesStayOnTheScreenAtEitherEndOfTheLane) {
     const QString text = QStringLiteral(
-        "این یک جملهٔ بلند است که حباب پهنی می‌سازد، پهن‌تر از "
+        "این یک جمله‌ی بلند است که حباب پهنی می‌سازد، پهن‌تر از "
         "خود "
         "گربه");
     for (double draw : {0.0, 1.0}) {
