@@ -197,3 +197,23 @@ protected:
     std::unique_ptr<RevezizApp> app;
     QQuickWindow *window = nullptr;
 };
+
+// A driven fixture over a service that takes every call and never answers, until the test has it
+// answer again; the calls it took meanwhile stay unanswered for good, and the client would wait
+// for them however long it takes. The network monitor checks again every second while the
+// service is silent.
+template <class Fixture>
+class WithSilentService : public Fixture {
+protected:
+    void scriptService() override {
+        APIClient::shared().setRequestTimeoutMs(600'000);
+        ASSERT_TRUE(this->svc.holdEverything());
+    }
+    std::function<int(int)> recheckDelayMs() const override {
+        return [](int) { return 1000; };
+    }
+    void TearDown() override {
+        Fixture::TearDown();
+        APIClient::shared().setRequestTimeoutMs(APIConfig::requestTimeoutMs);
+    }
+};

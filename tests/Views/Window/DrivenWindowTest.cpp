@@ -71,23 +71,7 @@ protected:
     }
 };
 
-// A service that takes every call and never answers, until the test has it answer again; the
-// calls it took meanwhile stay unanswered for good, and the client would wait for them however
-// long it takes. The network monitor checks again every second while the service is silent.
-class DrivenSilentService : public DrivenApp {
-protected:
-    void scriptService() override {
-        APIClient::shared().setRequestTimeoutMs(600'000);
-        ASSERT_TRUE(svc.holdEverything());
-    }
-    std::function<int(int)> recheckDelayMs() const override {
-        return [](int) { return 1000; };
-    }
-    void TearDown() override {
-        DrivenApp::TearDown();
-        APIClient::shared().setRequestTimeoutMs(APIConfig::requestTimeoutMs);
-    }
-};
+class DrivenSilentService : public WithSilentService<DrivenApp> {};
 
 } // namespace
 

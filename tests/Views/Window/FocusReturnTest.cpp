@@ -112,22 +112,7 @@ protected:
     bool serviceDownAtStart() const override { return true; }
 };
 
-// A service that takes every call and never answers until the test has it answer again; the
-// network monitor checks it again every second meanwhile.
-class FocusReturnWithSilentService : public FocusReturn {
-protected:
-    void scriptService() override {
-        APIClient::shared().setRequestTimeoutMs(600'000);
-        ASSERT_TRUE(svc.holdEverything());
-    }
-    std::function<int(int)> recheckDelayMs() const override {
-        return [](int) { return 1000; };
-    }
-    void TearDown() override {
-        DrivenApp::TearDown();
-        APIClient::shared().setRequestTimeoutMs(APIConfig::requestTimeoutMs);
-    }
-};
+class FocusReturnWithSilentService : public WithSilentService<FocusReturn> {};
 
 class FocusReturnWithClientUpdate : public FocusReturn {
 protected:
