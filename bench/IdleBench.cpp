@@ -30,6 +30,7 @@
 #include "RunningMotion.h"
 #include "Services/Pet/Controller/PetController.h"
 #include "Services/Pet/DesktopPet.h"
+#include "Services/UserPresence.h"
 #include "StandInService.h"
 #include "Views/Home/SlideRotation.h"
 #include "Views/MainWindowController.h"
@@ -179,6 +180,11 @@ int runErrorViews(const QString &base, const QString &mode, double settle, doubl
     options.shell = std::make_unique<TrayShell>();
     options.showStatusItem = false;
     options.state.startInstalledChecks = false;
+    // As the app does, the window learns from the desktop when the user last touched the pointer
+    // or the keyboard (a placeholder that comes long after stands still); each measurement here
+    // follows an input by far less than the two minutes that count as away.
+    const PetDesktop desktop = PetX11Desktop::session().value_or(PetDesktop{});
+    UserPresence::shared().setSources(desktop.idle, desktop.session);
     RevezizApp app(std::move(options));
     if (!app.start())
         return 2;

@@ -31,6 +31,10 @@ bool UserPresence::away() const {
     return screenHidden() || (m_idle && m_idle->idleSeconds() >= awaySeconds);
 }
 
+double UserPresence::idleSeconds() const {
+    return m_idle ? m_idle->idleSeconds() : 0;
+}
+
 void UserPresence::set(bool &flag, bool value) {
     const bool wasHidden = screenHidden();
     flag = value;

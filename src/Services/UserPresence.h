@@ -30,6 +30,8 @@ public:
     bool screenHidden() const { return m_locked || m_asleep || !m_sessionActive; }
     // The screen is hidden, or nobody has touched the keyboard or the pointer for `awaySeconds`.
     bool away() const;
+    // Seconds since anyone touched the keyboard or the pointer; 0 without the desktop's idle time.
+    double idleSeconds() const;
 
 signals:
     void screenHiddenChanged();

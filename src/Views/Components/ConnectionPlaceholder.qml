@@ -17,6 +17,9 @@ ErrorView {
     message: placeholder.texts.message
     systemImage: placeholder.texts.symbol
     showsRetry: true
+    // It takes a page's place by itself once the service is found silent, often seconds after
+    // the click: a user who has been still since sees its drawing at rest.
+    restsUnasked: true
 
     ConnectionWatch {
         network: AppState.network

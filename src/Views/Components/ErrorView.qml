@@ -14,6 +14,8 @@ Item {
     property string systemImage: "laptopcomputer"
     property string tone: "danger"
     property bool showsRetry: false
+    // Come by itself long after the user's last input, the drawing stands still (see SteppedMotion).
+    property bool restsUnasked: false
 
     // The drawing's pose, moved in steps while the view is on screen (see ErrorMotion).
     readonly property real sparkPhase: motion.sparkPhase
@@ -53,6 +55,7 @@ Item {
         id: motion
         active: view.onScreen
         reduceMotion: AppearanceManager.reduceMotion
+        restsUnasked: view.restsUnasked
     }
 
     ColumnLayout {

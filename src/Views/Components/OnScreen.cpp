@@ -2,6 +2,8 @@
 
 #include "Services/UserPresence.h"
 
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -35,14 +37,27 @@ OnScreen::OnScreen(QObject *owner)
     , m_item(itemOf(owner)) {
     everyOne().append(this);
     connect(&UserPresence::shared(), &UserPresence::screenHiddenChanged, this, &OnScreen::update);
+    // Made by a component, the object is whole once the component completes (every binding of
+    // what it made is set by then); attached later, or should the component not say, a turn of
+    // the event loop later.
+    if (QObject *component = qmlAttachedPropertiesObject<QQmlComponent>(owner, true))
+        connect(component, SIGNAL(completed()), this, SLOT(made()));
+    QMetaObject::invokeMethod(this, &OnScreen::made, Qt::QueuedConnection);
     follow();
+}
+
+void OnScreen::made() {
+    if (!m_making)
+        return;
+    m_making = false;
+    updateCovering();
 }
 
 OnScreen::~OnScreen() {
     everyOne().removeOne(this);
     for (const QMetaObject::Connection &link : std::as_const(m_links))
         disconnect(link);
-    if (m_covers && m_drawn)
+    if (m_covering)
         tellWindow();
 }
 
@@ -66,8 +81,15 @@ void OnScreen::setCovers(bool covers) {
         return;
     m_covers = covers;
     emit coversChanged();
-    if (m_drawn)
-        tellWindow();
+    updateCovering();
+}
+
+void OnScreen::updateCovering() {
+    const bool covering = m_covers && m_drawn && !m_making;
+    if (covering == m_covering)
+        return;
+    m_covering = covering;
+    tellWindow();
 }
 
 void OnScreen::follow() {
@@ -91,8 +113,9 @@ void OnScreen::follow() {
         m_links << connect(m_item, &QQuickItem::windowChanged, this, &OnScreen::follow);
         const QPointer<QQuickWindow> before = m_window;
         m_window = m_item->window();
-        if (m_covers && m_drawn && before != m_window && before) {
+        if (m_covering && before != m_window && before) {
             // Leaving a window: the items left behind are no longer under this cover.
+            m_covering = false;
             m_drawn = false;
             for (OnScreen *other : std::as_const(everyOne()))
                 if (other != this && other->m_window == before)
@@ -111,11 +134,8 @@ void OnScreen::update() {
                  m_window->visibility() != QWindow::Minimized && !UserPresence::shared().screenHidden();
     for (QQuickItem *item = m_item; drawn && item; item = item->parentItem())
         drawn = item->isVisible();
-    if (drawn != m_drawn) {
-        m_drawn = drawn;
-        if (m_covers)
-            tellWindow();
-    }
+    m_drawn = drawn;
+    updateCovering();
     const bool shown = drawn && !covered();
     const bool inView = shown && (!m_followsView || insideClips());
     const bool underCover = drawn && !shown && covered(true);
@@ -135,9 +155,8 @@ void OnScreen::update() {
 
 bool OnScreen::covered(bool fromOutside) const {
     for (const OnScreen *other : std::as_const(everyOne()))
-        if (other != this && other->m_covers && other->m_drawn && other->m_window == m_window &&
-            other->m_item && drawnOver(other->m_item, m_item) &&
-            !(fromOutside && m_item->isAncestorOf(other->m_item)))
+        if (other != this && other->m_covering && other->m_window == m_window && other->m_item &&
+            drawnOver(other->m_item, m_item) && !(fromOutside && m_item->isAncestorOf(other->m_item)))
             return true;
     return false;
 }

@@ -11,7 +11,11 @@
 //
 // Covers: an item that hides what lies under it while it is drawn (a sheet, a modal card over a
 // dimmed page) says so with `OnScreen.covers: true`. An item of the same window is then not shown
-// unless it lies inside that cover or is drawn above it (a sheet over the sign-in card).
+// unless it lies inside that cover or is drawn above it (a sheet over the sign-in card). A cover
+// being made takes effect once its component is complete: an item being made is visible until its
+// bindings are set, so a card inside a layer hidden by a binding (an item page's screenshot viewer
+// and versions modal, made with every item page) would cover the window for that moment, and what
+// it covers would leave the screen and come back (a frame giving its page the focus again).
 //
 // `OnScreen.underCover`: a cover the item does not hold is drawn over it (a page under the
 // screenshot viewer, the frame under the sign-in card): what a screen reader should not read.
@@ -70,11 +74,18 @@ private:
     bool insideClips() const;
     // Every other item of the window looks again (a cover came or went).
     void tellWindow();
+    // Covers the window while drawn, once made.
+    void updateCovering();
+    Q_SLOT void made();
 
     QPointer<QQuickItem> m_item;
     QPointer<QQuickWindow> m_window;
     QList<QMetaObject::Connection> m_links;
     bool m_drawn = false;
+    // A cover drawn and settled: what it lies over is not shown.
+    bool m_covering = false;
+    // Its object is still being made (its bindings may not all be set).
+    bool m_making = true;
     bool m_shown = false;
     bool m_inView = false;
     bool m_followsView = false;

@@ -43,6 +43,13 @@ void SteppedMotion::setReduceMotion(bool reduceMotion) {
     update();
 }
 
+void SteppedMotion::setRestsUnasked(bool rests) {
+    if (rests == m_restsUnasked)
+        return;
+    m_restsUnasked = rests;
+    emit restsUnaskedChanged();
+}
+
 void SteppedMotion::componentComplete() {
     m_complete = true;
     update();
@@ -60,6 +67,11 @@ void SteppedMotion::update() {
         if (m_reduceMotion)
             moveTo(restFrom(m_time));
         emit playingChanged();
+        return;
+    }
+    // Come on screen by itself while the user has long been still: nothing asked for it to move.
+    if (m_restsUnasked && UserPresence::shared().idleSeconds() * 1000 >= playMs) {
+        moveTo(restFrom(m_time));
         return;
     }
     m_playEnd = m_time + playMs;

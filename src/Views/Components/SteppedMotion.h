@@ -10,6 +10,11 @@
 // is asked for, and at the first step that finds nobody at the screen (UserPresence: idle for a
 // while, the screen locked or asleep), then in a resting pose. With reduced motion the pose is a
 // resting one from the start.
+//
+// A view that comes by itself, not in answer to the user (a placeholder that takes a page's place
+// once the service is found silent), can ask to stand still when nobody has touched the keyboard
+// or the pointer for longer than a play (`restsUnasked`): it shows its resting pose, and the
+// screen a user left alone stays still.
 
 #include "Views/Components/Ticker.h"
 
@@ -27,6 +32,8 @@ class SteppedMotion : public QObject, public QQmlParserStatus {
     // True while the view is drawn on screen: it plays only then.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
+    // Shown long after the user's last input, it rests instead of playing.
+    Q_PROPERTY(bool restsUnasked READ restsUnasked WRITE setRestsUnasked NOTIFY restsUnaskedChanged)
     // True while it moves.
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
 
@@ -44,6 +51,8 @@ public:
     void setActive(bool active);
     bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool reduceMotion);
+    bool restsUnasked() const { return m_restsUnasked; }
+    void setRestsUnasked(bool rests);
     bool playing() const { return m_ticker->isRunning(); }
 
     // The time the pose stands at, in milliseconds of motion.
@@ -55,6 +64,7 @@ public:
 signals:
     void activeChanged();
     void reduceMotionChanged();
+    void restsUnaskedChanged();
     void playingChanged();
     void poseChanged();
 
@@ -75,6 +85,7 @@ private:
     const int m_stepMs;
     bool m_active = false;
     bool m_reduceMotion = false;
+    bool m_restsUnasked = false;
     bool m_complete = true;
     qint64 m_time;
     qint64 m_playEnd = 0;

@@ -130,3 +130,33 @@ TEST(ModalCard, TheFocusGoesBackToTheControlMadeAgainInTheOpenersPlace) {
     EXPECT_FALSE(scene.item("card")->isVisible());
     EXPECT_EQ(scene.window->activeFocusItem(), again);
 }
+
+// A card made inside a layer its binding hides (an item page's screenshot viewer and versions
+// modal, made with every item page) does not cover the page for the moment it is being made:
+// what lies under it stays on screen throughout. Shown, it covers the page; hidden, it gives it
+// back.
+TEST(ModalCard, ACardMadeHiddenNeverCoversThePage) {
+    ComponentScene scene(" Item { objectName: \"page\"; anchors.fill: parent\n"
+                         "  readonly property bool seen: OnScreen.shown\n"
+                         "  property int hidden: 0\n"
+                         "  onSeenChanged: if (!seen) hidden++ }\n"
+                         " property bool cardShown: false\n"
+                         " Loader { objectName: \"later\"; anchors.fill: parent; active: false\n"
+                         "  sourceComponent: FadingLayer { anchors.fill: parent; shown: cardShown\n"
+                         "   ModalCard { anchors.fill: parent; title: \"کارت\" } } }",
+                         500, 400);
+    ASSERT_TRUE(scene.window);
+    QQuickItem *page = scene.item("page");
+    ASSERT_TRUE(page->property("seen").toBool());
+
+    scene.item("later")->setProperty("active", true);
+    ASSERT_TRUE(nextFrame(scene.window));
+    ASSERT_TRUE(nextFrame(scene.window));
+    EXPECT_EQ(page->property("hidden").toInt(), 0);
+    EXPECT_TRUE(page->property("seen").toBool());
+
+    scene.root->setProperty("cardShown", true);
+    EXPECT_TRUE(waitUntil([&] { return !page->property("seen").toBool(); }));
+    scene.root->setProperty("cardShown", false);
+    EXPECT_TRUE(waitUntil([&] { return page->property("seen").toBool(); }));
+}

@@ -96,6 +96,41 @@ TEST_F(ErrorMotionTest, PlaysAFewCyclesInStepsWhenShownThenRestsWithTheBoltLit) 
     EXPECT_FALSE(motion->playing());
 }
 
+// A view that comes by itself (a placeholder taking a page's place once the service is found
+// silent) stands still when nobody has touched the keyboard or the pointer for longer than a play;
+// shown soon after an input it plays. A view shown in answer to the user plays whatever the time.
+TEST_F(ErrorMotionTest, ComeByItselfLongAfterTheLastInputItStandsStill) {
+    const double longAgo = ErrorMotion::playMs / 1000.0 + 1;
+    struct Case {
+        bool restsUnasked;
+        double idleSeconds;
+        bool plays;
+    };
+    for (const Case &c : {Case{true, longAgo, false}, Case{true, 1, true}, Case{false, longAgo, true}}) {
+        SCOPED_TRACE(testing::Message() << c.restsUnasked << " " << c.idleSeconds);
+        motion = std::make_unique<ErrorMotion>();
+        motion->setRestsUnasked(c.restsUnasked);
+        idle->seconds = c.idleSeconds;
+        motion->setActive(true);
+        EXPECT_EQ(motion->playing(), c.plays);
+        EXPECT_DOUBLE_EQ(motion->bolt(), 1);
+        if (c.plays)
+            EXPECT_GT(playOut(), 0);
+        EXPECT_FALSE(motion->playing());
+        EXPECT_DOUBLE_EQ(motion->bolt(), 1);
+    }
+    // Resting unasked, it plays when it comes on screen again after an input.
+    motion->setRestsUnasked(true);
+    idle->seconds = longAgo;
+    motion->setActive(false);
+    motion->setActive(true);
+    EXPECT_FALSE(motion->playing());
+    idle->seconds = 0;
+    motion->setActive(false);
+    motion->setActive(true);
+    EXPECT_TRUE(motion->playing());
+}
+
 TEST_F(ErrorMotionTest, HoldsStillOffScreenWithReducedMotionAndWithNobodyThere) {
     // Leaving the screen stops it at once, where it stands.
     motion->setActive(true);

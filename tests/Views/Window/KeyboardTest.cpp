@@ -556,9 +556,6 @@ TEST_F(Keyboard, UpAndDownWalkTheSidebarSections) {
 // The apps list's category menu: Return opens it on the chosen option, Up and Down walk the
 // options, Return chooses one, Escape closes; the focus comes back to the menu's button.
 TEST_F(Keyboard, TheCategoryMenuIsUsedByTheKeyboard) {
-    // In a build from scratch the menu does not open again on Space after a category was chosen
-    // (an incremental build passes); skipped until the cause is found, see the architecture notes.
-    GTEST_SKIP() << "the category menu does not open again on Space in a build from scratch";
     app->appState().select(QStringLiteral("apps"));
     ASSERT_TRUE(waitForItem("appsList"));
     ASSERT_TRUE(settleUntil(
