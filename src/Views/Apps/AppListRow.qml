@@ -36,7 +36,9 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
+            // The title is read in the row's name.
             AppText {
+                Accessible.ignored: true
                 Layout.fillWidth: true
                 text: root.item.title ?? ""
                 textFormat: Text.PlainText

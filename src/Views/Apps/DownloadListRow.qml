@@ -141,8 +141,10 @@ Rectangle {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 6
+                // The title and the version are read in the row's name.
                 AppText {
                     objectName: "rowTitle"
+                    Accessible.ignored: true
                     Layout.maximumWidth: 260
                     text: rowView.title
                     textFormat: Text.PlainText
@@ -153,6 +155,7 @@ Rectangle {
                 }
                 AppText {
                     visible: text.length > 0
+                    Accessible.ignored: true
                     text: rowView.version
                     textFormat: Text.PlainText
                     font: AppFont.regular(11)
@@ -279,7 +282,13 @@ Rectangle {
         id: contextMenu
         objectName: "rowMenu"
         property bool wanted: false
-        onAboutToShow: wanted = true
+        // Opened while one of the row's controls had the focus (the menu key, Shift+F10): an
+        // entry that takes the row off the list hands the focus on as the row's own control does.
+        property bool openedWithFocus: false
+        onAboutToShow: {
+            wanted = true
+            openedWithFocus = rowView.focusInside
+        }
         Repeater {
             model: contextMenu.wanted ? rowView.menu : []
             // A divider is an entry the keyboard passes over (it cannot be chosen), drawn as a
@@ -294,7 +303,8 @@ Rectangle {
                 enabled: !divider
                 height: divider ? 9 : implicitHeight
                 Accessible.role: divider ? Accessible.Separator : Accessible.MenuItem
-                onTriggered: if (!divider) rowView.page.perform(rowView.itemId, modelData.action)
+                onTriggered: if (!divider) rowView.page.perform(rowView.itemId, modelData.action,
+                                                                contextMenu.openedWithFocus)
                 Rectangle {
                     objectName: "rowMenuDividerLine"
                     visible: entry.divider

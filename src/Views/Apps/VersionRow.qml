@@ -52,7 +52,9 @@ Rectangle {
             }
             ColumnLayout {
                 spacing: 4
+                // The version and its tags are read in the row's name.
                 AppText {
+                    Accessible.ignored: true
                     text: root.row.versionLine ?? ""
                     textFormat: Text.PlainText
                     horizontalAlignment: Text.AlignLeft
@@ -63,6 +65,7 @@ Rectangle {
                     spacing: 8
                     AppText {
                         visible: root.latest
+                        Accessible.ignored: true
                         text: "جدید‌ترین نسخه"
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignLeft
@@ -71,6 +74,7 @@ Rectangle {
                     }
                     AppText {
                         visible: root.current
+                        Accessible.ignored: true
                         text: "نسخه فعلی"
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignLeft
@@ -114,6 +118,7 @@ Rectangle {
                         color: Theme.success
                     }
                     AppText {
+                        Accessible.ignored: true
                         text: "نسخه فعلی"
                         textFormat: Text.PlainText
                         horizontalAlignment: Text.AlignLeft

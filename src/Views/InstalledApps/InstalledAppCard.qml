@@ -75,8 +75,10 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 5
+            // The name and the versions are read in the card's name.
             AppText {
                 objectName: "cardName"
+                Accessible.ignored: true
                 Layout.fillWidth: true
                 text: card.entry.name
                 textFormat: Text.PlainText
@@ -92,6 +94,7 @@ Rectangle {
                 visible: card.hasUpdate
                 spacing: 6
                 AppText {
+                    Accessible.ignored: true
                     text: "نسخه " + card.localVersion
                     textFormat: Text.PlainText
                     font.family: AppFont.regular(11).family
@@ -106,6 +109,7 @@ Rectangle {
                 }
                 AppText {
                     objectName: "cardNewVersion"
+                    Accessible.ignored: true
                     text: card.entry.remoteVersion || ""
                     textFormat: Text.PlainText
                     font: AppFont.medium(11)
@@ -121,6 +125,7 @@ Rectangle {
             }
             AppText {
                 objectName: "cardVersion"
+                Accessible.ignored: true
                 visible: !card.hasUpdate
                 text: "نسخه " + (card.localVersion.length > 0 ? card.localVersion : "نامشخص")
                 textFormat: Text.PlainText

@@ -243,6 +243,22 @@ void checkTextsRead(QQuickItem *at, const QString &screen, QStringList &faults) 
         checkTextsRead(child, screen, faults);
 }
 
+// Words read twice: a text inside a row (a list item) whose name already says them, read again
+// on its own as the reader walks into the row.
+void checkReadOnce(const QString &screen, QStringList &faults) {
+    for (const ReadNode &text : std::as_const(readWords)) {
+        if (!text.item || text.role != QAccessible::StaticText || text.words.isEmpty())
+            continue;
+        for (const ReadNode &row : std::as_const(readWords))
+            if (row.item && row.role == QAccessible::ListItem && row.item->isAncestorOf(text.item) &&
+                row.words.contains(text.words)) {
+                faults.append(QStringLiteral("read twice: \"%1\", in the name of its row \"%2\" on %3")
+                                  .arg(text.words, row.words, screen));
+                break;
+            }
+    }
+}
+
 // The faults of one window as a screen reader reads it: its controls and dialogs, then its texts.
 QStringList readingFaults(QQuickWindow *window, const QString &screen, int &controls) {
     QStringList faults;
@@ -252,6 +268,7 @@ QStringList readingFaults(QQuickWindow *window, const QString &screen, int &cont
     readWords.clear();
     walk(QAccessible::queryAccessibleInterface(window), screen, faults, controls);
     checkTextsRead(window->contentItem(), screen, faults);
+    checkReadOnce(screen, faults);
     return faults;
 }
 
@@ -362,10 +379,29 @@ TEST_F(AccessibleTree, EveryMainScreenNamesItsControls) {
              return card && QMetaObject::invokeMethod(card, "uninstallApp") &&
                     settleUntil([&] { return itemIn(window->contentItem(), "confirmMessage") != nullptr; });
          }},
-        {"settings",
+        {"installed app's update sheet",
          [&](AccessibleTree &) {
              key(Qt::Key_Escape);
              if (!settleUntil([&] { return itemIn(window->contentItem(), "confirmMessage") == nullptr; }))
+                 return false;
+             // An application the catalogue has a newer version of: its sheet opens over the page.
+             installedtest::makeBundle(
+                 testHome() + QStringLiteral("/Apps"), QStringLiteral("Lumina Photo.app"),
+                 installedtest::app(QStringLiteral("Lumina Photo"), QStringLiteral("com.example.lumina"),
+                                    QStringLiteral("3.1.4")));
+             app->appState().installed()->startScanAndCheck();
+             return settleUntil([&] {
+                 QQuickItem *close = itemIn(window->contentItem(), "sheetClose");
+                 return close && close->isVisible();
+             });
+         }},
+        {"settings",
+         [&](AccessibleTree &) {
+             key(Qt::Key_Escape);
+             if (!settleUntil([&] {
+                     QQuickItem *close = itemIn(window->contentItem(), "sheetClose");
+                     return !close || !close->isVisible();
+                 }))
                  return false;
              select("settings");
              return wait("settingsView");

@@ -122,7 +122,7 @@ protected:
 class FocusReturnWithHistory : public FocusReturn {
 protected:
     void SetUp() override {
-        storeFinishedDownloads(3, testHome() + QStringLiteral("/Downloads"));
+        storeFinishedDownloads(4, testHome() + QStringLiteral("/Downloads"));
         DrivenApp::SetUp();
     }
 };
@@ -412,16 +412,17 @@ TEST_F(FocusReturn, ChoosingTheShownSectionAgainGivesTheFocusToWhatOpenedItsFirs
     EXPECT_EQ(scrollOf("discoverScroller"), atCard);
 }
 
-// A finished row's «حذف از فهرست» pressed by the keyboard: the row goes and the focus is on the
-// same control of the row now in its place; on the last row, on that of the row before it.
+// A finished row's «حذف از فهرست» pressed by the keyboard, on the row or in the row's menu
+// opened by Shift+F10: the row goes and the focus is on the same control of the row now in its
+// place; on the last row, on that of the row before it.
 TEST_F(FocusReturnWithHistory, RemovingARowGivesTheFocusToTheSameControlOfTheNextRow) {
     key(Qt::Key_5, Qt::ControlModifier);
     ASSERT_TRUE(waitForItem("downloadsList"));
     auto *page = window->findChild<DownloadsPage *>(QStringLiteral("downloadsPage"));
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(settleUntil([&] { return page->rows()->count() == 3; }));
+    ASSERT_TRUE(settleUntil([&] { return page->rows()->count() == 4; }));
     QStringList rows;
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         rows << QStringLiteral("downloadRow_") + page->rows()->get(i).value(QStringLiteral("id")).toString();
     const auto rowOf = [](QQuickItem *control) -> QString {
         for (QQuickItem *p = control; p; p = p->parentItem())
@@ -440,18 +441,31 @@ TEST_F(FocusReturnWithHistory, RemovingARowGivesTheFocusToTheSameControlOfTheNex
     ASSERT_NE(tabTo(QStringLiteral("rowControl_remove"), 40), nullptr);
     ASSERT_EQ(rowOf(focused()), rows.at(0));
     key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return page->rows()->count() == 3; }));
+    ASSERT_TRUE(onRemovalOf(rows.at(1)))
+        << "focus on " << nameOf(focused()).toStdString() << " of " << rowOf(focused()).toStdString();
+
+    // The same entry of the row's menu.
+    key(Qt::Key_F10, Qt::ShiftModifier);
+    const auto onEntry = [&] {
+        return focused() && focused()->objectName() == QLatin1String("rowMenu_remove");
+    };
+    for (int i = 0; i < 12 && !onEntry(); ++i)
+        key(Qt::Key_Down);
+    ASSERT_TRUE(onEntry()) << "the row's menu has no «حذف از فهرست» reached by Down";
+    key(Qt::Key_Return);
     ASSERT_TRUE(settleUntil([&] { return page->rows()->count() == 2; }));
-    EXPECT_TRUE(onRemovalOf(rows.at(1)))
+    EXPECT_TRUE(onRemovalOf(rows.at(2)))
         << "focus on " << nameOf(focused()).toStdString() << " of " << rowOf(focused()).toStdString();
 
     for (int i = 0; i < 20 && !(focused() && focused()->objectName() == QLatin1String("rowControl_remove") &&
-                                rowOf(focused()) == rows.at(2));
+                                rowOf(focused()) == rows.at(3));
          ++i)
         key(Qt::Key_Tab);
-    ASSERT_EQ(rowOf(focused()), rows.at(2)) << "Tab never reached the last row's removal";
+    ASSERT_EQ(rowOf(focused()), rows.at(3)) << "Tab never reached the last row's removal";
     key(Qt::Key_Return);
     ASSERT_TRUE(settleUntil([&] { return page->rows()->count() == 1; }));
-    EXPECT_TRUE(onRemovalOf(rows.at(1)))
+    EXPECT_TRUE(onRemovalOf(rows.at(2)))
         << "focus on " << nameOf(focused()).toStdString() << " of " << rowOf(focused()).toStdString();
 }
 
