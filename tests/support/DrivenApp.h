@@ -11,6 +11,7 @@
 #include "StandInService.h"
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -163,6 +164,8 @@ protected:
     // the scan did not find it.
     QString scanOneInstalledApp() {
         const QString root = testHome() + QStringLiteral("/Apps");
+        // Only this one: an earlier case of the process may have left others there.
+        QDir(root).removeRecursively();
         installedtest::makeBundle(root, QStringLiteral("Local Tool.app"),
                                   installedtest::app(QStringLiteral("Local Tool"),
                                                      QStringLiteral("com.example.localtool"),

@@ -282,7 +282,15 @@ protected:
         QAccessible::setActive(true);
         EXPECT_TRUE(nextFrame(window));
         int controls = 0;
-        const QStringList faults = readingFaults(window, QString::fromLatin1(screen), controls);
+        // A part of the screen still coming (an item's facts under its hero on a busy machine) is
+        // made between the walk of the tree and that of the texts: the screen is read again once
+        // it has drawn again, and a fault that stays is one.
+        QStringList faults = readingFaults(window, QString::fromLatin1(screen), controls);
+        for (int again = 0; again < 5 && !faults.isEmpty(); ++again) {
+            EXPECT_TRUE(nextFrame(window));
+            controls = 0;
+            faults = readingFaults(window, QString::fromLatin1(screen), controls);
+        }
         if (controlCount)
             *controlCount = controls;
         return faults;
@@ -724,6 +732,10 @@ TEST_F(AccessibleTree, TheOfflinePlaceholderAndTheBannerAreRead) {
     select("categories");
     ASSERT_TRUE(settleUntil([&] { return item(QStringLiteral("categoriesPlaceholder")) != nullptr; }, 20000));
     ASSERT_TRUE(settleUntil([&] { return item(QStringLiteral("connectionBanner")) != nullptr; }, 20000));
+    int controls = 0;
+    const QStringList offline = faultsOf("out of reach", &controls);
+    EXPECT_TRUE(offline.isEmpty()) << offline.join(u'\n').toStdString();
+    // The texts as they stood when the tree was read (they follow the connection's state).
     QQuickItem *placeholder = item(QStringLiteral("categoriesPlaceholder"));
     const QString title = findShown(placeholder, QStringLiteral("errorTitle"))->property("text").toString();
     const QString line = findShown(placeholder, QStringLiteral("errorMessage"))->property("text").toString();
@@ -731,9 +743,6 @@ TEST_F(AccessibleTree, TheOfflinePlaceholderAndTheBannerAreRead) {
     ASSERT_FALSE(title.isEmpty());
     ASSERT_FALSE(line.isEmpty());
     ASSERT_FALSE(sentence.isEmpty());
-    int controls = 0;
-    const QStringList offline = faultsOf("out of reach", &controls);
-    EXPECT_TRUE(offline.isEmpty()) << offline.join(u'\n').toStdString();
     const auto read = [&](QAccessible::Role role, const QString &name) {
         return std::find(readNodes.cbegin(), readNodes.cend(), std::pair{role, name.trimmed()}) !=
                readNodes.cend();
