@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 PetWindow window(quint64 id, double x, double y, double w, double h) {
@@ -15,7 +17,8 @@ PetWindow window(quint64 id, double x, double y, double w, double h) {
 TEST(PetWindowList, QualifyingWindows) {
     using PetWindowList::Listed;
     const Listed good{0, 77, 1.0, 5, 40, 100, 800, 300};
-    auto with = [&](auto change) {
+    // A plain function type: g++ 12 fails on the table below with a generic lambda here.
+    auto with = [&](const std::function<void(Listed &)> &change) {
         Listed l = good;
         change(l);
         return l;
