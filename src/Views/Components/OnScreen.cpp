@@ -37,11 +37,7 @@ OnScreen::OnScreen(QObject *owner)
     , m_item(itemOf(owner)) {
     everyOne().append(this);
     connect(&UserPresence::shared(), &UserPresence::screenHiddenChanged, this, &OnScreen::update);
-    // Made by a component, the object is whole once the component completes (every binding of
-    // what it made is set by then); attached later, or should the component not say, a turn of
-    // the event loop later.
-    if (QObject *component = qmlAttachedPropertiesObject<QQmlComponent>(owner, true))
-        connect(component, SIGNAL(completed()), this, SLOT(made()));
+    // Whole a turn of the event loop later at the latest (a cover, sooner: see setCovers).
     QMetaObject::invokeMethod(this, &OnScreen::made, Qt::QueuedConnection);
     follow();
 }
@@ -81,6 +77,11 @@ void OnScreen::setCovers(bool covers) {
         return;
     m_covers = covers;
     emit coversChanged();
+    // Set while its object is being made by a component, the object is whole once the component
+    // completes: every binding of what it made is set by then.
+    if (m_covers && m_making)
+        if (QObject *component = qmlAttachedPropertiesObject<QQmlComponent>(parent(), true))
+            connect(component, SIGNAL(completed()), this, SLOT(made()), Qt::UniqueConnection);
     updateCovering();
 }
 
