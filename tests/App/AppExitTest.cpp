@@ -68,6 +68,8 @@ TEST(AppExit, TheDisplayGoingWhilePicturesLoadEndsWithStatusOne) {
         env.insert(QString::fromLatin1(kInnerFlag), QStringLiteral("1"));
         env.insert(QStringLiteral("DISPLAY"), rig.display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        // The inner process ends without removing its folders: they go with this process's.
+        env.insert(QStringLiteral("TMPDIR"), testHome());
         // What an abrupt end leaves allocated is no leak; a use of freed memory still aborts.
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
@@ -81,7 +83,8 @@ TEST(AppExit, TheDisplayGoingWhilePicturesLoadEndsWithStatusOne) {
                 output += inner.readAll();
                 return output.contains(kLoading) || inner.state() == QProcess::NotRunning;
             },
-            120000));
+            120000))
+            << output.toStdString();
         ASSERT_TRUE(output.contains(kLoading)) << output.toStdString();
         rig.endServer();
         ASSERT_TRUE(inner.waitForFinished(60000)) << "the application did not end";

@@ -101,6 +101,14 @@ int main(int argc, char **argv) {
     qputenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toUtf8());
     QFile::setPermissions(home.path() + "/runtime",
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // In a run without a session bus (ctest, CI), every process of the run finds none at once: an
+    // address where nothing listens. Tests that need one start their own (PrivateSessionBus).
+    // Without an address, libdbus launches a bus for a process on an X display, forking from the
+    // threaded process; under the address sanitizer the child can stop for good in malloc before
+    // it runs the launcher, and the process waits for it without end.
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        qputenv("DBUS_SESSION_BUS_ADDRESS",
+                ("unix:path=" + home.path() + "/runtime/no-session-bus").toUtf8());
     // Offscreen, drawn in software, on Tehran's clock and in UTF-8, unless the run says otherwise.
     for (const auto &[name, value] :
          {std::pair{"QT_QPA_PLATFORM", "offscreen"}, std::pair{"QT_QUICK_BACKEND", "software"},
