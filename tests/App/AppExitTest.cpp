@@ -63,7 +63,7 @@ TEST(AppExit, TheDisplayGoingWhilePicturesLoadEndsWithStatusOne) {
         if (!rig.missing.isEmpty())
             GTEST_SKIP() << qPrintable(rig.missing);
         QProcess inner;
-        X11Rig::diesWithTheTest(inner);
+        diesWithTheTest(inner);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kInnerFlag), QStringLiteral("1"));
         env.insert(QStringLiteral("DISPLAY"), rig.display);

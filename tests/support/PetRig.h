@@ -50,7 +50,7 @@ public:
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        X11Rig::diesWithTheTest(m_process);
+        diesWithTheTest(m_process);
         m_process.start(program, arguments);
         m_process.waitForStarted(20000);
     }

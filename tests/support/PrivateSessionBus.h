@@ -4,6 +4,8 @@
 // session bus (DBUS_SESSION_BUS_ADDRESS) and stopped at the end, when the variable is set back.
 // `address` stays empty when no dbus-daemon is installed.
 
+#include "TestSupport.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -15,6 +17,7 @@ struct PrivateSessionBus {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty())
             return;
+        diesWithTheTest(process);
         process.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
                                QStringLiteral("--print-address=1")});
         if (!process.waitForReadyRead(5000))

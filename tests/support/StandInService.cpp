@@ -1,13 +1,11 @@
 #include "StandInService.h"
+#include "TestSupport.h"
 
 #include <httplib.h>
 
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
-
-#include <csignal>
-#include <sys/prctl.h>
 
 QString RecordedRequest::header(const QString &name) const {
     for (const auto &[k, v] : headers)
@@ -43,9 +41,7 @@ bool StandInService::start(const QString &host, int port) {
     m_host = host;
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
-    // A process that ends without its destructors (exit(1) when its display goes) takes its
-    // service with it.
-    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    diesWithTheTest(*m_process);
     m_process->start(programPath(),
                      {"--port", QString::number(port), "--host", m_host, "--fixtures", fixturesDir()});
     // A loaded machine may take its time to start a process and to read the fixtures.

@@ -18,9 +18,6 @@
 
 #include <xcb/xcb.h>
 
-#include <sys/prctl.h>
-
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <list>
@@ -280,12 +277,6 @@ public:
     QString missing;
     QString display;
     std::shared_ptr<X11Connection> x; // the test's own connection
-
-    // A test that aborts (a failed check under the sanitizers) takes its programs with it, so
-    // none outlives it holding the test runner's output open.
-    static void diesWithTheTest(QProcess &process) {
-        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    }
 
 private:
     static void stop(QProcess &process) {
