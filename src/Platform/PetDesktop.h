@@ -46,7 +46,7 @@ class QWindow;
 struct PetScreenInfo {
     quint32 id = 0; // stable while the screen is attached
     QRectF frame;
-    QRectF visible; // the part panels leave free
+    QRectF visible; // the area panels leave free
     // The left and right x of the panel along the bottom edge, where the desktop tells its
     // extent; none when it does not (the band under the free area is then taken as a whole).
     std::optional<std::pair<double, double>> bottomPanel;
@@ -137,10 +137,10 @@ public:
     virtual ~PetPanelShell() = default;
     // Once, after the window's native window exists and before it is first shown.
     virtual void prepare(QWindow *window) = 0;
-    // The part of the window (window coordinates, y down) that takes pointer input. Sent with
+    // The region of the window (window coordinates, y down) that takes pointer input. Sent with
     // the window's next pixels (a picture the toolkit shows, or `putPixels`).
     virtual void setInputRegion(QWindow *window, const QRegion &region) = 0;
-    // The part of the window that holds drawn pixels; only needed without a compositor. Sent
+    // The region of the window that holds drawn pixels; only needed without a compositor. Sent
     // like the input region.
     virtual void setDrawnRegion(QWindow *window, const QRegion &region) = 0;
     // Puts `region` (device pixels) of `picture` (the window's whole picture, premultiplied

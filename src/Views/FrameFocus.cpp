@@ -119,7 +119,7 @@ bool FrameFocus::isHeading(QQuickItem *item) const {
 QQuickItem *FrameFocus::headingFor(QQuickItem *scope) const {
     if (!scope)
         return nullptr;
-    // From the part of the page that held the control up to the page: its nearest heading.
+    // From the section of the page that held the control up to the page: its nearest heading.
     if (m_lostParent && scope->isAncestorOf(m_lostParent))
         for (QQuickItem *at = m_lostParent; at && at != scope; at = at->parentItem())
             if (QQuickItem *heading = firstHeading(at))

@@ -57,7 +57,7 @@ public:
     // Whether the keyboard can stand on `item`: a Tab stop, shown and enabled.
     Q_INVOKABLE bool isControl(QQuickItem *item) const;
     // Where the focus goes when it went with its control and no control around it stays: the
-    // heading nearest the place the control stood in `scope` (a heading of the part of the page
+    // heading nearest the place the control stood in `scope` (a heading of the section of the page
     // that held it, else of the page), which does nothing on Return; null while `scope` shows none.
     Q_INVOKABLE QQuickItem *headingFor(QQuickItem *scope) const;
     // Whether `item` is a shown heading of the pages.

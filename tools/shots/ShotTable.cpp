@@ -220,7 +220,8 @@ void scanBundles(ShotContext &ctx) {
         20000);
 }
 
-// The main window's content in a frame of the Part's size: no window shaping, no update check.
+// The main window's content in a frame of the window size the screen is drawn at: no window
+// shaping, no update check.
 const QVariantMap content{{QStringLiteral("ownsWindow"), false}};
 const QSize windowSize(1400, 788);
 
@@ -472,7 +473,7 @@ Shot updateSheet(const char *name, bool mandatory, bool longNotes = false) {
 
 } // namespace
 
-// Add a row per screen (see ShotTable.h). Sizes are the window sizes of the Part.
+// Add a row per screen (see ShotTable.h). Sizes are the window size the screen is drawn at.
 const std::vector<Shot> &shotTable() {
     static const std::vector<Shot> table = {
         // Every shared component in each of its states.

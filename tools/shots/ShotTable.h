@@ -3,8 +3,8 @@
 // The table of what reveziz-shots can render: one row per page or component.
 //
 // To add a screen, add a row to ShotTable.cpp: a name (the PNG files are <name>-light.png and
-// <name>-dark.png), the QML file under src/Views, the window size of the Part, and, when the
-// screen needs it, the initial properties of the page and a setup step that prepares the
+// <name>-dark.png), the QML file under src/Views, the window size the screen is drawn at, and,
+// when the screen needs it, the initial properties of the page and a setup step that prepares the
 // app-wide state (select a section, open a page, fill the download list ...). Mark the main
 // screens `main`: `./run` without a display renders those.
 //

@@ -41,7 +41,7 @@ public:
     QRectF ringRect() const { return m_ringRect; }
     qreal ringRadius() const { return m_ringRadius; }
     QRectF clipRect() const { return m_clipRect; }
-    // The part of `ringParent` where a ring around `item` may be drawn (see `clipRect`).
+    // The area of `ringParent` where a ring around `item` may be drawn (see `clipRect`).
     static QRectF visibleArea(const QQuickItem *item, const QQuickItem *ringParent);
 
     // Scrolls every Flickable around `item` (the innermost first) just enough that the item,

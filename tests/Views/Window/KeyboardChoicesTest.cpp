@@ -38,7 +38,7 @@ QList<QQuickItem *> groupOf(const QQuickItem *choice) {
     return group;
 }
 
-// The part of `item` that is drawn: its rectangle cut by every clipping item above it, in the
+// The area of `item` that is drawn: its rectangle cut by every clipping item above it, in the
 // scene's coordinates.
 QRectF drawnPart(const QQuickItem *item) {
     QRectF drawn = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));

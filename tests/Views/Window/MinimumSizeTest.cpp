@@ -86,7 +86,7 @@ QString faultOf(QQuickItem *item, const QRectF &windowRect) {
             scrollsAcross = a->property("contentWidth").toDouble() > a->width() + 0.5;
             scrollsDown = a->property("contentHeight").toDouble() > a->height() + 0.5;
         }
-        // Along a direction it scrolls, what lies beyond it is scrolled away: only the part in
+        // Along a direction it scrolls, what lies beyond it is scrolled away: only what is in
         // view counts.
         if (scrollsAcross) {
             across = {std::max(across.from, boxAcross.from), std::min(across.to, boxAcross.to)};

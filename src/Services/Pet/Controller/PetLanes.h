@@ -19,7 +19,7 @@
 
 #include <optional>
 
-// One screen: its whole frame and the part panels leave free.
+// One screen: its whole frame and the area panels leave free.
 struct PetScreen {
     QRectF frame;
     QRectF visible;

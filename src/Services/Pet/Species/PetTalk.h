@@ -75,7 +75,7 @@ struct PetTalk {
     // The candidates of idle small talk: one random line of the hour's day part, the update line
     // for the count, then every general line.
     QStringList smallTalk(int pending, int hour) const;
-    // The clock remark: the day part's template with the 12-hour time in Persian digits.
+    // The clock remark: the template of the time of day with the 12-hour time in Persian digits.
     QString clockLine(int hour, int minute) const;
     // The frontmost-application remark for a mood and an application name.
     QString appLine(AppMood mood, const QString &name) const;
