@@ -1,5 +1,5 @@
 #include "StandInService.h"
-#include "TestSupport.h"
+#include "ChildProcess.h"
 
 #include <httplib.h>
 

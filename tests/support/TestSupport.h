@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ChildProcess.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -10,9 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/prctl.h>
-
-#include <csignal>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -27,13 +26,6 @@
 // Readable QString values in test names and failure messages.
 inline void PrintTo(const QString &s, std::ostream *os) {
     *os << s.toStdString();
-}
-
-// A program a test starts ends with the test's process, also one that ends without its
-// destructors (a failed check under the sanitizers aborts, a display going ends it with exit(1)):
-// none outlives it holding the test runner's output open or a port.
-inline void diesWithTheTest(QProcess &process) {
-    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
 
 // Thrown when a task does not finish within its time-out.
