@@ -1,7 +1,6 @@
 // The main of every test executable: a private home and XDG folders per process, an
 // offscreen QGuiApplication (QApplication when a test needs widgets), the bundled fonts.
 
-#include "App/ProcessExit.h"
 #include "CleanState.h"
 #include "TestSupport.h"
 
