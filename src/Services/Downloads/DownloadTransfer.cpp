@@ -708,8 +708,8 @@ void DownloadService::transferDidReceiveData(int taskId, const QByteArray &chunk
     case TaskContext::FileChange::Stopped: // paused or canceled: the chunk is dropped
         return;
     case TaskContext::FileChange::Failed:
-        ctx->headerError = TaskContext::HeaderError::writeFailed(
-            DownloadFiles::writeFailure(QFileInfo(ctx->file->fileName()).absolutePath(), ctx->writeError));
+        ctx->headerError = TaskContext::HeaderError::writeFailed(DownloadFiles::writeFailure(
+            QFileInfo(ctx->partialURL.toLocalFile()).absolutePath(), ctx->writeError));
         if (m_session)
             m_session->cancel(taskId);
         return;
