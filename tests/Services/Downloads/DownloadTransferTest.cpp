@@ -888,7 +888,9 @@ TEST_F(DownloadTransfer, ARedirectFromHttpsToPlainHttpIsRefusedAndSaysSo) {
 // a slow but working server's head, half a minute late, is waited for.
 TEST_F(DownloadTransfer, TheWaitForAnAnswerCountsFromTheOpenConnection) {
     const QByteArray body = QByteArray(50000, 'r') + "end";
-    SlowHandshakeServer slow(1500, body);
+    // Longer than all six tries of the old rule put together: Qt goes on with a handshake under
+    // way for the next try, so a shorter one would be caught by a later try.
+    SlowHandshakeServer slow(8000, body);
     ASSERT_TRUE(slow.isListening());
     auto deps = h.deps();
     deps.answerTimeoutMs = 500; // far shorter than the handshake
