@@ -37,7 +37,8 @@ QString describe(int code, const QString &folder) {
                QStringLiteral(" در خواندن یا نوشتن خطا داد؛ شاید جدا شده یا آسیب دیده است.");
     case EFBIG:
         return QStringLiteral("این فایل برای دیسک ") + where +
-               QStringLiteral(" بیش از حد بزرگ است (بعضی دیسک‌ها فایل بزرگ‌تر از ۴ "
+               QStringLiteral(" بیش از حد بزرگ است (بعضی دیسک‌ها فایل بزرگ‌تر از "
+                              "۴ "
                               "گیگابایت "
                               "نمی‌پذیرند).");
     case ENOENT:
@@ -47,6 +48,9 @@ QString describe(int code, const QString &folder) {
     case EEXIST:
     case ENOTEMPTY:
         return QStringLiteral("فایلی با همین نام در ") + where + QStringLiteral(" هست.");
+    case EISDIR:
+        return QStringLiteral("پوشه‌ای هم‌نام فایل در ") + where +
+               QStringLiteral(" جای آن را گرفته است.");
     case ENAMETOOLONG:
         return QStringLiteral("نام فایل برای ") + where + QStringLiteral(" بیش از حد بلند است.");
     case ETIMEDOUT:
@@ -65,6 +69,15 @@ QString describe(int code, const QString &folder) {
         return QStringLiteral("کار با فایل در ") + where + QStringLiteral(" ممکن نشد (خطای سیستم: ") +
                QString::fromLocal8Bit(std::strerror(code)) + QStringLiteral(").");
     }
+}
+
+QString folderNotMade(int code, const QString &folder) {
+    const QString made = QStringLiteral("پوشه‌ی «") + QDir::toNativeSeparators(folder) +
+                         QStringLiteral("» ساخته نشد؛ ");
+    if (code == ENOTDIR || code == EEXIST)
+        return made + QStringLiteral("فایلی با همین نام جای آن را گرفته است.");
+    QString parent = QDir::cleanPath(folder + QStringLiteral("/.."));
+    return made + describe(code, parent);
 }
 
 } // namespace FileErrors

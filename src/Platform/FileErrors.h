@@ -13,4 +13,8 @@ namespace FileErrors {
 // value carries the system's own text, after a Persian one.
 QString describe(int code, const QString &folder);
 
+// Why the folder could not be made (FileSync::makeFolder's errno value): the folder is named, and
+// the reason is told of the folder it was to be made in; ENOTDIR (a file in its place) says so.
+QString folderNotMade(int code, const QString &folder);
+
 } // namespace FileErrors

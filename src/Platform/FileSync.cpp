@@ -1,6 +1,7 @@
 #include "Platform/FileSync.h"
 #include "Platform/FileErrors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
@@ -89,6 +90,49 @@ int FileSync::rename(const QString &from, const QString &to) {
     if (::lstat(target.constData(), &taken) == 0)
         return EEXIST;
     return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+qint64 FileSync::nameMax(const QString &folder) {
+    const long limit = ::pathconf(QFile::encodeName(folder).constData(), _PC_NAME_MAX);
+    return limit > 0 ? limit : 255;
+}
+
+int FileSync::makeFolder(const QString &path, QString *failedAt) {
+    auto failed = [failedAt](int code, const QString &at) {
+        if (failedAt)
+            *failedAt = at;
+        return code;
+    };
+    // Up from the folder to the nearest one that is there. A file in the way, or a folder that
+    // cannot be looked into, ends it (a file above makes every path under it ENOTDIR).
+    QStringList missing;
+    QString at = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    for (;;) {
+        struct stat info {};
+        if (::stat(QFile::encodeName(at).constData(), &info) == 0) {
+            if (S_ISDIR(info.st_mode))
+                break;
+            return failed(ENOTDIR, at);
+        }
+        const int code = errno;
+        const QString parent = QFileInfo(at).path();
+        if ((code != ENOENT && code != ENOTDIR) || parent == at)
+            return failed(code, at);
+        missing.prepend(at);
+        at = parent;
+    }
+    for (const QString &folder : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0777) == 0)
+            continue;
+        const int code = errno;
+        struct stat info {};
+        // Made meanwhile by someone else; or a file of that name.
+        if (code == EEXIST && ::stat(QFile::encodeName(folder).constData(), &info) == 0 &&
+            S_ISDIR(info.st_mode))
+            continue;
+        return failed(code == EEXIST ? ENOTDIR : code, folder);
+    }
+    return 0;
 }
 
 int FileSync::writeAll(FileSync &disk, int fd, const char *data, qint64 size) {

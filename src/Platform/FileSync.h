@@ -48,9 +48,16 @@ public:
     // errno value (EEXIST: the name is taken; EXDEV: it is on another file system, where the file
     // can only be copied).
     virtual int rename(const QString &from, const QString &to);
+    // The longest name, in bytes, a file may have in the folder (the file system's own limit: 143
+    // in an encrypted home folder, 255 on most others); 255 where the system does not say.
+    virtual qint64 nameMax(const QString &folder);
     // Writes every byte through write(), again after a short write: 0, or the errno value that
     // stopped it. A write that takes nothing without saying why counts as a full disk (ENOSPC).
     static int writeAll(FileSync &disk, int fd, const char *data, qint64 size);
+    // Makes the folder and those missing above it: 0, or why not as an errno value (ENOTDIR: a
+    // file stands where one of them should be), with the folder that could not be made in
+    // `failedAt`.
+    static int makeFolder(const QString &path, QString *failedAt = nullptr);
 
     // The disks of this machine.
     static FileSync &system();

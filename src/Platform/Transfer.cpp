@@ -72,6 +72,18 @@ void keepChunkMemoryInTheProcess() {
 #endif
 }
 
+// Whether two addresses share their origin: scheme, host and port (the scheme's default where
+// none is given).
+bool sameOrigin(const QUrl &a, const QUrl &b) {
+    auto defaultPort = [](const QUrl &url) {
+        const QString scheme = url.scheme().toLower();
+        return scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1;
+    };
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0 &&
+           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(defaultPort(a)) == b.port(defaultPort(b));
+}
+
 bool isRedirect(int status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
@@ -310,6 +322,9 @@ private:
         QElapsedTimer sinceStart; // of the first hop
         int idleTimeoutMs = 60000;
         int answerTimeoutMs = 0;
+        // The request went out on an open connection (a TLS one with its handshake done): the
+        // wait for the answer counts from here.
+        bool requestSent = false;
         bool bodyBegan = false;         // a byte of the accepted answer's body was handed on
         LeastRate *leastRate = nullptr; // the reply's child
         bool tooSlow = false;
@@ -338,6 +353,7 @@ private:
     void deliver(int id);
     void measureRate(Live &live, qint64 bytes);
     void onFinished(int id);
+    void onRequestSent(int id);
     void onIdleCheck(int id);
     void onTooSlow(int id);
     // How long the transfer may be silent now (0 or less: for ever).
@@ -387,10 +403,11 @@ void TransferWorker::send(int id, const TransferRequest &transfer, const QUrl &u
     QNetworkRequest request(url);
     for (const auto &[name, value] : transfer.headers)
         request.setRawHeader(name, value);
-    // Cookies and the like go to their own host only: a file link that redirects elsewhere
-    // must not hand the session to whoever it leads to.
-    if (url.host().compare(transfer.url.host(), Qt::CaseInsensitive) == 0)
-        for (const auto &[name, value] : transfer.sameHostHeaders)
+    // Cookies and the like go to their own origin only (scheme, host and port): a file link that
+    // redirects elsewhere, another port of the same host included, must not hand the session to
+    // whoever it leads to.
+    if (sameOrigin(url, transfer.url))
+        for (const auto &[name, value] : transfer.sameOriginHeaders)
             request.setRawHeader(name, value);
     // Qt would otherwise ask for gzip and decode it, and byte counts and ranges would no
     // longer be those of the file.
@@ -420,6 +437,7 @@ void TransferWorker::send(int id, const TransferRequest &transfer, const QUrl &u
     live.gatherTimer->setSingleShot(true);
     QObject::connect(live.gatherTimer, &QTimer::timeout, this, [this, id] { deliver(id); });
     live.rateWindow.start();
+    QObject::connect(live.reply, &QNetworkReply::requestSent, this, [this, id] { onRequestSent(id); });
     QObject::connect(live.reply, &QNetworkReply::readyRead, this, [this, id] { onReadyRead(id); });
     QObject::connect(live.reply, &QNetworkReply::finished, this, [this, id] { onFinished(id); });
     if (const int limit = silenceLimitMs(live); limit > 0)
@@ -474,9 +492,23 @@ void TransferWorker::followRedirect(int id) {
 }
 
 int TransferWorker::silenceLimitMs(const Live &live) {
-    if (live.bodyBegan || live.answerTimeoutMs <= 0)
+    // Connecting (a slow handshake, a proxy) is bounded by the silence limit alone; the shorter
+    // wait for the answer starts once the request is out.
+    if (live.bodyBegan || !live.requestSent || live.answerTimeoutMs <= 0)
         return live.idleTimeoutMs;
     return live.idleTimeoutMs > 0 ? std::min(live.idleTimeoutMs, live.answerTimeoutMs) : live.answerTimeoutMs;
+}
+
+void TransferWorker::onRequestSent(int id) {
+    auto it = m_live.find(id);
+    if (it == m_live.end() || it->judged)
+        return;
+    // Sent again (Qt resends on a fresh connection when a kept one was closed): the wait starts
+    // over with it.
+    it->requestSent = true;
+    it->sinceActivity.restart();
+    if (const int limit = silenceLimitMs(*it); limit > 0)
+        it->idleTimer->start(limit);
 }
 
 void TransferWorker::onIdleCheck(int id) {

@@ -16,7 +16,7 @@
 // The body of an error answer (400 and up) is skipped, for a few seconds in all at most.
 //
 // Redirects (301, 302, 303, 307, 308 with a Location) are followed by the session itself, at most
-// 50 of them, each hop a GET with the headers meant for its host. A redirect from https to plain
+// 50 of them, each hop a GET with the headers meant for its origin. A redirect from https to plain
 // http is never followed: the task ends with SecureConnectionRequired.
 
 #include <QByteArray>
@@ -41,14 +41,16 @@ struct TransferRequest {
     // Extra request headers, sent as given on every hop. The session itself adds
     // "Accept-Encoding: identity".
     QList<QPair<QByteArray, QByteArray>> headers;
-    // Headers that belong to the host of `url` (its cookies): sent to that host only, never to
-    // another host a redirect leads to.
-    QList<QPair<QByteArray, QByteArray>> sameHostHeaders;
-    // A transfer that receives nothing for this long ends with a time-out error.
+    // Headers that belong to the origin of `url` (its cookies): sent to that scheme, host and port
+    // only, never to another origin a redirect leads to.
+    QList<QPair<QByteArray, QByteArray>> sameOriginHeaders;
+    // A transfer that receives nothing for this long ends with a time-out error; connecting (a
+    // slow handshake, a proxy) is bounded by it too.
     int idleTimeoutMs = 60000;
-    // The same until the answer's body begins (the wait for its head included), where shorter;
-    // 0: idleTimeoutMs throughout. A server that takes the request and holds its answer is told
-    // sooner than one whose body stops midway.
+    // The same from the moment the request is out on an open connection until the answer's body
+    // begins (the wait for its head included), where shorter; 0: idleTimeoutMs throughout. A
+    // server that takes the request and holds its answer is told sooner than one whose body stops
+    // midway.
     int answerTimeoutMs = 0;
     // A transfer still running after this long ends with a time-out error; 0: no limit.
     int totalTimeoutMs = 0;

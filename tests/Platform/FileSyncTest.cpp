@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSemaphore>
@@ -65,6 +66,37 @@ public:
 
 // A rename never replaces a file; every byte is written through short writes, and a disk that
 // takes nothing more counts as full.
+// A folder is made with the folders missing above it; where one cannot be, the result says which
+// and why, and the machine's disk tells the longest name its file system takes.
+TEST(SystemFileSync, MakesFoldersOrSaysWhichCannotBeMadeAndWhy) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("file");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const struct {
+        const char *name;
+        QString path;
+        int code;
+        QString failedAt;
+    } rows[] = {
+        {"with its parents", dir.filePath("a/b/c"), 0, {}},
+        {"already there", dir.filePath("a/b"), 0, {}},
+        {"a file in its place", file, ENOTDIR, file},
+        {"a file above it", file + "/x/y", ENOTDIR, file},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QString failedAt;
+        EXPECT_EQ(FileSync::makeFolder(row.path, &failedAt), row.code);
+        EXPECT_EQ(failedAt, row.failedAt);
+        if (row.code == 0)
+            EXPECT_TRUE(QFileInfo(row.path).isDir());
+    }
+    // The file systems tests run on (ext4, tmpfs, overlay, btrfs, xfs) take 255 bytes.
+    EXPECT_EQ(SystemFileSync().nameMax(dir.path()), 255);
+}
+
 TEST(SystemFileSync, RenamesWithoutReplacingAndWritesEveryByte) {
     QTemporaryDir dir;
     auto put = [&](const QString &name, const QByteArray &bytes) {

@@ -115,10 +115,34 @@ QString DownloadFiles::safeFileName(const QString &wanted) {
 }
 
 namespace {
-// A free file URL for the wanted name in the sub-folder of the post type (created here); a path
-// in `reserved` counts as taken.
-QUrl freeTarget(const QUrl &folder, const QString &suggested, const std::optional<QString> &postType,
-                const QSet<QString> &reserved) {
+// Cuts a name to at most `limit` bytes of UTF-8 with " (n)" before its extension (n > 1), keeping
+// the extension whole and never cutting inside a character; blanks and joiners left at the end of
+// the cut go too.
+QString fitName(const QString &base, const QString &extension, int n, qint64 limit) {
+    const QString numbered = n > 1 ? QStringLiteral(" (%1)").arg(n) : QString();
+    const QString tail = numbered + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
+    const qint64 room = limit - tail.toUtf8().size();
+    if (base.toUtf8().size() <= room)
+        return base + tail;
+    QString cut = cutToBytes(base, int(std::max<qint64>(0, room)));
+    while (!cut.isEmpty() &&
+           (cut.back().isSpace() || cut.back() == QChar(0x200C) || cut.back() == QChar(0x200D)))
+        cut.chop(1);
+    if (!cut.isEmpty())
+        return cut + tail;
+    // No room for any of the name beside its extension: the whole of it, cut.
+    return cutToBytes(base + tail, int(limit));
+}
+
+struct Target {
+    QString path;
+    QString failure; // why the folder could not be made, for the user; empty when it was
+};
+
+// A free path for the wanted name in the sub-folder of the post type (made here), its name no
+// longer than the folder's file system takes; a path in `reserved` counts as taken.
+Target freeTarget(FileSync &disk, const QUrl &folder, const QString &suggested,
+                  const std::optional<QString> &postType, const QSet<QString> &reserved) {
     const QString type = postType.value_or(QString()).toLower();
     QString sub = QStringLiteral("Other");
     if (type == QLatin1String("games"))
@@ -126,20 +150,19 @@ QUrl freeTarget(const QUrl &folder, const QString &suggested, const std::optiona
     else if (type == QLatin1String("apps") || type == QLatin1String("applications"))
         sub = QStringLiteral("Applications");
     const QDir dir(QDir(folder.toLocalFile()).filePath(sub));
-    QDir().mkpath(dir.path()); // a failure surfaces when the file is moved in
-
-    const QString name = DownloadFiles::safeFileName(suggested);
-    QString candidate = dir.filePath(name);
     QString base;
     QString extension;
-    splitExtension(name, base, extension);
-    for (int n = 2; taken(candidate) || reserved.contains(candidate); ++n) {
-        const QString numbered = extension.isEmpty()
-                                     ? QStringLiteral("%1 (%2)").arg(base).arg(n)
-                                     : QStringLiteral("%1 (%2).%3").arg(base).arg(n).arg(extension);
-        candidate = dir.filePath(numbered);
-    }
-    return QUrl::fromLocalFile(candidate);
+    splitExtension(DownloadFiles::safeFileName(suggested), base, extension);
+    QString failedAt;
+    if (const int code = FileSync::makeFolder(dir.path(), &failedAt); code != 0)
+        return {dir.filePath(fitName(base, extension, 1, 255)), FileErrors::folderNotMade(code, failedAt)};
+
+    // An encrypted home folder takes names of at most 143 bytes, most others 255.
+    const qint64 limit = disk.nameMax(dir.path());
+    QString candidate = dir.filePath(fitName(base, extension, 1, limit));
+    for (int n = 2; taken(candidate) || reserved.contains(candidate); ++n)
+        candidate = dir.filePath(fitName(base, extension, n, limit));
+    return {candidate, {}};
 }
 } // namespace
 
@@ -277,7 +300,8 @@ void DownloadFilingCopy::run(FileSync &disk) {
 
 QUrl DownloadService::uniqueTarget(const QUrl &folder, const QString &suggested,
                                    const std::optional<QString> &postType) {
-    return freeTarget(folder, suggested, postType, {});
+    // A folder that could not be made: the move into it says why.
+    return QUrl::fromLocalFile(freeTarget(FileSync::system(), folder, suggested, postType, {}).path);
 }
 
 void DownloadService::finalizeCompleted(const QUuid &id, const std::optional<QString> &suggestedFilename) {
@@ -370,16 +394,15 @@ DownloadService::prepareFiling(const DownloadPersistence::FlushedFile &file, QSt
     else
         wanted = DownloadFiles::fallbackFileName();
 
-    // A target another file is on its way to counts as taken.
-    const QString target =
-        freeTarget(m_downloadsFolder, wanted, item->postType, m_store->reservedTargets).toLocalFile();
-    const QString targetFolder = QFileInfo(target).absolutePath();
-    // A folder that could not be made (a file in its place, say) fails here, before the move.
-    if (!QFileInfo(targetFolder).isDir()) {
-        failure = QStringLiteral("ذخیره فایل ممکن نشد: پوشه‌ی «") +
-                  QDir::toNativeSeparators(targetFolder) + QStringLiteral("» ساخته نشد.");
+    // A target another file is on its way to counts as taken. A folder that could not be made (a
+    // file in its place, say) fails here, before the move.
+    const Target chosen =
+        freeTarget(fileSync(), m_downloadsFolder, wanted, item->postType, m_store->reservedTargets);
+    if (!chosen.failure.isEmpty()) {
+        failure = QStringLiteral("ذخیره فایل ممکن نشد: ") + chosen.failure;
         return std::nullopt;
     }
+    const QString &target = chosen.path;
     m_store->reservedTargets.insert(target);
     item->filingPath = target;
     return DownloadPersistence::Filing{id, file.taskId, partialPath, target, item->filingBytes};
@@ -417,6 +440,12 @@ void DownloadService::moveFiledFiles(const QList<DownloadPersistence::Filing> &b
             m_taskByItem.value(id, -1) != filing.taskId || !item->partialURL ||
             item->partialURL->toLocalFile() != filing.partialPath) {
             m_store->reservedTargets.remove(filing.target);
+            // Another file may take the target from now on: it no longer names this item's (its
+            // resume chooses one anew).
+            if (item && item->filingPath == filing.target) {
+                item->filingPath.reset();
+                persist();
+            }
             continue;
         }
         const QString targetFolder = QFileInfo(filing.target).absolutePath();
@@ -430,6 +459,7 @@ void DownloadService::moveFiledFiles(const QList<DownloadPersistence::Filing> &b
         }
         m_store->reservedTargets.remove(filing.target);
         if (moved != 0) {
+            item->filingPath.reset(); // another file may take it now
             failed.append({id, QStringLiteral("ذخیره فایل ممکن نشد: ") +
                                    DownloadFiles::writeFailure(targetFolder, moved)});
             continue;
@@ -439,8 +469,8 @@ void DownloadService::moveFiledFiles(const QList<DownloadPersistence::Filing> &b
         folders.append(targetFolder);
         filed.append(filedItem(*item, filing.target));
     }
-    // A failed filing keeps its target in the item: its whole partial file is filed again, not
-    // fetched again, when the user tries again.
+    // A failed filing keeps the size of its whole partial file in the item: the file is filed
+    // again (under a target chosen anew), not fetched again, when the user tries again.
     for (const auto &[id, message] : std::as_const(failed))
         markFailed(id, message, false);
     storeFiled(filed, folders);
@@ -482,10 +512,13 @@ void DownloadService::copyEnded(const std::shared_ptr<DownloadFilingCopy> &copy)
     case End::Stopped:
         return;
     case End::Failed:
-        // Nothing under the target's name, the whole partial file kept with its target for
-        // another try. An item paused meanwhile stays paused.
+        // Nothing under the target's name, which another file may take now; the whole partial
+        // file kept for another try. An item paused meanwhile stays paused.
+        item->filingPath.reset();
         if (item->state.isDownloading() && m_taskByItem.value(id, -1) == filing.taskId)
             markFailed(id, QStringLiteral("ذخیره فایل ممکن نشد: ") + copy->failure, false);
+        else
+            persist();
         return;
     case End::Placed:
         item->filingPath.reset();
@@ -519,6 +552,7 @@ void DownloadService::tellFiled(const QList<Item> &filed) {
         m_taskByItem.remove(done.id);
         m_linkRefreshes.remove(done.id);
         m_restartsFromZero.remove(done.id);
+        m_rateHistory.remove(done.id);
         item->localURL = done.localURL;
         item->partialURL.reset();
         item->state = Item::State::completed();
@@ -581,10 +615,10 @@ void DownloadService::takeUnfiled(Item &item, const DownloadPersistence::Persist
     // A copy into place the process died in the middle of.
     if (record.filingPath)
         QFile::remove(DownloadFiles::copyingPath(*record.filingPath, item.id));
-    if (item.partialURL && fileSize(*item.partialURL) == record.filingBytes) {
-        item.filingPath = record.filingPath;
+    // The target is chosen anew when the file is filed again: the one stored names a file that
+    // is not this item's (the restore took it otherwise), and no later restore may take it.
+    if (item.partialURL && fileSize(*item.partialURL) == record.filingBytes)
         item.filingBytes = *record.filingBytes;
-    }
 }
 
 // --- Removing and clearing ---------------------------------------------------------------------
@@ -601,6 +635,7 @@ void DownloadService::remove(const QUuid &id) {
         m_linkRefreshes.remove(id);
         m_restartsFromZero.remove(id);
         m_lastProgressTick.remove(id);
+        m_rateHistory.remove(id);
         listChanged();
     }
     persist();

@@ -60,8 +60,9 @@ struct DownloadItem {
     std::optional<QUrl> partialURL;
     // While a finished file is being filed: the path it takes in the downloads folder and its size,
     // stored before the file is moved there, so that a process that dies after the move still
-    // knows the file as this item's. A filing that failed keeps the size (with no path when no
-    // target could be chosen): the whole partial file is filed again, not fetched again.
+    // knows the file as this item's. A filing that failed, or was stopped by a pause, keeps only
+    // the size: the whole partial file is filed again (under a target chosen anew), not fetched
+    // again, and no file that takes the old target meanwhile is ever taken for this item's.
     std::optional<QString> filingPath;
     qint64 filingBytes = 0;
     double progress = 0;

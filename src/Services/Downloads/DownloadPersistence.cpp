@@ -15,7 +15,10 @@
 #include <QTimer>
 
 #include <cmath>
+#include <cstring>
 #include <tuple>
+
+#include <sys/stat.h>
 
 namespace DownloadPersistence {
 namespace {
@@ -45,6 +48,33 @@ void put(QJsonObject &o, const QString &key, const std::optional<QString> &value
         o.insert(key, *value);
 }
 } // namespace
+
+bool sameBytes(const QString &a, const QString &b, qint64 size) {
+    QFile first(a);
+    QFile second(b);
+    if (!first.open(QIODevice::ReadOnly) || !second.open(QIODevice::ReadOnly))
+        return false;
+    if (first.size() != size || second.size() != size)
+        return false;
+    // One file under two names (a rename made as a link and an unlink, caught between the two).
+    struct stat one {};
+    struct stat other {};
+    if (::fstat(first.handle(), &one) == 0 && ::fstat(second.handle(), &other) == 0 &&
+        one.st_dev == other.st_dev && one.st_ino == other.st_ino)
+        return true;
+    constexpr qint64 kStep = 1024 * 1024;
+    QByteArray left(kStep, Qt::Uninitialized);
+    QByteArray right(kStep, Qt::Uninitialized);
+    for (qint64 done = 0; done < size;) {
+        const qint64 want = std::min(kStep, size - done);
+        if (first.read(left.data(), want) != want || second.read(right.data(), want) != want)
+            return false;
+        if (std::memcmp(left.constData(), right.constData(), size_t(want)) != 0)
+            return false;
+        done += want;
+    }
+    return true;
+}
 
 double toReferenceSeconds(const QDateTime &time) {
     return double(time.toMSecsSinceEpoch()) / 1000.0 - kReferenceEpoch;
@@ -564,21 +594,27 @@ void DownloadService::restoreFromDisk() {
             takeUnfiled(item, record);
         };
 
-        // Filed by a process that died before it stored the item as completed: the file that took
-        // its target in the downloads folder is there, whole. A copy onto another file system
-        // takes the target's name before the partial file goes, so a process that died between
-        // the two leaves the partial file as well: it is not wanted any more.
+        const QString &raw = record.stateRaw;
+        // Filed by a process that died before it stored the item as completed: its filing was
+        // under way (the item was downloading, which is stored as paused; a filing that failed is
+        // stored as failed and is over), and the file that took its target in the downloads folder
+        // is this item's own. A rename takes the partial file itself there, leaving nothing under
+        // its old name; a copy onto another file system takes the target's name before the partial
+        // file goes, so a process that died between the two leaves both, with the same bytes (the
+        // partial file is not wanted any more). Any other file under that name (another download's
+        // that took it since, another program's) is not this item's, whatever its size.
         auto filedBefore = [&] {
-            if (!record.filingPath || !record.filingBytes)
+            if (raw != QLatin1String("paused") || !record.filingPath || !record.filingBytes)
                 return false;
             const QFileInfo filed(*record.filingPath);
-            return filed.isFile() && filed.size() == *record.filingBytes;
+            if (!filed.isFile() || filed.isSymLink() || filed.size() != *record.filingBytes)
+                return false;
+            if (!record.partialPath || !QFileInfo::exists(*record.partialPath))
+                return true;
+            return sameBytes(*record.partialPath, *record.filingPath, *record.filingBytes);
         };
 
-        const QString &raw = record.stateRaw;
-        const bool unfinished = raw == QLatin1String("paused") || raw == QLatin1String("queued") ||
-                                raw == QLatin1String("failed");
-        if (unfinished && filedBefore()) {
+        if (filedBefore()) {
             if (record.partialPath)
                 QFile::remove(*record.partialPath);
             item.state = Item::State::completed();

@@ -208,6 +208,9 @@ struct Decoded {
 // Reads record by record: an unreadable record is skipped, the others are kept.
 Decoded decode(const QByteArray &data);
 
+// Whether the two files hold the same `size` bytes (and no more).
+bool sameBytes(const QString &a, const QString &b, qint64 size);
+
 double toReferenceSeconds(const QDateTime &time);
 QDateTime fromReferenceSeconds(double seconds);
 

@@ -8,7 +8,31 @@
 
 #include <cmath>
 
+namespace {
+// An item whose transfers kept bringing a little, each ending early (a silence, a cut, a short body,
+// a window below the least rate), until its retries ran out.
+const QString kTooSlowMessage = QStringLiteral(
+    "سرور فایل را بسیار کند می‌فرستد یا اتصال پیاپی قطع "
+    "می‌شود؛ دانلود پس از چند تلاش متوقف شد و بخش "
+    "دریافت‌شده نگه داشته شده است.");
+} // namespace
+
 // --- Automatic retries -------------------------------------------------------------------------
+
+void DownloadService::retryAfterAttempt(const QUuid &id, const QString &message, const AttemptEnd &end) {
+    Item *item = find(id);
+    if (!item)
+        return;
+    const RateJudgement rate = judgeRate(id, end.at);
+    if (!end.tooSlow && rate.kept) {
+        scheduleAutoRetry(id, message);
+        return;
+    }
+    // The bytes it brought were no progress: a server that gives a little on every connection, or
+    // keeps trickling, fails the item after the retries, as one that sends nothing does.
+    item->retryCount = std::max(item->retryCount, end.retriesBefore);
+    scheduleAutoRetry(id, rate.gained > 0 ? kTooSlowMessage : message);
+}
 
 void DownloadService::scheduleAutoRetry(const QUuid &id, const QString &message) {
     Item *item = find(id);
@@ -71,6 +95,7 @@ void DownloadService::retry(const QUuid &id) {
         return;
     stopCopying(id);
     m_restartsFromZero.remove(id);
+    m_rateHistory.remove(id);
     if (item->partialURL)
         QFile::remove(item->partialURL->toLocalFile());
     item->partialURL.reset();
@@ -102,6 +127,7 @@ void DownloadService::markFailed(const QUuid &id, const QString &message, bool n
     m_taskByItem.remove(id);
     m_linkRefreshes.remove(id);
     m_restartsFromZero.remove(id);
+    m_rateHistory.remove(id);
     item->state = Item::State::failed(message);
     item->needsLogin = needsLogin;
     item->bytesPerSecond = 0;
@@ -177,6 +203,7 @@ void DownloadService::markPaused(const QUuid &id) {
     if (!item)
         return;
     m_taskByItem.remove(id);
+    m_rateHistory.remove(id);
     item->state = Item::State::paused();
     item->bytesPerSecond = 0;
     item->retryCount = 0;
@@ -256,6 +283,7 @@ void DownloadService::cancel(const QUuid &id) {
     m_linkRefreshes.remove(id);
     m_linkGeneration.remove(id);
     m_restartsFromZero.remove(id);
+    m_rateHistory.remove(id);
     if (item->partialURL)
         QFile::remove(item->partialURL->toLocalFile());
     item->state = Item::State::canceled();

@@ -78,12 +78,18 @@ public:
         double stallCheckInterval = 1.0;
         // A transfer that receives nothing for this long fails as timed out, milliseconds.
         int requestTimeoutMs = 90000;
-        // The same until the answer's body begins, milliseconds: a server that takes the request
-        // and holds its answer fails the item after its retries within a few minutes.
-        int answerTimeoutMs = 15000;
-        // The least rate of a transfer from the answer's head on: a window of leastRateWindowMs
-        // that brings less than leastBytesPerSecond on average ends it as timed out, and the bytes
-        // it brought do not count as progress for the automatic retries; 0: none.
+        // The same from the moment the request is out on an open connection (a slow handshake or
+        // proxy before it is bounded by requestTimeoutMs) until the answer's body begins,
+        // milliseconds: long enough for a slow server whose head takes half a minute, while a
+        // server that takes every request and holds its answer fails the item after its retries
+        // within a few minutes.
+        int answerTimeoutMs = 60000;
+        // The least rate of an item's transfers from the answer's head on: a window of
+        // leastRateWindowMs that brings less than leastBytesPerSecond on average ends a transfer
+        // as timed out. The same rate is asked of the item across its attempts: a transfer that
+        // ends otherwise (a silence, a cut, a short body) counts as progress for the automatic
+        // retries only if the item's bytes over the last window (from the first answer's head at
+        // most), the waits between its attempts included, came at that rate; 0: none.
         qint64 leastBytesPerSecond = 1024;
         int leastRateWindowMs = 120000;
         // A transfer still running after this long fails as timed out (7 days), milliseconds.
@@ -181,7 +187,8 @@ public:
 
     // --- Helpers ---------------------------------------------------------------------------
     static std::optional<qint64> fileSize(const QUrl &file);
-    // A free file URL for the wanted name in the sub-folder of the post type (created here).
+    // A free file URL for the wanted name in the sub-folder of the post type (created here), the
+    // name cut to what the folder's file system takes.
     static QUrl uniqueTarget(const QUrl &folder, const QString &suggested,
                              const std::optional<QString> &postType);
     static std::optional<qint64> parseTotalFromContentRange(const QString &value);
@@ -222,9 +229,11 @@ private:
     // One transfer.
     void startDataTask(const QUuid &id);
     // Takes in what an accepted answer names, stores it, then lets the transfer's body through.
+    // `headAt`: when the head came, on the transfer thread's clock.
     void handleHeaderInfo(int taskId, const std::shared_ptr<TaskContext> &ctx,
                           const std::optional<QString> &etag, const std::optional<QString> &lastModified,
-                          const std::optional<QString> &suggestedFilename, qint64 totalBytes, bool wholeFile);
+                          const std::optional<QString> &suggestedFilename, qint64 totalBytes, bool wholeFile,
+                          Clock::time_point headAt);
     void handleProgress(const QUuid &id, const DownloadTaskContext::Counts &counts);
     void handleWaitingForNetwork(const QUuid &id);
     void restartFromZero(const QUuid &id);
@@ -268,12 +277,37 @@ private:
     // Files an item again whose whole partial file could not be filed before, without fetching
     // it again; false when it has no such file.
     bool fileAgain(const QUuid &id);
-    // From a stored record: the target of a filing the process did not finish is kept while the
-    // partial file still holds all of it (whole, waiting to be filed), and a half copy is removed.
+    // From a stored record of a filing the process did not finish: the size of the whole partial
+    // file is kept while the partial file still holds all of it (waiting to be filed, under a
+    // target chosen anew), and a half copy is removed.
     static void takeUnfiled(Item &item, const DownloadPersistence::PersistedItem &record);
 
     // Retries, stalls, failures, pausing.
     void scheduleAutoRetry(const QUuid &id, const QString &message);
+    // How a transfer that is to be tried again ended: the item's retries in a row when it started,
+    // when it ended (on the transfer thread's clock) and whether its own least rate cut it.
+    struct AttemptEnd {
+        int retriesBefore = 0;
+        Clock::time_point at;
+        bool tooSlow = false;
+    };
+    // Schedules the next try of a transfer that ended early. Its bytes count as progress only if
+    // the item kept the least rate (judgeRate); otherwise the retries go on counting from where
+    // they were when it started, and should they run out, the item fails saying the server was too
+    // slow rather than with the last attempt's own message.
+    void retryAfterAttempt(const QUuid &id, const QString &message, const AttemptEnd &end);
+    // The least rate asked of an item across its attempts: the bytes its transfers brought, with
+    // the times they came. It starts at the first answer's head after the user started, resumed or
+    // retried it (or after a fresh start from the first byte) and is forgotten when the item stops.
+    void noteHead(const QUuid &id, Clock::time_point at, qint64 startOffset);
+    void noteBytes(const QUuid &id, Clock::time_point at, qint64 received);
+    struct RateJudgement {
+        bool kept = true;
+        qint64 gained = 0; // bytes brought over the span judged
+    };
+    // Over the last leastRateWindowMs before `end` (from the first head at most), waits between
+    // attempts included: did the item's transfers bring the least rate?
+    RateJudgement judgeRate(const QUuid &id, Clock::time_point end) const;
     void markFailed(const QUuid &id, const QString &message, bool needsLogin);
     void markPaused(const QUuid &id);
     void cancelRetryTimer(const QUuid &id);
@@ -321,6 +355,17 @@ private:
     QSet<QUuid> m_heldForList;
     // The time (on the transfer thread's clock) and count of the last speed sample.
     QHash<QUuid, std::pair<Clock::time_point, qint64>> m_lastProgressTick;
+    // What noteHead() and noteBytes() keep of each item: the first head's time, and the bytes its
+    // transfers brought in all (counted on over fresh starts of the partial file), sampled over
+    // the last window. The transfer under way adds what its partial file grew by from `attemptFrom`
+    // to `attemptBase`.
+    struct RateHistory {
+        Clock::time_point since;
+        qint64 attemptBase = 0;
+        qint64 attemptFrom = 0;
+        QList<std::pair<Clock::time_point, qint64>> samples;
+    };
+    QHash<QUuid, RateHistory> m_rateHistory;
     QHash<QUuid, QTimer *> m_retryWorkItems;
     // Bumped by every link fetch of an item, so that only the latest one starts a transfer.
     QHash<QUuid, quint64> m_linkGeneration;

@@ -5,6 +5,7 @@
 #include "Services/Downloads/DownloadService.h"
 
 #include "Networking/CookieStore.h"
+#include "Platform/FileErrors.h"
 #include "Services/Downloads/DownloadFiles.h"
 #include "Services/Downloads/DownloadLinks.h"
 #include "Services/Downloads/DownloadPersistence.h"
@@ -15,6 +16,11 @@
 #include <QMutexLocker>
 #include <QNetworkCookie>
 #include <QTimer>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 std::optional<QString> headerText(const TransferResponse &response, const QByteArray &name) {
@@ -39,6 +45,39 @@ std::optional<qint64> parseStartFromContentRange(const QString &value) {
     return start;
 }
 
+// Why the partial file at `path` could not be made or written: the folder and the reason.
+QString partialFailure(int code, const QString &path) {
+    return QStringLiteral("فایل موقت دانلود قابل ایجاد نیست: ") +
+           FileErrors::describe(code, QFileInfo(path).absolutePath());
+}
+
+// Opens the partial file for appending, made when missing, with its folder if that is gone: the
+// descriptor, or -1 with why not in `failure`.
+int openPartial(const QString &path, QString &failure) {
+    const QByteArray name = QFile::encodeName(path);
+    auto open = [&name] {
+        int fd = -1;
+        do {
+            fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        } while (fd < 0 && errno == EINTR);
+        return fd;
+    };
+    int fd = open();
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        const QString folder = QFileInfo(path).absolutePath();
+        QString failedAt;
+        if (const int code = FileSync::makeFolder(folder, &failedAt); code != 0) {
+            failure = QStringLiteral("فایل موقت دانلود قابل ایجاد نیست: ") +
+                      FileErrors::folderNotMade(code, failedAt);
+            return -1;
+        }
+        fd = open();
+    }
+    if (fd < 0)
+        failure = partialFailure(errno, path);
+    return fd;
+}
+
 // The clock of the progress hand-overs' pace, in milliseconds.
 qint64 progressClockMs() {
     static const QElapsedTimer clock = [] {
@@ -51,10 +90,11 @@ qint64 progressClockMs() {
 
 // Every way the restarts run out: the answers to the resumes were not the rest of the bytes
 // already there (the file changed, the server ignores ranges, or it answers another part).
-const QString kRestartLimitMessage = QStringLiteral("دانلود چند بار از ابتدا شروع شد، چون پاسخ سرور ادامه‌ی "
-                                                    "بخش دریافت‌شده نبود؛ دانلود "
-                                                    "متوقف "
-                                                    "شد.");
+const QString kRestartLimitMessage = QStringLiteral(
+    "دانلود چند بار از ابتدا شروع شد، چون پاسخ سرور ادامه‌ی "
+    "بخش دریافت‌شده نبود؛ دانلود "
+    "متوقف "
+    "شد.");
 
 QString serverErrorText(int status) {
     return QStringLiteral("خطای سرور (") + QString::number(status) + QStringLiteral(")");
@@ -210,23 +250,29 @@ void DownloadService::startDataTask(const QUuid &id) {
         return;
     }
     // Appending: writes go to the end of what is already there, never over it.
-    auto file = std::make_unique<QFile>(partialPath);
+    QString failure;
+    const int fd = openPartial(partialPath, failure);
     // A transfer that cannot start fails like any other, and so frees its slot.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        markFailed(id, QStringLiteral("فایل موقت دانلود قابل ایجاد نیست."), false);
+    if (fd < 0) {
+        markFailed(id, failure, false);
         return;
     }
+    auto file = std::make_unique<QFile>();
+    file->open(fd, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered,
+               QFileDevice::AutoCloseHandle);
     qint64 startOffset = file->size();
     // Bytes are only worth resuming under the validator they were written under: without one, a
     // file changed on the server meanwhile would be spliced onto them. That happens when the
     // process died before the answer's validators were stored.
     const bool unvalidated = startOffset != 0 && !item->etag && !item->lastModified;
-    if (unvalidated && file->resize(0))
+    if (unvalidated) {
+        if (::ftruncate(fd, 0) != 0) {
+            const int code = errno;
+            file->close();
+            markFailed(id, partialFailure(code, partialPath), false);
+            return;
+        }
         startOffset = 0;
-    if (startOffset != 0 && unvalidated) {
-        file->close();
-        markFailed(id, QStringLiteral("فایل موقت دانلود قابل ایجاد نیست."), false);
-        return;
     }
     if (!file->seek(startOffset)) {
         file->close();
@@ -257,7 +303,7 @@ void DownloadService::startDataTask(const QUuid &id) {
     request.leastRateWindowMs = m_deps.leastRateWindowMs;
     request.headers.append({"User-Agent", DownloadLinks::userAgent().toUtf8()});
     // The same cookies the API client keeps, as far as they belong to the file's address; they
-    // stay with that host when the link redirects elsewhere.
+    // stay with that origin when the link redirects elsewhere.
     QByteArray cookieHeader;
     for (const QNetworkCookie &cookie : CookieStore::shared().cookies(request.url)) {
         if (!cookieHeader.isEmpty())
@@ -265,7 +311,7 @@ void DownloadService::startDataTask(const QUuid &id) {
         cookieHeader += cookie.toRawForm(QNetworkCookie::NameAndValueOnly);
     }
     if (!cookieHeader.isEmpty())
-        request.sameHostHeaders.append({"Cookie", cookieHeader});
+        request.sameOriginHeaders.append({"Cookie", cookieHeader});
     if (startOffset != 0) {
         request.headers.append({"Range", "bytes=" + QByteArray::number(startOffset) + "-"});
         if (item->etag)
@@ -312,7 +358,7 @@ void DownloadService::handleHeaderInfo(int taskId, const std::shared_ptr<TaskCon
                                        const std::optional<QString> &etag,
                                        const std::optional<QString> &lastModified,
                                        const std::optional<QString> &suggestedFilename, qint64 totalBytes,
-                                       bool wholeFile) {
+                                       bool wholeFile, Clock::time_point headAt) {
     const QUuid id = ctx->itemID;
     Item *item = find(id);
     // A transfer that is no longer the item's, or one the user stops, ends without its body.
@@ -350,6 +396,7 @@ void DownloadService::handleHeaderInfo(int taskId, const std::shared_ptr<TaskCon
         learnt = true;
     }
     m_lastProgressTick.remove(id);
+    noteHead(id, headAt, ctx->startOffset);
     changed(id);
     // The body waits for this: no byte reaches the partial file before the stored list names
     // the validators it is written under (a process that dies mid-transfer must resume under
@@ -393,6 +440,7 @@ void DownloadService::handleProgress(const QUuid &id, const TaskContext::Counts 
         }
     }
 
+    noteBytes(id, counts.at, received);
     item->receivedBytes = received;
     if (counts.total > 0) {
         item->totalBytes = counts.total;
@@ -401,6 +449,51 @@ void DownloadService::handleProgress(const QUuid &id, const TaskContext::Counts 
     if (sample > 0)
         item->bytesPerSecond = item->bytesPerSecond == 0 ? sample : 0.4 * sample + 0.6 * item->bytesPerSecond;
     changed(id);
+}
+
+void DownloadService::noteHead(const QUuid &id, Clock::time_point at, qint64 startOffset) {
+    auto history = m_rateHistory.find(id);
+    if (history == m_rateHistory.end()) {
+        history = m_rateHistory.insert(id, RateHistory{});
+        history->since = at;
+    }
+    // The bytes are counted on from where the last transfer left them, whatever this one starts
+    // from: a partial file started over does not take back what its bytes cost.
+    history->attemptBase = history->samples.isEmpty() ? 0 : history->samples.constLast().second;
+    history->attemptFrom = startOffset;
+    history->samples.append({at, history->attemptBase});
+}
+
+void DownloadService::noteBytes(const QUuid &id, Clock::time_point at, qint64 received) {
+    const auto history = m_rateHistory.find(id);
+    if (history == m_rateHistory.end())
+        return;
+    const qint64 total = history->attemptBase + std::max<qint64>(0, received - history->attemptFrom);
+    auto &samples = history->samples;
+    samples.append({at, total});
+    // Kept: the samples of the last window, and the one before it, from which that window counts.
+    const auto window = std::chrono::milliseconds(m_deps.leastRateWindowMs);
+    while (samples.size() > 2 && samples.at(1).first <= at - window)
+        samples.removeFirst();
+}
+
+DownloadService::RateJudgement DownloadService::judgeRate(const QUuid &id, Clock::time_point end) const {
+    if (m_deps.leastBytesPerSecond <= 0 || m_deps.leastRateWindowMs <= 0)
+        return {};
+    const auto history = m_rateHistory.constFind(id);
+    if (history == m_rateHistory.cend() || history->samples.isEmpty())
+        return {false, 0};
+    const Clock::time_point from =
+        std::max(history->since, end - std::chrono::milliseconds(m_deps.leastRateWindowMs));
+    qint64 base = history->samples.constFirst().second;
+    for (const auto &[at, total] : history->samples) {
+        if (at > from)
+            break;
+        base = total;
+    }
+    const qint64 gained = history->samples.constLast().second - base;
+    const qint64 spanMs = std::chrono::duration_cast<std::chrono::milliseconds>(end - from).count();
+    return {gained > 0 && gained * 1000 >= m_deps.leastBytesPerSecond * spanMs, gained};
 }
 
 void DownloadService::handOverProgress(int taskId, TaskContext &ctx, bool evenBeforeThePace) {
@@ -449,9 +542,13 @@ void DownloadService::restartFromZero(const QUuid &id) {
     if (Item *item = find(id); item && item->partialURL) {
         const QString path = item->partialURL->toLocalFile();
         // A file that stays would be resumed, and the server would answer as before, over and over.
-        if (!QFile::remove(path) && QFileInfo::exists(path) && !QFile::resize(path, 0)) {
-            markFailed(id, QStringLiteral("فایل موقت دانلود قابل ایجاد نیست."), false);
-            return;
+        const QByteArray name = QFile::encodeName(path);
+        if (::unlink(name.constData()) != 0 && errno != ENOENT) {
+            const int code = errno;
+            if (::truncate(name.constData(), 0) != 0) {
+                markFailed(id, partialFailure(code, path), false);
+                return;
+            }
         }
         item->partialURL.reset();
         item->receivedBytes = 0;
@@ -542,8 +639,8 @@ ResponseDisposition DownloadService::transferDidReceiveResponse(int taskId,
         // The body waits until the main thread has stored what the answer names.
         QMetaObject::invokeMethod(
             this,
-            [this, ctx, taskId, etag, lastModified, suggested, total] {
-                handleHeaderInfo(taskId, ctx, etag, lastModified, suggested, total, false);
+            [this, ctx, taskId, etag, lastModified, suggested, total, headAt = Clock::now()] {
+                handleHeaderInfo(taskId, ctx, etag, lastModified, suggested, total, false, headAt);
             },
             Qt::QueuedConnection);
         return ResponseDisposition::Hold;
@@ -564,8 +661,8 @@ ResponseDisposition DownloadService::transferDidReceiveResponse(int taskId,
         const qint64 total = ctx->totalBytes;
         QMetaObject::invokeMethod(
             this,
-            [this, ctx, taskId, etag, lastModified, suggested, total] {
-                handleHeaderInfo(taskId, ctx, etag, lastModified, suggested, total, true);
+            [this, ctx, taskId, etag, lastModified, suggested, total, headAt = Clock::now()] {
+                handleHeaderInfo(taskId, ctx, etag, lastModified, suggested, total, true, headAt);
             },
             Qt::QueuedConnection);
         return ResponseDisposition::Hold;
@@ -611,8 +708,8 @@ void DownloadService::transferDidReceiveData(int taskId, const QByteArray &chunk
     case TaskContext::FileChange::Stopped: // paused or canceled: the chunk is dropped
         return;
     case TaskContext::FileChange::Failed:
-        ctx->headerError = TaskContext::HeaderError::writeFailed(
-            DownloadFiles::writeFailure(QFileInfo(ctx->file->fileName()).absolutePath(), ctx->writeError));
+        ctx->headerError = TaskContext::HeaderError::writeFailed(DownloadFiles::writeFailure(
+            QFileInfo(ctx->partialURL.toLocalFile()).absolutePath(), ctx->writeError));
         if (m_session)
             m_session->cancel(taskId);
         return;
@@ -669,8 +766,11 @@ void DownloadService::transferDidComplete(int taskId, const std::optional<Transf
     auto fail = [&](const QString &message) {
         toMain([this, id, message] { markFailed(id, message, false); });
     };
-    auto retryLater = [&](const QString &message) {
-        toMain([this, id, message] { scheduleAutoRetry(id, message); });
+    const AttemptEnd ended{ctx->retriesBefore, Clock::now(), false};
+    auto retryLater = [&](const QString &message, bool tooSlow = false) {
+        AttemptEnd end = ended;
+        end.tooSlow = tooSlow;
+        toMain([this, id, message, end] { retryAfterAttempt(id, message, end); });
     };
     auto finish = [&] {
         const std::optional<QString> name = ctx->suggestedFilename;
@@ -744,13 +844,7 @@ void DownloadService::transferDidComplete(int taskId, const std::optional<Transf
         if (error->tooSlow) {
             // The bytes a trickle brought are no progress: a server that keeps trickling fails the
             // item after the retries, as one that sends nothing does.
-            const int retriesBefore = ctx->retriesBefore;
-            const QString message = error->localizedDescription;
-            toMain([this, id, retriesBefore, message] {
-                if (Item *item = find(id))
-                    item->retryCount = std::max(item->retryCount, retriesBefore);
-                scheduleAutoRetry(id, message);
-            });
+            retryLater(error->localizedDescription, true);
         } else if (error->domain == TransferError::urlLoadingDomain() &&
                    error->code == TransferError::Cancelled)
             retryLater(QStringLiteral("ارتباط قطع شد"));

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 using Kind = DownloadState::Kind;
@@ -153,6 +155,70 @@ TEST_F(DownloadFiles, NameClashesAreNumberedAcrossDownloads) {
         names.append(QFileInfo(h.itemAt(id).localURL->toLocalFile()).fileName());
     }
     EXPECT_EQ(names, (QStringList{"App.dmg", "App (2).dmg", "App (3).dmg"}));
+}
+
+namespace {
+// A downloads folder that takes names of at most 143 bytes, as an encrypted home folder does: it
+// says so, and refuses a longer name as such a folder does.
+class ShortNamesDisk final : public SystemFileSync {
+public:
+    explicit ShortNamesDisk(QString folder)
+        : m_folder(std::move(folder)) {}
+    qint64 nameMax(const QString &folder) override {
+        return folder.startsWith(m_folder) ? kLimit : SystemFileSync::nameMax(folder);
+    }
+    int rename(const QString &from, const QString &to) override {
+        if (to.startsWith(m_folder) && QFileInfo(to).fileName().toUtf8().size() > kLimit)
+            return ENAMETOOLONG;
+        return SystemFileSync::rename(from, to);
+    }
+    static constexpr qint64 kLimit = 143;
+
+private:
+    const QString m_folder;
+};
+} // namespace
+
+// A name longer than the downloads folder's file system takes is filed cut to its limit, in whole
+// characters, with its extension; a second file of that name is numbered within the limit too.
+TEST_F(DownloadFiles, ANameLongerThanTheFolderTakesIsFiledCutToItsLimit) {
+    // Persian letters (2 bytes each), joiners (3) and an emoji (4): no cut splits a character.
+    const QString base =
+        QString("نرم‌افزار ویرایش عکس 📷 و فیلم حرفه‌ای ").repeated(2) +
+        "برای مک با امکانات تازه";
+    const QString wanted = base + ".dmg";
+    ASSERT_GT(wanted.toUtf8().size(), ShortNamesDisk::kLimit);
+    ASSERT_LE(wanted.toUtf8().size(), 200); // whole on an ordinary disk
+    ShortNamesDisk disk(h.downloads);
+    auto deps = h.deps();
+    deps.fileSync = &disk;
+    auto &service = h.make(deps);
+    QStringList names;
+    for (int v = 1; v <= 2; ++v) {
+        ASSERT_TRUE(h.describeFile(
+            "long", v,
+            {{"size", 3000},
+             {"contentDisposition",
+              "attachment; filename*=UTF-8''" + QString::fromLatin1(QUrl::toPercentEncoding(wanted))}}));
+        ASSERT_EQ(service.startDirect(DownloadHarness::software("long", QString::number(v)),
+                                      h.fileUrl("long", v), v),
+                  DownloadStartResult::started());
+        const QUuid id = service.tasks().front().id;
+        ASSERT_TRUE(h.waitForState(id, Kind::Completed)) << qPrintable(h.itemAt(id).state.message());
+        EXPECT_EQ(QFileInfo(h.itemAt(id).localURL->toLocalFile()).size(), 3000);
+        names.append(QFileInfo(h.itemAt(id).localURL->toLocalFile()).fileName());
+    }
+    for (const QString &name : names) {
+        SCOPED_TRACE(qPrintable(name));
+        EXPECT_LE(name.toUtf8().size(), ShortNamesDisk::kLimit);
+        EXPECT_GT(name.toUtf8().size(), ShortNamesDisk::kLimit - 12); // cut no further than needed
+        EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name);            // whole characters
+    }
+    ASSERT_EQ(names.size(), 2);
+    ASSERT_TRUE(names[0].endsWith(".dmg"));
+    EXPECT_TRUE(base.startsWith(names[0].chopped(4)));
+    ASSERT_TRUE(names[1].endsWith(" (2).dmg"));
+    EXPECT_TRUE(base.startsWith(names[1].chopped(8)));
 }
 
 // The downloads folder on another file system than the partial files: each finished file is

@@ -232,6 +232,100 @@ TEST_F(DownloadStore, RestoresEachStateAsDocumented) {
     EXPECT_FALSE(after.at(3).toObject().contains("needsLogin"));
 }
 
+// A record whose filing was under way when the process ended (stored as paused, with its target)
+// comes back completed only on a file that is its own: the partial file itself, moved there, or a
+// copy with the partial file's bytes. A failed filing, whose target another download of the same
+// file took since, and a file another program put under the target's name, same size or not, are
+// not taken: such an item comes back as it was, with its partial file, and is filed again under a
+// name of its own.
+TEST_F(DownloadStore, ARestartCompletesAFilingOnlyOntoItsOwnFile) {
+    ASSERT_TRUE(h.start());
+    const QString apps = h.downloads + "/Applications";
+    const QByteArray bytes = QByteArray("the download's own bytes ").repeated(400);
+    QByteArray stranger = bytes;
+    stranger[5000] = '!';
+    struct Row {
+        const char *name;
+        const char *stateRaw;
+        bool partialThere;
+        std::optional<QByteArray> atTarget; // what the target holds; none: nothing
+        bool completes;
+    };
+    const Row rows[] = {
+        {"a failed filing, its target taken since by the same file", "failed", true, bytes, false},
+        {"another program's file of the same size", "paused", true, stranger, false},
+        {"moved there before the list said so", "paused", false, bytes, true},
+        {"copied there, the partial file not yet gone", "paused", true, bytes, true},
+    };
+    QList<QJsonObject> records;
+    for (const Row &row : rows) {
+        QJsonObject r = record(row.stateRaw);
+        const QString id = r.value("id").toString();
+        const QString partial = h.partials + "/" + id + ".partial";
+        const QString target = apps + "/" + id.left(8) + ".dmg";
+        r["partialPath"] = partial;
+        r["filingPath"] = target;
+        r["filingBytes"] = bytes.size();
+        r["totalBytes"] = bytes.size();
+        r["stateMessage"] = "ذخیره فایل ممکن نشد.";
+        QDir().mkpath(h.partials);
+        QDir().mkpath(apps);
+        auto write = [](const QString &path, const QByteArray &data) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(data);
+        };
+        if (row.partialThere)
+            write(partial, bytes);
+        if (row.atTarget)
+            write(target, *row.atTarget);
+        records.append(r);
+    }
+    // The download that took the failed one's target.
+    QJsonObject other = record("completed");
+    other["localPath"] = records[0].value("filingPath").toString();
+    records.append(other);
+    h.storeRecords(records);
+    auto &service = h.make();
+
+    for (qsizetype i = 0; i < qsizetype(std::size(rows)); ++i) {
+        const Row &row = rows[i];
+        SCOPED_TRACE(row.name);
+        const QString partial = records[i].value("partialPath").toString();
+        const QString target = records[i].value("filingPath").toString();
+        const DownloadItem item = h.itemAt(idOf(records[i]));
+        if (row.atTarget) // never changed, whatever it is
+            EXPECT_EQ(sha256OfFile(target), sha256(*row.atTarget));
+        if (row.completes) {
+            EXPECT_TRUE(item.state.isCompleted());
+            EXPECT_EQ(item.localURL, QUrl::fromLocalFile(target));
+            EXPECT_FALSE(QFileInfo::exists(partial));
+            continue;
+        }
+        EXPECT_EQ(item.state.kind(), row.stateRaw == QLatin1String("failed") ? Kind::Failed : Kind::Paused);
+        EXPECT_EQ(item.partialURL, QUrl::fromLocalFile(partial));
+        EXPECT_EQ(item.receivedBytes, bytes.size());
+        EXPECT_EQ(sha256OfFile(partial), sha256(bytes));
+    }
+    EXPECT_TRUE(h.itemAt(idOf(other)).state.isCompleted());
+    EXPECT_FALSE(h.itemAt(idOf(other)).fileMissing);
+
+    // Tried again (the failed one) or resumed, each is filed, not fetched, under a name no other
+    // file has.
+    for (qsizetype i = 0; i < 2; ++i) {
+        const QUuid id = idOf(records[i]);
+        if (h.itemAt(id).state.isFailed())
+            service.retryOrResume(id);
+        else
+            service.resume(id);
+        ASSERT_TRUE(h.waitForState(id, Kind::Completed)) << qPrintable(h.itemAt(id).state.message());
+        const QString filed = h.itemAt(id).localURL->toLocalFile();
+        EXPECT_NE(filed, records[i].value("filingPath").toString());
+        EXPECT_EQ(sha256OfFile(filed), sha256(bytes));
+    }
+    EXPECT_TRUE(h.svc.requests().isEmpty());
+}
+
 TEST_F(DownloadStore, AListStoredByAnEarlierRunLoadsAndIsWrittenBackAsItWas) {
     const QString text = QString::fromUtf8(
         R"([{"createdAt":700000000.5,"etag":"\"e1\"","finishedAt":700000600.25,)"

@@ -493,7 +493,9 @@ TEST_F(DownloadQueue, ARetryThatCannotOpenItsPartialFileHandsItsSlotOn) {
     ASSERT_TRUE(QFile::remove(partial));
     ASSERT_TRUE(QDir().mkpath(partial));
     ASSERT_TRUE(h.waitForState(first, Kind::Failed));
-    EXPECT_EQ(h.itemAt(first).state.message(), "فایل موقت دانلود قابل ایجاد نیست.");
+    EXPECT_EQ(h.itemAt(first).state.message(), "فایل موقت دانلود قابل ایجاد نیست: پوشه‌ای هم‌نام فایل در "
+                                               "پوشه‌ی «" +
+                                                   h.partials + "» جای آن را گرفته است.");
     EXPECT_TRUE(h.itemAt(first).finishedAt);
     ASSERT_TRUE(h.waitForState(second, Kind::Completed));
 }

@@ -24,6 +24,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QSslSocket>
+#include <QTcpServer>
 #include <QThread>
 #include <QTimer>
 
@@ -115,6 +116,66 @@ private:
     QUrl m_target;
     QSslConfiguration m_savedDefault;
     QSslServer m_server;
+};
+
+// An https server on loopback that takes each connection's handshake only after a delay (a slow,
+// filtered link), then answers every request at once with the same body. The process trusts its
+// certificate while it lives.
+class SlowHandshakeServer : public QTcpServer {
+public:
+    SlowHandshakeServer(int handshakeDelayMs, QByteArray body)
+        : m_delayMs(handshakeDelayMs)
+        , m_body(std::move(body))
+        , m_savedDefault(QSslConfiguration::defaultConfiguration()) {
+        const QSslCertificate certificate{QByteArray(kLoopbackCertificate)};
+        QSslConfiguration trusting = m_savedDefault;
+        trusting.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        m_own = QSslConfiguration::defaultConfiguration();
+        m_own.setLocalCertificate(certificate);
+        m_own.setPrivateKey(QSslKey(QByteArray(kLoopbackKey), QSsl::Ec));
+        m_own.setPeerVerifyMode(QSslSocket::VerifyNone);
+        listen(QHostAddress::LocalHost);
+    }
+    ~SlowHandshakeServer() override { QSslConfiguration::setDefaultConfiguration(m_savedDefault); }
+
+    QUrl url(const QString &path) const {
+        return QUrl(QStringLiteral("https://127.0.0.1:%1%2").arg(serverPort()).arg(path));
+    }
+    int requests = 0;
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        // The client's hello waits in the connection until the handshake begins.
+        QTimer::singleShot(m_delayMs, this, [this, descriptor] {
+            auto *socket = new QSslSocket(this);
+            socket->setSslConfiguration(m_own);
+            if (!socket->setSocketDescriptor(descriptor)) {
+                socket->deleteLater();
+                return;
+            }
+            auto head = std::make_shared<QByteArray>();
+            QObject::connect(socket, &QIODevice::readyRead, socket, [this, socket, head] {
+                head->append(socket->readAll());
+                if (!head->contains("\r\n\r\n"))
+                    return;
+                head->clear();
+                ++requests;
+                socket->write(
+                    "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+                    QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+                socket->disconnectFromHost();
+            });
+            QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+            socket->startServerEncryption();
+        });
+    }
+
+private:
+    int m_delayMs;
+    QByteArray m_body;
+    QSslConfiguration m_savedDefault;
+    QSslConfiguration m_own;
 };
 
 class HeldFileSync;
@@ -261,7 +322,9 @@ TEST_F(DownloadTransfer, AServerThatKeepsStartingTheFileOverFailsAfterAFewRestar
         const QUuid id = begin("app");
         ASSERT_TRUE(h.waitForState(id, Kind::Failed));
         // True of every way here: the file did not change, the answers only never continued it.
-        EXPECT_EQ(failure(id), "دانلود چند بار از ابتدا شروع شد، چون پاسخ سرور ادامه‌ی بخش "
+        EXPECT_EQ(failure(id), "دانلود چند بار از ابتدا شروع شد، چون پاسخ سرور "
+                               "ادامه‌ی "
+                               "بخش "
                                "دریافت‌شده "
                                "نبود؛ "
                                "دانلود متوقف شد.");
@@ -611,7 +674,15 @@ TEST_F(DownloadTransfer, AServerThatHoldsOrTricklesFailsOnceTheRetriesAreSpent) 
         h.make(deps);
         const QUuid id = begin(slug);
         ASSERT_TRUE(h.waitForState(id, Kind::Failed));
-        EXPECT_EQ(failure(id), TransferError::make(TransferError::TimedOut).localizedDescription);
+        // A server that brought bytes, too slowly, says so; one that brought none, that it timed out.
+        EXPECT_EQ(
+            failure(id),
+            row.leastBytesPerSecond > 0
+                ? "سرور فایل را بسیار کند می‌فرستد یا اتصال پیاپی "
+                  "قطع "
+                  "می‌شود؛ دانلود پس از چند تلاش متوقف شد و بخش "
+                  "دریافت‌شده نگه داشته شده است."
+                : TransferError::make(TransferError::TimedOut).localizedDescription);
         const auto requests = h.fileRequests(slug, 1);
         EXPECT_EQ(requests.size(), DownloadService::maxAutoRetries + 1);
         if (row.leastBytesPerSecond > 0) {
@@ -623,6 +694,85 @@ TEST_F(DownloadTransfer, AServerThatHoldsOrTricklesFailsOnceTheRetriesAreSpent) 
             EXPECT_TRUE(requests.last().header("Range").startsWith("bytes=")) << qPrintable(slug);
         }
         h.releaseFile(slug, 1); // the stand-in's held answers end
+        h.destroyService();
+    }
+}
+
+// The least rate is asked of an item across its attempts, the waits between them included. A server
+// that gives a little on every connection and then ends it (a cut, or a silence past the time-out)
+// keeps each attempt far below that rate: its bytes re-arm no retry, and the item fails once the
+// retries are spent, with a text that says why, its bytes kept; «تلاش دوباره» goes on from them.
+// A server above the rate that is cut as often still counts as progress and completes.
+TEST_F(DownloadTransfer, AServerThatGivesALittleOnEachConnectionFailsAfterTheRetriesWithItsBytes) {
+    const QString tooSlow =
+        "سرور فایل را بسیار کند می‌فرستد یا اتصال پیاپی قطع "
+        "می‌شود؛ دانلود پس از چند تلاش متوقف شد و بخش "
+        "دریافت‌شده نگه داشته شده است.";
+    struct Row {
+        const char *slug;
+        Answer answer;
+        bool completes;
+    };
+    Answer reset; // a middlebox that cuts every answer after 1 KiB
+    reset.closeAfterBytes = 1024;
+    Answer headThenHold; // the head and 1 KiB, then nothing until the silence ends it
+    headThenHold.options = {{"holdAfterBytes", 1024}};
+    Answer cutButFast; // 40 KB/s, cut after every 20000 bytes
+    cutButFast.closeAfterBytes = 20000;
+    cutButFast.options = {{"bytesPerSecond", 40000}};
+    const Row rows[] = {
+        {"reset", reset, false},
+        {"hold", headThenHold, false},
+        {"fast", cutButFast, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.slug);
+        const QString slug = row.slug;
+        // Long enough that the old rule (any byte re-arms the retries) would take far longer than
+        // the case waits; the fast server's cuts outnumber the retries.
+        const qint64 size = row.completes ? 160000 : 4 << 20;
+        ASSERT_TRUE(h.describeFile(slug, 1, {{"size", size}}));
+        const QByteArray source = h.fetchFile(slug, 1);
+        ASSERT_TRUE(h.svc.script("GET /files/" + slug + "/*", QList<Answer>(40, row.answer)));
+        auto deps = h.deps();
+        // Every attempt after the first waits 0.3 s before it starts: 1 KiB a try is at most
+        // 3.4 KiB a second, whatever the machine's load; the fast server's 20000 bytes take half a
+        // second, 25 KB a second with the wait.
+        deps.retryDelay = [](int) { return 0.3; };
+        deps.requestTimeoutMs = 1000;
+        deps.leastBytesPerSecond = 8 * 1024;
+        deps.leastRateWindowMs = 3000;
+        h.make(deps);
+        const QUuid id = begin(slug);
+        if (row.completes) {
+            ASSERT_TRUE(h.waitForState(id, Kind::Completed)) << qPrintable(failure(id));
+            EXPECT_GT(h.fileRequests(slug, 1).size(), DownloadService::maxAutoRetries + 1);
+            EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
+            h.destroyService();
+            continue;
+        }
+        ASSERT_TRUE(h.waitForState(id, Kind::Failed));
+        EXPECT_EQ(failure(id), tooSlow);
+        // The first attempt may count as progress (its kilobyte came at once after its head); none
+        // after it does. (Qt may send a request once more by itself after a cut.)
+        const auto requests = h.fileRequests(slug, 1);
+        EXPECT_GE(requests.size(), DownloadService::maxAutoRetries + 1);
+        EXPECT_LE(requests.size(), 2 * (DownloadService::maxAutoRetries + 2));
+        const qint64 kept = QFileInfo(h.partialPathOf(id)).size();
+        EXPECT_GE(kept, 1024 * DownloadService::maxAutoRetries);
+        EXPECT_LE(kept, 1024 * requests.size());
+        EXPECT_EQ(kept % 1024, 0);
+        EXPECT_EQ(h.itemAt(id).receivedBytes, kept);
+
+        // «تلاش دوباره» goes on from the bytes kept, once the server behaves.
+        h.releaseFile(slug, 1);
+        ASSERT_TRUE(h.svc.reset());
+        h.service().retryOrResume(id);
+        ASSERT_TRUE(h.waitForState(id, Kind::Completed)) << qPrintable(failure(id));
+        EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
+        const auto resumed = h.fileRequests(slug, 1);
+        ASSERT_EQ(resumed.size(), 1);
+        EXPECT_EQ(resumed[0].header("Range"), QStringLiteral("bytes=%1-").arg(kept));
         h.destroyService();
     }
 }
@@ -678,14 +828,20 @@ TEST_F(DownloadTransfer, FileRequestsCarryTheSessionCookiesOfTheirAddress) {
 TEST_F(DownloadTransfer, TheSessionCookieStaysWithItsHostAlongARedirect) {
     StandInService elsewhere; // another host: 127.0.0.2
     ASSERT_TRUE(elsewhere.start(QStringLiteral("127.0.0.2")));
+    StandInService otherPort; // the same host, another port
+    ASSERT_TRUE(otherPort.start());
     const struct {
         const char *name;
         QString slug;
         QUrl target;
+        StandInService *there;
         bool cookieThere;
     } rows[] = {
-        {"to another host", "app", QUrl(elsewhere.baseUrlString() + "/files/cdn/1/cdn-1.dmg"), false},
-        {"within the host", "tool", QUrl(h.svc.baseUrlString() + "/files/same/1/same-1.dmg"), true},
+        {"to another host", "app", QUrl(elsewhere.baseUrlString() + "/files/cdn/1/cdn-1.dmg"), &elsewhere,
+         false},
+        {"to another port", "port", QUrl(otherPort.baseUrlString() + "/files/cdn/1/cdn-1.dmg"), &otherPort,
+         false},
+        {"within the origin", "tool", QUrl(h.svc.baseUrlString() + "/files/same/1/same-1.dmg"), &h.svc, true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
@@ -701,7 +857,7 @@ TEST_F(DownloadTransfer, TheSessionCookieStaysWithItsHostAlongARedirect) {
         ASSERT_EQ(asked.size(), 1);
         EXPECT_EQ(asked[0].header("Cookie"), "reveziz_session=abc");
         QList<RecordedRequest> followed;
-        for (const RecordedRequest &r : (row.cookieThere ? h.svc : elsewhere).requests())
+        for (const RecordedRequest &r : row.there->requests())
             if (r.path == row.target.path())
                 followed.append(r);
         ASSERT_EQ(followed.size(), 1);
@@ -727,6 +883,33 @@ TEST_F(DownloadTransfer, ARedirectFromHttpsToPlainHttpIsRefusedAndSaysSo) {
     EXPECT_TRUE(h.fileRequests("app", 1).isEmpty()); // the plain address was never asked
 }
 
+// The wait for an answer counts from the moment the request is out on an open connection: a link
+// whose handshake is slow (a filtered international one, a proxy) gets its answer all the same, and
+// a slow but working server's head, half a minute late, is waited for.
+TEST_F(DownloadTransfer, TheWaitForAnAnswerCountsFromTheOpenConnection) {
+    const QByteArray body = QByteArray(50000, 'r') + "end";
+    // Longer than all six tries of the old rule put together: Qt goes on with a handshake under
+    // way for the next try, so a shorter one would be caught by a later try.
+    SlowHandshakeServer slow(8000, body);
+    ASSERT_TRUE(slow.isListening());
+    auto deps = h.deps();
+    deps.answerTimeoutMs = 500; // far shorter than the handshake
+    h.make(deps);
+    const auto result = h.service().startDirect(DownloadHarness::software("slow", "1.0"),
+                                                slow.url("/files/slow/1/slow.dmg"), 1);
+    ASSERT_EQ(result.kind(), DownloadStartResult::Kind::Started);
+    const QUuid id = h.service().tasks().front().id;
+    ASSERT_TRUE(h.waitForState(id, Kind::Completed)) << qPrintable(failure(id));
+    EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(body));
+    EXPECT_EQ(slow.requests, 1);
+
+    // What the application waits: a head 30 s late comes in time, and connecting has the longer
+    // silence limit.
+    const auto live = DownloadService::Dependencies::live();
+    EXPECT_GE(live.answerTimeoutMs, 45000);
+    EXPECT_GE(live.requestTimeoutMs, live.answerTimeoutMs);
+}
+
 TEST_F(DownloadTransfer, AnUnreachableServerFailsWithTheTransportText) {
     h.make();
     const QUrl dead("http://127.0.0.1:9/file.dmg"); // nothing listens on the discard port
@@ -737,7 +920,9 @@ TEST_F(DownloadTransfer, AnUnreachableServerFailsWithTheTransportText) {
     EXPECT_EQ(failure(id), TransferError::make(TransferError::CannotConnectToHost).localizedDescription);
 }
 
-TEST_F(DownloadTransfer, AnUnwritablePartialsFolderFailsBeforeAnyRequest) {
+// A partials folder that cannot be made or written fails the item before any request, naming the
+// folder and why; one that went away is made again.
+TEST_F(DownloadTransfer, AnUnwritablePartialsFolderFailsBeforeAnyRequestAndSaysWhy) {
     // A regular file where the folder should be: no partial file can be made, even as root.
     QFile blocker(h.partials);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -745,8 +930,17 @@ TEST_F(DownloadTransfer, AnUnwritablePartialsFolderFailsBeforeAnyRequest) {
     h.make();
     const QUuid id = begin("app");
     ASSERT_TRUE(h.waitForState(id, Kind::Failed));
-    EXPECT_EQ(failure(id), "فایل موقت دانلود قابل ایجاد نیست.");
+    EXPECT_EQ(failure(id), "فایل موقت دانلود قابل ایجاد نیست: پوشه‌ی «" +
+                               h.partials + "» ساخته نشد؛ فایلی با همین نام جای آن را گرفته است.");
     EXPECT_TRUE(h.fileRequests("app", 1).isEmpty());
+
+    // The folder removed while the service runs: made again for the next download.
+    ASSERT_TRUE(QFile::remove(h.partials));
+    ASSERT_TRUE(QDir().mkpath(h.partials));
+    h.make();
+    ASSERT_TRUE(QDir(h.partials).removeRecursively());
+    const QUuid again = begin("tool");
+    ASSERT_TRUE(h.waitForState(again, Kind::Completed)) << qPrintable(failure(again));
 }
 
 TEST_F(DownloadTransfer, APartialFileThatCannotBePositionedFailsBeforeAnyRequest) {
@@ -776,7 +970,8 @@ TEST_F(DownloadTransfer, FilingFailuresKeepOrLoseThePartialFileAsTheyMust) {
     h.make();
     const QUuid id = begin("app");
     ASSERT_TRUE(h.waitForState(id, Kind::Failed));
-    EXPECT_TRUE(failure(id).startsWith("ذخیره فایل ممکن نشد: "));
+    EXPECT_EQ(failure(id), "ذخیره فایل ممکن نشد: پوشه‌ی «" + h.downloads +
+                               "» ساخته نشد؛ فایلی با همین نام جای آن را گرفته است.");
     EXPECT_EQ(statWarnings.seen(), QStringList()); // a missing folder is found before the move
     ASSERT_TRUE(h.itemAt(id).partialURL);
     EXPECT_EQ(QFileInfo(h.itemAt(id).partialURL->toLocalFile()).size(), 300000); // kept for another try
