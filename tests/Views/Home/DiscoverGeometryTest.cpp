@@ -236,11 +236,12 @@ TEST(CarouselPager, MakesThePagesUpToTheOneAfterTheFurthestShown) {
     EXPECT_EQ(pager.madeCount(), 30);
     EXPECT_EQ(made.count(), 5);
 
-    // Fewer items: no more than there are; more again: as far as the row has reached.
+    // Fewer items: no more than there are; more again: as far as the row has reached (the page
+    // after the fifth).
     pager.setItemCount(10);
     EXPECT_EQ(pager.madeCount(), 10);
     pager.setItemCount(40);
-    EXPECT_EQ(pager.madeCount(), 30);
+    EXPECT_EQ(pager.madeCount(), 36);
     // A wider row holds more a page: the page after the one shown is made at the new width.
     CarouselPager wide;
     wide.setItemCount(40);
@@ -248,7 +249,7 @@ TEST(CarouselPager, MakesThePagesUpToTheOneAfterTheFurthestShown) {
     EXPECT_EQ(wide.madeCount(), 8);
     wide.setContainerWidth(2000);
     EXPECT_EQ(wide.madeCount(), 16);
-    wide.endDrag(-600, -600, 2000);
+    wide.endDrag(600, 600, 2000);
     EXPECT_EQ(wide.currentPage(), 1);
     EXPECT_EQ(wide.madeCount(), 24);
 }

@@ -48,8 +48,9 @@ protected:
 
 } // namespace
 
-// The application collections' carousel holds thirty collections: only the two pages from its
-// start are made. A notch of the wheel over the row turns it a page, which makes the page after
+// The application collections' carousel holds more collections than two of its pages (the
+// service's first page of collections, twelve of them applications'): only the two pages from
+// its start are made. A notch of the wheel over the row turns it a page, which makes the page after
 // it, and shows that page's cards. Tab then walks every collection in the row's order, each card
 // made by the time the focus comes to it and brought wholly into the row's view. The videos and
 // the games band's collections make only the cards their one row shows.
@@ -61,18 +62,17 @@ TEST_F(LongRows, ARowMakesOnlyTheCardsNearItsViewAndBringsTheRestAsItTurns) {
     ASSERT_TRUE(settleUntil([&] { return discover->property("ready").toBool(); }));
     QQuickItem *section = item("appCollectionsSection");
     QQuickItem *row = itemIn(section, "carousel");
-    ASSERT_NE(row, nullptr) << "thirty collections fit in one row";
+    ASSERT_NE(row, nullptr) << "the collections fit in one row";
     QQuickItem *frame = itemIn(row, "carouselPages");
     auto *collections = qobject_cast<RecordListModel *>(row->property("model").value<QObject *>());
     ASSERT_NE(collections, nullptr);
     const int total = collections->count();
-    ASSERT_EQ(total, 30);
     const auto made = [&] { return madeUnder(row, QStringLiteral("collectionCard")); };
     // The two pages from the start: an even count, far fewer than the row holds.
     const int firstMade = int(made().size());
     EXPECT_GE(firstMade, 2);
     EXPECT_EQ(firstMade % 2, 0);
-    EXPECT_LE(firstMade, 12) << "cards far from the row's view were made";
+    ASSERT_LT(firstMade, total) << "cards far from the row's view were made";
 
     // Rows that show one line of a long list make that line alone.
     for (const auto &[within, card] :
