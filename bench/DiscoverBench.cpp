@@ -3,18 +3,22 @@
 // made, every picture in the window's view of it in, the page made as far down as that view
 // reaches), with the steps between (the catalogue's answer, the sections asked for, the top of the
 // page made), then to the whole page made with every picture, and the longest wait between two
-// frames meanwhile (the skeleton or the page standing still); then scrolling the page from top to
-// bottom, counting the frames that took longer than 16 ms.
+// frames meanwhile (the skeleton or the page standing still), and the process's memory (resident
+// with the whole page made, and its peak); then scrolling the page from top to bottom, counting
+// the frames that took longer than 16 ms.
 //
 // The window is the size the application gives itself on a screen of --screen (by default a
 // 1920 × 1080 desktop, on which it opens at its preferred size); a smaller screen gives a smaller
 // window, as it would on a desktop. The application draws into a real window (xcb) on a private
 // Xvfb of that size with openbox, with a session bus (its own where the environment has none), as
 // on a desktop; --offscreen draws offscreen onto a screen of the same size instead. The benchmark
-// starts the stand-in service once, then runs itself N times (default 10) as a fresh process that
-// starts the real application against it, and prints every run and the medians. Each run has its
-// own empty home, so nothing is cached across runs; the scroll pass of a run comes after its
-// pictures arrived, so it scrolls with them cached.
+// measures two catalogues (--scales, default 1,10): the fixture's, and ten times as many
+// collections, articles, videos and items (a real service's amount of content, which shows how the
+// page's cost grows with it). It starts a stand-in service for each, then runs itself N times
+// (default 10) for each catalogue in turn as a fresh process that starts the real application
+// against it, and prints every run, the medians of each catalogue and the larger ones against the
+// first. Each run has its own empty home, so nothing is cached across runs; the scroll pass of a
+// run comes after its pictures arrived, so it scrolls with them cached.
 //
 // Wall-clock figures follow the machine's load; the main thread's processor time much less so.
 // Run it pinned to cores of its own and give the load average (`uptime`) with its figures:
@@ -80,6 +84,18 @@ double threadCpuMs() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+// A figure of this process's /proc/self/status in kB ("VmHWM:", the peak resident memory;
+// "VmRSS:", the resident memory now); 0 where there is none.
+qint64 statusKb(const char *field) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+    return 0;
 }
 
 double median(std::vector<double> values) {
@@ -229,6 +245,7 @@ int runChild(const QString &base, qint64 startedNs, Steps steps) {
     std::vector<double> frameMs;
     bool scrolling = false;
     qint64 stepStarted = 0;
+    qint64 wholeResidentKb = 0;
 
     // The page as the window shows it: its top made and the skeleton gone, every picture that
     // reaches into the window's view of the page in, and the page made as far down as that view
@@ -268,6 +285,7 @@ int runChild(const QString &base, qint64 startedNs, Steps steps) {
                 content.set(startedNs);
             if (content.ms >= 0 && wholeReady()) {
                 whole.set(startedNs);
+                wholeResidentKb = statusKb("VmRSS:");
                 // Under valgrind the counts end with the page: scrolling there measures nothing.
                 scrolling = scroller != nullptr && !BENCH_UNDER_VALGRIND;
                 if (!scrolling)
@@ -296,16 +314,18 @@ int runChild(const QString &base, qint64 startedNs, Steps steps) {
     loop.exec();
 
     const long slow = std::count_if(frameMs.begin(), frameMs.end(), [](double ms) { return ms > 16; });
+    const double peakMb = double(statusKb("VmHWM:")) / 1024;
+    const double residentMb = double(wholeResidentKb) / 1024;
     const double worst = frameMs.empty() ? 0 : *std::max_element(frameMs.begin(), frameMs.end());
     const auto at = [startedNs](qint64 ns) { return double(ns - startedNs) / 1e6; };
     std::printf("RESULT first=%.1f content=%.1f gap=%.1f frames=%zu slow=%ld worst=%.1f main=%.1f gui=%.1f "
                 "configured=%.1f made=%.1f loaded=%.1f answer=%.1f asked=%.1f sectionsMade=%.1f "
                 "skeletonFrames=%d cpuFirst=%.1f cpuAnswer=%.1f cpuAsked=%.1f cpuMade=%.1f "
-                "cpuContent=%.1f whole=%.1f cpuWhole=%.1f width=%d height=%d\n",
+                "cpuContent=%.1f whole=%.1f cpuWhole=%.1f width=%d height=%d peakMb=%.1f residentMb=%.1f\n",
                 first.ms, content.ms, longestGapMs, frameMs.size(), slow, worst, at(steps.main),
                 at(steps.gui), at(steps.configured), at(steps.made), at(steps.loaded), answer.ms, asked.ms,
                 made.ms, framesBefore, first.cpu, answer.cpu, asked.cpu, made.cpu, content.cpu, whole.ms,
-                whole.cpu, windowSize.width(), windowSize.height());
+                whole.cpu, windowSize.width(), windowSize.height(), peakMb, residentMb);
     std::fflush(stdout);
     ownPage.reset();
     return whole.ms < 0 ? 1 : 0;
@@ -389,6 +409,12 @@ int main(int argc, char **argv) {
                       QStringLiteral("WxH"), QStringLiteral("1920x1080")});
     parser.addOption({QStringLiteral("offscreen"), QStringLiteral("Draw offscreen, not in a real window.")});
     parser.addOption(
+        {QStringLiteral("scales"),
+         QStringLiteral("The catalogues, as factors of the fixture's collections, articles, videos "
+                        "and items, taken in turn by the runs (default 1,10: the fixture and ten "
+                        "times it, as a real service's amount of content)."),
+         QStringLiteral("factors"), QStringLiteral("1,10")});
+    parser.addOption(
         {QStringLiteral("callgrind"),
          QStringLiteral("Run each launch under valgrind's callgrind, its counts written to DIR a "
                         "step at a time, and print the main thread's instructions in each step "
@@ -419,99 +445,154 @@ int main(int argc, char **argv) {
     const std::unique_ptr<PrivateSessionBus> bus = openBenchSessionBus("discover bench");
     const int runs = std::max(1, parser.value(QStringLiteral("runs")).toInt());
 
-    StandInService standIn;
-    if (!standIn.start()) {
-        std::fprintf(stderr, "the stand-in service did not start\n");
+    // Each catalogue has a stand-in of its own; the runs take the catalogues in turn, so that a
+    // change of the machine's load falls on each alike.
+    QList<int> scales;
+    for (const QString &text :
+         parser.value(QStringLiteral("scales")).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (text.toInt() >= 1 && !scales.contains(text.toInt()))
+            scales << text.toInt();
+    if (scales.isEmpty()) {
+        std::fprintf(stderr, "discover bench: --scales wants factors such as 1,10\n");
         return 1;
     }
-    const QString base = standIn.baseUrlString();
+    std::vector<std::unique_ptr<StandInService>> standIns;
+    for (int scale : scales) {
+        standIns.push_back(std::make_unique<StandInService>());
+        standIns.back()->setCatalogueScale(scale);
+        if (!standIns.back()->start()) {
+            std::fprintf(stderr, "the stand-in service did not start\n");
+            return 1;
+        }
+    }
+    const auto catalogueName = [](int scale) {
+        return scale == 1 ? QStringLiteral("the fixture's catalogue")
+                          : QStringLiteral("%1 times the fixture's catalogue").arg(scale);
+    };
 
-    QHash<QString, std::vector<double>> values;
-    const auto med = [&values](const char *name) { return median(values.value(QString::fromLatin1(name))); };
+    std::vector<QHash<QString, std::vector<double>>> valuesOf(scales.size());
     QSize windowSize;
     for (int run = 1; run <= runs; ++run) {
-        QTemporaryDir home(QDir::tempPath() + QStringLiteral("/reveziz-bench-XXXXXX"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
-        if (rig) {
-            env.insert(QStringLiteral("DISPLAY"), rig->display);
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        } else {
-            env.insert(QStringLiteral("QT_QPA_PLATFORM"),
-                       QStringLiteral("offscreen:configfile=") + offscreenConfig);
+        for (qsizetype c = 0; c < scales.size(); ++c) {
+            QHash<QString, std::vector<double>> &values = valuesOf[size_t(c)];
+            const QString base = standIns[size_t(c)]->baseUrlString();
+            QTemporaryDir home(QDir::tempPath() + QStringLiteral("/reveziz-bench-XXXXXX"));
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("HOME"), home.path());
+            env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+            env.insert(QStringLiteral("XDG_CACHE_HOME"), home.path() + QStringLiteral("/cache"));
+            env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+            if (rig) {
+                env.insert(QStringLiteral("DISPLAY"), rig->display);
+                env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            } else {
+                env.insert(QStringLiteral("QT_QPA_PLATFORM"),
+                           QStringLiteral("offscreen:configfile=") + offscreenConfig);
+            }
+            QProcess one;
+            one.setProcessEnvironment(env);
+            one.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            const qint64 started = monotonicNs();
+            const QStringList childArgs{childFlag, base, QString::number(started)};
+            const QString outFile =
+                QDir(callgrindDir)
+                    .absoluteFilePath(QStringLiteral("discover-x%1-%2.out").arg(scales.at(c)).arg(run));
+            if (callgrindDir.isEmpty())
+                one.start(QCoreApplication::applicationFilePath(), childArgs);
+            else
+                one.start(QStringLiteral("valgrind"),
+                          QStringList{QStringLiteral("--tool=callgrind"), QStringLiteral("-q"),
+                                      QStringLiteral("--separate-threads=yes"),
+                                      QStringLiteral("--callgrind-out-file=") + outFile,
+                                      QCoreApplication::applicationFilePath()} +
+                              childArgs);
+            one.waitForFinished(callgrindDir.isEmpty() ? 90000 : 900000);
+            const QString result = QString::fromUtf8(one.readAllStandardOutput());
+            const int at = result.indexOf(QStringLiteral("RESULT "));
+            if (at < 0) {
+                std::printf("run %d, %s: no result (exit %d)\n", run, qPrintable(catalogueName(scales.at(c))),
+                            one.exitCode());
+                continue;
+            }
+            const QString line = result.mid(at + 7).section(QLatin1Char('\n'), 0, 0);
+            std::printf("run %d, %s: %s\n", run, qPrintable(catalogueName(scales.at(c))), qPrintable(line));
+            if (!callgrindDir.isEmpty())
+                printCallgrindSteps(outFile, values);
+            std::fflush(stdout);
+            for (const QString &pair : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                values[pair.section(QLatin1Char('='), 0, 0)].push_back(
+                    pair.section(QLatin1Char('='), 1).toDouble());
+            windowSize = QSize(int(values.value(QStringLiteral("width")).back()),
+                               int(values.value(QStringLiteral("height")).back()));
         }
-        QProcess one;
-        one.setProcessEnvironment(env);
-        one.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const qint64 started = monotonicNs();
-        const QStringList childArgs{childFlag, base, QString::number(started)};
-        const QString outFile =
-            QDir(callgrindDir).absoluteFilePath(QStringLiteral("discover-%1.out").arg(run));
-        if (callgrindDir.isEmpty())
-            one.start(QCoreApplication::applicationFilePath(), childArgs);
-        else
-            one.start(QStringLiteral("valgrind"),
-                      QStringList{QStringLiteral("--tool=callgrind"), QStringLiteral("-q"),
-                                  QStringLiteral("--separate-threads=yes"),
-                                  QStringLiteral("--callgrind-out-file=") + outFile,
-                                  QCoreApplication::applicationFilePath()} +
-                          childArgs);
-        one.waitForFinished(callgrindDir.isEmpty() ? 90000 : 900000);
-        const QString result = QString::fromUtf8(one.readAllStandardOutput());
-        const int at = result.indexOf(QStringLiteral("RESULT "));
-        if (at < 0) {
-            std::printf("run %d: no result (exit %d)\n", run, one.exitCode());
-            continue;
+    }
+
+    for (qsizetype c = 0; c < scales.size(); ++c) {
+        const QHash<QString, std::vector<double>> &values = valuesOf[size_t(c)];
+        const auto med = [&values](const char *name) {
+            return median(values.value(QString::fromLatin1(name)));
+        };
+        const auto worstOf = [&values](const char *name) {
+            const std::vector<double> all = values.value(QString::fromLatin1(name));
+            return all.empty() ? 0.0 : *std::max_element(all.begin(), all.end());
+        };
+        std::printf("\n%s:\n", qPrintable(catalogueName(scales.at(c))));
+        std::printf(
+            "median of %zu runs, window %d x %d on a %d x %d screen: first frame %.0f ms, discover page with "
+            "content and images %.0f ms (the whole page made, pictures and all, %.0f ms); scrolling: %.0f "
+            "frames, %.0f over 16 ms, worst %.1f ms\n",
+            values.value(QStringLiteral("first")).size(), windowSize.width(), windowSize.height(),
+            screen.width(), screen.height(), med("first"), med("content"), med("whole"), med("frames"),
+            med("slow"), med("worst"));
+        const std::vector<double> gap = values.value(QStringLiteral("gap"));
+        std::printf(
+            "  longest frame gap between the first frame and the whole page: median %.0f ms, worst run %.0f "
+            "ms, over 100 ms in %ld of %zu runs (%.0f frames drawn before the page)\n",
+            med("gap"), worstOf("gap"),
+            long(std::count_if(gap.begin(), gap.end(), [](double ms) { return ms > 100; })), gap.size(),
+            med("skeletonFrames"));
+        std::printf(
+            "  memory: resident %.0f MB with the whole page made, peak %.0f MB (medians; worst peak %.0f "
+            "MB)\n",
+            med("residentMb"), med("peakMb"), worstOf("peakMb"));
+        std::printf("  medians from exec: main() %.0f ms, application object %.0f ms, fonts and translations "
+                    "%.0f ms, "
+                    "application's objects %.0f ms, window loaded %.0f ms\n",
+                    med("main"), med("gui"), med("configured"), med("made"), med("loaded"));
+        std::printf("  after the window: catalogue answered %.0f ms, sections asked for %.0f ms, top of the "
+                    "page made "
+                    "%.0f ms, page with its pictures %.0f ms\n",
+                    med("answer"), med("asked"), med("sectionsMade"), med("content"));
+        std::printf(
+            "  main thread's processor time (less bound to the machine's load): %.0f ms to the first frame, "
+            "%.0f ms to the answer, %.0f ms to the sections asked for, %.0f ms to the top of the page made, "
+            "%.0f ms to the page with its pictures, %.0f ms to the whole page\n",
+            med("cpuFirst"), med("cpuAnswer"), med("cpuAsked"), med("cpuMade"), med("cpuContent"),
+            med("cpuWhole"));
+        if (!callgrindDir.isEmpty()) {
+            std::printf("  main thread's instructions under callgrind, median of each step:");
+            for (const char *step : stepLabels)
+                std::printf(" to %s %.1f M,", step, med((QByteArray("Ir ") + step).constData()) / 1e6);
+            std::printf("\n");
         }
-        const QString line = result.mid(at + 7).section(QLatin1Char('\n'), 0, 0);
-        std::printf("run %d: %s\n", run, qPrintable(line));
-        if (!callgrindDir.isEmpty())
-            printCallgrindSteps(outFile, values);
-        std::fflush(stdout);
-        for (const QString &pair : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            values[pair.section(QLatin1Char('='), 0, 0)].push_back(
-                pair.section(QLatin1Char('='), 1).toDouble());
-        windowSize = QSize(int(values.value(QStringLiteral("width")).back()),
-                           int(values.value(QStringLiteral("height")).back()));
     }
-    const std::vector<double> gap = values.value(QStringLiteral("gap"));
-    std::printf(
-        "median of %zu runs, window %d x %d on a %d x %d screen: first frame %.0f ms, discover page with "
-        "content and images %.0f ms (the whole page made, pictures and all, %.0f ms); scrolling: %.0f "
-        "frames, "
-        "%.0f over 16 ms, worst %.1f ms\n",
-        values.value(QStringLiteral("first")).size(), windowSize.width(), windowSize.height(), screen.width(),
-        screen.height(), med("first"), med("content"), med("whole"), med("frames"), med("slow"),
-        med("worst"));
-    std::printf(
-        "  longest frame gap between the first frame and the whole page: median %.0f ms, worst run %.0f ms "
-        "(%.0f frames drawn before the page)\n",
-        med("gap"), gap.empty() ? 0.0 : *std::max_element(gap.begin(), gap.end()), med("skeletonFrames"));
-    std::printf(
-        "  medians from exec: main() %.0f ms, application object %.0f ms, fonts and translations %.0f ms, "
-        "application's objects %.0f ms, window loaded %.0f ms\n",
-        med("main"), med("gui"), med("configured"), med("made"), med("loaded"));
-    std::printf(
-        "  after the window: catalogue answered %.0f ms, sections asked for %.0f ms, top of the page made "
-        "%.0f ms, page with its pictures %.0f ms\n",
-        med("answer"), med("asked"), med("sectionsMade"), med("content"));
-    std::printf(
-        "  main thread's processor time (less bound to the machine's load): %.0f ms to the first frame, "
-        "%.0f ms to the answer, %.0f ms to the sections asked for, %.0f ms to the top of the page made, %.0f "
-        "ms to the page with its pictures, %.0f ms to the whole page\n",
-        med("cpuFirst"), med("cpuAnswer"), med("cpuAsked"), med("cpuMade"), med("cpuContent"),
-        med("cpuWhole"));
-    if (!callgrindDir.isEmpty()) {
-        std::printf("  main thread's instructions under callgrind, median of each step:");
-        for (const char *step : stepLabels)
-            std::printf(" to %s %.1f M,", step, med((QByteArray("Ir ") + step).constData()) / 1e6);
-        std::printf("\n");
-    }
-    standIn.stop();
-    return values.value(QStringLiteral("first")).empty() ? 1 : 0;
+    // How the cost grows with the catalogue: each larger one against the first.
+    const auto medianOf = [&valuesOf](size_t c, const char *name) {
+        return median(valuesOf[c].value(QString::fromLatin1(name)));
+    };
+    for (qsizetype c = 1; c < scales.size(); ++c)
+        std::printf("\n%s against %s: page with its pictures %.0f against %.0f ms, longest frame gap %.0f "
+                    "against %.0f ms, peak memory %.0f against %.0f MB (%.2f times)\n",
+                    qPrintable(catalogueName(scales.at(c))), qPrintable(catalogueName(scales.at(0))),
+                    medianOf(size_t(c), "content"), medianOf(0, "content"), medianOf(size_t(c), "gap"),
+                    medianOf(0, "gap"), medianOf(size_t(c), "peakMb"), medianOf(0, "peakMb"),
+                    medianOf(0, "peakMb") > 0 ? medianOf(size_t(c), "peakMb") / medianOf(0, "peakMb") : 0.0);
+    for (const auto &standIn : standIns)
+        standIn->stop();
+    for (const auto &values : valuesOf)
+        if (values.value(QStringLiteral("first")).empty())
+            return 1;
+    return 0;
 }
 
 #include "DiscoverBench.moc"

@@ -42,8 +42,8 @@ bool StandInService::start(const QString &host, int port) {
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::SeparateChannels);
     diesWithTheTest(*m_process);
-    m_process->start(programPath(),
-                     {"--port", QString::number(port), "--host", m_host, "--fixtures", fixturesDir()});
+    m_process->start(programPath(), {"--port", QString::number(port), "--host", m_host, "--fixtures",
+                                     fixturesDir(), "--scale", QString::number(m_scale)});
     // A loaded machine may take its time to start a process and to read the fixtures.
     if (!m_process->waitForStarted(kPatienceMs))
         return false;

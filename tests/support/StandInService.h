@@ -75,6 +75,10 @@ public:
     // Listens on the given loopback address (127.0.0.2 stands for a host other than the usual),
     // on a free port or on the one given (a service that comes back where it was).
     bool start(const QString &host = QStringLiteral("127.0.0.1"), int port = 0);
+    // The catalogue's collections, articles, videos and items served `factor` times over (copies
+    // with their own ids, slugs, titles and pictures), as a real service's amount of content; for
+    // the next start.
+    void setCatalogueScale(int factor) { m_scale = factor; }
     void stop();
     bool isRunning() const;
     // Reaches, for its control routes, a stand-in that another process started at `base`; that
@@ -113,4 +117,5 @@ private:
     std::unique_ptr<QProcess> m_process;
     int m_port = 0;
     QString m_host = QStringLiteral("127.0.0.1");
+    int m_scale = 1;
 };

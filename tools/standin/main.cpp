@@ -1,10 +1,16 @@
 // reveziz-standin: serves the fixture catalogue on loopback.
-//   reveziz-standin [--port N] [--fixtures DIR]
+//   reveziz-standin [--port N] [--fixtures DIR] [--scale N]
+//   --scale N: the catalogue's collections, articles, videos and items N times over (copies of
+//   each with their own ids, slugs, titles and picture addresses), as a real service's amount of
+//   content.
 // Prints "READY <port>" on standard output once it accepts connections.
 
 #include "StandIn.h"
+#include "routes/Catalogue.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 
 #include <csignal>
 #include <cstdio>
@@ -29,6 +35,8 @@ int main(int argc, char *argv[]) {
             fixtures = argv[++i];
         else if (!std::strcmp(argv[i], "--host"))
             host = argv[++i];
+        else if (!std::strcmp(argv[i], "--scale"))
+            catalogue::scale() = std::max(1, std::atoi(argv[++i]));
     }
     StandIn service(fixtures);
     std::signal(SIGTERM, stopOnSignal);

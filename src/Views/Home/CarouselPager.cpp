@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -15,7 +16,9 @@ bool usable(double value) {
 } // namespace
 
 CarouselPager::CarouselPager(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    reachOn();
+}
 
 void CarouselPager::setItemCount(int count) {
     count = std::max(count, 0);
@@ -102,6 +105,7 @@ void CarouselPager::setCurrentPage(int page) {
     if (page == m_currentPage)
         return;
     m_currentPage = page;
+    reachOn();
     emit currentPageChanged();
     emit stateChanged();
 }
@@ -111,8 +115,20 @@ void CarouselPager::relayout() {
     // Fewer pages than before: the row comes back to the last page instead of showing
     // nothing past its end.
     const int last = totalPages() - 1;
-    if (m_currentPage > last)
+    if (m_currentPage > last) {
         setCurrentPage(last);
-    else
-        emit stateChanged();
+        return;
+    }
+    reachOn();
+    emit stateChanged();
+}
+
+void CarouselPager::reachOn() {
+    const qint64 pageEnd = (qint64(m_currentPage) + 2) * itemsPerPage();
+    m_reach = std::max(m_reach, int(std::min<qint64>(pageEnd, std::numeric_limits<int>::max())));
+    const int made = std::min(m_itemCount, m_reach);
+    if (made != m_madeCount) {
+        m_madeCount = made;
+        emit madeCountChanged();
+    }
 }

@@ -20,6 +20,11 @@ class CarouselPager : public QObject {
     Q_PROPERTY(int totalPages READ totalPages NOTIFY layoutChanged)
     Q_PROPERTY(bool canGoForward READ canGoForward NOTIFY stateChanged)
     Q_PROPERTY(bool canGoBack READ canGoBack NOTIFY stateChanged)
+    // How many items the row makes: those of every page up to the one after the furthest shown so
+    // far (the first two before any turn), so that a turn, a drag or Tab finds the next page made;
+    // items made stay made (a card keeps the focus when its page turns away). Never more than the
+    // items.
+    Q_PROPERTY(int madeCount READ madeCount NOTIFY madeCountChanged)
 
 public:
     explicit CarouselPager(QObject *parent = nullptr);
@@ -38,6 +43,7 @@ public:
     int totalPages() const;
     bool canGoForward() const { return m_currentPage < totalPages() - 1; }
     bool canGoBack() const { return m_currentPage > 0; }
+    int madeCount() const { return m_madeCount; }
 
     // One page on (the items further left), or back; nothing past either end.
     Q_INVOKABLE void goForward();
@@ -61,16 +67,22 @@ signals:
     void layoutChanged();
     void currentPageChanged();
     void stateChanged();
+    void madeCountChanged();
 
 private:
     void setCurrentPage(int page);
     void relayout();
+    // The items up to the end of the page after the current one are made.
+    void reachOn();
 
     int m_itemCount = 0;
     double m_itemWidth = 216;
     double m_spacing = 16;
     double m_containerWidth = 0;
     int m_currentPage = 0;
+    // The items made so far, counted past the last item when the pages reach beyond it.
+    int m_reach = 0;
+    int m_madeCount = 0;
     // The turn gathered towards the next page, signed as the page it goes to.
     double m_wheelTurn = 0;
 };

@@ -2,7 +2,8 @@ import QtQuick
 import Reveziz
 
 // A ranked chart: as many columns of at least 300 as the width holds (never more than the
-// items), whole rows only, at most `maxRows`; ranks run along the rows from the right.
+// items), whole rows only, at most `maxRows`; ranks run along the rows from the right. Only the
+// rows shown are made, however long the list.
 Grid {
     id: chart
 
@@ -23,12 +24,14 @@ Grid {
     rowSpacing: 0
 
     Repeater {
-        model: chart.model
+        model: LeadingRows {
+            source: chart.model
+            limit: chart.shownCount
+        }
         delegate: DV_ChartRow {}
         onItemAdded: (index, item) => {
             const row = item as DV_ChartRow
             row.width = Qt.binding(() => Math.max(10, (chart.width - (chart.fitColumns - 1) * 32) / chart.fitColumns))
-            row.visible = Qt.binding(() => index < chart.shownCount)
             row.banded = Qt.binding(() => chart.banded)
             row.clicked.connect(() => chart.tapped(row.record))
             row.download.connect(() => chart.download(row.record))

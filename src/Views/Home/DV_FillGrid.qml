@@ -4,9 +4,9 @@ import Reveziz
 
 // A grid of whole rows: as many columns of at least `minItemWidth` as `fitWidth` holds (fewer
 // and wider when there are fewer items), and only the items of whole rows, at most `maxRows`.
-// The cells are made by `delegate` from the rows of `model` (each gets `record` and `index`)
-// and share the grid's width; a cell's press and its download come out as `itemClicked` and
-// `itemDownload` with the cell's record.
+// The cells are made by `delegate` from the rows of `model` (each gets `record` and `index`),
+// only for the items shown however long the list, and share the grid's width; a cell's press and
+// its download come out as `itemClicked` and `itemDownload` with the cell's record.
 Grid {
     id: grid
 
@@ -27,11 +27,13 @@ Grid {
     columns: fitColumns
 
     Repeater {
-        model: grid.model
+        model: LeadingRows {
+            source: grid.model
+            limit: grid.shownCount
+        }
         delegate: grid.delegate
         onItemAdded: (index, item) => {
             item.width = Qt.binding(() => grid.cellWidth)
-            item.visible = Qt.binding(() => index < grid.shownCount)
             const button = item as AbstractButton
             if (button)
                 button.clicked.connect(() => grid.itemClicked(item["record"]))

@@ -97,13 +97,16 @@ Rectangle {
                 columns: band.posterColumns
                 columnSpacing: 14
                 rowSpacing: 14
+                // Only the first row shows, and only its posters are made.
                 Repeater {
-                    model: band.posters
+                    model: LeadingRows {
+                        source: band.posters
+                        limit: band.posterColumns
+                    }
                     delegate: DV_GamePoster {}
                     onItemAdded: (index, item) => {
                         const poster = item as DV_GamePoster
                         poster.width = Qt.binding(() => Math.max(10, (posterGrid.width - (band.posterColumns - 1) * 14) / band.posterColumns))
-                        poster.visible = Qt.binding(() => index < band.posterColumns)
                         poster.clicked.connect(() => band.tapped(poster.record))
                     }
                 }

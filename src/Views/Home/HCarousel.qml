@@ -6,6 +6,10 @@ import Reveziz
 // it or by the wheel (a notch a page, upright or sideways; past either end the wheel scrolls the
 // page around it). Item 0 stands at the right; "next" brings the items further left into view.
 // The row keeps margins of 32 of its own. The model is a list model or an array.
+// However long the list, the row makes only the items of the pages up to the one after the
+// furthest shown (`CarouselPager.madeCount`): the next page is there to turn, drag or Tab to, and
+// the page of an item that takes the keyboard's focus (or holds it) comes into view, which makes
+// the page after it; so Tab walks the whole row, a page at a time.
 Column {
     id: carousel
 
@@ -27,6 +31,22 @@ Column {
     readonly property alias totalPages: pager.totalPages
 
     objectName: "carousel"
+
+    // The focus moved onto one of the items, or into one: its page comes into view.
+    readonly property Item focusedItem: Window.activeFocusItem
+    onFocusedItemChanged: {
+        for (let at = carousel.focusedItem; at; at = at.parent) {
+            if (at.parent !== strip)
+                continue
+            for (let i = 0; i < items.count; ++i) {
+                if (items.itemAt(i) === at) {
+                    pager.showItem(i)
+                    return
+                }
+            }
+            return
+        }
+    }
 
     CarouselPager {
         id: pager
@@ -72,7 +92,11 @@ Column {
                 }
             }
             Repeater {
-                model: carousel.model
+                id: items
+                model: LeadingRows {
+                    source: carousel.model
+                    limit: pager.madeCount
+                }
                 delegate: carousel.delegate
                 onItemAdded: (index, item) => {
                     item.width = Qt.binding(() => carousel.itemWidth)

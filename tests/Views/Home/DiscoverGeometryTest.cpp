@@ -212,3 +212,44 @@ TEST(CarouselPager, PageComesBackInRangeWhenItemsOrWidthShrink) {
     EXPECT_EQ(pager.currentPage(), 0);
     EXPECT_FALSE(pager.canGoForward());
 }
+
+// A long row makes the items of the pages up to the one after the furthest shown, whatever
+// brought it there (an arrow, a drag, the wheel, the focus on an item), and keeps what it made;
+// never more than the items.
+TEST(CarouselPager, MakesThePagesUpToTheOneAfterTheFurthestShown) {
+    CarouselPager pager;
+    QSignalSpy made(&pager, &CarouselPager::madeCountChanged);
+    pager.setItemCount(30);
+    EXPECT_EQ(pager.madeCount(), 8); // four a page before the first layout: two pages
+    pager.setContainerWidth(1500);   // six a page
+    EXPECT_EQ(pager.itemsPerPage(), 6);
+    EXPECT_EQ(pager.madeCount(), 12);
+    pager.goForward();
+    EXPECT_EQ(pager.madeCount(), 18);
+    pager.wheel(0, -120);
+    EXPECT_EQ(pager.madeCount(), 24);
+    pager.goBack();
+    pager.goBack();
+    EXPECT_EQ(pager.madeCount(), 24) << "what was made stays made";
+    pager.showItem(25);
+    EXPECT_EQ(pager.currentPage(), 4);
+    EXPECT_EQ(pager.madeCount(), 30);
+    EXPECT_EQ(made.count(), 5);
+
+    // Fewer items: no more than there are; more again: as far as the row has reached (the page
+    // after the fifth).
+    pager.setItemCount(10);
+    EXPECT_EQ(pager.madeCount(), 10);
+    pager.setItemCount(40);
+    EXPECT_EQ(pager.madeCount(), 36);
+    // A wider row holds more a page: the page after the one shown is made at the new width.
+    CarouselPager wide;
+    wide.setItemCount(40);
+    wide.setContainerWidth(1000);
+    EXPECT_EQ(wide.madeCount(), 8);
+    wide.setContainerWidth(2000);
+    EXPECT_EQ(wide.madeCount(), 16);
+    wide.endDrag(600, 600, 2000);
+    EXPECT_EQ(wide.currentPage(), 1);
+    EXPECT_EQ(wide.madeCount(), 24);
+}

@@ -17,10 +17,67 @@
 
 namespace catalogue {
 
+// How many times over the catalogue's collections, articles, videos and items are served (a
+// service with a real catalogue's amount of content); 1: the fixture as it is. Set before the
+// service listens (`--scale N`).
+inline int &scale() {
+    static int factor = 1;
+    return factor;
+}
+
+// Every picture address in `value` made its own for copy `copy` (the same picture under another
+// address, as each of a real catalogue's records has its own pictures).
+inline QJsonValue picturesOfCopy(const QJsonValue &value, int copy) {
+    if (value.isObject()) {
+        QJsonObject out = value.toObject();
+        for (auto it = out.begin(); it != out.end(); ++it)
+            it.value() = picturesOfCopy(it.value(), copy);
+        return out;
+    }
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &v : value.toArray())
+            out.append(picturesOfCopy(v, copy));
+        return out;
+    }
+    const QString text = value.toString();
+    if (value.isString() && text.startsWith(QLatin1String("{base}/media/")))
+        return text + QStringLiteral("?copy=%1").arg(copy);
+    return value;
+}
+
+// The copy `copy` (1, 2, …) of a record: its own id, slug, title ("… ۲", the number in Persian
+// digits as the service writes it) and pictures; what it points to (categories, versions, the
+// items of a collection) stays the original's.
+inline QJsonObject copyOf(const QJsonObject &record, int copy) {
+    QJsonObject out = picturesOfCopy(record, copy).toObject();
+    if (out.value("id").isDouble())
+        out.insert("id", out.value("id").toInteger() + qint64(copy) * 100000);
+    if (out.value("slug").isString())
+        out.insert("slug", out.value("slug").toString() + QStringLiteral("-%1").arg(copy + 1));
+    if (out.value("title").isString()) {
+        QString number = QString::number(copy + 1);
+        for (QChar &c : number)
+            c = QChar(0x06F0 + c.digitValue());
+        out.insert("title", out.value("title").toString() + u' ' + number);
+    }
+    return out;
+}
+
 inline const QJsonObject &data(const StandIn &s) {
     static std::once_flag once;
     static QJsonObject root;
-    std::call_once(once, [&s] { root = s.fixtureJson("catalogue/catalogue.json").object(); });
+    std::call_once(once, [&s] {
+        root = s.fixtureJson("catalogue/catalogue.json").object();
+        for (const char *name : {"collections", "articles", "videos", "software"}) {
+            const QJsonArray originals = root.value(QLatin1String(name)).toArray();
+            QJsonArray all = originals;
+            for (int copy = 1; copy < scale(); ++copy)
+                for (const QJsonValue &record : originals)
+                    all.append(copyOf(record.toObject(), copy));
+            root.insert(QLatin1String(name), all);
+        }
+    });
     return root;
 }
 
