@@ -12,7 +12,10 @@
 #include "Views/Components/WaitMotion.h"
 
 #include <QQmlProperty>
+#include <QTimer>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -120,9 +123,9 @@ TEST_F(WaitingMotion, SpinnersRingsAndBarsPlayThenGoOnAStepASecond) {
     ASSERT_TRUE(tick);
     int ticks = 0;
     QObject::connect(tick, &QTimer::timeout, tick, [&] { ++ticks; });
-    ASSERT_TRUE(waitUntil([&] { return ticks >= 1; }, loadedMachineMs));
+    ASSERT_TRUE(waitUntil([&] { return ticks >= 2; }, loadedMachineMs));
     const auto standing = poses();
-    ASSERT_TRUE(waitUntil([&] { return ticks >= 4; }, loadedMachineMs));
+    ASSERT_TRUE(waitUntil([&] { return ticks >= 5; }, loadedMachineMs));
     EXPECT_EQ(poses(), standing) << "moves with nobody at the screen";
     for (WaitMotion *m : motions)
         EXPECT_TRUE(m->longWait()) << "no words with nobody at the screen";

@@ -12,6 +12,7 @@
 #include "Views/Components/WaitMotion.h"
 
 #include <QAccessible>
+#include <QTimer>
 
 namespace {
 
@@ -74,10 +75,10 @@ TEST_F(WaitingWindow, AHeldItemPageKeepsMovingAndSaysWhatItAwaits) {
     ASSERT_TRUE(tick);
     int ticks = 0;
     QObject::connect(tick, &QTimer::timeout, tick, [&] { ++ticks; });
-    ASSERT_TRUE(settleUntil([&] { return ticks >= 1; }));
+    ASSERT_TRUE(settleUntil([&] { return ticks >= 2; }));
     const int standing = turns;
     EXPECT_DOUBLE_EQ(arc->rotation(), 0);
-    ASSERT_TRUE(settleUntil([&] { return ticks >= 4; }));
+    ASSERT_TRUE(settleUntil([&] { return ticks >= 5; }));
     EXPECT_EQ(turns, standing) << "turns with nobody at the screen";
     EXPECT_TRUE(item(QStringLiteral("detailWaitWords")));
     idle->seconds = 0;
