@@ -88,16 +88,17 @@ TEST(QmlMotionLint, EveryWaitingMotionGoesThroughTheOneRule) {
     int declared = 0;
     for (const ViewSource &source : sources) {
         for (auto m = ownMotion.globalMatch(source.code); m.hasNext();)
-            found << source.path + u": " + m.next().captured();
+            found << source.path + QStringLiteral(": ") + m.next().captured();
         for (auto m = waitMotion.globalMatch(source.code); m.hasNext();) {
             const auto match = m.next();
             ++declared;
             const QString block = blockAt(source.code, match.capturedEnd() - 1);
             if (!block.contains(QStringLiteral("reduceMotion: AppearanceManager.reduceMotion")))
-                found << source.path + u": a WaitMotion that does not follow reduced motion";
+                found << source.path + QStringLiteral(": a WaitMotion that does not follow reduced motion");
             static const QRegularExpression seen(QStringLiteral("active:[^\\n]*[oO]nScreen"));
             if (!block.contains(seen))
-                found << source.path + u": a WaitMotion that plays whether or not it is on screen";
+                found << source.path +
+                             QStringLiteral(": a WaitMotion that plays whether or not it is on screen");
         }
     }
     EXPECT_EQ(findings(found), QString());

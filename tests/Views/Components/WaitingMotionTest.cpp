@@ -166,9 +166,9 @@ TEST_F(WaitingMotion, AConnectingRowsBarNeverLooksLikeProgressNorReplaysAtARetry
     ASSERT_TRUE(within(
         scene.window, [&] { return sliding->slow(); }, 400));
     for (int attempt = 0; attempt < 3; ++attempt) {
-        row->setProperty("status", QVariantMap{{"text", QString()},
+        row->setProperty("status", QVariantMap{{"text", QStringLiteral("قطع شد")},
                                                {"warning", true},
-                                               {"countdown", true},
+                                               {"countdown", false},
                                                {"dimmed", false},
                                                {"bar", "fill"},
                                                {"barColor", "warning"},
