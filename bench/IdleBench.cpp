@@ -261,10 +261,12 @@ int runWaits(const QString &base, const QString &mode, double settle, double sec
         service.script(QStringLiteral("GET /software/lumina-photo"), Answer::held(QStringLiteral("wait")));
     else if (mode == QLatin1String("slow-search"))
         service.script(QStringLiteral("GET /search"), QList<Answer>(8, Answer::held(QStringLiteral("wait"))));
-    else if (mode == QLatin1String("connecting"))
-        service.script(QStringLiteral("GET /files/*"),
-                       QList<Answer>(16, Answer::held(QStringLiteral("wait"))));
-    else {
+    else if (mode == QLatin1String("connecting")) {
+        // Each attempt's answer waits before its head until the file is released (never).
+        Answer silent;
+        silent.options = QJsonObject{{QStringLiteral("holdAnswer"), true}};
+        service.script(QStringLiteral("GET /files/*"), QList<Answer>(16, silent));
+    } else {
         Answer headOnly;
         headOnly.options = QJsonObject{{QStringLiteral("holdAfterBytes"), 0}};
         service.script(QStringLiteral("GET /files/reveziz/140/Reveziz-1.4.0.dmg"),

@@ -280,14 +280,18 @@ Shot connectingRow(const char *name, const char *slug, int atMs) {
                 [row, id](ShotContext &c) {
                     clearDownloads(c);
                     script(c.base, QStringLiteral("GET /files/%1/*").arg(id),
-                           repeated(answer({{"hold", row}}), 8));
+                           repeated(answer({{"options", QJsonObject{{"holdAnswer", true}}}}), 8));
                     startFile(c, id, id, QStringLiteral("1.0"));
                 },
             .atMs = atMs,
             .cleanup =
-                [row](ShotContext &c) {
+                [id](ShotContext &c) {
                     clearDownloads(c);
-                    release(c.base, row);
+                    httplib::Client client(c.base.host().toStdString(), c.base.port());
+                    client.Post(
+                        "/__control/files/release",
+                        QJsonDocument(QJsonObject{{"slug", id}, {"versionId", 1}}).toJson().toStdString(),
+                        "application/json");
                 }};
 }
 
@@ -502,9 +506,11 @@ ApplicationInfo release(bool mandatory, bool longNotes = false) {
     // Notes longer than the sheet: they scroll inside, the buttons stay on the sheet.
     if (longNotes)
         for (int i = 1; i <= 30; ++i)
-            *info.releaseNotes += QStringLiteral("<p>بهبود شماره‌ی %1: پایداری بیشتر هنگام دانلود و "
-                                                 "نصب.</p>")
-                                      .arg(i);
+            *info.releaseNotes +=
+                QStringLiteral(
+                    "<p>بهبود شماره‌ی %1: پایداری بیشتر هنگام دانلود و "
+                    "نصب.</p>")
+                    .arg(i);
     return info;
 }
 
