@@ -23,6 +23,8 @@
 
 #include <httplib.h>
 
+#include <memory>
+
 namespace {
 
 // Runs the event loop until `done` holds or `timeoutMs` passed.
@@ -250,21 +252,25 @@ void release(const QUrl &base, const QString &hold) {
 Shot waitingPage(const char *name, const char *slug, int atMs) {
     const QString row = QString::fromLatin1(name);
     const QString id = QString::fromLatin1(slug);
+    // A hold of its own for each picture (light, dark): a hold released stays released.
+    auto hold = std::make_shared<QString>();
     return {.name = row,
             .qml = QStringLiteral("ContentView.qml"),
             .size = windowSize,
             .properties = content,
             .setup =
-                [row, id](ShotContext &c) {
+                [row, id, hold](ShotContext &c) {
+                    static int taken = 0;
+                    *hold = row + QString::number(++taken);
                     resetWindow(c);
-                    script(c.base, QStringLiteral("GET /software/") + id, {answer({{"hold", row}})});
+                    script(c.base, QStringLiteral("GET /software/") + id, {answer({{"hold", *hold}})});
                     c.appState.select(QStringLiteral("apps"));
                     c.appState.navigateToSoftware(id);
                 },
             .atMs = atMs,
             .cleanup =
-                [row](ShotContext &c) {
-                    release(c.base, row);
+                [hold](ShotContext &c) {
+                    release(c.base, *hold);
                     resetWindow(c);
                 }};
 }
