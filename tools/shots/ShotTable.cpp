@@ -240,13 +240,6 @@ void resetWindow(ShotContext &c) {
     UserDefaults::standard().remove(RecentSearches::key);
 }
 
-// Lets the calls held under `hold` go on.
-void release(const QUrl &base, const QString &hold) {
-    httplib::Client client(base.host().toStdString(), base.port());
-    client.Post("/__control/release", QJsonDocument(QJsonObject{{"hold", hold}}).toJson().toStdString(),
-                "application/json");
-}
-
 // The item page of `slug` in the main window, its record held by the service, pictured `atMs`
 // after it opened.
 Shot waitingPage(const char *name, const char *slug, int atMs) {
@@ -269,8 +262,9 @@ Shot waitingPage(const char *name, const char *slug, int atMs) {
                 },
             .atMs = atMs,
             .cleanup =
-                [hold](ShotContext &c) {
-                    release(c.base, *hold);
+                [](ShotContext &c) {
+                    // The call stays held: released, its record would reach the page cache and
+                    // the next picture would show the page.
                     resetWindow(c);
                 }};
 }
