@@ -247,26 +247,27 @@ Shot waitingPage(const char *name, const char *slug, int atMs) {
     const QString id = QString::fromLatin1(slug);
     // A hold of its own for each picture (light, dark): a hold released stays released.
     auto hold = std::make_shared<QString>();
-    return {.name = row,
-            .qml = QStringLiteral("ContentView.qml"),
-            .size = windowSize,
-            .properties = content,
-            .setup =
-                [row, id, hold](ShotContext &c) {
-                    static int taken = 0;
-                    *hold = row + QString::number(++taken);
-                    resetWindow(c);
-                    script(c.base, QStringLiteral("GET /software/") + id, {answer({{"hold", *hold}})});
-                    c.appState.select(QStringLiteral("apps"));
-                    c.appState.navigateToSoftware(id);
-                },
-            .atMs = atMs,
-            .cleanup =
-                [](ShotContext &c) {
-                    // The call stays held: released, its record would reach the page cache and
-                    // the next picture would show the page.
-                    resetWindow(c);
-                }};
+    return {
+        .name = row,
+        .qml = QStringLiteral("ContentView.qml"),
+        .size = windowSize,
+        .properties = content,
+        .setup =
+            [row, id, hold](ShotContext &c) {
+                static int taken = 0;
+                *hold = row + QString::number(++taken);
+                resetWindow(c);
+                script(c.base, QStringLiteral("GET /software/") + id, repeated(answer({{"hold", *hold}}), 4));
+                c.appState.select(QStringLiteral("apps"));
+                c.appState.navigateToSoftware(id);
+            },
+        .atMs = atMs,
+        .cleanup =
+            [](ShotContext &c) {
+                // The call stays held: released, its record would reach the page cache and
+                // the next picture would show the page.
+                resetWindow(c);
+            }};
 }
 
 // The downloads page with one download whose file never answers, pictured `atMs` after it began.
