@@ -10,7 +10,7 @@
 //   cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release
 //   cmake --build build/release --target reveziz_bench_idle -j2 &&
 //   build/release/bench/reveziz_bench_idle [--settle S] [--seconds S] [--pet off|asleep|both]
-//                                          [--error-views yes|no|only]
+//                                          [--error-views yes|no|only] [--waits yes|no|only]
 // Each screen's line gives the frames the window drew and the banner turns meanwhile (with the
 // processor time of the whole span), and lists what kept running (seen or not).
 // The error views come after, pet off, each in a launch of its own: with nothing listening at the
@@ -19,8 +19,14 @@
 // never answers (a hung server, a proxy holding the request), the store front and then the apps
 // list, each a few seconds after it was chosen ("held discover", "held apps"); with the service
 // answering an empty apps list, its empty result ("empty apps").
+// Then the waits, pet off, each in a launch of its own, with the pointer resting and someone at
+// the screen (the rig's idle time is short): an item page whose record the service holds while it
+// answers everything else ("slow item", after the spinner's first play), a search held the same
+// way ("slow search"), a download whose file never answers, on the downloads page through its
+// first attempts and retries ("connecting downloads", 90 s from the start), and the client
+// update's download, its body held once its head came ("update download").
 // Goals: open and idle on every main screen ≤ 1 % with the pet off and ≤ 3 % with the pet
-// asleep; in the tray with the pet off ≤ 0.2 %; each error view ≤ 1 %.
+// asleep; in the tray with the pet off ≤ 0.2 %; each error view and each wait ≤ 1 %.
 
 #include "App/RevezizApp.h"
 #include "Networking/APIConfig.h"
@@ -28,6 +34,8 @@
 #include "Platform/UserDefaults.h"
 #include "QuickItems.h"
 #include "RunningMotion.h"
+#include "Services/AppState.h"
+#include "Services/Downloads/DownloadService.h"
 #include "Services/Pet/Controller/PetController.h"
 #include "Services/Pet/DesktopPet.h"
 #include "Services/UserPresence.h"
@@ -41,6 +49,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QProcess>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -240,6 +249,88 @@ int runErrorViews(const QString &base, const QString &mode, double settle, doubl
     return 0;
 }
 
+// The waits, pet off, each against a service of its own that holds one kind of call and answers
+// the rest: "slow-item", "slow-search", "connecting" (a download's file), "update" (the client
+// update's file, after its head).
+int runWaits(const QString &base, const QString &mode, double settle, double seconds) {
+    APIConfig::setBaseURL(QUrl(base));
+    UserDefaults::standard().setValue(QString::fromLatin1(PetDefaults::kind), QStringLiteral("none"));
+    StandInService service;
+    service.attach(QUrl(base));
+    if (mode == QLatin1String("slow-item"))
+        service.script(QStringLiteral("GET /software/lumina-photo"), Answer::held(QStringLiteral("wait")));
+    else if (mode == QLatin1String("slow-search"))
+        service.script(QStringLiteral("GET /search"), QList<Answer>(8, Answer::held(QStringLiteral("wait"))));
+    else if (mode == QLatin1String("connecting")) {
+        // Each attempt's answer waits before its head until the file is released (never).
+        Answer silent;
+        silent.options = QJsonObject{{QStringLiteral("holdAnswer"), true}};
+        service.script(QStringLiteral("GET /files/*"), QList<Answer>(16, silent));
+    } else {
+        Answer headOnly;
+        headOnly.options = QJsonObject{{QStringLiteral("holdAfterBytes"), 0}};
+        service.script(QStringLiteral("GET /files/reveziz/140/Reveziz-1.4.0.dmg"),
+                       QList<Answer>(4, headOnly));
+    }
+    RevezizApp::Options options;
+    options.shell = std::make_unique<TrayShell>();
+    options.showStatusItem = false;
+    options.state.startInstalledChecks = false;
+    const PetDesktop desktop = PetX11Desktop::session().value_or(PetDesktop{});
+    UserPresence::shared().setSources(desktop.idle, desktop.session);
+    RevezizApp app(std::move(options));
+    if (!app.start())
+        return 2;
+    app.appDelegate().applicationDidFinishLaunching();
+    QQuickWindow *window = app.mainWindow();
+    if (!window)
+        return 2;
+    window->requestActivate();
+    run(settle * 2);
+    if (mode == QLatin1String("update")) {
+        // "دانلود و نصب" clicked, the pointer left on it.
+        QQuickItem *install = findShown(window->contentItem(), QStringLiteral("installButton"));
+        const QPoint at =
+            install ? install->mapToGlobal(QPointF(install->width() / 2, install->height() / 2)).toPoint()
+                    : QPoint();
+        if (!install || !xdotool({QStringLiteral("mousemove"), QString::number(at.x()),
+                                  QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}))
+            std::fprintf(stderr, "idle bench: the update sheet's button was not clicked\n");
+        run(1);
+        if (!app.appState().isDownloadingAppUpdate())
+            std::fprintf(stderr, "idle bench: the client update is not downloading\n");
+        measureHere(window, "update", "download", settle, seconds);
+        return 0;
+    }
+    if (app.appState().showAppUpdateSheet()) {
+        xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+        run(0.5);
+        app.appState().setShowAppUpdateSheet(false);
+    }
+    pointAtSidebar(app, window, QStringLiteral("discover"), true);
+    run(settle);
+    if (mode == QLatin1String("slow-item")) {
+        app.appState().navigateToSoftware(QStringLiteral("lumina-photo"));
+        measureHere(window, "slow", "item", 10, seconds);
+    } else if (mode == QLatin1String("slow-search")) {
+        const bool typed = xdotool({QStringLiteral("key"), QStringLiteral("ctrl+k")}) &&
+                           (run(0.5), xdotool({QStringLiteral("type"), QStringLiteral("lumina")}));
+        if (!typed)
+            std::fprintf(stderr, "idle bench: xdotool did not type\n");
+        measureHere(window, "slow", "search", 10, seconds);
+    } else {
+        SoftwareItem software;
+        software.slug = QStringLiteral("lumina-photo");
+        software.title = QStringLiteral("Lumina Photo");
+        software.version = QStringLiteral("1.0");
+        app.appState().downloads()->startDirect(
+            software, QUrl(base).resolved(QStringLiteral("/files/lumina-photo/1/l.dmg")), 1);
+        pointAtSidebar(app, window, QStringLiteral("downloads"), true);
+        measureHere(window, "connecting", "downloads", 0, 90);
+    }
+    return 0;
+}
+
 int runChild(const QString &base, bool petAsleep, double settle, double seconds) {
     APIConfig::setBaseURL(QUrl(base));
     UserDefaults::standard().setValue(QString::fromLatin1(PetDefaults::kind),
@@ -298,6 +389,9 @@ int main(int argc, char **argv) {
             args.value(3) == QLatin1String("empty") || args.value(3).startsWith(QLatin1String("later-")))
             return runErrorViews(args.value(2), args.value(3), args.value(4).toDouble(),
                                  args.value(5).toDouble());
+        if (args.value(3).startsWith(QLatin1String("slow-")) ||
+            args.value(3) == QLatin1String("connecting") || args.value(3) == QLatin1String("update"))
+            return runWaits(args.value(2), args.value(3), args.value(4).toDouble(), args.value(5).toDouble());
         return runChild(args.value(2), args.value(3) == QLatin1String("asleep"), args.value(4).toDouble(),
                         args.value(5).toDouble());
     }
@@ -314,6 +408,11 @@ int main(int argc, char **argv) {
     parser.addOption(
         {QStringLiteral("error-views"),
          QStringLiteral("yes: also the error views (service away, empty list); only: those alone."),
+         QStringLiteral("when"), QStringLiteral("yes")});
+    parser.addOption(
+        {QStringLiteral("waits"),
+         QStringLiteral("yes: also the waits (a slow item page, search, download, client update); "
+                        "only: those alone."),
          QStringLiteral("when"), QStringLiteral("yes")});
     parser.process(app);
     const QString petChoice = parser.value(QStringLiteral("pet"));
@@ -341,14 +440,18 @@ int main(int argc, char **argv) {
     QString heldBase;
     if (errorViews != QLatin1String("no") && held.start() && held.holdEverything())
         heldBase = held.baseUrlString();
+    const QString waits = parser.value(QStringLiteral("waits"));
     QStringList children;
-    if (errorViews != QLatin1String("only"))
+    if (errorViews != QLatin1String("only") && waits != QLatin1String("only"))
         for (const QString &pet : {QStringLiteral("off"), QStringLiteral("asleep")})
             if (petChoice == QLatin1String("both") || petChoice == pet)
                 children << pet;
-    if (errorViews != QLatin1String("no"))
+    if (errorViews != QLatin1String("no") && waits != QLatin1String("only"))
         children << QStringLiteral("away") << QStringLiteral("held") << QStringLiteral("later-item")
                  << QStringLiteral("later-search") << QStringLiteral("empty");
+    if (waits != QLatin1String("no"))
+        children << QStringLiteral("slow-item") << QStringLiteral("slow-search")
+                 << QStringLiteral("connecting") << QStringLiteral("update");
     for (const QString &pet : std::as_const(children)) {
         if (pet == QLatin1String("empty")) {
             const QByteArray empty = R"({"data":[],"meta":{"current_page":1,"last_page":1,"total":0}})";
@@ -367,15 +470,18 @@ int main(int argc, char **argv) {
         }
         // A service of its own, which the launch tells to hold its calls once it has settled.
         StandInService later;
-        if (pet.startsWith(QLatin1String("later-")) && !later.start())
+        const bool ownService = pet.startsWith(QLatin1String("later-")) ||
+                                pet.startsWith(QLatin1String("slow-")) ||
+                                pet == QLatin1String("connecting") || pet == QLatin1String("update");
+        if (ownService && !later.start())
             std::fprintf(stderr, "idle bench: the stand-in service did not start\n");
         QProcess child;
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        const QString base = pet == QLatin1String("away")              ? awayBase
-                             : pet == QLatin1String("held")            ? heldBase
-                             : pet.startsWith(QLatin1String("later-")) ? later.baseUrlString()
-                                                                       : standIn.baseUrlString();
+        const QString base = pet == QLatin1String("away")   ? awayBase
+                             : pet == QLatin1String("held") ? heldBase
+                             : ownService                   ? later.baseUrlString()
+                                                            : standIn.baseUrlString();
         child.start(QCoreApplication::applicationFilePath(),
                     {childFlag, base, pet, parser.value(QStringLiteral("settle")),
                      parser.value(QStringLiteral("seconds"))});

@@ -63,10 +63,23 @@ FocusScope {
             visible: !sheet.hasRelease
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Spinner {
+            Column {
                 anchors.centerIn: parent
-                size: 20
-                color: Theme.primary
+                spacing: 8
+                Spinner {
+                    id: releaseSpinner
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    size: 20
+                    color: Theme.primary
+                }
+                AppText {
+                    objectName: "releaseWaitWords"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    visible: releaseSpinner.longWait
+                    text: "در انتظار اطلاعات نسخه‌ی جدید…"
+                    font: AppFont.regular(12)
+                    color: Theme.mutedForeground
+                }
             }
         }
 

@@ -23,6 +23,8 @@
 
 #include <httplib.h>
 
+#include <memory>
+
 namespace {
 
 // Runs the event loop until `done` holds or `timeoutMs` passed.
@@ -239,6 +241,62 @@ void resetWindow(ShotContext &c) {
     UserDefaults::standard().remove(RecentSearches::key);
 }
 
+// The item page of `slug` in the main window, its record held by the service, pictured `atMs`
+// after it opened.
+Shot waitingPage(const char *name, const char *slug, int atMs) {
+    const QString row = QString::fromLatin1(name);
+    const QString id = QString::fromLatin1(slug);
+    // A hold of its own for each picture (light, dark): a hold released stays released.
+    auto hold = std::make_shared<QString>();
+    return {
+        .name = row,
+        .qml = QStringLiteral("ContentView.qml"),
+        .size = windowSize,
+        .properties = content,
+        .setup =
+            [row, id, hold](ShotContext &c) {
+                static int taken = 0;
+                *hold = row + QString::number(++taken);
+                resetWindow(c);
+                script(c.base, QStringLiteral("GET /software/") + id, repeated(answer({{"hold", *hold}}), 4));
+                c.appState.select(QStringLiteral("apps"));
+                c.appState.navigateToSoftware(id);
+            },
+        .atMs = atMs,
+        .cleanup =
+            [](ShotContext &c) {
+                // The call stays held: released, its record would reach the page cache and
+                // the next picture would show the page.
+                resetWindow(c);
+            }};
+}
+
+// The downloads page with one download whose file never answers, pictured `atMs` after it began.
+Shot connectingRow(const char *name, const char *slug, int atMs) {
+    const QString row = QString::fromLatin1(name);
+    const QString id = QString::fromLatin1(slug);
+    return {.name = row,
+            .qml = QStringLiteral("Apps/DownloadsView.qml"),
+            .size = QSize(1100, 400),
+            .setup =
+                [row, id](ShotContext &c) {
+                    clearDownloads(c);
+                    script(c.base, QStringLiteral("GET /files/%1/*").arg(id),
+                           repeated(answer({{"options", QJsonObject{{"holdAnswer", true}}}}), 8));
+                    startFile(c, id, id, QStringLiteral("1.0"));
+                },
+            .atMs = atMs,
+            .cleanup =
+                [id](ShotContext &c) {
+                    clearDownloads(c);
+                    httplib::Client client(c.base.host().toStdString(), c.base.port());
+                    client.Post(
+                        "/__control/files/release",
+                        QJsonDocument(QJsonObject{{"slug", id}, {"versionId", 1}}).toJson().toStdString(),
+                        "application/json");
+                }};
+}
+
 Shot section(const char *name) {
     const QString id = QString::fromLatin1(name);
     return {.name = QStringLiteral("main-") + id,
@@ -451,7 +509,10 @@ ApplicationInfo release(bool mandatory, bool longNotes = false) {
     if (longNotes)
         for (int i = 1; i <= 30; ++i)
             *info.releaseNotes +=
-                QStringLiteral("<p>بهبود شماره‌ی %1: پایداری بیشتر هنگام دانلود و نصب.</p>").arg(i);
+                QStringLiteral(
+                    "<p>بهبود شماره‌ی %1: پایداری بیشتر هنگام دانلود و "
+                    "نصب.</p>")
+                    .arg(i);
     return info;
 }
 
@@ -878,6 +939,15 @@ const std::vector<Shot> &shotTable() {
                  if (QObject *about = window->findChild<QObject *>(QStringLiteral("aboutAction")))
                      QMetaObject::invokeMethod(about, "trigger");
              }},
+        // Waits pictured 2, 10 and 30 s after they began: an item page whose record the service
+        // holds (its spinner, then the words), and a download whose file never answers (its row
+        // connecting, then counting down to its retry and connecting again).
+        waitingPage("wait-detail-2s", "code-smith", 2000),
+        waitingPage("wait-detail-10s", "termi-kit", 10000),
+        waitingPage("wait-detail-30s", "daftar-notes", 30000),
+        connectingRow("wait-row-2s", "sound-loom", 2000),
+        connectingRow("wait-row-10s", "frame-cut", 10000),
+        connectingRow("wait-row-30s", "archive-box", 30000),
         // The font menu open on the settings page (its highlighted row).
         {.name = QStringLiteral("settings-font-menu"),
          .qml = QStringLiteral("Settings/SettingsView.qml"),

@@ -46,6 +46,9 @@ struct Shot {
     std::function<void(ShotContext &)> setup;
     // Extra time after the page is ready, for animations that settle, milliseconds.
     int settleMs = 300;
+    // Taken this long after the page is shown, ready or not (a page that still waits), ms; 0: once
+    // ready and settled.
+    int atMs = 0;
     // Run once on the page's root item when it is first ready (open a modal, select a
     // screenshot ...); the runner then waits for the page to be ready again.
     std::function<void(QObject *page)> action;

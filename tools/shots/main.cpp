@@ -196,7 +196,12 @@ bool render(const Shot &shot, bool dark, QSize size, Objects &objects, const QUr
     timer.start();
     qint64 readySince = -1;
     bool acted = !shot.action;
-    while (timer.elapsed() < 20000) {
+    // A wait pictured at a moment of its own: nothing is waited for.
+    while (shot.atMs > 0 && timer.elapsed() < shot.atMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (shot.atMs > 0)
+        readySince = 0;
+    while (shot.atMs == 0 && timer.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         if (isReady(window)) {
             if (readySince < 0)

@@ -43,13 +43,30 @@ Item {
     }
 
     // --- The state layer -------------------------------------------------------------------
-    Spinner {
-        objectName: "detailProgress"
+    // While the record is awaited: the arc, and after a few seconds the words saying what for.
+    Column {
         anchors.centerIn: parent
-        size: 28
-        lineWidth: 3
-        color: Theme.primary
+        width: parent.width - 48
+        spacing: 14
         visible: vm.spinnerShown
+        Spinner {
+            id: detailProgress
+            objectName: "detailProgress"
+            anchors.horizontalCenter: parent.horizontalCenter
+            size: 28
+            lineWidth: 3
+            color: Theme.primary
+        }
+        AppText {
+            objectName: "detailWaitWords"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            visible: detailProgress.longWait
+            text: "در انتظار پاسخ سرور برای صفحه‌ی برنامه…"
+            font: AppFont.regular(13)
+            color: Theme.mutedForeground
+        }
     }
 
     ConnectionPlaceholder {

@@ -225,9 +225,11 @@ Rectangle {
                         }
                     }
                 }
-                // A quarter of the track sliding from the leading end to the trailing end and
-                // back while the progress cannot be measured, in steps for a few seconds each
-                // time it shows (WaitMotion); still under Reduce Motion.
+                // A quarter of the track sliding from one end to the other and back while the
+                // progress cannot be measured, in steps for a few seconds, then a step a second
+                // (WaitMotion). At rest it stands in the middle of the track, so it is never taken
+                // for a download begun from the leading end. A retry that comes back to
+                // connecting goes on with the same wait: no fresh play.
                 Rectangle {
                     id: segment
                     objectName: "indeterminateBar"
@@ -244,6 +246,7 @@ Rectangle {
                         cycleMs: 2240
                         active: segment.visible && rowView.onScreen
                         reduceMotion: AppearanceManager.reduceMotion
+                        sameWait: true
                     }
                 }
             }

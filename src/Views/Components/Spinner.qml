@@ -3,7 +3,8 @@ import Reveziz
 import QtQuick.Shapes
 
 // A small turning arc: the circular progress indicator of buttons and images. It turns in steps
-// for a few seconds each time it comes on screen, then stands still (WaitMotion).
+// for a few seconds each time it comes on screen, then a step a second while it stays (WaitMotion);
+// `longWait` tells the view beside it when to say in words what is awaited.
 Item {
     id: spinner
 
@@ -12,6 +13,8 @@ Item {
     property real lineWidth: Math.max(1.5, size / 8)
     // Drawn at all: on screen in a window that is shown, so nothing turns unseen.
     readonly property bool onScreen: OnScreen.shown
+    // The wait has gone on for a few seconds, or the arc stands still: words should say what it awaits.
+    readonly property bool longWait: motion.longWait
 
     implicitWidth: size
     implicitHeight: size

@@ -15,6 +15,16 @@
 // once the service is found silent), can ask to stand still when nobody has touched the keyboard
 // or the pointer for longer than a play (`restsUnasked`): it shows its resting pose, and the
 // screen a user left alone stays still.
+//
+// What shows a wait (`slowStepMs` set: a spinner, a ring, a sliding bar) does not rest after its
+// play while it is seen: it goes on a step every `slowStepMs`, so a person watching sees that the
+// program still waits, at a frame a second. With nobody at the screen it stands in a resting pose
+// and only looks, at the same slow steps, whether someone came back; with reduced motion it stands
+// still. `longWait` turns true once the wait has been seen for `wordsAfterMs`, at once with
+// reduced motion and when a step finds nobody at the screen: the view then says in words what is
+// awaited. A wait that is shown again is a new one (a full play, no words yet), unless the view
+// says that every showing is the same wait (`sameWait`: a download whose attempts each come back
+// to connecting), which goes on where it was.
 
 #include "Views/Components/Ticker.h"
 
@@ -36,9 +46,15 @@ class SteppedMotion : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool restsUnasked READ restsUnasked WRITE setRestsUnasked NOTIFY restsUnaskedChanged)
     // True while it moves.
     Q_PROPERTY(bool playing READ playing NOTIFY playingChanged)
+    // Every showing continues one wait: no fresh play, the words kept.
+    Q_PROPERTY(bool sameWait READ sameWait WRITE setSameWait NOTIFY sameWaitChanged)
+    // The wait has lasted long enough, or nothing moves: say in words what is awaited.
+    Q_PROPERTY(bool longWait READ longWait NOTIFY longWaitChanged)
 
 public:
     static constexpr int playMs = 6300;
+    // How long a wait is seen before words say what it awaits.
+    static constexpr int wordsAfterMs = 3000;
 
     ~SteppedMotion() override;
 
@@ -54,6 +70,11 @@ public:
     bool restsUnasked() const { return m_restsUnasked; }
     void setRestsUnasked(bool rests);
     bool playing() const { return m_ticker->isRunning(); }
+    bool sameWait() const { return m_sameWait; }
+    void setSameWait(bool same);
+    bool longWait() const { return m_longWait; }
+    // Moving at the slow steps that follow a wait's play.
+    bool slow() const { return m_slow; }
 
     // The time the pose stands at, in milliseconds of motion.
     qint64 time() const { return m_time; }
@@ -67,10 +88,13 @@ signals:
     void restsUnaskedChanged();
     void playingChanged();
     void poseChanged();
+    void sameWaitChanged();
+    void longWaitChanged();
 
 protected:
-    // `startMs`: the pose before it first plays, a resting one.
-    SteppedMotion(const QString &timerName, int stepMs, qint64 startMs, QObject *parent);
+    // `startMs`: the pose before it first plays, a resting one. `slowStepMs`: what shows a wait
+    // goes on at this step after its play; 0: it rests.
+    SteppedMotion(const QString &timerName, int stepMs, qint64 startMs, QObject *parent, int slowStepMs = 0);
     // The first time from `time` on whose pose is a resting one; a multiple of steps away.
     virtual qint64 restFrom(qint64 time) const = 0;
 
@@ -80,13 +104,25 @@ private:
     void rest();
     // The pose moved to `time`.
     void moveTo(qint64 time);
+    void startTicking(int intervalMs);
+    void setLongWait(bool longWait);
+    // A step of a wait with nobody at the screen: a resting pose, words, and slow steps that only
+    // look whether someone came back.
+    void standBy();
 
     std::unique_ptr<Ticker> m_ticker;
     const int m_stepMs;
+    const int m_slowStepMs;
     bool m_active = false;
     bool m_reduceMotion = false;
     bool m_restsUnasked = false;
     bool m_complete = true;
     qint64 m_time;
     qint64 m_playEnd = 0;
+    bool m_sameWait = false;
+    bool m_begun = false;
+    bool m_slow = false;
+    bool m_longWait = false;
+    // How long this wait has been seen moving, in steps' time.
+    qint64 m_waitedMs = 0;
 };

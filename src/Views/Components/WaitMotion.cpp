@@ -3,7 +3,7 @@
 #include <algorithm>
 
 WaitMotion::WaitMotion(QObject *parent)
-    : SteppedMotion(QStringLiteral("waitMotion"), stepMs, 0, parent) {}
+    : SteppedMotion(QStringLiteral("waitMotion"), stepMs, 0, parent, slowStepMs) {}
 
 void WaitMotion::setCycleMs(int ms) {
     const int steps = std::max(1, (ms + stepMs - 1) / stepMs);
@@ -15,9 +15,10 @@ void WaitMotion::setCycleMs(int ms) {
 }
 
 qreal WaitMotion::swing() const {
-    const qreal f = fraction();
-    const qreal travel = f < 0.5 ? 2 * f : 2 - 2 * f;
-    return travel < 0.5 ? 2 * travel * travel : 1 - 2 * (1 - travel) * (1 - travel);
+    qreal f = fraction() + 0.25;
+    if (f >= 1)
+        f -= 1;
+    return f < 0.5 ? 2 * f : 2 - 2 * f;
 }
 
 qint64 WaitMotion::restFrom(qint64 time) const {

@@ -157,11 +157,25 @@ Flickable {
                     objectName: "runningSpinner"
                     visible: diagnostics.isRunning && diagnostics.rows.length === 0
                     Layout.fillWidth: true
-                    implicitHeight: 24 + 48
-                    Spinner {
+                    implicitHeight: 24 + 48 + (runWords.visible ? runWords.height + 8 : 0)
+                    Column {
                         anchors.centerIn: parent
-                        size: 24
-                        color: Theme.primary
+                        spacing: 8
+                        Spinner {
+                            id: runSpinner
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            size: 24
+                            color: Theme.primary
+                        }
+                        AppText {
+                            id: runWords
+                            objectName: "diagnosticsWaitWords"
+                            anchors.horizontalCenter: parent.horizontalCenter
+                            visible: runSpinner.longWait
+                            text: "در انتظار نتیجه‌ی بررسی…"
+                            font: AppFont.regular(12)
+                            color: Theme.mutedForeground
+                        }
                     }
                 }
 

@@ -339,16 +339,28 @@ Item {
                     }
                 }
 
-                // The first search of the overlay.
-                RowLayout {
-                    objectName: "loadingRow"
+                // The first search of the overlay; after a few seconds, what it waits for.
+                ColumnLayout {
                     visible: search.panel === "loading"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.topMargin: 26
                     Layout.bottomMargin: 26
-                    spacing: 8
-                    Spinner { size: 14; color: Theme.mutedForeground }
-                    Label { text: "در حال جستجو…"; font: AppFont.regular(13); color: Theme.mutedForeground }
+                    spacing: 6
+                    RowLayout {
+                        objectName: "loadingRow"
+                        Layout.alignment: Qt.AlignHCenter
+                        spacing: 8
+                        Spinner { id: loadingSpinner; size: 14; color: Theme.mutedForeground }
+                        Label { text: "در حال جستجو…"; font: AppFont.regular(13); color: Theme.mutedForeground }
+                    }
+                    AppText {
+                        objectName: "searchWaitWords"
+                        Layout.alignment: Qt.AlignHCenter
+                        visible: loadingSpinner.longWait
+                        text: "در انتظار پاسخ سرور برای جستجو…"
+                        font: AppFont.regular(12)
+                        color: Theme.mutedForeground
+                    }
                 }
 
                 Message {
@@ -547,10 +559,23 @@ Item {
                     visible: search.panel === "results" && search.vm.isLoadingMore
                     Layout.fillWidth: true
                     Layout.preferredHeight: visible ? 36 : 0
-                    Spinner {
+                    Row {
                         anchors.centerIn: parent
-                        size: 14
-                        color: Theme.mutedForeground
+                        spacing: 8
+                        Spinner {
+                            id: moreSpinner
+                            anchors.verticalCenter: parent.verticalCenter
+                            size: 14
+                            color: Theme.mutedForeground
+                        }
+                        AppText {
+                            objectName: "moreWaitWords"
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: moreSpinner.longWait
+                            text: "در انتظار نتیجه‌های بیشتر…"
+                            font: AppFont.regular(12)
+                            color: Theme.mutedForeground
+                        }
                     }
                 }
 

@@ -1,6 +1,7 @@
 // What a view draws in motion (the error view's drawing, a loading shape's band) moves in steps
 // for a few seconds when it comes on screen, then rests; never off screen, with reduced motion or
-// with nobody at the screen.
+// with nobody at the screen. What shows a wait goes on after its play, a step a second, and says
+// in words what it awaits.
 
 #include "FakePetDesktop.h"
 #include "Services/UserPresence.h"
@@ -11,6 +12,7 @@
 #include <QSignalSpy>
 
 #include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -262,16 +264,19 @@ class WaitMotionTest : public ShimmerMotionTest {};
 } // namespace
 
 // A spinner's turn, a ring's quarter arc, a row's sliding bar: a cycle in whole steps, played a few
-// seconds and rested at the start of a cycle, where it also stands before it plays.
-TEST_F(WaitMotionTest, GoesRoundInStepsThenRestsAtTheStartOfACycle) {
+// seconds from the start of a cycle, where it also stands before it plays; then, while the wait
+// lasts, a step a second, each a visible change; after a few seconds, words.
+TEST_F(WaitMotionTest, GoesRoundInStepsThenAStepASecondAndSaysWhatItAwaits) {
     WaitMotion wait;
     wait.setCycleMs(1000); // 14.3 steps: rounded up to 15
     EXPECT_EQ(wait.cycleMs(), 15 * WaitMotion::stepMs);
     EXPECT_DOUBLE_EQ(wait.angle(), 0);
-    EXPECT_DOUBLE_EQ(wait.swing(), 0);
+    // The bar stands in the middle of its track, not at an end where progress would begin.
+    EXPECT_DOUBLE_EQ(wait.swing(), 0.5);
 
     wait.setActive(true);
     ASSERT_TRUE(wait.playing());
+    EXPECT_FALSE(wait.longWait());
     EXPECT_EQ(ticker->interval, WaitMotion::stepMs);
     QList<qreal> angles, swings;
     for (int i = 0; i < 15; ++i) {
@@ -282,26 +287,126 @@ TEST_F(WaitMotionTest, GoesRoundInStepsThenRestsAtTheStartOfACycle) {
     EXPECT_NEAR(angles.first(), 24, 1e-9);
     EXPECT_NEAR(angles[13], 336, 1e-9);
     EXPECT_NEAR(angles.last(), 0, 1e-9);
-    // There and back, eased: slow at both ends, furthest at the middle of the cycle.
-    EXPECT_LT(swings.first(), 0.1);
-    EXPECT_GT(*std::max_element(swings.begin(), swings.end()), 0.95);
-    EXPECT_NEAR(swings.last(), 0, 1e-9);
+    // There and back at an even pace, reaching both ends: no step stands where the one before did.
+    EXPECT_NEAR(*std::max_element(swings.begin(), swings.end()), 1, 0.07);
+    EXPECT_NEAR(*std::min_element(swings.begin(), swings.end()), 0, 0.07);
+    for (int i = 1; i < swings.size(); ++i) {
+        EXPECT_GE(std::abs(swings[i] - swings[i - 1]), 1.0 / 15 - 1e-9) << i;
+        EXPECT_LE(std::abs(swings[i] - swings[i - 1]), 2.0 / 15 + 1e-9) << i;
+    }
 
+    // Words come after a few seconds of the wait, not before.
     int steps = 15;
-    while (ticker->running && steps < 1000) {
+    while (!wait.longWait() && steps < 1000) {
+        ticker->tick();
+        ++steps;
+    }
+    EXPECT_EQ(steps, (SteppedMotion::wordsAfterMs + WaitMotion::stepMs - 1) / WaitMotion::stepMs);
+    // The play ends at the start of a cycle; the wait goes on in slow steps, never resting.
+    while (ticker->interval == WaitMotion::stepMs && steps < 1000) {
         ticker->tick();
         ++steps;
     }
     EXPECT_GE(steps * WaitMotion::stepMs, SteppedMotion::playMs);
     EXPECT_LE(steps * WaitMotion::stepMs, SteppedMotion::playMs + wait.cycleMs());
-    EXPECT_FALSE(wait.playing());
     EXPECT_DOUBLE_EQ(wait.angle(), 0);
+    EXPECT_TRUE(wait.playing());
+    EXPECT_TRUE(wait.slow());
+    EXPECT_EQ(ticker->interval, WaitMotion::slowStepMs);
+    EXPECT_LE(WaitMotion::slowStepMs, 1000);
+    for (int i = 0; i < 40; ++i) {
+        const qreal before = wait.angle();
+        ticker->tick();
+        EXPECT_NE(wait.angle(), before) << i;
+        EXPECT_TRUE(wait.playing());
+    }
+    EXPECT_TRUE(wait.longWait());
 
-    // Nobody at the screen: shown again, it rests at its first step, back at the start.
+    // Off screen it stops where it stands; a showing again is a new wait: a play, no words yet.
     wait.setActive(false);
-    wait.setActive(true);
-    idle->seconds = UserPresence::awaySeconds + 1;
-    ticker->tick();
     EXPECT_FALSE(wait.playing());
+    wait.setActive(true);
+    EXPECT_EQ(ticker->interval, WaitMotion::stepMs);
+    EXPECT_FALSE(wait.slow());
+    EXPECT_FALSE(wait.longWait());
+}
+
+// With reduced motion it stands at the start of its cycle and says what it awaits at once; with
+// nobody at the screen it stands the same way at its next step, and only looks, a step a second,
+// whether someone came back, then goes on in slow steps.
+TEST_F(WaitMotionTest, StandsStillAndSaysItWithReducedMotionOrNobodyThere) {
+    WaitMotion wait;
+    wait.setCycleMs(840);
+    wait.setReduceMotion(true);
+    wait.setActive(true);
+    EXPECT_FALSE(wait.playing());
+    EXPECT_TRUE(wait.longWait());
     EXPECT_DOUBLE_EQ(wait.angle(), 0);
+    EXPECT_DOUBLE_EQ(wait.swing(), 0.5);
+
+    wait.setReduceMotion(false);
+    ASSERT_TRUE(wait.playing());
+    for (int i = 0; i < 5; ++i)
+        ticker->tick();
+    ASSERT_NE(wait.angle(), 0);
+    EXPECT_FALSE(wait.longWait());
+    idle->seconds = UserPresence::awaySeconds + 1;
+    QSignalSpy poses(&wait, &WaitMotion::poseChanged);
+    ticker->tick();
+    EXPECT_DOUBLE_EQ(wait.angle(), 0);
+    EXPECT_TRUE(wait.longWait());
+    EXPECT_EQ(ticker->interval, WaitMotion::slowStepMs);
+    poses.clear();
+    for (int i = 0; i < 10; ++i)
+        ticker->tick();
+    EXPECT_EQ(poses.size(), 0) << "moves with nobody at the screen";
+    // The screen locked: the same.
+    idle->seconds = 0;
+    session->lock(true);
+    ticker->tick();
+    EXPECT_EQ(poses.size(), 0);
+    session->lock(false);
+
+    // Someone came back: the next slow step moves it, and so on, with no fresh play.
+    ticker->tick();
+    EXPECT_EQ(poses.size(), 1);
+    EXPECT_EQ(ticker->interval, WaitMotion::slowStepMs);
+    EXPECT_TRUE(wait.longWait());
+}
+
+// A view whose every showing is one wait (a download's attempts, each coming back to connecting)
+// plays in full only once: shown again, it goes on where it was, in slow steps once the play is
+// over, its words kept. Other views start a new wait at each showing.
+TEST_F(WaitMotionTest, TheSameWaitShownAgainGoesOnWithoutAFreshPlay) {
+    for (const bool same : {true, false}) {
+        SCOPED_TRACE(same ? "same wait" : "new wait");
+        WaitMotion wait;
+        wait.setSameWait(same);
+        wait.setActive(true);
+        // Hidden half way through its play and shown again: the play goes on, it does not start over.
+        for (int i = 0; i < 30; ++i)
+            ticker->tick();
+        wait.setActive(false);
+        wait.setActive(true);
+        int steps = 0;
+        while (ticker->interval == WaitMotion::stepMs && steps < 1000) {
+            ticker->tick();
+            ++steps;
+        }
+        const int fullPlay = SteppedMotion::playMs / WaitMotion::stepMs;
+        if (same)
+            EXPECT_LT(steps, fullPlay - 20);
+        else
+            EXPECT_GE(steps, fullPlay);
+        ASSERT_TRUE(wait.slow());
+        ASSERT_TRUE(wait.longWait());
+
+        // Shown again after the play: slow steps at once and the words kept, or a new play.
+        wait.setActive(false);
+        wait.setActive(true);
+        EXPECT_TRUE(wait.playing());
+        EXPECT_EQ(wait.slow(), same);
+        EXPECT_EQ(ticker->interval, same ? WaitMotion::slowStepMs : WaitMotion::stepMs);
+        EXPECT_EQ(wait.longWait(), same);
+    }
 }

@@ -1,0 +1,107 @@
+// A lint over the view sources: every motion that shows a wait goes through one rule. No view
+// draws a turning or sliding wait of its own (a platform busy indicator, an indeterminate progress
+// bar, an animation repeated without end, an animated picture): each is a `Spinner`, a
+// `DownloadRing` or a `WaitMotion`, which play a few seconds when they come on screen, then go on a
+// step a second while the wait lasts, and stand still off screen, with reduced motion and with
+// nobody at the screen. And every `WaitMotion` a view declares is bound to the reduced-motion
+// setting and plays only while its item is on screen.
+
+#include "TestSupport.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The source without comments; string literals are kept as they are.
+QString withoutComments(const QString &source) {
+    QString out;
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        const QChar c = source[i];
+        if (c == u'"' || c == u'\'' || c == u'`') {
+            const qsizetype start = i;
+            for (++i; i < source.size() && source[i] != c; ++i)
+                if (source[i] == u'\\')
+                    ++i;
+            out += source.mid(start, i - start + 1);
+        } else if (c == u'/' && i + 1 < source.size() && source[i + 1] == u'/') {
+            while (i < source.size() && source[i] != u'\n')
+                ++i;
+            out += u'\n';
+        } else if (c == u'/' && i + 1 < source.size() && source[i + 1] == u'*') {
+            const qsizetype end = source.indexOf(QStringLiteral("*/"), i + 2);
+            i = end < 0 ? source.size() : end + 1;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// The text of the block whose "{" is at `open`, up to its closing "}".
+QString blockAt(const QString &s, qsizetype open) {
+    int depth = 0;
+    for (qsizetype i = open; i < s.size(); ++i) {
+        if (s[i] == u'{')
+            ++depth;
+        else if (s[i] == u'}' && --depth == 0)
+            return s.mid(open, i - open + 1);
+    }
+    return s.mid(open);
+}
+
+struct ViewSource {
+    QString path;
+    QString code;
+};
+
+QList<ViewSource> viewSources() {
+    QList<ViewSource> out;
+    QDirIterator it(QStringLiteral(REVEZIZ_SOURCE_DIR "/src/Views"), {QStringLiteral("*.qml")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            out.append({file.fileName(), withoutComments(QString::fromUtf8(file.readAll()))});
+    }
+    return out;
+}
+
+QString findings(const QStringList &list) {
+    return list.join(u'\n');
+}
+
+} // namespace
+
+TEST(QmlMotionLint, EveryWaitingMotionGoesThroughTheOneRule) {
+    const QList<ViewSource> sources = viewSources();
+    ASSERT_GT(sources.size(), 50);
+    // What would turn, slide or play by itself outside the rule.
+    static const QRegularExpression ownMotion(QStringLiteral(
+        "\\b(BusyIndicator|ProgressBar|RotationAnimation|RotationAnimator|AnimatedImage|AnimatedSprite)\\b"
+        "|Animation\\.Infinite|\\bindeterminate\\s*:"));
+    static const QRegularExpression waitMotion(QStringLiteral("\\bWaitMotion\\s*\\{"));
+    QStringList found;
+    int declared = 0;
+    for (const ViewSource &source : sources) {
+        for (auto m = ownMotion.globalMatch(source.code); m.hasNext();)
+            found << source.path + QStringLiteral(": ") + m.next().captured();
+        for (auto m = waitMotion.globalMatch(source.code); m.hasNext();) {
+            const auto match = m.next();
+            ++declared;
+            const QString block = blockAt(source.code, match.capturedEnd() - 1);
+            if (!block.contains(QStringLiteral("reduceMotion: AppearanceManager.reduceMotion")))
+                found << source.path + QStringLiteral(": a WaitMotion that does not follow reduced motion");
+            static const QRegularExpression seen(QStringLiteral("active:[^\\n]*[oO]nScreen"));
+            if (!block.contains(seen))
+                found << source.path +
+                             QStringLiteral(": a WaitMotion that plays whether or not it is on screen");
+        }
+    }
+    EXPECT_EQ(findings(found), QString());
+    // The spinner, the download ring and the row's bar.
+    EXPECT_GE(declared, 3);
+}

@@ -1,0 +1,99 @@
+// A page whose call takes long never looks hung: an item page whose record the service holds
+// (while it answers the connection checks) turns its spinner a few seconds, then a step a second
+// for as long as the wait lasts, and after a few seconds says in words what it waits for, also to
+// a screen reader; with nobody at the screen or with reduced motion it stands still and the words
+// say it.
+
+#include "DrivenApp.h"
+#include "FakePetDesktop.h"
+#include "Networking/APIClient.h"
+#include "RunningMotion.h"
+#include "Services/UserPresence.h"
+#include "Views/Components/WaitMotion.h"
+
+#include <QAccessible>
+#include <QTimer>
+
+namespace {
+
+struct WaitingWindow : DrivenApp {
+    DesktopSettings *desktopSettings() override { return &desktop; }
+    void scriptService() override {
+        UserPresence::shared().setSources(idle, session);
+        APIClient::shared().setRequestTimeoutMs(600'000);
+        ASSERT_TRUE(svc.script("GET /software/lumina-photo", Answer::held("detail")));
+    }
+    void TearDown() override {
+        svc.release(QStringLiteral("detail"));
+        DrivenApp::TearDown();
+        APIClient::shared().setRequestTimeoutMs(APIConfig::requestTimeoutMs);
+        UserPresence::shared().setSources(nullptr, nullptr);
+    }
+
+    // Waits until `done` holds, while the window draws at most `frames` frames.
+    bool withinDrawn(const std::function<bool()> &done, int frames) {
+        return withinFrames(window, done, frames,
+                            [](const std::function<bool()> &until) { return settleUntil(until); });
+    }
+
+    DesktopSettings desktop;
+    std::shared_ptr<FakePetIdle> idle = std::make_shared<FakePetIdle>();
+    std::shared_ptr<FakePetSession> session = std::make_shared<FakePetSession>();
+};
+
+} // namespace
+
+TEST_F(WaitingWindow, AHeldItemPageKeepsMovingAndSaysWhatItAwaits) {
+    const QString words =
+        QStringLiteral("در انتظار پاسخ سرور برای صفحه‌ی برنامه…");
+    app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
+    ASSERT_TRUE(waitForItem(QStringLiteral("detailProgress")));
+    QQuickItem *spinner = item(QStringLiteral("detailProgress"));
+    QQuickItem *arc = spinner->findChild<QQuickItem *>(QStringLiteral("spinnerArc"));
+    auto *motion = spinner->findChild<WaitMotion *>();
+    ASSERT_TRUE(arc && motion);
+    // At first the arc alone: a short wait needs no words.
+    EXPECT_FALSE(item(QStringLiteral("detailWaitWords")));
+    int turns = 0;
+    QObject::connect(arc, &QQuickItem::rotationChanged, arc, [&] { ++turns; });
+
+    // A few seconds on, the words; the play over, the arc still turns a step a second, a frame a
+    // step.
+    ASSERT_TRUE(waitForItem(QStringLiteral("detailWaitWords")));
+    QQuickItem *said = item(QStringLiteral("detailWaitWords"));
+    EXPECT_EQ(said->property("text").toString(), words);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(said)->text(QAccessible::Name), words);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(said)->role(), QAccessible::StaticText);
+    ASSERT_TRUE(withinDrawn([&] { return motion->slow(); }, 400));
+    const int played = turns;
+    EXPECT_TRUE(withinDrawn([&] { return turns >= played + 3; }, 12)) << "the arc stands still";
+    EXPECT_TRUE(item(QStringLiteral("detailProgress")));
+
+    // Nobody at the screen: it stands still, and the words stay; back, it turns again.
+    idle->seconds = UserPresence::awaySeconds + 1;
+    QTimer *tick = motion->findChild<QTimer *>(QStringLiteral("waitMotion"));
+    ASSERT_TRUE(tick);
+    int ticks = 0;
+    QObject::connect(tick, &QTimer::timeout, tick, [&] { ++ticks; });
+    ASSERT_TRUE(settleUntil([&] { return ticks >= 2; }));
+    const int standing = turns;
+    EXPECT_DOUBLE_EQ(arc->rotation(), 0);
+    ASSERT_TRUE(settleUntil([&] { return ticks >= 5; }));
+    EXPECT_EQ(turns, standing) << "turns with nobody at the screen";
+    EXPECT_TRUE(item(QStringLiteral("detailWaitWords")));
+    idle->seconds = 0;
+    EXPECT_TRUE(settleUntil([&] { return turns > standing; }));
+
+    // Reduced motion: nothing of the window runs, the arc stands at the top, the words say it.
+    desktop.setReduceMotion(true);
+    ASSERT_TRUE(settleUntil([&] { return !motion->playing(); }));
+    EXPECT_DOUBLE_EQ(arc->rotation(), 0);
+    EXPECT_TRUE(item(QStringLiteral("detailWaitWords")));
+    EXPECT_TRUE(item(QStringLiteral("detailProgress")));
+
+    // The record comes: the page, and no words.
+    desktop.setReduceMotion(false);
+    svc.release(QStringLiteral("detail"));
+    EXPECT_TRUE(waitForItem(QStringLiteral("detailScroll")));
+    EXPECT_FALSE(item(QStringLiteral("detailWaitWords")));
+}
