@@ -31,8 +31,11 @@ AbstractButton {
     height: 34
     hoverEnabled: true
     enabled: downloadState.phase !== "installed"
+    // What a reader hears after the name: the progress, and the verdict on this Mac (its title,
+    // then its sentence) where the page shows one beside the button.
+    property string verdict: ""
     Accessible.name: downloadState.accessibilityLabel
-    Accessible.description: downloadState.percent
+    Accessible.description: [downloadState.percent, control.verdict].filter(part => part.length > 0).join("، ")
     transform: Translate {
         x: control.shakeOffset
     }
