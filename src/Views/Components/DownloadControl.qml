@@ -35,7 +35,9 @@ AbstractButton {
     // then its sentence) where the page shows one beside the button.
     property string verdict: ""
     Accessible.name: downloadState.accessibilityLabel
-    Accessible.description: [downloadState.percent, control.verdict].filter(part => part.length > 0).join("، ")
+    Accessible.description: control.verdict.length === 0 ? downloadState.percent
+                          : downloadState.percent.length === 0 ? control.verdict
+                          : downloadState.percent + "، " + control.verdict
     transform: Translate {
         x: control.shakeOffset
     }

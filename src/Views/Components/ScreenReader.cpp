@@ -150,9 +150,9 @@ bool ScreenReader::saidAround() const {
         if (m_item->metaObject()->indexOfSignal("textChanged(QString)") >= 0)
             connect(m_item, SIGNAL(textChanged(QString)), self, SLOT(reconsider()));
         connect(m_item, &QQuickItem::parentChanged, self, &ScreenReader::reconsider);
-        // Once the item and those around it are made (and again as they are laid out).
+        // Asked inside the text's own binding: the answer changes later, never while it is read.
+        // Once the item and those around it are made, it is looked at again.
         QTimer::singleShot(0, self, &ScreenReader::reconsider);
-        self->reconsider();
     }
     return m_saidAround;
 }

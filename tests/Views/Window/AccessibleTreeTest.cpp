@@ -282,9 +282,10 @@ QQuickItem *rowAround(const QQuickItem *control) {
 }
 
 // Controls inside rows or cards that do not say what they act on: two controls of the same name
-// in two different rows (two «لغو دانلود», two «دریافت») sound the same to a reader.
+// in the rows of two different items (two «لغو دانلود», two «دریافت») sound the same to a reader.
+// One item shown twice (a store-front card in two sections) is the same item.
 void checkControlsSayTheirRow(const QString &screen, QStringList &faults) {
-    QHash<QString, QQuickItem *> rowOfName;
+    QHash<QString, QString> rowOfName;
     for (const ReadNode &node : std::as_const(readWords)) {
         if (!node.item || !namesWhatIsInside(node.role) || node.role == QAccessible::ListItem ||
             node.words.isEmpty())
@@ -292,13 +293,18 @@ void checkControlsSayTheirRow(const QString &screen, QStringList &faults) {
         QQuickItem *row = rowAround(node.item);
         if (!row)
             continue;
+        QString rowWords;
+        for (const ReadNode &around : std::as_const(readWords))
+            if (around.item == row)
+                rowWords = around.words;
         const auto known = rowOfName.constFind(node.words);
         if (known == rowOfName.cend())
-            rowOfName.insert(node.words, row);
-        else if (known.value() != row)
+            rowOfName.insert(node.words, rowWords);
+        else if (known.value() != rowWords)
             faults.append(
-                QStringLiteral("a control that does not say what it acts on: \"%1\", in two rows on %2")
-                    .arg(node.words, screen));
+                QStringLiteral(
+                    "a control that does not say what it acts on: \"%1\", in \"%2\" and \"%3\" on %4")
+                    .arg(node.words, known.value(), rowWords, screen));
     }
 }
 
