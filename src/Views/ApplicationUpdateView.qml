@@ -54,8 +54,8 @@ FocusScope {
             ColumnLayout {
                 Layout.fillWidth: true
                 spacing: 4
-                Label { text: "نسخه جدید ریوزیز آماده است"; font: AppFont.bold(18); color: Theme.foreground }
-                Label { objectName: "currentVersion"; text: sheet.currentVersionText; textFormat: Text.PlainText; font: AppFont.regular(11); color: Theme.mutedForeground }
+                Label { Accessible.ignored: ScreenReader.saidAround; text: "نسخه جدید ریوزیز آماده است"; font: AppFont.bold(18); color: Theme.foreground }
+                Label { Accessible.ignored: ScreenReader.saidAround; objectName: "currentVersion"; text: sheet.currentVersionText; textFormat: Text.PlainText; font: AppFont.regular(11); color: Theme.mutedForeground }
             }
         }
 
@@ -96,8 +96,8 @@ FocusScope {
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 10
-                Label { objectName: "versionText"; text: sheet.versionText; textFormat: Text.PlainText; font: AppFont.bold(13); color: Theme.primary }
-                Label { objectName: "buildText"; visible: text.length > 0; text: sheet.buildText; textFormat: Text.PlainText; font: AppFont.regular(11); color: Theme.mutedForeground }
+                Label { Accessible.ignored: ScreenReader.saidAround; objectName: "versionText"; text: sheet.versionText; textFormat: Text.PlainText; font: AppFont.bold(13); color: Theme.primary }
+                Label { Accessible.ignored: ScreenReader.saidAround; objectName: "buildText"; visible: text.length > 0; text: sheet.buildText; textFormat: Text.PlainText; font: AppFont.regular(11); color: Theme.mutedForeground }
                 Rectangle {
                     objectName: "mandatoryBadge"
                     visible: sheet.mandatory
@@ -105,12 +105,13 @@ FocusScope {
                     implicitHeight: badgeText.implicitHeight + 6
                     radius: height / 2
                     color: Qt.rgba(1, 0.23, 0.19, 0.85)
-                    Label { id: badgeText; anchors.centerIn: parent; text: "به‌روزرسانی ضروری"; font: AppFont.bold(10); color: "white" }
+                    Label { Accessible.ignored: ScreenReader.saidAround; id: badgeText; anchors.centerIn: parent; text: "به‌روزرسانی ضروری"; font: AppFont.bold(10); color: "white" }
                 }
                 Item { Layout.fillWidth: true }
-                Label { objectName: "sizeText"; visible: text.length > 0; text: sheet.sizeText; textFormat: Text.PlainText; font: AppFont.regular(11); color: Theme.mutedForeground }
+                Label { Accessible.ignored: ScreenReader.saidAround; objectName: "sizeText"; visible: text.length > 0; text: sheet.sizeText; textFormat: Text.PlainText; font: AppFont.regular(11); color: Theme.mutedForeground }
             }
             Label {
+                Accessible.ignored: ScreenReader.saidAround
                 visible: text.length > 0
                 Layout.fillWidth: true
                 textFormat: Text.PlainText
@@ -131,6 +132,7 @@ FocusScope {
                 border.color: Theme.border
                 clip: true
                 Label {
+                    Accessible.ignored: ScreenReader.saidAround
                     id: noNotes
                     visible: notes.count === 0
                     anchors.fill: parent
@@ -168,6 +170,7 @@ FocusScope {
                         width: notes.width
                         spacing: 8
                         Label {
+                            Accessible.ignored: ScreenReader.saidAround
                             visible: note.modelData.kind === "bullet"
                             text: "•"
                             Layout.alignment: Qt.AlignTop
@@ -175,6 +178,7 @@ FocusScope {
                             color: Theme.primary
                         }
                         Label {
+                            Accessible.ignored: ScreenReader.saidAround
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
                             text: note.modelData.text
@@ -218,7 +222,7 @@ FocusScope {
                     Item { Layout.fillWidth: true }
                     Spinner { visible: sheet.isDownloading; size: 13; color: "white" }
                     SymbolIcon { visible: !sheet.isDownloading; name: "arrow.down.circle.fill"; size: 13; color: "white" }
-                    Label { text: sheet.installTitle; textFormat: Text.PlainText; font: AppFont.bold(13); color: "white" }
+                    Label { Accessible.ignored: ScreenReader.saidAround; text: sheet.installTitle; textFormat: Text.PlainText; font: AppFont.bold(13); color: "white" }
                     Item { Layout.fillWidth: true }
                 }
                 background: Rectangle { radius: 10; color: Theme.primary }
@@ -236,6 +240,7 @@ FocusScope {
                 rightPadding: 18
                 onClicked: sheet.later()
                 contentItem: Label {
+                    Accessible.ignored: ScreenReader.saidAround
                     text: "بعداً"
                     opacity: later.pressed ? 0.7 : 1
                     font: AppFont.medium(13)

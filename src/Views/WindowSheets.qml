@@ -52,6 +52,7 @@ Item {
                 Accessible.ignored: true
             }
             Label {
+                Accessible.ignored: ScreenReader.saidAround
                 objectName: "aboutName"
                 Layout.fillWidth: true
                 text: AppInfo.name
@@ -63,6 +64,7 @@ Item {
                 Accessible.name: text
             }
             Label {
+                Accessible.ignored: ScreenReader.saidAround
                 objectName: "aboutVersion"
                 Layout.fillWidth: true
                 text: "نسخه " + CatalogueText.toPersian(AppInfo.version)
@@ -72,6 +74,7 @@ Item {
                 horizontalAlignment: Text.AlignHCenter
             }
             Label {
+                Accessible.ignored: ScreenReader.saidAround
                 objectName: "aboutTagline"
                 Layout.fillWidth: true
                 text: AppInfo.aboutTagline

@@ -105,6 +105,7 @@ RowLayout {
                     idleTitle: root.hero.restingTitle ?? ""
                     idleIcon: root.hero.restingIcon ?? ""
                     installedCurrent: root.hero.installedCurrent ?? false
+                    verdict: root.hero.spokenVerdict ?? ""
                     onStart: root.page.startDownload()
                 }
             }

@@ -114,6 +114,7 @@ void AppDetailPage::setKeyWindow(QObject *window) {
 void AppDetailPage::detailChanged() {
     emit heroChanged();
     emit contentChanged();
+    tellArrival();
     QStringList shots;
     if (m_vm && m_vm->detail())
         for (const SoftwareDetail::Screenshot &shot :
@@ -166,6 +167,24 @@ void AppDetailPage::appeared() {
     }
     if (m_vm)
         m_vm->load();
+    tellArrival();
+}
+
+QString AppDetailPage::arrivalText() const {
+    if (!m_vm || !m_vm->detail())
+        return {};
+    const SoftwareDetail &detail = *m_vm->detail();
+    QStringList parts{detail.title.trimmed()};
+    if (const QString subtitle = heroSubtitle(detail).trimmed(); !subtitle.isEmpty())
+        parts.append(subtitle);
+    return parts.join(PersianFormatter::listSeparator());
+}
+
+void AppDetailPage::tellArrival() {
+    if (m_arrivalTold || !m_appeared || m_embedded || !m_vm || !m_vm->detail())
+        return;
+    m_arrivalTold = true;
+    emit arrived(arrivalText());
 }
 
 // --- Hero -----------------------------------------------------------------------------------
@@ -198,6 +217,12 @@ QVariantMap AppDetailPage::hero() const {
             {QStringLiteral("verdictStyle"),
              CompatibilityVariants::toMap(CompatibilityBanner::style(verdict, system()))},
             {QStringLiteral("showPill"), verdict.kind != CompatibilityVerdict::Kind::compatible},
+            // Said by the download button after its name, so that a reader hears it before
+            // pressing, as a sighted user sees the pill beside the button.
+            {QStringLiteral("spokenVerdict"),
+             verdict.kind == CompatibilityVerdict::Kind::compatible
+                 ? QString()
+                 : CompatibilityBanner::spoken(CompatibilityBanner::style(verdict, system()))},
             {QStringLiteral("hasOtherVersions"), detail.otherVersions && !detail.otherVersions->isEmpty()},
             {QStringLiteral("slug"), detail.slug},
             {QStringLiteral("version"), detail.version ? QVariant(detail.version->version) : QVariant()}};

@@ -79,6 +79,8 @@ public:
     void setKeyWindow(QObject *window);
 
     QVariantMap hero() const;
+    // The item's title and subtitle, as a reader is told them when its page opens.
+    QString arrivalText() const;
     QVariantList metaCells() const;
     QVariantMap sections() const;
     QVariantList systemInfoCards() const;
@@ -145,6 +147,9 @@ signals:
     void keyMonitorInstalledChanged();
     // The images to fetch ahead into the image cache (the neighbours of the one on show).
     void prefetchRequested(const QStringList &urls);
+    // The page opened (not the apps list's own detail) and its record came: what a screen reader
+    // is told of it, its title and its subtitle (`arrivalText`). Once per page.
+    void arrived(const QString &text);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -152,6 +157,8 @@ protected:
 private:
     const SystemProfile &system() const;
     void detailChanged();
+    // Tells `arrived` once the page has appeared with its record.
+    void tellArrival();
     void setSelectedScreenshot(std::optional<int> index);
     void updateKeyMonitor();
     void request(const SoftwareItem &item, std::optional<qint64> versionId);
@@ -183,6 +190,7 @@ private:
 
     // What the change actions compare with once the page has appeared.
     bool m_appeared = false;
+    bool m_arrivalTold = false;
     std::optional<QString> m_lastTitle;
     std::optional<ContentType> m_lastType;
 };

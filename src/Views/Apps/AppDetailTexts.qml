@@ -24,6 +24,8 @@ ColumnLayout {
         }
         HTMLText {
             objectName: "descriptionText"
+            // A reader meets what the app is by Tab, after the screenshots.
+            readByTab: true
             Layout.fillWidth: true
             Layout.topMargin: 4
             visible: root.sections.content !== undefined

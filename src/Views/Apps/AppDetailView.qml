@@ -32,6 +32,13 @@ Item {
         appState: AppState
         embedded: root.embedded
         keyWindow: root.Window.window
+        // A reader is told what the page opened on.
+        onArrived: text => arrival.say(text)
+    }
+
+    Announcer {
+        id: arrival
+        objectName: "arrivalAnnouncer"
     }
 
     Component.onCompleted: detailPage.appeared()

@@ -1,5 +1,6 @@
 #include "Views/Apps/DownloadRowActions.h"
 
+#include "Utilities/PersianFormatter.h"
 #include "Views/Apps/DownloadRowStatus.h"
 
 #include <QFileInfo>
@@ -41,6 +42,24 @@ QVariantList DownloadRowActions::toVariant(const QList<DownloadRowControl> &cont
     for (const Control &c : controls)
         out.append(c.toVariant());
     return out;
+}
+
+QVariantList DownloadRowActions::toVariant(const QList<DownloadRowControl> &controls,
+                                           const QString &subject) {
+    QVariantList out;
+    for (const Control &c : controls) {
+        QVariantMap control = c.toVariant();
+        control.insert(QStringLiteral("spoken"), spokenName(c, subject));
+        out.append(control);
+    }
+    return out;
+}
+
+QString DownloadRowActions::spokenName(const DownloadRowControl &control, const QString &subject) {
+    const QString title = control.title.trimmed();
+    if (subject.trimmed().isEmpty())
+        return title;
+    return title + PersianFormatter::listSeparator() + subject.trimmed();
 }
 
 DownloadRowActions DownloadRowActions::of(const DownloadItem &i) {

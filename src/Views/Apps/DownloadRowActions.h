@@ -38,4 +38,9 @@ struct DownloadRowActions {
                             const std::optional<QString> &postType);
 
     static QVariantList toVariant(const QList<DownloadRowControl> &controls);
+    // The same, each control's "spoken" name saying the download it acts on (`spokenName`).
+    static QVariantList toVariant(const QList<DownloadRowControl> &controls, const QString &subject);
+    // What a reader hears for a row's control: its title, then the item's ("لغو دانلود، TaskFlow"),
+    // so that the same control of two rows does not sound the same.
+    static QString spokenName(const DownloadRowControl &control, const QString &subject);
 };

@@ -4,8 +4,8 @@ import Reveziz
 
 // A control of a download row: a capsule text pill in one of four colour schemes, a round
 // 26-point symbol button, or the cancel ring over the download's own phase. Pressed, it shrinks
-// a little; it has no hover look. Icon buttons and the ring carry their title as tooltip and
-// accessibility label.
+// a little; it has no hover look. Icon buttons and the ring carry their title as tooltip; a
+// reader hears the title with the download's name.
 AbstractButton {
     id: button
     objectName: "rowControl_" + control.action
@@ -34,7 +34,8 @@ AbstractButton {
     ToolTip.visible: !isPill && hovered
     ToolTip.text: control.title
     ToolTip.delay: 600
-    Accessible.name: control.title
+    // Says the download it acts on: the same control of two rows must not sound the same.
+    Accessible.name: control.spoken || control.title
 
     onClicked: activated()
 

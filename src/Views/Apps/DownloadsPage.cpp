@@ -115,8 +115,8 @@ QVariantMap DownloadsPage::rowVariant(const DownloadItem &item, int attempts, co
     r.insert(QStringLiteral("ringPhase"), phase.name());
     r.insert(QStringLiteral("ringProgress"), phase.progress);
     const DownloadRowActions actions = DownloadRowActions::of(item);
-    r.insert(QStringLiteral("primary"), DownloadRowActions::toVariant(actions.primary));
-    r.insert(QStringLiteral("secondary"), DownloadRowActions::toVariant(actions.secondary));
+    r.insert(QStringLiteral("primary"), DownloadRowActions::toVariant(actions.primary, item.title));
+    r.insert(QStringLiteral("secondary"), DownloadRowActions::toVariant(actions.secondary, item.title));
     r.insert(QStringLiteral("menu"), DownloadRowActions::toVariant(actions.menu));
     return r;
 }

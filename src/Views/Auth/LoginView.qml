@@ -88,6 +88,7 @@ Item {
         Layout.fillWidth: true
         spacing: 6
         Label {
+            Accessible.ignored: ScreenReader.saidAround
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: titleBlock.title
@@ -96,6 +97,7 @@ Item {
             color: Theme.foreground
         }
         Label {
+            Accessible.ignored: ScreenReader.saidAround
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: titleBlock.subtitle
@@ -203,13 +205,13 @@ Item {
                         objectName: "changeNumberButton"
                         Accessible.name: "تغییر شماره"
                         onClicked: card.changeNumber()
-                        contentItem: Label { text: "تغییر شماره"; font: AppFont.regular(11); color: Theme.primary }
+                        contentItem: Label { Accessible.ignored: ScreenReader.saidAround; text: "تغییر شماره"; font: AppFont.regular(11); color: Theme.primary }
                     }
                     AbstractButton {
                         objectName: "resendButton"
                         Accessible.name: "ارسال مجدد"
                         onClicked: card.resend()
-                        contentItem: Label { text: "ارسال مجدد"; font: AppFont.regular(11); color: Theme.mutedForeground }
+                        contentItem: Label { Accessible.ignored: ScreenReader.saidAround; text: "ارسال مجدد"; font: AppFont.regular(11); color: Theme.mutedForeground }
                     }
                 }
             }
@@ -304,6 +306,7 @@ Item {
                         onClicked: card.submitProfile()
                     }
                     Label {
+                        Accessible.ignored: ScreenReader.saidAround
                         text: "* فیلد‌های الزامی"
                         font: AppFont.regular(10)
                         color: Theme.mutedForeground

@@ -31,8 +31,13 @@ AbstractButton {
     height: 34
     hoverEnabled: true
     enabled: downloadState.phase !== "installed"
+    // What a reader hears after the name: the progress, and the verdict on this Mac (its title,
+    // then its sentence) where the page shows one beside the button.
+    property string verdict: ""
     Accessible.name: downloadState.accessibilityLabel
-    Accessible.description: downloadState.percent
+    Accessible.description: control.verdict.length === 0 ? downloadState.percent
+                          : downloadState.percent.length === 0 ? control.verdict
+                          : downloadState.percent + "، " + control.verdict
     transform: Translate {
         x: control.shakeOffset
     }

@@ -12,6 +12,9 @@ Item {
     property color color: Theme.foreground
     // The snippet's words without the markup.
     readonly property string plainText: view.plainText
+    // A stop for the keyboard, where a screen reader user must meet the text by Tab (an item's
+    // description): read whole as the focus comes, ringed as a control is.
+    property bool readByTab: false
 
     implicitWidth: view.implicitWidth
     implicitHeight: view.implicitHeight
@@ -25,6 +28,7 @@ Item {
         fontFamily: AppearanceManager.fontFamily === "__system__" ? "" : AppearanceManager.fontFamily
         color: htmlText.color
         lineSpacing: 6
+        activeFocusOnTab: htmlText.readByTab && view.plainText.length > 0
         // Read as its words, without the markup; each link is read after it, by its own words.
         Accessible.role: Accessible.StaticText
         Accessible.name: view.plainText

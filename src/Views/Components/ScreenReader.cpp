@@ -7,6 +7,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSet>
+#include <QTimer>
 
 namespace {
 
@@ -66,6 +67,161 @@ ScreenReader::ScreenReader(QObject *owner)
         return true;
     }();
     Q_UNUSED(installed);
+}
+
+namespace {
+
+// The accessible properties Qt Quick attached to `item` (`Accessible.*`), if it has them; never
+// made here, since an item with them becomes a node of the tree.
+QObject *accessibleOf(const QQuickItem *item) {
+    for (QObject *child : item->children())
+        if (child->inherits("QQuickAccessibleAttached"))
+            return child;
+    return nullptr;
+}
+
+bool isControlRole(int role) {
+    switch (QAccessible::Role(role)) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::Link:
+    case QAccessible::ListItem:
+    case QAccessible::MenuItem:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::ComboBox:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// How far above a text its control may stand (a label sits a few layouts deep at most).
+constexpr int controlReach = 10;
+
+} // namespace
+
+QString ScreenReader::spokenWords(const QString &text) {
+    QString out = text;
+    for (QChar &c : out)
+        if (!c.isLetterOrNumber())
+            c = u' ';
+    return out.simplified();
+}
+
+bool ScreenReader::says(const QString &name, const QString &text) {
+    const QString words = spokenWords(text);
+    if (words.isEmpty())
+        return false;
+    return (u' ' + spokenWords(name) + u' ').contains(u' ' + words + u' ');
+}
+
+QQuickItem *ScreenReader::controlAround(QQuickItem *item) {
+    QQuickItem *up = item ? item->parentItem() : nullptr;
+    for (int depth = 0; up && depth < controlReach; ++depth, up = up->parentItem()) {
+        if (up->window() && up == up->window()->contentItem())
+            return nullptr;
+        const QObject *accessible = accessibleOf(up);
+        const int role = accessible ? accessible->property("role").toInt() : int(QAccessible::NoRole);
+        if (isControlRole(role) || (role == QAccessible::NoRole && up->inherits("QQuickAbstractButton")))
+            return up;
+        // A node of another kind (a dialog, a list, a group) reads what is inside it.
+        if (role != QAccessible::NoRole && !(accessible && accessible->property("ignored").toBool()))
+            return nullptr;
+    }
+    return nullptr;
+}
+
+QString ScreenReader::nameOf(QQuickItem *control) {
+    if (!control)
+        return {};
+    if (const QObject *accessible = accessibleOf(control))
+        if (const QString name = accessible->property("name").toString(); !name.isEmpty())
+            return name;
+    return control->property("text").toString();
+}
+
+bool ScreenReader::saidAround() const {
+    if (!m_watching && m_item) {
+        auto *self = const_cast<ScreenReader *>(this);
+        self->m_watching = true;
+        if (m_item->metaObject()->indexOfSignal("textChanged(QString)") >= 0)
+            connect(m_item, SIGNAL(textChanged(QString)), self, SLOT(reconsider()));
+        connect(m_item, &QQuickItem::parentChanged, self, &ScreenReader::reconsider);
+        // Asked inside the text's own binding: the answer changes later, never while it is read.
+        // Once the item and those around it are made, it is looked at again.
+        QTimer::singleShot(0, self, &ScreenReader::reconsider);
+    }
+    return m_saidAround;
+}
+
+void ScreenReader::reconsider() {
+    if (!m_item)
+        return;
+    QQuickItem *control = controlAround(m_item);
+    QObject *accessible = control ? accessibleOf(control) : nullptr;
+    if (accessible != m_watchedName) {
+        if (m_watchedName)
+            disconnect(m_watchedName, nullptr, this, nullptr);
+        m_watchedName = accessible;
+        if (accessible)
+            connect(accessible, SIGNAL(nameChanged()), this, SLOT(reconsider()));
+    }
+    const bool said = control && says(nameOf(control), m_item->property("text").toString());
+    if (said == m_saidAround)
+        return;
+    m_saidAround = said;
+    emit saidAroundChanged();
+}
+
+void ScreenReader::pointAt(QQuickItem *item) {
+    if (!item || !QAccessible::isActive())
+        return;
+    QAccessibleEvent event(item, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+}
+
+Announcer::Announcer(QQuickItem *parent)
+    : QQuickItem(parent) {
+    setSize({1, 1});
+}
+
+void Announcer::componentComplete() {
+    QQuickItem::componentComplete();
+    QQmlProperty(this, QStringLiteral("Accessible.role"), qmlContext(this))
+        .write(int(QAccessible::Notification));
+}
+
+void Announcer::say(const QString &text) {
+    if (text != m_text) {
+        m_text = text;
+        QQmlProperty(this, QStringLiteral("Accessible.name"), qmlContext(this)).write(text);
+        emit textChanged();
+    }
+    emit said(text);
+    m_pending = !window();
+    if (!m_pending)
+        show();
+}
+
+void Announcer::itemChange(ItemChange change, const ItemChangeData &value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange && value.window && m_pending) {
+        m_pending = false;
+        show();
+    }
+}
+
+void Announcer::show() {
+    if (!QAccessible::isActive() || m_text.isEmpty())
+        return;
+    // Gone and shown again: readers speak a notification as it shows.
+    QAccessibleEvent hide(this, QAccessible::ObjectHide);
+    QAccessible::updateAccessibility(&hide);
+    QAccessibleEvent show(this, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&show);
 }
 
 ScreenReader::~ScreenReader() {

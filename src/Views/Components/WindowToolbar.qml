@@ -218,6 +218,7 @@ Rectangle {
                     color: Theme.mutedForeground
                 }
                 Label {
+                    Accessible.ignored: ScreenReader.saidAround
                     Layout.alignment: Qt.AlignBaseline
                     text: "جستجو"
                     font: AppFont.regular(12)
@@ -225,6 +226,7 @@ Rectangle {
                 }
                 Item { Layout.fillWidth: true }
                 Label {
+                    Accessible.ignored: ScreenReader.saidAround
                     text: "Ctrl K"
                     // On the placeholder's line: the Persian font's tall ascent would lift Latin
                     // letters that are only centred.

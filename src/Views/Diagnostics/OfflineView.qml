@@ -42,6 +42,7 @@ Flickable {
             spacing: 8
             SymbolIcon { name: line.icon; size: 13; color: line.tint }
             Label {
+                Accessible.ignored: ScreenReader.saidAround
                 id: lineText
                 textFormat: Text.PlainText
                 text: line.text
@@ -100,6 +101,7 @@ Flickable {
                     spacing: 6
                     SymbolIcon { name: diagnostics.toggleIcon; size: 11; color: Theme.primary }
                     Label {
+                        Accessible.ignored: ScreenReader.saidAround
                         textFormat: Text.PlainText
                         text: diagnostics.toggleTitle
                         font: AppFont.medium(12)
@@ -130,8 +132,8 @@ Flickable {
                     Layout.fillWidth: true
                     ColumnLayout {
                         spacing: 2
-                        Label { text: "بررسی DNS سرور‌ها"; font: AppFont.bold(13); color: Theme.foreground }
-                        Label { text: "سرور ریوزیز با چند DNS مختلف بررسی می‌شود"; font: AppFont.regular(10); color: Theme.mutedForeground }
+                        Label { Accessible.ignored: ScreenReader.saidAround; text: "بررسی DNS سرور‌ها"; font: AppFont.bold(13); color: Theme.foreground }
+                        Label { Accessible.ignored: ScreenReader.saidAround; text: "سرور ریوزیز با چند DNS مختلف بررسی می‌شود"; font: AppFont.regular(10); color: Theme.mutedForeground }
                     }
                     Item { Layout.fillWidth: true }
                     AbstractButton {
@@ -148,7 +150,7 @@ Flickable {
                             spacing: 4
                             Spinner { visible: diagnostics.isRunning; size: 10; color: Theme.primary }
                             SymbolIcon { visible: !diagnostics.isRunning; name: "arrow.clockwise"; size: 10; color: Theme.primary }
-                            Label { text: "اجرای مجدد"; font: AppFont.medium(11); color: Theme.primary }
+                            Label { Accessible.ignored: ScreenReader.saidAround; text: "اجرای مجدد"; font: AppFont.medium(11); color: Theme.primary }
                         }
                     }
                 }
@@ -202,12 +204,14 @@ Flickable {
                                 Layout.fillWidth: true
                                 spacing: 1
                                 Label {
+                                    Accessible.ignored: ScreenReader.saidAround
                                     text: providerRow.modelData.provider
                                     textFormat: Text.PlainText
                                     font: AppFont.medium(12)
                                     color: Theme.foreground
                                 }
                                 Label {
+                                    Accessible.ignored: ScreenReader.saidAround
                                     Layout.fillWidth: true
                                     text: providerRow.modelData.detail
                                     textFormat: Text.PlainText
@@ -246,8 +250,9 @@ Flickable {
                         y: 10
                         width: parent.width - 20 - 21
                         spacing: 3
-                        Label { text: "راهکار پیشنهادی"; font: AppFont.bold(11); color: Theme.foreground }
+                        Label { Accessible.ignored: ScreenReader.saidAround; text: "راهکار پیشنهادی"; font: AppFont.bold(11); color: Theme.foreground }
                         Label {
+                            Accessible.ignored: ScreenReader.saidAround
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
                             textFormat: Text.PlainText
@@ -261,7 +266,7 @@ Flickable {
                             visible: diagnostics.canOpenNetworkSettings
                             Layout.topMargin: 2
                             onClicked: diagnostics.openNetworkSettings()
-                            contentItem: Label { text: "باز کردن تنظیمات شبکه"; font: AppFont.medium(10); color: Theme.primary }
+                            contentItem: Label { Accessible.ignored: ScreenReader.saidAround; text: "باز کردن تنظیمات شبکه"; font: AppFont.medium(10); color: Theme.primary }
                         }
                     }
                 }

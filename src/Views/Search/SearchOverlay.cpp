@@ -1,6 +1,7 @@
 #include "Views/Search/SearchOverlay.h"
 
 #include "Services/ViewEnvironment.h"
+#include "Utilities/PersianFormatter.h"
 #include "Views/KeyMonitor.h"
 
 #include <QKeyEvent>
@@ -20,11 +21,11 @@ SearchOverlay::SearchOverlay(AppState &state, SearchServicing &service, UserDefa
     , m_workspace(workspace)
     , m_vm(new SearchViewModel(service, this))
     , m_recents(RecentSearches::load(defaults)) {
-    m_rowList = new RecordListModel({QStringLiteral("key"), QStringLiteral("id"), QStringLiteral("isTopHit"),
-                                     QStringLiteral("title"), QStringLiteral("logo"),
-                                     QStringLiteral("detail"), QStringLiteral("isContent"),
-                                     QStringLiteral("header"), QStringLiteral("firstSection")},
-                                    this);
+    m_rowList = new RecordListModel(
+        {QStringLiteral("key"), QStringLiteral("id"), QStringLiteral("isTopHit"), QStringLiteral("title"),
+         QStringLiteral("logo"), QStringLiteral("detail"), QStringLiteral("spoken"),
+         QStringLiteral("isContent"), QStringLiteral("header"), QStringLiteral("firstSection")},
+        this);
     m_keys = new KeyMonitor(
         [this](const QKeyEvent &event) { return handleKey(event.key(), event.modifiers()); }, this);
     RecordListModel *rows = m_vm->resultsModel();
@@ -42,7 +43,9 @@ SearchOverlay::SearchOverlay(AppState &state, SearchServicing &service, UserDefa
     connect(m_vm, &SearchViewModel::serviceAwayChanged, this, &SearchOverlay::panelChanged);
     m_vm->setNetwork(state.network());
     connect(m_vm, &SearchViewModel::isLoadingMoreChanged, this, &SearchOverlay::layoutChanged);
+    connect(this, &SearchOverlay::panelChanged, this, &SearchOverlay::tellStatus);
     relayout();
+    m_told = {m_vm->query(), m_filter, panel()};
 }
 
 SearchOverlay::~SearchOverlay() = default;
@@ -112,6 +115,7 @@ QVariantMap rowOf(const SpotlightLayout::Entry &e, const QString &header, bool f
         {QStringLiteral("title"), e.result.title},
         {QStringLiteral("logo"), e.result.logo.value_or(QString())},
         {QStringLiteral("detail"), Spotlight::detailLine(e.result)},
+        {QStringLiteral("spoken"), Spotlight::spokenName(e.result)},
         {QStringLiteral("isContent"), Spotlight::kindOf(e.result) == Filter::content},
         {QStringLiteral("header"), header},
         {QStringLiteral("firstSection"), firstSection},
@@ -233,6 +237,34 @@ QString SearchOverlay::panel() const {
     return QStringLiteral("error");
 }
 
+QString SearchOverlay::statusText() const {
+    const QString shown = panel();
+    if (shown == QLatin1String("results"))
+        return PersianFormatter::toPersian(QString::number(resultCount())) + QStringLiteral(" نتیجه");
+    if (shown == QLatin1String("empty"))
+        return QStringLiteral("نتیجه‌ای پیدا نشد");
+    if (shown == QLatin1String("emptyFilter"))
+        return emptyFilterTitle();
+    if (shown == QLatin1String("error"))
+        return QStringLiteral("ارتباط با سرور برقرار نشد");
+    return {};
+}
+
+void SearchOverlay::tellStatus() {
+    const Told now{m_vm->query(), m_filter, panel()};
+    if (now == m_told)
+        return;
+    const bool filterMoved = now.filter != m_told.filter;
+    m_told = now;
+    QStringList parts;
+    if (filterMoved)
+        parts.append(Spotlight::title(m_filter));
+    if (const QString status = statusText(); !status.isEmpty())
+        parts.append(status);
+    if (!parts.isEmpty())
+        emit announcement(parts.join(PersianFormatter::listSeparator()));
+}
+
 bool SearchOverlay::spinnerVisible() const {
     return m_vm->phase() == SearchViewModel::Phase::Loading && !m_vm->serviceAway();
 }
@@ -311,12 +343,14 @@ bool SearchOverlay::handleKey(int key, Qt::KeyboardModifiers modifiers) {
         if (n > 0) {
             setScrollOnSelect(true);
             setSelectedIndex(std::min(n - 1, m_selectedIndex + 1));
+            emit chosenByKeys(m_selectedIndex);
         }
         return true;
     case Qt::Key_Up:
         if (n > 0) {
             setScrollOnSelect(true);
             setSelectedIndex(std::max(0, m_selectedIndex - 1));
+            emit chosenByKeys(m_selectedIndex);
         }
         return true;
     default:

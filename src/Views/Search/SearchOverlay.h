@@ -83,6 +83,9 @@ public:
     QString emptyFilterIcon() const { return Spotlight::icon(m_filter); }
     QString openHint() const;
     bool downloadHint() const;
+    // What the panel says to a reader now: the count of hits ("۳ نتیجه"), that none came, that
+    // the filter has none, or that the search failed; empty while nothing has come.
+    QString statusText() const;
     std::optional<SearchResult> selectedResult() const;
 
     // The overlay came on screen: selection to the top, a text handed over in the app-wide
@@ -123,6 +126,12 @@ signals:
     void hintsChanged();
     // The overlay wants to go (the window turns its flag off).
     void closed();
+    // Words a screen reader is told while the focus stays in the query field: how many hits came
+    // for the query (or that none did), and the filter's name when Tab changed it
+    // (`statusText`).
+    void announcement(const QString &text);
+    // The arrows chose the hit at `index`: a reader is pointed at it.
+    void chosenByKeys(int index);
 
 private:
     void open(const SearchResult &result);
@@ -133,6 +142,8 @@ private:
     // Groups the results again, after a change of the results, the filter or the query.
     void relayout();
     void setRecents(const QStringList &list);
+    // Tells a reader the panel's news, once for each query, filter and panel.
+    void tellStatus();
 
     QPointer<AppState> m_state;
     UserDefaults &m_defaults;
@@ -148,4 +159,12 @@ private:
     // How many of the view model's results the layout holds.
     qsizetype m_laidOut = 0;
     RecordListModel *m_rowList = nullptr;
+    // What was last told: the query, the filter and the panel it was told for.
+    struct Told {
+        QString query;
+        Spotlight::Filter filter = Spotlight::Filter::all;
+        QString panel;
+        bool operator==(const Told &) const = default;
+    };
+    Told m_told;
 };

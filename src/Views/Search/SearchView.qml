@@ -23,12 +23,25 @@ Item {
         id: search
         // The window removes the overlay on a later turn, never inside its own handler.
         onClosed: closeLater.start()
+        // The focus stays in the query field: a reader is told how many hits came and which
+        // filter Tab chose, and pointed at the hit the arrows choose.
+        onAnnouncement: text => announcer.say(text)
+        onChosenByKeys: index => {
+            const entry = resultList.itemAtIndex(index)
+            if (entry)
+                ScreenReader.pointAt(entry.hit)
+        }
         onSelectedIndexChanged: {
             if (search.scrollOnSelect) {
                 search.scrollOnSelect = false
                 resultList.positionViewAtIndex(search.selectedIndex, ListView.Contain)
             }
         }
+    }
+
+    Announcer {
+        id: announcer
+        objectName: "searchAnnouncer"
     }
 
     Timer {
@@ -317,6 +330,7 @@ Item {
                                     color: Theme.mutedForeground
                                 }
                                 Label {
+                                    Accessible.ignored: ScreenReader.saidAround
                                     Layout.fillWidth: true
                                     text: recentRow.modelData
                                     textFormat: Text.PlainText
@@ -400,7 +414,7 @@ Item {
                     topPadding: 6
                     bottomPadding: 6
                     onClicked: search.vm.retry()
-                    contentItem: Label { text: "تلاش دوباره"; font: AppFont.medium(12); color: "white" }
+                    contentItem: Label { Accessible.ignored: ScreenReader.saidAround; text: "تلاش دوباره"; font: AppFont.medium(12); color: "white" }
                     background: Rectangle { radius: 6; color: Theme.primary }
                 }
 
@@ -430,6 +444,8 @@ Item {
                         readonly property var modelData: record
                         readonly property bool selected: entry.index === search.selectedIndex
                         readonly property bool topHit: modelData.isTopHit
+                        // The row a reader is pointed at when the arrows choose it.
+                        readonly property Item hit: rowButton
                         width: ListView.view.width - 16
                         spacing: 0
 
@@ -447,7 +463,11 @@ Item {
                         AbstractButton {
                             id: rowButton
                             objectName: "result_" + entry.index
-                            Accessible.name: entry.modelData.title
+                            // An item of the list of hits, read with its kind and marked while
+                            // chosen; Return opens it from the field.
+                            Accessible.role: Accessible.ListItem
+                            Accessible.name: entry.modelData.spoken
+                            Accessible.selected: entry.selected
                             width: parent.width
                             height: entry.topHit ? 76 : 44
                             hoverEnabled: true
@@ -482,6 +502,7 @@ Item {
                                     spacing: 3
                                     Layout.fillWidth: true
                                     Label {
+                                        Accessible.ignored: ScreenReader.saidAround
                                         Layout.fillWidth: true
                                         text: entry.modelData.title
                                         textFormat: Text.PlainText
@@ -493,6 +514,7 @@ Item {
                                         color: entry.selected ? "white" : Theme.foreground
                                     }
                                     Label {
+                                        Accessible.ignored: ScreenReader.saidAround
                                         visible: entry.topHit
                                         Layout.fillWidth: true
                                         text: entry.modelData.detail
@@ -504,6 +526,7 @@ Item {
                                     }
                                 }
                                 Label {
+                                    Accessible.ignored: ScreenReader.saidAround
                                     visible: !entry.topHit
                                     Layout.leftMargin: 12
                                     text: entry.modelData.detail
@@ -540,6 +563,7 @@ Item {
                                             color: entry.selected ? Theme.primary : "white"
                                         }
                                         Label {
+                                            Accessible.ignored: ScreenReader.saidAround
                                             text: "دریافت"
                                             font: AppFont.bold(12)
                                             color: entry.selected ? Theme.primary : "white"

@@ -118,6 +118,10 @@ QString detailLine(const SearchResult &result) {
     return parts.join(PersianFormatter::listSeparator());
 }
 
+QString spokenName(const SearchResult &result) {
+    return result.title.trimmed() + PersianFormatter::listSeparator() + detailLine(result);
+}
+
 } // namespace Spotlight
 
 using Spotlight::Filter;

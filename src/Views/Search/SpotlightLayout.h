@@ -36,6 +36,8 @@ QString folded(const QString &text);
 
 // "برنامه", "بازی", "مقاله" or "خبر".
 QString kindLabel(const SearchResult &result);
+// A hit as a reader hears it: its title, then its detail line (its kind first).
+QString spokenName(const SearchResult &result);
 // The kind word, then version and size for apps and games, or "opens on the website".
 QString detailLine(const SearchResult &result);
 

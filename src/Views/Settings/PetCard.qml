@@ -69,6 +69,7 @@ ColumnLayout {
                         }
                     }
                     Label {
+                        Accessible.ignored: ScreenReader.saidAround
                         Layout.alignment: Qt.AlignHCenter
                         textFormat: Text.PlainText
                         text: petTile.modelData.label
@@ -82,6 +83,7 @@ ColumnLayout {
 
     // The chosen pet: its description, colours, behaviours and switches.
     Label {
+        Accessible.ignored: ScreenReader.saidAround
         objectName: "petBlurb"
         visible: card.hasSpecies
         Layout.fillWidth: true
@@ -127,6 +129,7 @@ ColumnLayout {
                     border.color: Theme.alpha(Theme.foreground, 0.4)
                 }
                 Label {
+                    Accessible.ignored: ScreenReader.saidAround
                     Layout.alignment: Qt.AlignHCenter
                     textFormat: Text.PlainText
                     text: colourTile.modelData.name
@@ -150,6 +153,7 @@ ColumnLayout {
                 readonly property int value: PetManager[modelData.setting]
                 spacing: 12
                 Label {
+                    Accessible.ignored: ScreenReader.saidAround
                     Layout.preferredWidth: 170
                     textFormat: Text.PlainText
                     text: level.modelData.title
@@ -209,6 +213,7 @@ ColumnLayout {
                                     border.color: Theme.border
                                 }
                                 contentItem: Label {
+                                    Accessible.ignored: ScreenReader.saidAround
                                     textFormat: Text.PlainText
                                     text: segment.modelData
                                     horizontalAlignment: Text.AlignHCenter
@@ -272,6 +277,7 @@ ColumnLayout {
                     }
                 }
                 contentItem: Label {
+                    Accessible.ignored: ScreenReader.saidAround
                     textFormat: Text.PlainText
                     text: toggle.text
                     font: toggle.font
@@ -283,6 +289,7 @@ ColumnLayout {
             }
         }
         Label {
+            Accessible.ignored: ScreenReader.saidAround
             Layout.fillWidth: true
             wrapMode: Text.Wrap
             text: "حیوان روی پنل پایین صفحه راه می‌رود، و اگر پنلی نباشد روی لبه‌ی پایین صفحه."

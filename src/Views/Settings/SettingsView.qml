@@ -64,6 +64,7 @@ Flickable {
                     }
                 }
                 Label {
+                    Accessible.ignored: ScreenReader.saidAround
                     textFormat: Text.PlainText
                     text: panel.title
                     font: AppFont.bold(17)
@@ -90,6 +91,7 @@ Flickable {
         ColumnLayout {
             spacing: 4
             Label {
+                Accessible.ignored: ScreenReader.saidAround
                 text: "تنظیمات"
                 font: AppFont.bold(30)
                 Accessible.role: Accessible.Heading
@@ -97,6 +99,7 @@ Flickable {
                 color: Theme.foreground
             }
             Label {
+                Accessible.ignored: ScreenReader.saidAround
                 text: "ظاهر برنامه و فونت رابط کاربری"
                 font: AppFont.regular(13)
                 color: Theme.mutedForeground
@@ -132,6 +135,7 @@ Flickable {
                             color: modeTile.tint
                         }
                         Label {
+                            Accessible.ignored: ScreenReader.saidAround
                             Layout.alignment: Qt.AlignHCenter
                             textFormat: Text.PlainText
                             text: modeTile.modelData.label
@@ -244,6 +248,7 @@ Flickable {
                     }
                 }
                 Label {
+                    Accessible.ignored: ScreenReader.saidAround
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
                     text: "فونت‌های این فهرست همراه ریوزیز نصب شده‌اند."
@@ -265,11 +270,13 @@ Flickable {
                         width: parent.width - 32
                         spacing: 8
                         Label {
+                            Accessible.ignored: ScreenReader.saidAround
                             text: "پیش‌نمایش فونت"
                             font: AppFont.bold(16)
                             color: Theme.foreground
                         }
                         Label {
+                            Accessible.ignored: ScreenReader.saidAround
                             Layout.fillWidth: true
                             wrapMode: Text.Wrap
                             text: "ریوزیز برای برنامه‌ها، بازی‌ها، دانلود‌ها و مدیریت برنامه‌های نصب‌شده"
@@ -308,6 +315,7 @@ Flickable {
                             Accessible.name: SettingsRules.fontSizeLabel(modelData)
                             onClicked: AppearanceManager.fontSizeOffset = modelData
                             Label {
+                                Accessible.ignored: ScreenReader.saidAround
                                 Layout.alignment: Qt.AlignHCenter
                                 text: "آ"
                                 font.pixelSize: 13 + sizeTile.modelData + 6
@@ -315,6 +323,7 @@ Flickable {
                                 color: sizeTile.tint
                             }
                             Label {
+                                Accessible.ignored: ScreenReader.saidAround
                                 Layout.alignment: Qt.AlignHCenter
                                 textFormat: Text.PlainText
                                 text: SettingsRules.fontSizeLabel(sizeTile.modelData)
@@ -326,6 +335,7 @@ Flickable {
                     }
                 }
                 Label {
+                    Accessible.ignored: ScreenReader.saidAround
                     Layout.fillWidth: true
                     wrapMode: Text.Wrap
                     text: "می‌توانید اندازه فونت رابط کاربری را تا سه پله بزرگ‌تر کنید. تغییر بلافاصله روی همه بخش‌های برنامه اعمال می‌شود."

@@ -69,6 +69,7 @@ AbstractButton {
             }
         }
         Label {
+            Accessible.ignored: ScreenReader.saidAround
             objectName: "title_" + row.section.name
             text: row.section.title
             textFormat: Text.PlainText
@@ -83,6 +84,7 @@ AbstractButton {
             Layout.minimumWidth: 4
         }
         Label {
+            Accessible.ignored: ScreenReader.saidAround
             objectName: "downloadsCount"
             visible: row.section.name === "downloads" && text.length > 0
             textFormat: Text.PlainText
@@ -91,6 +93,7 @@ AbstractButton {
             color: Theme.mutedForeground
         }
         Label {
+            Accessible.ignored: ScreenReader.saidAround
             objectName: "updateBadge"
             Layout.minimumWidth: 18
             visible: row.section.name === "installed" && row.sidebarModel !== null
@@ -125,6 +128,7 @@ AbstractButton {
             }
         }
         Label {
+            Accessible.ignored: ScreenReader.saidAround
             objectName: "shortcutHint"
             visible: row.section.name === "settings"
             text: row.section.name === "settings" ? "Ctrl+," : ""

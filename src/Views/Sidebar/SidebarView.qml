@@ -83,6 +83,7 @@ Rectangle {
                         }
                     }
                     Label {
+                        Accessible.ignored: ScreenReader.saidAround
                         visible: group.modelData.id !== "store"
                         Layout.fillWidth: true
                         Layout.leftMargin: 10
@@ -142,7 +143,7 @@ Rectangle {
                     opacity: signIn.pressed ? 0.75 : 1
                     Item { Layout.fillWidth: true }
                     SymbolIcon { name: "person.crop.circle"; size: 14; color: "white" }
-                    Label { text: signIn.text; textFormat: Text.PlainText; font: AppFont.medium(12); color: "white" }
+                    Label { Accessible.ignored: ScreenReader.saidAround; text: signIn.text; textFormat: Text.PlainText; font: AppFont.medium(12); color: "white" }
                     Item { Layout.fillWidth: true }
                 }
                 background: Rectangle { radius: 7; color: Theme.primary }
@@ -168,6 +169,7 @@ Rectangle {
                         radius: 13
                         color: Theme.primary
                         Label {
+                            Accessible.ignored: ScreenReader.saidAround
                             anchors.centerIn: parent
                             text: sidebarModel.avatarLetter
                             textFormat: Text.PlainText
@@ -176,6 +178,7 @@ Rectangle {
                         }
                     }
                     Label {
+                        Accessible.ignored: ScreenReader.saidAround
                         objectName: "accountName"
                         Layout.fillWidth: true
                         text: sidebarModel.displayName
@@ -231,6 +234,7 @@ Rectangle {
                                 radius: 20
                                 color: Theme.primarySoft
                                 Label {
+                                    Accessible.ignored: ScreenReader.saidAround
                                     anchors.centerIn: parent
                                     text: sidebarModel.avatarLetter
                                     textFormat: Text.PlainText
@@ -239,6 +243,7 @@ Rectangle {
                                 }
                             }
                             Label {
+                                Accessible.ignored: ScreenReader.saidAround
                                 objectName: "popoverName"
                                 Layout.fillWidth: true
                                 horizontalAlignment: Text.AlignRight
@@ -249,6 +254,7 @@ Rectangle {
                                 color: Theme.foreground
                             }
                             Label {
+                                Accessible.ignored: ScreenReader.saidAround
                                 objectName: "popoverMobile"
                                 Layout.fillWidth: true
                                 horizontalAlignment: Text.AlignRight
@@ -259,6 +265,7 @@ Rectangle {
                                 color: Theme.mutedForeground
                             }
                             Label {
+                                Accessible.ignored: ScreenReader.saidAround
                                 objectName: "popoverEmail"
                                 Layout.fillWidth: true
                                 horizontalAlignment: Text.AlignRight
@@ -295,6 +302,7 @@ Rectangle {
                                     color: Theme.danger
                                 }
                                 Label {
+                                    Accessible.ignored: ScreenReader.saidAround
                                     Layout.fillWidth: true
                                     text: "خروج از حساب"
                                     font: AppFont.medium(12)

@@ -137,3 +137,32 @@ TEST(DownloadRowActions, PageLink) {
           std::optional<QString>()})
         EXPECT_EQ(Actions::pageLink(base, "tool", type), "https://example.test/applications/tool");
 }
+
+// A reader hears each control of a row with the download it acts on: the same control of two
+// rows («لغو دانلود» of a paused and of a running download) does not sound the same.
+TEST(DownloadRowActions, EachControlSaysTheDownloadItActsOn) {
+    DownloadItem paused = with(State::paused());
+    paused.title = QStringLiteral("TaskFlow");
+    DownloadItem running = with(State::downloading());
+    running.title = QStringLiteral("CodeSmith");
+    const auto spoken = [](const DownloadItem &item) {
+        const Actions a = Actions::of(item, true);
+        QStringList out;
+        for (const QVariant &control : Actions::toVariant(a.primary + a.secondary, item.title))
+            out << control.toMap().value(QStringLiteral("spoken")).toString();
+        return out;
+    };
+    const QStringList pausedNames = spoken(paused);
+    const QStringList runningNames = spoken(running);
+    EXPECT_TRUE(pausedNames.contains(QStringLiteral("لغو دانلود، TaskFlow")))
+        << pausedNames.join(u'|').toStdString();
+    EXPECT_TRUE(runningNames.contains(QStringLiteral("لغو دانلود، CodeSmith")))
+        << runningNames.join(u'|').toStdString();
+    for (const QString &name : pausedNames) {
+        EXPECT_TRUE(name.endsWith(QStringLiteral("، TaskFlow"))) << name.toStdString();
+        EXPECT_FALSE(runningNames.contains(name)) << name.toStdString();
+    }
+    // Without a title, the control's own.
+    EXPECT_EQ(Actions::spokenName(Actions::of(paused, true).primary.first(), QString()),
+              Actions::of(paused, true).primary.first().title);
+}

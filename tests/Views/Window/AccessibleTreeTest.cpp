@@ -9,11 +9,13 @@
 #include "Platform/StatusItem.h"
 #include "Platform/UserDefaults.h"
 #include "StandInSignIn.h"
+#include "Utilities/PersianFormatter.h"
 #include "Views/Apps/AppDetailPage.h"
 #include "Views/Apps/CompatibilityPresentation.h"
 #include "Views/Auth/SignInCard.h"
 #include "Views/Components/ScreenReader.h"
 #include "Views/Components/SettingsWarning.h"
+#include "Views/Search/SearchOverlay.h"
 #include "Views/Search/SpotlightLayout.h"
 #include "Views/UpdateSheetModel.h"
 
@@ -184,7 +186,11 @@ void walk(QAccessibleInterface *node, const QString &path, QStringList &faults, 
         ++controls;
         if (node->text(QAccessible::Name).trimmed().isEmpty() && !describedPasswordField(node))
             faults.append(QStringLiteral("no name: ") + here);
-        if (focusable && !isControlRole(role))
+        // A text the keyboard stops on so that a reader meets it (an item's description) is read
+        // as a named text.
+        const bool readByTab =
+            role == QAccessible::StaticText && !node->text(QAccessible::Name).trimmed().isEmpty();
+        if (focusable && !isControlRole(role) && !readByTab)
             faults.append(QStringLiteral("role %1 for a focusable item: ").arg(int(role)) + here);
     }
     checkChildren(node, here, faults);
@@ -243,20 +249,73 @@ void checkTextsRead(QQuickItem *at, const QString &screen, QStringList &faults) 
         checkTextsRead(child, screen, faults);
 }
 
-// Words read twice: a text inside a row (a list item) whose name already says them, read again
-// on its own as the reader walks into the row.
+// Words read twice: a text inside a control or a row (a button, a tab, a link, a list item...)
+// whose name already says them, read again on its own as a reader's review walks into it.
+bool namesWhatIsInside(QAccessible::Role role) {
+    return isPressableRole(role) && role != QAccessible::EditableText;
+}
+
 void checkReadOnce(const QString &screen, QStringList &faults) {
     for (const ReadNode &text : std::as_const(readWords)) {
-        if (!text.item || text.role != QAccessible::StaticText || text.words.isEmpty())
+        if (!text.item || (text.role != QAccessible::StaticText && text.role != QAccessible::Heading) ||
+            text.words.isEmpty())
             continue;
-        for (const ReadNode &row : std::as_const(readWords))
-            if (row.item && row.role == QAccessible::ListItem && row.item->isAncestorOf(text.item) &&
-                row.words.contains(text.words)) {
-                faults.append(QStringLiteral("read twice: \"%1\", in the name of its row \"%2\" on %3")
-                                  .arg(text.words, row.words, screen));
+        for (const ReadNode &control : std::as_const(readWords))
+            if (control.item && namesWhatIsInside(control.role) && control.item->isAncestorOf(text.item) &&
+                (u' ' + control.words + u' ').contains(u' ' + text.words + u' ')) {
+                faults.append(
+                    QStringLiteral("read twice: \"%1\", in the name of the control around it \"%2\" on %3")
+                        .arg(text.words, control.words, screen));
                 break;
             }
     }
+}
+
+// The control or row a control stands in: the nearest node above it with a control's role.
+QQuickItem *rowAround(const QQuickItem *control) {
+    QQuickItem *nearest = nullptr;
+    for (const ReadNode &node : std::as_const(readWords))
+        if (node.item && namesWhatIsInside(node.role) && node.item != control &&
+            node.item->isAncestorOf(control) && (!nearest || nearest->isAncestorOf(node.item)))
+            nearest = node.item;
+    return nearest;
+}
+
+// Controls inside rows or cards that do not say what they act on: two controls of the same name
+// in the rows of two different items (two «لغو دانلود», two «دریافت») sound the same to a reader.
+// One item shown twice (a store-front card in two sections) is the same item.
+void checkControlsSayTheirRow(const QString &screen, QStringList &faults) {
+    // Per control name: the names of the rows it stands in, and whether each says its row (shares
+    // a word with the row's name).
+    QHash<QString, QStringList> rowsOfName;
+    QHash<QString, bool> saysItsRow;
+    for (const ReadNode &node : std::as_const(readWords)) {
+        if (!node.item || !namesWhatIsInside(node.role) || node.role == QAccessible::ListItem ||
+            node.words.isEmpty())
+            continue;
+        QQuickItem *row = rowAround(node.item);
+        if (!row)
+            continue;
+        QString rowWords;
+        for (const ReadNode &around : std::as_const(readWords))
+            if (around.item == row)
+                rowWords = around.words;
+        const QStringList own = node.words.split(u' ');
+        const QStringList ofRow = rowWords.split(u' ');
+        const bool says =
+            std::any_of(own.cbegin(), own.cend(), [&](const QString &w) { return ofRow.contains(w); });
+        QStringList &rows = rowsOfName[node.words];
+        if (!rows.contains(rowWords))
+            rows.append(rowWords);
+        if (!saysItsRow.contains(node.words))
+            saysItsRow[node.words] = true;
+        saysItsRow[node.words] = saysItsRow[node.words] && says;
+    }
+    for (auto it = rowsOfName.cbegin(); it != rowsOfName.cend(); ++it)
+        if (it.value().size() > 1 && !saysItsRow.value(it.key()))
+            faults.append(
+                QStringLiteral("a control that does not say what it acts on: \"%1\", in \"%2\" on %3")
+                    .arg(it.key(), it.value().join(QStringLiteral("\" and \"")), screen));
 }
 
 // The faults of one window as a screen reader reads it: its controls and dialogs, then its texts.
@@ -269,6 +328,7 @@ QStringList readingFaults(QQuickWindow *window, const QString &screen, int &cont
     walk(QAccessible::queryAccessibleInterface(window), screen, faults, controls);
     checkTextsRead(window->contentItem(), screen, faults);
     checkReadOnce(screen, faults);
+    checkControlsSayTheirRow(screen, faults);
     return faults;
 }
 
@@ -998,4 +1058,125 @@ TEST_F(AccessibleTree, EachRecentSearchRemoveButtonNamesItsSearch) {
     ASSERT_TRUE(settleUntil([&] { return item("recent_Notes") == nullptr; }));
     EXPECT_NE(item(QStringLiteral("recent_فتوشاپ")), nullptr);
     EXPECT_EQ(RecentSearches::load(UserDefaults::standard()), QStringList{QStringLiteral("فتوشاپ")});
+}
+
+namespace {
+
+class ReaderTold : public AccessibleTree {};
+
+} // namespace
+
+// The search overlay keeps the keyboard in its field, and a reader still hears what happens: how
+// many hits came (and that none did), the hit the arrows choose (a list item marked chosen, read
+// with its kind, which the reader is pointed at), and the filter Tab chose.
+TEST_F(ReaderTold, TheSearchTellsItsHitsTheChosenOneAndTheFilter) {
+    ASSERT_TRUE(waitForItem("signInButton"));
+    QAccessible::setActive(true);
+    key(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitForItem("queryField"));
+    auto *announcer = window->findChild<Announcer *>(QStringLiteral("searchAnnouncer"));
+    ASSERT_NE(announcer, nullptr);
+    QStringList said;
+    QObject::connect(announcer, &Announcer::said, announcer, [&](const QString &text) { said.append(text); });
+    auto *overlay = window->findChild<SearchOverlay *>();
+    ASSERT_NE(overlay, nullptr);
+    QList<int> pointed;
+    QObject::connect(overlay, &SearchOverlay::chosenByKeys, overlay,
+                     [&](int index) { pointed.append(index); });
+    type(QStringLiteral("ar"));
+    ASSERT_TRUE(waitForItem("result_1"));
+    ASSERT_TRUE(settleUntil([&] { return overlay->panel() == QLatin1String("results"); }));
+    const int count = overlay->resultCount();
+    ASSERT_GE(count, 3);
+    const QString countWords = PersianFormatter::toPersian(QString::number(count)) + QStringLiteral(" نتیجه");
+    EXPECT_TRUE(settleUntil([&] { return said.contains(countWords); })) << said.join(u'|').toStdString();
+
+    // Down twice: each hit is pointed at as the arrows reach it, read with its kind, chosen.
+    for (int step = 1; step <= 2; ++step) {
+        key(Qt::Key_Down);
+        ASSERT_EQ(overlay->selectedIndex(), step);
+        ASSERT_FALSE(pointed.isEmpty());
+        EXPECT_EQ(pointed.last(), step);
+        QQuickItem *hit = item(QStringLiteral("result_%1").arg(step));
+        ASSERT_NE(hit, nullptr);
+        const SearchResult chosen = *overlay->selectedResult();
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(hit);
+        ASSERT_NE(node, nullptr);
+        // A list item, or the button Qt Quick makes of it once a reader is there.
+        EXPECT_TRUE(node->role() == QAccessible::ListItem || node->role() == QAccessible::Button)
+            << int(node->role());
+        EXPECT_TRUE(settleUntil([&] { return bool(node->state().selected); }));
+        EXPECT_TRUE(node->text(QAccessible::Name).startsWith(chosen.title))
+            << node->text(QAccessible::Name).toStdString();
+        EXPECT_TRUE(node->text(QAccessible::Name).contains(Spotlight::kindLabel(chosen)));
+        // The keyboard stays in the field, where the next letter goes.
+        EXPECT_TRUE(focusInside(item("queryField")));
+    }
+
+    // Tab changes the filter: its name is told, with what it shows.
+    key(Qt::Key_Tab);
+    ASSERT_EQ(overlay->filter(), Spotlight::Filter::apps);
+    EXPECT_TRUE(settleUntil([&] {
+        return said.contains(Spotlight::title(Spotlight::Filter::apps) + PersianFormatter::listSeparator() +
+                             overlay->statusText());
+    })) << said.join(u'|').toStdString();
+
+    // A query nothing answers.
+    key(Qt::Key_Backtab);
+    type(QStringLiteral("zzqx"));
+    EXPECT_TRUE(settleUntil([&] {
+        return said.contains(QStringLiteral("نتیجه‌ای پیدا نشد"));
+    })) << said.join(u'|').toStdString();
+}
+
+// An item whose verdict on this Mac is soft (less memory than it asks for): the page tells a
+// reader its name and subtitle as it opens, its download button says the verdict after its name,
+// and Tab reaches the description after the screenshots.
+TEST_F(ReaderTold, AnItemPageTellsWhatItIsAndItsDownloadButtonTheVerdict) {
+    ASSERT_TRUE(waitForItem("signInButton"));
+    QAccessible::setActive(true);
+    app->appState().navigateToSoftware(QStringLiteral("frame-cut"));
+    QQuickItem *view = nullptr;
+    ASSERT_TRUE(settleUntil([&] {
+        view = itemIn(item(QStringLiteral("layer0")), QStringLiteral("appDetailView"));
+        return view && itemIn(view, QStringLiteral("descriptionText")) && item("heroDownloadButton");
+    }));
+    AppDetailPage *page = view->findChild<AppDetailPage *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(page, nullptr);
+    auto *announcer = view->findChild<Announcer *>(QStringLiteral("arrivalAnnouncer"));
+    ASSERT_NE(announcer, nullptr);
+    const QString arrival = page->arrivalText();
+    ASSERT_TRUE(arrival.startsWith(QStringLiteral("FrameCut"))) << arrival.toStdString();
+    const QString subtitle = item("heroSubtitle")->property("text").toString();
+    ASSERT_FALSE(subtitle.isEmpty());
+    EXPECT_TRUE(arrival.endsWith(subtitle)) << arrival.toStdString();
+    EXPECT_TRUE(settleUntil([&] { return announcer->text() == arrival; })) << announcer->text().toStdString();
+    QStringList saidAgain;
+    QObject::connect(announcer, &Announcer::said, announcer,
+                     [&](const QString &text) { saidAgain.append(text); });
+
+    // Less memory than the item asks for.
+    using namespace CompatibilityBanner;
+    const SystemProfile mac{OSVersion{14, 5, 0}, false, 8, QStringLiteral("x86_64")};
+    page->setSystemProfile(mac);
+    const QString verdict = spoken(style(CompatibilityVerdict::lowRam(32, 8), mac));
+    QQuickItem *download = item("heroDownloadButton");
+    ASSERT_TRUE(settleUntil([&] {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(download);
+        return node && node->text(QAccessible::Description).contains(verdict);
+    })) << QAccessible::queryAccessibleInterface(download)->text(QAccessible::Description).toStdString();
+    // Told once: the record changing again tells nothing more.
+    EXPECT_TRUE(saidAgain.isEmpty()) << saidAgain.join(u'|').toStdString();
+
+    // Tab from the download button meets the description, read whole.
+    download->forceActiveFocus(Qt::TabFocusReason);
+    QQuickItem *description = item("descriptionText");
+    for (int i = 0; i < 60 && !(focused() && description->isAncestorOf(focused())); ++i)
+        key(Qt::Key_Tab);
+    ASSERT_TRUE(focused() && description->isAncestorOf(focused())) << "Tab never reached the description";
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(focused());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::StaticText);
+    EXPECT_EQ(spokenWords(node->text(QAccessible::Name)),
+              spokenWords(description->property("plainText").toString()));
 }
