@@ -22,6 +22,10 @@ namespace {
 // its connection thread must not deliver events while the application is being torn down.
 QPointer<QNetworkAccessManager> s_checkManager;
 
+// The least wait of a back-off check before the next may start beside it: a check that only takes
+// its time on a loaded machine is not doubled.
+constexpr int heldCheckMs = 1000;
+
 QNetworkAccessManager &checkManager() {
     if (!s_checkManager) {
         s_checkManager = new QNetworkAccessManager(QCoreApplication::instance());
@@ -149,7 +153,7 @@ void NetworkMonitor::backoffFired() {
     runCheck(token, Announce::quietly, m_timeoutMs);
     const bool unanswered = m_state == State::apiUnreachable || m_state == State::offline;
     if (m_checksRunning > 0 && m_hasInternet && unanswered)
-        m_backoff.start(m_backoffWaitMs);
+        m_backoff.start(std::max(m_backoffWaitMs, heldCheckMs));
 }
 
 void NetworkMonitor::serviceAnswered(qint64 sentAtNs) {
