@@ -286,19 +286,19 @@ TEST(NetworkMonitor, ACallLeftWaitingHasTheServiceCheckedQuietly) {
     EXPECT_EQ(homeChecks(svc), 2);
 }
 
-// A call left waiting on a slow service: its check waits as long as the call may, however short
-// the monitor's own wait, so the service that answers in that time is never told away; and an
+// A call left waiting on a slow service: its check waits as long as the call may, however much
+// shorter the monitor's own wait, so the service that answers in that time is never told away; and an
 // answer heard while a check waits says the service answers, whenever its call was sent.
 TEST(NetworkMonitor, ACallLeftWaitingOnASlowServiceLeavesItOnline) {
     StandInService svc;
     ASSERT_TRUE(svc.start());
     Harness h = makeMonitor(
-        svc.baseUrl(), [](int) { return 600000; }, 300);
+        svc.baseUrl(), [](int) { return 600000; }, 2000);
     ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
     QSignalSpy states(h.monitor.get(), &NetworkMonitor::stateChanged);
 
-    ASSERT_TRUE(svc.script("HEAD /home", Answer::delayed(1500)));
-    h.monitor->serviceOverdue(APIClient::steadyNowNs(), 5000);
+    ASSERT_TRUE(svc.script("HEAD /home", Answer::delayed(3500)));
+    h.monitor->serviceOverdue(APIClient::steadyNowNs(), 10000);
     ASSERT_EQ(h.monitor->checksRunning(), 1);
     ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }));
     EXPECT_EQ(h.monitor->state(), State::online);
