@@ -204,7 +204,9 @@ QCoro::Task<QNetworkReply *> APIClient::transfer(QNetworkRequest request, QByteA
     // answer, or the first of its bytes, is the service answering.
     QTimer overdue;
     overdue.setSingleShot(true);
-    connect(&overdue, &QTimer::timeout, this, [this, sentAtNs] { emit answerOverdue(sentAtNs); });
+    const int timeoutMs = m_timeoutMs;
+    connect(&overdue, &QTimer::timeout, this,
+            [this, sentAtNs, timeoutMs] { emit answerOverdue(sentAtNs, timeoutMs); });
     connect(reply, &QNetworkReply::metaDataChanged, &overdue, &QTimer::stop);
     connect(reply, &QIODevice::readyRead, &overdue, &QTimer::stop);
     overdue.start(m_overdueMs);

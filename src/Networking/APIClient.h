@@ -88,8 +88,9 @@ signals:
     // sent, at `sentAtNs` of the steady clock (APIClient::steadyNowNs()).
     void serviceAnswered(qint64 sentAtNs);
     // A call sent at `sentAtNs` has waited overdueMs() without the head of an answer, and waits
-    // on: the service may be holding its calls. Once a call.
-    void answerOverdue(qint64 sentAtNs);
+    // on, up to `timeoutMs` from when it was sent: the service may be holding its calls, or be
+    // slow. Once a call.
+    void answerOverdue(qint64 sentAtNs, int timeoutMs);
 
 private:
     APIClient();

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QWindow>
 
 namespace {
@@ -22,6 +23,9 @@ QCoro::Task<void> nothing() {
 const QString inProgressText = QStringLiteral("این فایل در حال دانلود است.");
 const QString alreadyDownloadedText = QStringLiteral("این فایل قبلاً دانلود شده است.");
 const QString versionLookupFailedText = QStringLiteral("اطلاعات نسخه دریافت نشد.");
+// What the row of a download asked for says while the service is asked about it.
+const QString waitingForVersionText = QStringLiteral("در انتظار اطلاعات نسخه از سرور…");
+const QString waitingForLinkText = QStringLiteral("در انتظار لینک دانلود از سرور…");
 const QString noVersionText = QStringLiteral("نسخه‌ای برای دانلود یافت نشد.");
 
 std::optional<QString> optionalText(const QVariant &value) {
@@ -360,6 +364,18 @@ QCoro::Task<void> AppState::requestDownload(SoftwareItem item, std::optional<qin
     }
     emit petSignal(PetSignal::downloadStarted());
 
+    // The download shows in the list at once, saying what it waits for, however long the service
+    // takes to answer the look-ups below; the item that comes of it takes its row's place.
+    QPointer<DownloadService> downloads(m_downloads.get());
+    const QUuid request =
+        m_downloads->beginRequest(item, versionId ? waitingForLinkText : waitingForVersionText);
+    const auto requestEnds = qScopeGuard([downloads, request] {
+        if (downloads)
+            downloads->endRequest(request);
+    });
+    // Cancelled from its row: nothing more comes of it.
+    const auto cancelled = [downloads, request] { return !downloads || !downloads->request(request); };
+
     // 2. The version: as given, or the item's current one.
     QPointer<AppState> self(this);
     SoftwareItem resolved = item;
@@ -374,7 +390,7 @@ QCoro::Task<void> AppState::requestDownload(SoftwareItem item, std::optional<qin
             failure = e.errorDescription();
         } catch (...) {
         }
-        if (!self)
+        if (!self || cancelled())
             co_return;
         if (!detail) {
             setNotice(
@@ -408,10 +424,21 @@ QCoro::Task<void> AppState::requestDownload(SoftwareItem item, std::optional<qin
     }
 
     // 4. Start.
+    m_downloads->updateRequest(request, resolved, waitingForLinkText);
     QCoro::Task<DownloadStartResult> start = m_downloads->startDownload(resolved, resolvedVersionId);
     const DownloadStartResult result = co_await std::move(start);
     if (!self)
         co_return;
+    if (cancelled()) {
+        // The link came after all: the download it started goes as its row went.
+        if (result.kind() == DownloadStartResult::Kind::Started)
+            if (const std::optional<DownloadItem> started =
+                    m_downloads->activeDownload(resolved.slug, resolved.version)) {
+                m_downloads->cancel(started->id);
+                m_downloads->remove(started->id);
+            }
+        co_return;
+    }
     switch (result.kind()) {
     case DownloadStartResult::Kind::Started:
         setNotice(

@@ -3,6 +3,7 @@
 #include "Networking/APIClient.h"
 #include "Networking/APIConfig.h"
 #include "Platform/PathMonitor.h"
+#include "Services/UserPresence.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -20,6 +21,10 @@ namespace {
 // while its check runs never takes the manager with it. It goes before the application does:
 // its connection thread must not deliver events while the application is being torn down.
 QPointer<QNetworkAccessManager> s_checkManager;
+
+// The least wait of a back-off check before the next may start beside it: a check that only takes
+// its time on a loaded machine is not doubled.
+constexpr int heldCheckMs = 1000;
 
 QNetworkAccessManager &checkManager() {
     if (!s_checkManager) {
@@ -46,7 +51,7 @@ NetworkMonitor::NetworkMonitor(Options options, QObject *parent)
     , m_baseURL(options.baseURL)
     , m_timeoutMs(options.timeoutMs)
     , m_recheckDelayMs(options.recheckDelayMs ? std::move(options.recheckDelayMs)
-                                              : &NetworkMonitor::backoffDelayMs) {
+                                              : &NetworkMonitor::recheckDelayMs) {
     m_backoff.setSingleShot(true);
     connect(&m_backoff, &QTimer::timeout, this, &NetworkMonitor::backoffFired);
     connect(m_pathMonitor.get(), &PathMonitor::pathUpdated, this,
@@ -64,6 +69,13 @@ int NetworkMonitor::backoffDelayMs(int attempt) {
     for (int i = 0; i < attempt && delay < longest; ++i)
         delay *= 2;
     return std::min(delay, longest);
+}
+
+int NetworkMonitor::recheckDelayMs(int attempt) {
+    // Someone at the screen waits on the pages the service will bring: a check every few seconds
+    // costs one small request; with nobody there the waits grow.
+    const int delay = backoffDelayMs(attempt);
+    return UserPresence::shared().away() ? delay : std::min(delay, presentRecheckMs);
 }
 
 QUrl NetworkMonitor::checkURL() const {
@@ -124,43 +136,60 @@ void NetworkMonitor::scheduleBackoff() {
             m_backoffAttempt = 0;
         return;
     }
-    m_backoff.start(m_recheckDelayMs(m_backoffAttempt));
+    m_backoffWaitMs = m_recheckDelayMs(m_backoffAttempt);
+    m_backoff.start(m_backoffWaitMs);
     if (m_backoffAttempt < 16)
         ++m_backoffAttempt;
 }
 
 void NetworkMonitor::backoffFired() {
-    // A check still running reschedules when it ends.
-    if (m_checksRunning == 0)
-        runCheck(CancelToken(), Announce::quietly);
+    // A check that still waits (the service that went may hold it to its time-out) does not keep
+    // the next from starting after the same wait; of the back-off's own checks the oldest gives
+    // way once too many wait, and the first to end reschedules.
+    while (m_backoffChecks.size() >= maxChecksAtOnce)
+        m_backoffChecks.takeFirst().cancel();
+    const CancelToken token = CancelToken::create();
+    m_backoffChecks.append(token);
+    runCheck(token, Announce::quietly, m_timeoutMs);
+    const bool unanswered = m_state == State::apiUnreachable || m_state == State::offline;
+    if (m_checksRunning > 0 && m_hasInternet && unanswered)
+        m_backoff.start(std::max(m_backoffWaitMs, heldCheckMs));
 }
 
 void NetworkMonitor::serviceAnswered(qint64 sentAtNs) {
-    if (!m_hasInternet || m_state == State::online || sentAtNs < m_lastCheckStartedNs)
+    // Heard while a check runs, the answer tells what that check asks; once none runs, a call
+    // sent before the last check began tells nothing newer than its outcome.
+    if (m_checksRunning == 0 && sentAtNs < m_lastCheckStartedNs)
+        return;
+    m_lastAnsweredNs = APIClient::steadyNowNs();
+    if (!m_hasInternet || m_state == State::online)
         return;
     setState(State::online);
     // Online: no re-check is due (scheduleBackoff stops it and starts the back-off afresh).
     scheduleBackoff();
 }
 
-void NetworkMonitor::serviceOverdue(qint64 sentAtNs) {
+void NetworkMonitor::serviceOverdue(qint64 sentAtNs, int callTimeoutMs) {
     if (!m_hasInternet || m_state != State::online || m_checksRunning > 0 || sentAtNs < m_lastCheckStartedNs)
         return;
-    runCheck(CancelToken(), Announce::quietly);
+    // The check waits until the call's own time-out at least: a service that answers the call
+    // in its time is slow, not away.
+    const qint64 callLeftMs = (sentAtNs - APIClient::steadyNowNs()) / 1'000'000 + callTimeoutMs;
+    runCheck(CancelToken(), Announce::quietly, int(std::max<qint64>(m_timeoutMs, callLeftMs)));
 }
 
 void NetworkMonitor::recheck() {
     m_recheck.cancel();
     m_recheck = CancelToken::create();
-    runCheck(m_recheck, Announce::checking);
+    runCheck(m_recheck, Announce::checking, m_timeoutMs);
 }
 
 QCoro::Task<void> NetworkMonitor::ping() {
-    QCoro::Task<void> check = runCheck(CancelToken(), Announce::checking);
+    QCoro::Task<void> check = runCheck(CancelToken(), Announce::checking, m_timeoutMs);
     co_await check;
 }
 
-QCoro::Task<void> NetworkMonitor::runCheck(CancelToken cancel, Announce announce) {
+QCoro::Task<void> NetworkMonitor::runCheck(CancelToken cancel, Announce announce, int timeoutMs) {
     if (!m_hasInternet) {
         setState(State::offline);
         co_return;
@@ -170,10 +199,11 @@ QCoro::Task<void> NetworkMonitor::runCheck(CancelToken cancel, Announce announce
     if (announce == Announce::checking)
         setState(State::checking);
     ++m_checksRunning;
-    m_lastCheckStartedNs = APIClient::steadyNowNs();
+    const qint64 startedNs = APIClient::steadyNowNs();
+    m_lastCheckStartedNs = startedNs;
 
     QNetworkRequest request(checkURL());
-    request.setTransferTimeout(m_timeoutMs);
+    request.setTransferTimeout(timeoutMs);
     QNetworkReply *reply = checkManager().head(request);
     if (CancelSignal *signal = cancel.signal())
         connect(signal, &CancelSignal::cancelled, reply, &QNetworkReply::abort);
@@ -184,13 +214,20 @@ QCoro::Task<void> NetworkMonitor::runCheck(CancelToken cancel, Announce announce
     if (!self)
         co_return;
     --m_checksRunning;
+    m_backoffChecks.removeIf([&](const CancelToken &t) { return t.signal() == cancel.signal(); });
     // A check cancelled by a newer recheck() records nothing: the newer one decides.
     if (cancel.isCancelled())
         co_return;
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) {
-        setState(status.toInt() <= 499 ? State::online : State::apiUnreachable);
+    if (status.isValid() && status.toInt() <= 499) {
+        m_lastAnsweredNs = APIClient::steadyNowNs();
+        setState(State::online);
+    } else if (m_lastAnsweredNs >= startedNs) {
+        // The service answered meanwhile (a call, or a newer check): this check's silence or
+        // refusal is older news.
+    } else if (status.isValid()) {
+        setState(State::apiUnreachable);
     } else {
         switch (reply->error()) {
         case QNetworkReply::NetworkSessionFailedError:

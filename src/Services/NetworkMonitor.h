@@ -1,17 +1,21 @@
 #pragma once
 
 // Whether the machine has a network path and whether the service's API answers. Two inputs:
-// the system's path monitor, and a reachability check of our own (HEAD <API base>/home with a
-// 6-second time-out). While a path exists but the service does not answer, the check runs again
-// by itself on a back-off (5 s, doubling to 60 s; back to 5 s on any path change), so the
-// banner clears and shown placeholders reload once the service is back; a successful answer to
-// any call of the API client says so sooner (serviceAnswered), and a call that waits long for its
-// answer has the service checked at once (serviceOverdue). Main thread only.
+// the system's path monitor, and a reachability check of our own (HEAD <API base>/home, which
+// waits as long as a call of the API client may: a service that answers slowly is slow, not
+// away). While a path exists but the service does not answer, the check runs again by itself on
+// a back-off (5 s, doubling to 60 s; back to 5 s on any path change; at most 5 s while someone is
+// at the screen), so the banner clears and shown placeholders reload once the service is back; a
+// successful answer to any call of the API client says so sooner (serviceAnswered), and a call
+// that waits long for its answer has the service checked at once (serviceOverdue). Main thread
+// only.
 
+#include "Networking/APIConfig.h"
 #include "Networking/CancelToken.h"
 
 #include <QCoro/QCoroTask>
 
+#include <QList>
 #include <QObject>
 #include <QTimer>
 #include <QUrl>
@@ -36,7 +40,15 @@ public:
     enum class State { checking, online, offline, apiUnreachable };
     Q_ENUM(State)
 
-    static constexpr int checkTimeoutMs = 6000;
+    // As long as a call of the API client may wait for its answer.
+    static constexpr int checkTimeoutMs = APIConfig::requestTimeoutMs;
+    // The longest wait between two checks while the service does not answer and someone is at the
+    // screen, so that the pages come back within seconds of the service.
+    static constexpr int presentRecheckMs = 5000;
+    // The back-off's checks that may wait at once while the service does not answer: one held by
+    // a service that went does not keep the next from hearing it come back; once this many wait,
+    // the oldest gives way to the next.
+    static constexpr int maxChecksAtOnce = 3;
 
     struct Options {
         // none: the system's path monitor
@@ -45,12 +57,15 @@ public:
         QUrl baseURL;
         int timeoutMs = checkTimeoutMs;
         // The wait before the n-th re-check (n from 0) while the service does not answer;
-        // none: backoffDelayMs.
+        // none: recheckDelayMs.
         std::function<int(int)> recheckDelayMs;
     };
 
     // 5 s, doubling with every further attempt, at most 60 s.
     static int backoffDelayMs(int attempt);
+    // The wait before the n-th re-check: backoffDelayMs, at most presentRecheckMs while someone
+    // is at the screen (UserPresence).
+    static int recheckDelayMs(int attempt);
 
     // Starts watching the path and runs a first check at once.
     explicit NetworkMonitor(QObject *parent = nullptr);
@@ -70,17 +85,19 @@ public:
     QCoro::Task<void> ping();
     // A call to the service, sent at `sentAtNs` (APIClient::steadyNowNs()), got a successful
     // answer: with a network path, the service is online at once (the banner goes without waiting
-    // for the next re-check). A call sent before the last check started says nothing that check
-    // does not know better: an answer that was on its way when the service went does not hide
-    // the banner. A check under way still records its own outcome when it ends.
+    // for the next re-check). An answer heard while a check runs counts whenever its call was
+    // sent, and that check can no longer say the service away: the service answers. Once no check
+    // runs, a call sent before the last check started says nothing that check does not know
+    // better: an answer that was on its way when the service went does not hide the banner.
     void serviceAnswered(qint64 sentAtNs);
-    // A call to the service, sent at `sentAtNs`, has waited a few seconds without an answer
-    // (APIClient::answerOverdue): the service may be holding its calls (a stopped server, a proxy
-    // that holds). While the monitor says online and no check runs, a check starts now, quietly:
-    // the state stays online until it has its outcome, and a service that does not answer it in
-    // its time-out is unreachable. A call sent before the last check began says nothing that
-    // check does not know better.
-    void serviceOverdue(qint64 sentAtNs);
+    // A call to the service, sent at `sentAtNs`, that may wait `callTimeoutMs` for its answer, has
+    // waited a few seconds without one (APIClient::answerOverdue): the service may be holding its
+    // calls (a stopped server, a proxy that holds), or only be slow. While the monitor says online
+    // and no check runs, a check starts now, quietly: the state stays online until it has its
+    // outcome, and the check waits at least as long as the call may, so a service that answers
+    // the call is never told away first. A call sent before the last check began says nothing
+    // that check does not know better.
+    void serviceOverdue(qint64 sentAtNs, int callTimeoutMs = 0);
 
     // The address of the check.
     QUrl checkURL() const;
@@ -91,7 +108,7 @@ signals:
 
 private:
     enum class Announce { checking, quietly };
-    QCoro::Task<void> runCheck(CancelToken cancel, Announce announce);
+    QCoro::Task<void> runCheck(CancelToken cancel, Announce announce, int timeoutMs);
     QCoro::Task<void> pathChanged(bool satisfied);
     void setState(State state);
     void setHasInternet(bool value);
@@ -108,6 +125,10 @@ private:
     std::function<int(int)> m_recheckDelayMs;
     QTimer m_backoff;
     int m_backoffAttempt = 0;
+    int m_backoffWaitMs = 0;            // the back-off's last wait
+    QList<CancelToken> m_backoffChecks; // the back-off's checks still waiting, oldest first
     int m_checksRunning = 0;
     qint64 m_lastCheckStartedNs = 0; // of the steady clock
+    // When an answer last told that the service answers (a check's, or a call's that counted).
+    qint64 m_lastAnsweredNs = 0;
 };

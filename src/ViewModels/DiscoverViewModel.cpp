@@ -14,6 +14,16 @@ QList<T> listOr(const std::optional<QList<T>> &list) {
     return list.value_or(QList<T>{});
 }
 
+// Awaits one call and hands what it brought to `keep` as it comes, whatever the load awaits first.
+template <class T, class Parts>
+QCoro::Task<Outcome<T>> kept(QCoro::Task<Outcome<T>> call, std::shared_ptr<Parts> parts,
+                             void (*keep)(Parts &, const T &)) {
+    Outcome<T> out = co_await std::move(call);
+    if (out.ok())
+        keep(*parts, *out.value);
+    co_return out;
+}
+
 } // namespace
 
 DiscoverViewModel::DiscoverViewModel(APIClientProtocol &client, QObject *parent)
@@ -52,22 +62,48 @@ QCoro::Task<void> DiscoverViewModel::loadAsync(bool force) {
     const ViewModelSupport::RequestScope::Ticket ticket = m_requests.begin();
     const CancelToken token = ticket.token;
     QPointer<DiscoverViewModel> self(this);
-    std::optional<DiscoverResponse> answer;
-    QList<SliderItem> slides;
-    QList<AppCollection> collections;
+    // A load given up for this one hands over what it had brought.
+    const std::shared_ptr<Parts> parts = std::make_shared<Parts>(m_givenUp.value_or(Parts{}));
+    m_givenUp.reset();
+    m_parts = parts;
+    std::optional<DiscoverResponse> answer = parts->answer;
+    QList<SliderItem> slides = parts->slides;
+    QList<AppCollection> collections = parts->collections;
 
     for (int attempt = 1;; ++attempt) {
         if (token.isCancelled())
             break;
-        QCoro::Task<Outcome<DiscoverResponse>> discoverTask =
-            ViewModelSupport::call(m_api, &SoftwareAPI::discover, token);
-        QCoro::Task<Outcome<QList<SliderItem>>> sliderTask =
-            ViewModelSupport::call(m_api, &SoftwareAPI::slider, token);
-        QCoro::Task<Outcome<PaginatedCollection<AppCollection>>> collectionsTask =
-            ViewModelSupport::call(m_api, &SoftwareAPI::collections, token);
-        Outcome<DiscoverResponse> discovered = co_await discoverTask;
-        Outcome<QList<SliderItem>> slid = co_await sliderTask;
-        Outcome<PaginatedCollection<AppCollection>> collected = co_await collectionsTask;
+        // Only what has not come yet is asked for.
+        std::optional<QCoro::Task<Outcome<DiscoverResponse>>> discoverTask;
+        if (!answer)
+            discoverTask.emplace(kept<DiscoverResponse, Parts>(
+                ViewModelSupport::call(m_api, &SoftwareAPI::discover, token), parts,
+                [](Parts &p, const DiscoverResponse &value) { p.answer = value; }));
+        std::optional<QCoro::Task<Outcome<QList<SliderItem>>>> sliderTask;
+        if (slides.isEmpty())
+            sliderTask.emplace(
+                kept<QList<SliderItem>, Parts>(ViewModelSupport::call(m_api, &SoftwareAPI::slider, token),
+                                               parts, [](Parts &p, const QList<SliderItem> &value) {
+                                                   if (!value.isEmpty())
+                                                       p.slides = value;
+                                               }));
+        std::optional<QCoro::Task<Outcome<PaginatedCollection<AppCollection>>>> collectionsTask;
+        if (collections.isEmpty())
+            collectionsTask.emplace(kept<PaginatedCollection<AppCollection>, Parts>(
+                ViewModelSupport::call(m_api, &SoftwareAPI::collections, token), parts,
+                [](Parts &p, const PaginatedCollection<AppCollection> &value) {
+                    if (!value.data.isEmpty())
+                        p.collections = value.data;
+                }));
+        Outcome<DiscoverResponse> discovered;
+        if (discoverTask)
+            discovered = co_await std::move(*discoverTask);
+        Outcome<QList<SliderItem>> slid;
+        if (sliderTask)
+            slid = co_await std::move(*sliderTask);
+        Outcome<PaginatedCollection<AppCollection>> collected;
+        if (collectionsTask)
+            collected = co_await std::move(*collectionsTask);
         if (!self || !m_requests.isCurrent(ticket))
             co_return; // given up for a newer load (reload), which owns the flags now
         if (token.isCancelled())
@@ -166,6 +202,8 @@ void DiscoverViewModel::retry() {
 }
 
 QCoro::Task<void> DiscoverViewModel::reloadAsync() {
+    if (m_isFetching && m_parts)
+        m_givenUp = *m_parts;
     m_requests.supersede(m_isFetching);
     QCoro::Task<void> task = loadAsync(true);
     co_await task;

@@ -3,9 +3,11 @@
 // The store-front discover page: banner slides, new, trending and most
 // downloaded applications and games, collections, readings and videos. Three
 // endpoints are asked at the same time; a missing main answer is asked for again
-// (three attempts in all), but never after an attempt that waited out the request
-// time-out: a service that takes the call and does not answer keeps one load
-// waiting once, not three times. What arrived stays fresh for 300 seconds.
+// (three attempts in all, each asking only what has not come), but never after an
+// attempt that waited out the request time-out: a service that takes the call and
+// does not answer keeps one load waiting once, not three times. A reload that gives
+// up a load under way keeps what that load had brought and asks only for the rest.
+// What arrived stays fresh for 300 seconds.
 
 #include "Models/Slider.h"
 #include "Networking/Endpoints/SoftwareAPI.h"
@@ -17,6 +19,7 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class DiscoverViewModel final : public QObject {
@@ -51,8 +54,9 @@ public:
 
     Q_INVOKABLE void load(bool force = false);
     Q_INVOKABLE void retry();
-    // A forced load that does not wait for one under way: that one gives its calls up (a service
-    // that held them and answers again may never answer them) and its outcome is dropped.
+    // A forced load that does not wait for one under way: that one gives up the calls still
+    // waiting (a service that held them and answers again may never answer them) and its outcome
+    // is dropped; what it had already brought is kept, and only the rest is asked for again.
     QCoro::Task<void> reloadAsync();
     Q_INVOKABLE void reload();
     // The page went away: the running load ends at its next check.
@@ -97,6 +101,13 @@ private:
     void setCollections(const QList<AppCollection> &collections);
     void applyAnswer(const std::optional<DiscoverResponse> &answer);
 
+    // What a load has brought so far, each answer as it comes.
+    struct Parts {
+        std::optional<DiscoverResponse> answer;
+        QList<SliderItem> slides;
+        QList<AppCollection> collections;
+    };
+
     QList<SoftwareItem> m_apps;
     QList<SoftwareItem> m_trendingApps;
     QList<SoftwareItem> m_games;
@@ -116,6 +127,9 @@ private:
     Clock m_clock;
 
     ViewModelSupport::RequestScope m_requests;
+    // The load under way's parts; what a load given up for a reload had brought, for that reload.
+    std::shared_ptr<Parts> m_parts;
+    std::optional<Parts> m_givenUp;
     RecordListModel *m_appsModel;
     RecordListModel *m_trendingAppsModel;
     RecordListModel *m_gamesModel;

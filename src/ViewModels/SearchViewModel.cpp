@@ -32,10 +32,17 @@ SearchViewModel::SearchViewModel(QObject *parent)
     passOn(m_lastTrimmed);
     connect(&m_serviceWatch, &ServiceWatch::awayChanged, this, &SearchViewModel::serviceAwayChanged);
     // The service is back while a search still waits on it (or waits to be sent): a new one takes
-    // its place rather than wait out the request's time-out.
+    // its place rather than wait out the request's time-out. One that failed meanwhile (its call
+    // waited out the time-out while the service held it) is searched again too, as the pages
+    // load again by themselves.
     connect(&m_serviceWatch, &ServiceWatch::returned, this, [this] {
-        if (m_phase == Phase::Loading && !m_debounce.isActive())
+        if (m_phase == Phase::Error && characterCount(m_query.trimmed()) >= minQueryLength) {
+            // The failure gives way to the search's loading state while it is asked again.
+            setPhase(Phase::Loading);
             retry();
+        } else if (m_phase == Phase::Loading && !m_debounce.isActive()) {
+            retry();
+        }
     });
 }
 

@@ -308,8 +308,9 @@ TEST_F(ClientTest, StallAfterTheHeadersTimesOutAsTransport) {
     APIClient::shared().setRequestTimeoutMs(APIConfig::requestTimeoutMs);
 }
 
-// A call that hears nothing for a few seconds says so once, with the time it was sent, while it
-// waits on; the head of an answer is hearing from the service, however long its body then takes.
+// A call that hears nothing for a few seconds says so once, with the time it was sent and how long
+// it may wait, while it waits on; the head of an answer is hearing from the service, however long its body
+// then takes.
 TEST_F(ClientTest, ACallThatHearsNothingForAWhileSaysItIsOverdue) {
     APIClient &client = APIClient::shared();
     client.setOverdueMs(1000);
@@ -326,6 +327,7 @@ TEST_F(ClientTest, ACallThatHearsNothingForAWhileSaysItIsOverdue) {
     EXPECT_GE(sentAt, before);
     // A coarse timer may fire a few percent early.
     EXPECT_LE(sentAt, APIClient::steadyNowNs() - qint64(900) * 1000 * 1000);
+    EXPECT_EQ(overdue.first().at(1).toInt(), client.requestTimeoutMs());
     ASSERT_TRUE(svc.release(QStringLiteral("late")));
     EXPECT_EQ(runTask(std::move(call)).status, 200);
     EXPECT_EQ(overdue.size(), 1);

@@ -2,9 +2,13 @@
 
 #include "Networking/APIClient.h"
 #include "Platform/PathMonitor.h"
+#include "Platform/PetDesktop.h"
+#include "Services/UserPresence.h"
 #include "StandInService.h"
 #include "TestSupport.h"
 
+#include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 namespace {
@@ -21,7 +25,8 @@ struct Harness {
     std::unique_ptr<NetworkMonitor> monitor;
 };
 
-Harness makeMonitor(const QUrl &base, std::function<int(int)> recheckDelayMs = {}) {
+Harness makeMonitor(const QUrl &base, std::function<int(int)> recheckDelayMs = {},
+                    int timeoutMs = NetworkMonitor::checkTimeoutMs) {
     Harness h;
     auto path = std::make_unique<ManualPathMonitor>();
     h.path = path.get();
@@ -29,6 +34,7 @@ Harness makeMonitor(const QUrl &base, std::function<int(int)> recheckDelayMs = {
     options.pathMonitor = std::move(path);
     options.baseURL = base;
     options.recheckDelayMs = std::move(recheckDelayMs);
+    options.timeoutMs = timeoutMs;
     h.monitor = std::make_unique<NetworkMonitor>(std::move(options));
     return h;
 }
@@ -61,20 +67,30 @@ TEST(NetworkMonitor, CheckOutcomeFollowsTheAnswerStatus) {
     EXPECT_EQ(homeChecks(svc), 6);
 }
 
-TEST(NetworkMonitor, SilentServiceIsUnreachableAfterSixSeconds) {
+// A check waits as long as a call may: a service that answers it after 7 s is slow, not away. Only
+// a silence longer than the check's wait says the service does not answer.
+TEST(NetworkMonitor, ASlowServiceIsOnlineAndOnlyASilenceLongerThanTheCheckWaitsIsUnreachable) {
     StandInService svc;
     ASSERT_TRUE(svc.start());
+    ASSERT_TRUE(svc.script("HEAD /home", Answer::delayed(7000)));
+    Harness slow = makeMonitor(svc.baseUrl());
+    QStringList states;
+    QObject::connect(slow.monitor.get(), &NetworkMonitor::stateChanged, slow.monitor.get(),
+                     [&] { states << slow.monitor->stateName(); });
+    ASSERT_TRUE(waitUntil([&] { return slow.monitor->state() != State::checking; }, 60000));
+    EXPECT_EQ(states, QStringList{"online"});
+
     Answer silent = Answer::withStatus(200);
     silent.delayMs = 60000;
     ASSERT_TRUE(svc.script("HEAD /home", silent));
     QElapsedTimer timer;
     timer.start();
-    Harness h = makeMonitor(svc.baseUrl());
+    Harness h = makeMonitor(
+        svc.baseUrl(), [](int) { return 600000; }, 1500);
     ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; }, 30000));
     EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
-    // Not before its time-out, and long before the answer (a loaded machine may lag a little).
-    EXPECT_GE(timer.elapsed(), 5500);
-    EXPECT_LT(timer.elapsed(), 20000);
+    // Not before its time-out (a coarse timer may fire a little early).
+    EXPECT_GE(timer.elapsed(), 1400);
 }
 
 TEST(NetworkMonitor, StoppedServiceIsUnreachable) {
@@ -188,14 +204,19 @@ TEST(NetworkMonitor, ASuccessfulAnswerToACallSaysOnlineAtOnce) {
     EXPECT_EQ(attempts, (QList<int>{0, 0}));
 
     // The answer to a call sent before that check was on its way when the service went: it
-    // changes nothing, while a check is under way either.
+    // changes nothing once the check has its outcome.
     h.monitor->serviceAnswered(sentBeforeTheCheck);
     EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
+    // Heard while a check runs, any answer says online, and the check's refusal, older news,
+    // records nothing.
     h.monitor->recheck();
     EXPECT_EQ(h.monitor->state(), State::checking);
     h.monitor->serviceAnswered(sentBeforeTheCheck);
-    EXPECT_EQ(h.monitor->state(), State::checking);
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::apiUnreachable; }));
+    EXPECT_EQ(h.monitor->state(), State::online);
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }));
+    EXPECT_EQ(h.monitor->state(), State::online);
+    runTask(h.monitor->ping());
+    ASSERT_EQ(h.monitor->state(), State::apiUnreachable);
 
     // Without a network path an answer changes nothing: the path decides.
     h.path->report(false);
@@ -263,4 +284,87 @@ TEST(NetworkMonitor, ACallLeftWaitingHasTheServiceCheckedQuietly) {
     h.monitor->serviceOverdue(APIClient::steadyNowNs());
     EXPECT_EQ(h.monitor->checksRunning(), 0);
     EXPECT_EQ(homeChecks(svc), 2);
+}
+
+// A call left waiting on a slow service: its check waits as long as the call may, however much
+// shorter the monitor's own wait, so the service that answers in that time is never told away; and an
+// answer heard while a check waits says the service answers, whenever its call was sent.
+TEST(NetworkMonitor, ACallLeftWaitingOnASlowServiceLeavesItOnline) {
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    Harness h = makeMonitor(
+        svc.baseUrl(), [](int) { return 600000; }, 2000);
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
+    QSignalSpy states(h.monitor.get(), &NetworkMonitor::stateChanged);
+
+    ASSERT_TRUE(svc.script("HEAD /home", Answer::delayed(3500)));
+    h.monitor->serviceOverdue(APIClient::steadyNowNs(), 10000);
+    ASSERT_EQ(h.monitor->checksRunning(), 1);
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }));
+    EXPECT_EQ(h.monitor->state(), State::online);
+    EXPECT_EQ(homeChecks(svc), 2);
+
+    // The check finds nothing in its wait, but a call sent before it began was answered meanwhile.
+    const qint64 sentEarlier = APIClient::steadyNowNs();
+    ASSERT_TRUE(svc.script("HEAD /home", Answer::held("check")));
+    const auto release = qScopeGuard([&] { svc.release("check"); });
+    h.monitor->serviceOverdue(APIClient::steadyNowNs(), 0);
+    ASSERT_EQ(h.monitor->checksRunning(), 1);
+    h.monitor->serviceAnswered(sentEarlier);
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }));
+    EXPECT_EQ(h.monitor->state(), State::online);
+    // The state never left online.
+    EXPECT_EQ(states.size(), 1);
+}
+
+// While the service does not answer, a check it holds (a service gone quiet keeps the request)
+// does not keep the next from starting: the back-off's checks overlap, at most a few at a time,
+// the oldest giving way, and the first answer after the service comes back says online.
+TEST(NetworkMonitor, ACheckTheServiceHoldsDoesNotKeepTheNextFromHearingItsReturn) {
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    const int held = NetworkMonitor::maxChecksAtOnce + 1;
+    QList<Answer> answers{Answer::withStatus(503)};
+    for (int i = 0; i < held; ++i)
+        answers << Answer::held("gone");
+    ASSERT_TRUE(svc.script("HEAD /home", answers));
+    const auto release = qScopeGuard([&] { svc.release("gone"); });
+    int mostAtOnce = 0;
+    Harness h = makeMonitor(svc.baseUrl(), [](int) { return 100; });
+    QObject::connect(h.monitor.get(), &NetworkMonitor::stateChanged, h.monitor.get(),
+                     [&] { mostAtOnce = std::max(mostAtOnce, h.monitor->checksRunning()); });
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::apiUnreachable; }));
+    // Every held check is under way; the service answers the next one: online long before the
+    // held checks' wait (a minute) has passed.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            mostAtOnce = std::max(mostAtOnce, h.monitor->checksRunning());
+            return h.monitor->state() == State::online;
+        },
+        30000));
+    EXPECT_EQ(svc.counter("held:gone"), held);
+    EXPECT_LE(mostAtOnce, NetworkMonitor::maxChecksAtOnce);
+}
+
+// Someone at the screen has the service checked every few seconds while it does not answer; with
+// nobody there (the screen locked, or no input for a while) the waits grow as before.
+TEST(NetworkMonitor, TheBackOffStaysShortWhileSomeoneIsAtTheScreen) {
+    struct Idle final : PetIdle {
+        double seconds = 0;
+        double idleSeconds() const override { return seconds; }
+    };
+    auto idle = std::make_shared<Idle>();
+    UserPresence::shared().setSources(idle, nullptr);
+    const auto restore = qScopeGuard([] { UserPresence::shared().setSources(nullptr, nullptr); });
+    struct Case {
+        double idleSeconds;
+        int attempt;
+        int expectedMs;
+    };
+    for (const Case &c : {Case{0, 0, 5000}, Case{0, 3, 5000}, Case{60, 9, 5000}, Case{120, 0, 5000},
+                          Case{120, 1, 10000}, Case{600, 3, 40000}, Case{600, 9, 60000}}) {
+        idle->seconds = c.idleSeconds;
+        EXPECT_EQ(NetworkMonitor::recheckDelayMs(c.attempt), c.expectedMs)
+            << c.idleSeconds << " " << c.attempt;
+    }
 }

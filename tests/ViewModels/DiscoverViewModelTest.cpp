@@ -1,5 +1,7 @@
 #include "ViewModels/DiscoverViewModel.h"
 
+#include <QScopeGuard>
+
 #include "ViewModelTestSupport.h"
 
 using namespace vmtest;
@@ -277,6 +279,31 @@ TEST_F(DiscoverViewModelTest, AReloadGivesUpALoadThatWaitsAndLoadsAtOnce) {
     runTask(vm.loadAsync(true));
     EXPECT_EQ(count("/discover"), 3);
     svc.release("discover");
+}
+
+// A reload that gives up a load under way keeps what that load had brought: only the call still
+// waiting is asked again (the service answered the others, and asking again would cost a slow link
+// a whole further wait).
+TEST_F(DiscoverViewModelTest, AReloadKeepsWhatTheLoadItGaveUpHadBrought) {
+    scriptAll({ok(discoverBody())}, {Answer::held("slider"), ok(sliderBody(2))},
+              {ok(page(collectionList(1, 4)))});
+    const auto release = qScopeGuard([&] { svc.release("slider"); });
+    DiscoverViewModel vm(client());
+    vm.load(false);
+    ASSERT_TRUE(waitUntil([&] {
+        return svc.counter("held:slider") == 1 && count("/discover") == 1 && count("/collections") == 1;
+    }));
+    // The two answers have come back to the load.
+    ASSERT_TRUE(waitUntil([] { return ViewModelSupport::underway().calls == 1; }));
+
+    runTask(vm.reloadAsync());
+    EXPECT_TRUE(vm.hasLoadedSuccessfully());
+    EXPECT_EQ(vm.apps().size(), 3);
+    EXPECT_EQ(vm.editorialBanners().size(), 2);
+    EXPECT_EQ(vm.collections().size(), 4);
+    EXPECT_EQ(count("/discover"), 1);
+    EXPECT_EQ(count("/collections"), 1);
+    EXPECT_EQ(count("/slider"), 2);
 }
 
 TEST_F(DiscoverViewModelTest, CancelledFirstLoadChangesNothingAndLoadsAgainLater) {

@@ -266,6 +266,29 @@ TEST_F(SearchViewModelTest, AServiceAwayIsToldAndItsReturnSearchesAnew) {
     EXPECT_FALSE(vm.serviceAway());
 }
 
+// A search whose call failed while the service was away (it waited out its time-out on a service
+// that held it) is searched again by itself once the monitor says online, showing its loading
+// state meanwhile, as the pages load again by themselves; a search that failed while the service
+// answered waits for the retry.
+TEST_F(SearchViewModelTest, ASearchThatFailedWhileTheServiceWasAwayIsSearchedAgainOnItsReturn) {
+    WatchedNetwork network(svc.baseUrl());
+    ASSERT_TRUE(waitUntil([&] { return network.monitor->state() == NetworkMonitor::State::online; }));
+    svc.script("GET /search", {failure(500), ok(hits("a", 2), 300)});
+    SearchViewModel vm(*service);
+    vm.setNetwork(network.monitor.get());
+    search(vm, "ab");
+    ASSERT_EQ(vm.phase(), SearchViewModel::Phase::Error);
+
+    network.path->report(false);
+    EXPECT_EQ(vm.phase(), SearchViewModel::Phase::Error);
+    network.path->report(true);
+    ASSERT_TRUE(waitUntil([&] { return count("/search") == 2; }));
+    EXPECT_EQ(vm.phase(), SearchViewModel::Phase::Loading);
+    ASSERT_TRUE(waitUntil([&] { return vm.phase() == SearchViewModel::Phase::Loaded; }));
+    EXPECT_EQ(vm.results().size(), 2);
+    EXPECT_EQ(keywords(), (QStringList{"ab#1", "ab#1"}));
+}
+
 TEST_F(SearchViewModelTest, ServiceCanBeGivenFromQml) {
     svc.script("GET /search", ok(hits("r", 1)));
     SearchViewModel vm;

@@ -8,6 +8,7 @@
 #include "AppStateHarness.h"
 #include "Networking/APIConfig.h"
 #include "QuickItems.h"
+#include "Services/NetworkMonitor.h"
 #include "StandInService.h"
 #include "TestSupport.h"
 
@@ -65,6 +66,9 @@ protected:
     // its own back-off.
     virtual std::function<int(int)> recheckDelayMs() const { return {}; }
 
+    // How long the network monitor's checks wait for the service's answer.
+    virtual int checkTimeoutMs() const { return NetworkMonitor::checkTimeoutMs; }
+
     // Scripts the stand-in before the application starts (and asks for the catalogue).
     virtual void scriptService() {}
 
@@ -82,6 +86,7 @@ protected:
         RevezizApp::Options options = testOptions(base, workspace, notifier);
         options.desktopSettings = desktopSettings();
         options.state.network.recheckDelayMs = recheckDelayMs();
+        options.state.network.timeoutMs = checkTimeoutMs();
         app = std::make_unique<RevezizApp>(std::move(options));
         ASSERT_TRUE(app->start());
         window = app->mainWindow();
@@ -203,8 +208,8 @@ protected:
 
 // A driven fixture over a service that takes every call and never answers, until the test has it
 // answer again; the calls it took meanwhile stay unanswered for good, and the client would wait
-// for them however long it takes. The network monitor checks again every second while the
-// service is silent.
+// for them however long it takes. The network monitor's checks wait 0.8 s, and it checks again
+// every second while the service is silent.
 template <class Fixture>
 class WithSilentService : public Fixture {
 protected:
@@ -215,6 +220,9 @@ protected:
     std::function<int(int)> recheckDelayMs() const override {
         return [](int) { return 1000; };
     }
+    // Its checks wait less than a second: the service is found silent soon, and each check the
+    // service keeps for good (it keeps one of its threads) ends before the next starts.
+    int checkTimeoutMs() const override { return 800; }
     void TearDown() override {
         Fixture::TearDown();
         APIClient::shared().setRequestTimeoutMs(APIConfig::requestTimeoutMs);

@@ -312,6 +312,46 @@ DownloadService::Item DownloadService::newItem(const SoftwareItem &software) con
     return item;
 }
 
+std::optional<DownloadService::Request> DownloadService::request(const QUuid &id) const {
+    for (const Request &r : m_requests)
+        if (r.item.id == id)
+            return r;
+    return std::nullopt;
+}
+
+QUuid DownloadService::beginRequest(const SoftwareItem &software, const QString &waitingFor) {
+    Request r{newItem(software), waitingFor};
+    r.item.state = Item::State::downloading();
+    r.item.startedAt = r.item.createdAt;
+    m_requests.prepend(r);
+    emit tasksChanged();
+    return r.item.id;
+}
+
+void DownloadService::updateRequest(const QUuid &id, const SoftwareItem &software,
+                                    const QString &waitingFor) {
+    for (Request &r : m_requests) {
+        if (r.item.id != id)
+            continue;
+        r.item.title = software.title;
+        r.item.version = software.version;
+        r.item.logo = software.logo;
+        r.item.postType = software.postType;
+        r.waitingFor = waitingFor;
+        emit tasksChanged();
+        return;
+    }
+}
+
+void DownloadService::endRequest(const QUuid &id) {
+    if (m_requests.removeIf([&](const Request &r) { return r.item.id == id; }) > 0)
+        emit tasksChanged();
+}
+
+void DownloadService::cancelRequest(const QUuid &id) {
+    endRequest(id);
+}
+
 QCoro::Task<DownloadService::StartResult> DownloadService::startDownload(SoftwareItem software,
                                                                          std::optional<qint64> versionId) {
     if (!versionId) {

@@ -158,6 +158,27 @@ public:
     StartResult startDirect(const SoftwareItem &software, const QUrl &url, std::optional<qint64> versionId);
     static LinkErrorText describeLinkError(const std::exception_ptr &error);
 
+    // --- Downloads asked for, still being looked up ------------------------------------------
+    // A download asked for whose version or link the service has not told yet. It shows at once,
+    // as a row saying what it waits for, until it becomes an item of the list, fails or is
+    // cancelled; it is neither stored nor started. `item` holds what the row shows (its id, the
+    // item's names, the version when known; a download waiting to begin).
+    struct Request {
+        Item item;
+        QString waitingFor; // the row's status line
+    };
+    // Newest first.
+    const QList<Request> &requests() const { return m_requests; }
+    std::optional<Request> request(const QUuid &id) const;
+    // Adds a request; its id.
+    QUuid beginRequest(const SoftwareItem &software, const QString &waitingFor);
+    // What the request now knows of its item and what it waits for next.
+    void updateRequest(const QUuid &id, const SoftwareItem &software, const QString &waitingFor);
+    // The request is over (an item took its place, or it failed); nothing when it was cancelled.
+    void endRequest(const QUuid &id);
+    // The user no longer wants it: its row goes, and the look-up's outcome is dropped.
+    void cancelRequest(const QUuid &id);
+
     // --- Controls -----------------------------------------------------------------------------
     void pause(const QUuid &id);
     void pauseAll();
@@ -342,6 +363,7 @@ private:
 
     Dependencies m_deps;
     QList<Item> m_tasks;
+    QList<Request> m_requests;
     // Each item's place in the list counted from its end: new items go to the front, so adding
     // one leaves every other item's place as it was.
     QHash<QUuid, qsizetype> m_placeFromEnd;

@@ -121,6 +121,28 @@ QVariantMap DownloadsPage::rowVariant(const DownloadItem &item, int attempts, co
     return r;
 }
 
+QVariantMap DownloadsPage::requestRow(const DownloadService::Request &request, const RowPlace &place) {
+    QVariantMap r = rowVariant(request.item, 1, place);
+    // A download that waits to begin, saying on what; its one control cancels it.
+    DownloadRowStatus status;
+    status.text = request.waitingFor;
+    status.bar = DownloadRowStatus::Bar::Indeterminate;
+    r.insert(QStringLiteral("status"), status.toVariant());
+    r.insert(QStringLiteral("ringPhase"), DownloadControlPhase::resolve(request.item, false).name());
+    r.insert(QStringLiteral("ringProgress"), 0.0);
+    DownloadRowControl cancel;
+    cancel.type = DownloadRowControl::Type::Icon;
+    cancel.title = QStringLiteral("لغو درخواست دانلود");
+    cancel.symbol = QStringLiteral("xmark");
+    cancel.action = QStringLiteral("cancelRequest");
+    r.insert(QStringLiteral("primary"), DownloadRowActions::toVariant({cancel}));
+    r.insert(QStringLiteral("secondary"), QVariantList());
+    r.insert(QStringLiteral("menu"), QVariantList());
+    r.insert(QStringLiteral("spokenName"),
+             request.item.title + PersianFormatter::listSeparator() + request.waitingFor);
+    return r;
+}
+
 QVariantMap DownloadsPage::knownRow(const DownloadItem &item, int attempts, const RowPlace &at) {
     // A row shows only whether it comes first in its section (a queued row's turn is the view's).
     // So rows stay the same when one is added or removed above them, and a new row costs one row
@@ -146,9 +168,14 @@ QVariantMap DownloadsPage::sectionVariant(const DownloadsPageModel::Section &sec
     for (qsizetype i = 0; i < section.rows.size(); ++i) {
         const DownloadsPageModel::Row &row = section.rows.at(i);
         const DownloadItem &item = row.item;
-        anyDownloading = anyDownloading || item.state.isDownloading();
         const RowPlace place{section.id, int(i) + 1, i == section.rows.size() - 1};
         m_rows.insert(item.id, Placement{place, int(rows.size()), row.attempts});
+        if (const std::optional<DownloadService::Request> request =
+                m_downloads ? m_downloads->request(item.id) : std::nullopt) {
+            rows.append(requestRow(*request, place));
+            continue;
+        }
+        anyDownloading = anyDownloading || item.state.isDownloading();
         rows.append(knownRow(item, row.attempts, place));
     }
     switch (section.kind) {
@@ -235,7 +262,7 @@ void DownloadsPage::rebuildUnlessHeld() {
         m_rebuildOwed = false;
         const QList<DownloadItem> tasks = m_downloads ? m_downloads->tasks() : QList<DownloadItem>();
         scan(tasks);
-        refreshHeader(tasks, DownloadsPageModel(tasks, m_filter, QDateTime::currentDateTime()));
+        refreshHeader(tasks, DownloadsPageModel(shownTasks(tasks), m_filter, QDateTime::currentDateTime()));
         // A change that came before the hold (it was to move its row) reaches the held rows here:
         // each shows what its item is now.
         for (auto placed = m_rows.cbegin(); placed != m_rows.cend(); ++placed)
@@ -378,7 +405,7 @@ void DownloadsPage::rebuild() {
     scan(tasks);
     m_rows.clear();
     m_previousRows = std::exchange(m_madeRows, {});
-    const DownloadsPageModel model(tasks, m_filter, QDateTime::currentDateTime());
+    const DownloadsPageModel model(shownTasks(tasks), m_filter, QDateTime::currentDateTime());
     const std::optional<QString> firstHistory = model.firstHistoryID();
     m_sectionRows.clear();
     m_rebuiltQueueStart = -1;
@@ -399,6 +426,18 @@ void DownloadsPage::rebuild() {
         emit headingsChanged();
     }
     refreshHeader(tasks, model);
+}
+
+QList<DownloadItem> DownloadsPage::shownTasks(const QList<DownloadItem> &tasks) const {
+    if (!m_downloads || m_downloads->requests().isEmpty())
+        return tasks;
+    // The downloads asked for and still looked up come first, as the newest.
+    QList<DownloadItem> shown;
+    shown.reserve(tasks.size() + m_downloads->requests().size());
+    for (const DownloadService::Request &request : m_downloads->requests())
+        shown.append(request.item);
+    shown.append(tasks);
+    return shown;
 }
 
 void DownloadsPage::scan(const QList<DownloadItem> &tasks) {
@@ -562,6 +601,10 @@ void DownloadsPage::perform(const QString &itemId, const QString &action, bool f
         if (focused && rowBefore >= 0 && !m_rows.contains(id) && m_rowList->count() > 0)
             emit rowFocusWanted(std::min(rowBefore, int(m_rowList->count()) - 1), action);
     });
+    if (action == QLatin1String("cancelRequest")) {
+        m_downloads->cancelRequest(id);
+        return;
+    }
     const std::optional<DownloadItem> item = m_downloads->item(id);
     if (!item)
         return;

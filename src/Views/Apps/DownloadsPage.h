@@ -178,6 +178,10 @@ private:
     // rowVariant(), or the row made for the same item, attempts and place before, as it was (so
     // that the list sees at a glance that it has not changed).
     QVariantMap knownRow(const DownloadItem &item, int attempts, const RowPlace &place);
+    // The row of a download asked for and still looked up.
+    static QVariantMap requestRow(const DownloadService::Request &request, const RowPlace &place);
+    // The list's items with the downloads asked for and still looked up before them.
+    QList<DownloadItem> shownTasks(const QList<DownloadItem> &tasks) const;
     // The section's heading; appends its rows to `rows`.
     QVariantMap sectionVariant(const DownloadsPageModel::Section &section, bool isFirstHistory,
                                QList<QVariantMap> &rows);

@@ -5,6 +5,7 @@
 #include "DownloadsPageWindow.h"
 #include "QuickItems.h"
 #include "StandInService.h"
+#include "StandInSignIn.h"
 #include "Views/Apps/DownloadsPage.h"
 
 #include <QPointer>
@@ -368,4 +369,48 @@ TEST_F(DownloadsDriven, ARestingPointerKeepsItsRowUntilItClicks) {
     // The click let the layout go, the pointer still over the list.
     ASSERT_TRUE(waitUntil([&] { return !shown(QStringLiteral("downloadSection_active")); }, 3000));
     EXPECT_FALSE(page->holdLayout());
+}
+
+// «دریافت» while the service takes its time over the item's details: the download's row shows at
+// once, saying what it waits for, in place of the empty page; cancelled from its row it goes,
+// and the answer that comes later adds nothing. Asked again, the row gives way to the download
+// the answer starts.
+TEST_F(DownloadsDriven, ADownloadAskedForShowsItsRowAtOnceWhileTheServiceIsAsked) {
+    AppState &state = *objects->state;
+    signInAgainst(svc, *state.auth());
+    ASSERT_TRUE(shown(QStringLiteral("downloadsEmptyState")));
+    SoftwareItem item;
+    item.slug = QStringLiteral("lumina-photo");
+    item.title = QStringLiteral("Lumina Photo");
+    item.postType = QStringLiteral("apps");
+
+    ASSERT_TRUE(svc.script("GET /software/lumina-photo", Answer::held("details")));
+    QCoro::Task<void> cancelled = state.requestDownload(item, std::nullopt);
+    ASSERT_EQ(downloads().requests().size(), 1);
+    const QUuid first = downloads().requests().front().item.id;
+    EXPECT_TRUE(waitUntil([&] { return row(first) != nullptr; }, 3000))
+        << "no row for the download asked for";
+    EXPECT_EQ(status(first), QStringLiteral("در انتظار اطلاعات نسخه از سرور…"));
+    EXPECT_FALSE(shown(QStringLiteral("downloadsEmptyState")));
+    EXPECT_EQ(tabLabels().mid(0, 2), (QStringList{"همه ۱", "فعال ۱"}));
+
+    click(control(first, QStringLiteral("cancelRequest")));
+    EXPECT_TRUE(waitUntil([&] { return !row(first) && shown(QStringLiteral("downloadsEmptyState")); }, 3000));
+    ASSERT_TRUE(svc.release(QStringLiteral("details")));
+    runTask(std::move(cancelled));
+    EXPECT_TRUE(downloads().tasks().isEmpty());
+    EXPECT_TRUE(downloads().requests().isEmpty());
+    EXPECT_EQ(svc.counter(QStringLiteral("download-link")), 0);
+
+    Answer slowDetails = Answer::delayed(1500);
+    ASSERT_TRUE(svc.script("GET /software/lumina-photo", slowDetails));
+    QCoro::Task<void> asked = state.requestDownload(item, std::nullopt);
+    ASSERT_EQ(downloads().requests().size(), 1);
+    const QUuid second = downloads().requests().front().item.id;
+    EXPECT_TRUE(waitUntil([&] { return row(second) != nullptr; }, 3000));
+    runTask(std::move(asked));
+    EXPECT_TRUE(downloads().requests().isEmpty());
+    ASSERT_EQ(downloads().tasks().size(), 1);
+    const QUuid started = downloads().tasks().front().id;
+    EXPECT_TRUE(waitUntil([&] { return !row(second) && row(started); }, 3000));
 }

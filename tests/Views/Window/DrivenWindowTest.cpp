@@ -73,7 +73,77 @@ protected:
 
 class DrivenSilentService : public WithSilentService<DrivenApp> {};
 
+// A slow link: the service answers every call of the store front and the item page, and every
+// check of the network monitor, after 7 s, in full.
+class DrivenSlowService : public DrivenApp {
+protected:
+    static constexpr int answerMs = 7000;
+    void scriptService() override {
+        const QList<Answer> slow(40, Answer::delayed(answerMs));
+        for (const char *route :
+             {"HEAD /home", "GET /discover", "GET /slider", "GET /collections", "GET /software/lumina-photo"})
+            ASSERT_TRUE(svc.script(QString::fromLatin1(route), slow));
+    }
+    // Whether anything has told the service away so far: the monitor's state, the banner or a
+    // connection placeholder.
+    bool toldAway() {
+        const NetworkMonitor::State state = app->appState().network()->state();
+        m_toldAway = m_toldAway || state == NetworkMonitor::State::apiUnreachable ||
+                     state == NetworkMonitor::State::offline || item("bannerText") ||
+                     item("connectionPlaceholder") || item("detailPlaceholder");
+        return m_toldAway;
+    }
+
+private:
+    bool m_toldAway = false;
+};
+
 } // namespace
+
+// On a link where every call takes 7 s, nothing that answers is called dead: the store front and
+// an item page each load once, as their answers come, with no banner and no connection
+// placeholder on the way, although each call hears nothing for longer than the wait after which
+// the monitor checks the service.
+TEST_F(DrivenSlowService, TheStoreFrontAndAnItemPageLoadOnceAndNothingIsToldAway) {
+    QStringList states;
+    QObject::connect(app->appState().network(), &NetworkMonitor::stateChanged, app.get(),
+                     [&] { states << app->appState().network()->stateName(); });
+    DiscoverViewModel *discover = app->dataStore().discover();
+    ASSERT_TRUE(settleUntil(
+        [&] {
+            toldAway();
+            return discover->hasLoadedSuccessfully();
+        },
+        loadedMachineMs + 3 * answerMs));
+    ASSERT_TRUE(waitForItem("discoverView"));
+    auto *page = item("discoverView")->findChild<DiscoverPage *>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(settleUntil([&] {
+        toldAway();
+        return page->screen() == DiscoverPage::Screen::Page;
+    }));
+    for (const char *path : {"/discover", "/slider", "/collections"})
+        EXPECT_EQ(svc.requests("GET", QString::fromLatin1(path)).size(), 1) << path;
+
+    app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
+    EXPECT_TRUE(settleUntil(
+        [&] {
+            toldAway();
+            return item("detailScroll") != nullptr;
+        },
+        loadedMachineMs + 3 * answerMs))
+        << "the item page did not come";
+    // The checks the calls left waiting asked for have their answers too.
+    EXPECT_TRUE(settleUntil(
+        [&] {
+            toldAway();
+            return app->appState().network()->checksRunning() == 0;
+        },
+        loadedMachineMs + 3 * answerMs));
+    EXPECT_EQ(svc.requests("GET", QStringLiteral("/software/lumina-photo")).size(), 1);
+    EXPECT_FALSE(toldAway()) << "the monitor went " << states.join(u' ').toStdString();
+    EXPECT_FALSE(states.contains(QStringLiteral("apiUnreachable")));
+}
 
 // The store front shows its connection placeholder over the load that waits on the silent
 // service; once the service answers again, the page loads by itself at once: the load gives up

@@ -60,6 +60,8 @@ struct IdleWindow : ::testing::Test {
     virtual bool serviceAway() const { return false; }
     // Scripts the service before the application starts.
     virtual void scriptService() {}
+    // How long the network monitor's checks wait for the service's answer.
+    virtual int checkTimeoutMs() const { return NetworkMonitor::checkTimeoutMs; }
 
     void SetUp() override {
         UserPresence::shared().setSources(idle, session);
@@ -70,7 +72,9 @@ struct IdleWindow : ::testing::Test {
             svc.stop();
         APIConfig::setBaseURL(base);
         RevezizApp::configureApplication(*qGuiApp);
-        app = std::make_unique<RevezizApp>(DrivenApp::testOptions(base, workspace, notifier));
+        RevezizApp::Options options = DrivenApp::testOptions(base, workspace, notifier);
+        options.state.network.timeoutMs = checkTimeoutMs();
+        app = std::make_unique<RevezizApp>(std::move(options));
         ASSERT_TRUE(app->start());
         window = app->mainWindow();
         ASSERT_NE(window, nullptr);
@@ -204,9 +208,11 @@ struct IdleLoading : IdleWindow {
     }
 };
 
-// A service that takes every call and never answers.
+// A service that takes every call and never answers; the monitor's checks wait a few seconds.
 struct IdleHeld : IdleWindow {
     void scriptService() override { ASSERT_TRUE(svc.holdEverything()); }
+    static constexpr int heldCheckMs = 3000;
+    int checkTimeoutMs() const override { return heldCheckMs; }
 };
 
 // A service that answers until the first screen has settled and then takes every call and answers
@@ -219,11 +225,19 @@ struct IdleHeldLater : IdleWindow {
         ASSERT_TRUE(settleUntil([&] { return !shown(QStringLiteral("applicationUpdateView")); }));
         ASSERT_TRUE(
             settleUntil([&] { return app->appState().network()->state() == NetworkMonitor::State::online; }));
+        // A call waits 10 s here, and a call left waiting has the service checked as long.
+        APIClient::shared().setRequestTimeoutMs(callTimeoutMs);
         ASSERT_TRUE(svc.holdEverything());
     }
-    // The connection placeholder comes once the monitor has found the service silent: a few
-    // seconds after the call, and its check's own time-out; long before the call's time-out.
-    static constexpr int placeholderMs = DrivenApp::loadedMachineMs + NetworkMonitor::checkTimeoutMs;
+    void TearDown() override {
+        IdleWindow::TearDown();
+        APIClient::shared().setRequestTimeoutMs(APIConfig::requestTimeoutMs);
+    }
+    int checkTimeoutMs() const override { return 3000; }
+    static constexpr int callTimeoutMs = 10000;
+    // The connection placeholder comes once the call has waited out its time-out, and the monitor,
+    // whose check waited as long, has found the service silent.
+    static constexpr int placeholderMs = DrivenApp::loadedMachineMs + callTimeoutMs;
 };
 
 } // namespace
@@ -362,7 +376,7 @@ TEST_F(IdleHeld, ThePagesShowThePlaceholderAndComeToRest) {
     const QString placeholder = QStringLiteral("connectionPlaceholder");
     // The monitor's check waits out its time-out first.
     ASSERT_TRUE(settleUntil([&] { return shown(placeholder) != nullptr; },
-                            DrivenApp::loadedMachineMs + NetworkMonitor::checkTimeoutMs))
+                            DrivenApp::loadedMachineMs + IdleHeld::heldCheckMs))
         << "the store front still waits under its skeleton";
     EXPECT_FALSE(shown(QStringLiteral("discoverSkeleton")));
     EXPECT_TRUE(allRest()) << "moves without end:\n" << running().toStdString();
@@ -383,9 +397,9 @@ TEST_F(IdleHeld, ThePagesShowThePlaceholderAndComeToRest) {
         << running().toStdString();
 }
 
-// The service holds its calls mid-session: an item page opened then shows its spinner only until
-// the monitor, asked by the call left waiting, finds the service silent; then the connection
-// placeholder, and nothing of the window moves any more.
+// The service holds its calls mid-session: an item page opened then shows its spinner until its
+// call has waited out its time-out and the monitor, asked by the call left waiting, has found the
+// service silent; then the connection placeholder, and nothing of the window moves any more.
 TEST_F(IdleHeldLater, TheItemPageShowsThePlaceholderAndComesToRest) {
     app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
     ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("detailProgress")) != nullptr; }));
@@ -396,8 +410,8 @@ TEST_F(IdleHeldLater, TheItemPageShowsThePlaceholderAndComesToRest) {
     EXPECT_TRUE(allRest()) << "moves without end:\n" << running().toStdString();
 }
 
-// The same for a search typed then: its spinners and loading row give way to the connection's
-// texts, and nothing moves any more.
+// The same for a search typed then: its spinners and loading row give way to the texts of a search
+// that could not reach the service, and nothing moves any more.
 TEST_F(IdleHeldLater, TheSearchShowsTheConnectionTextsAndComesToRest) {
     QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("queryField")) != nullptr; }));
@@ -406,8 +420,9 @@ TEST_F(IdleHeldLater, TheSearchShowsTheConnectionTextsAndComesToRest) {
         QTest::sendKeyEvent(QTest::Release, window, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
     ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("capsuleSpinner")) != nullptr; }));
-    ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("awayMessage")) != nullptr; }, placeholderMs))
+    ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("retryButton")) != nullptr; }, placeholderMs))
         << "the search still waits under its spinner";
+    EXPECT_TRUE(shown(QStringLiteral("emptyMessage")));
     EXPECT_FALSE(shown(QStringLiteral("capsuleSpinner")));
     EXPECT_FALSE(shown(QStringLiteral("loadingRow")));
     EXPECT_TRUE(allRest()) << "moves without end:\n" << running().toStdString();
