@@ -86,7 +86,7 @@ void dropWhileEnding(QAccessibleEvent *) {}
 // to a screen reader. An item being destroyed is first taken out of its parent, which Qt Quick
 // reports as the item shown or enabled again (an item without a parent counts as both): the
 // screen reader's bridge then has Qt describe an item whose own parts (a control's, a QML type's)
-// are already gone, and reads freed memory. A child of the application object, it goes after
+// are already gone, and the process crashed. A child of the application object, it goes after
 // every member (the QML engine last among them), and gives the reports back to what received
 // them before.
 class ReaderQuiet : public QObject {

@@ -157,6 +157,7 @@ FocusScope {
                         Label {
                             visible: note.modelData.kind === "bullet"
                             text: "•"
+                            Accessible.ignored: true
                             Layout.alignment: Qt.AlignTop
                             font: AppFont.bold(13)
                             color: Theme.primary

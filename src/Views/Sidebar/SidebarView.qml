@@ -167,8 +167,11 @@ Rectangle {
                         implicitHeight: 26
                         radius: 13
                         color: Theme.primary
+                        // The name beside it is read; its first letter is drawn only.
                         Label {
+                            objectName: "avatarLetter"
                             anchors.centerIn: parent
+                            ScreenReader.hidden: true
                             text: sidebarModel.avatarLetter
                             textFormat: Text.PlainText
                             font: AppFont.bold(12)
@@ -231,7 +234,9 @@ Rectangle {
                                 radius: 20
                                 color: Theme.primarySoft
                                 Label {
+                                    objectName: "avatarLetter"
                                     anchors.centerIn: parent
+                                    ScreenReader.hidden: true
                                     text: sidebarModel.avatarLetter
                                     textFormat: Text.PlainText
                                     font: AppFont.bold(16)

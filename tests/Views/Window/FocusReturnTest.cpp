@@ -127,6 +127,21 @@ protected:
     }
 };
 
+class FocusReturnWithOneDownload : public FocusReturn {
+protected:
+    void SetUp() override {
+        storeFinishedDownloads(1, testHome() + QStringLiteral("/Downloads"));
+        DrivenApp::SetUp();
+    }
+};
+
+class FocusReturnWithSlowItem : public FocusReturn {
+protected:
+    void scriptService() override {
+        ASSERT_TRUE(svc.script("GET /software/lumina-photo", Answer::held("item")));
+    }
+};
+
 } // namespace
 
 // The store front Tabbed down to a chart row far below its top, Return on it, then Alt+Left: the
@@ -545,3 +560,73 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceholderPage{"Creator", "creatorDetailView", "creatorPlaceholder",
                         [](AppState &state) { state.navigateToCreator(QStringLiteral("noorplex")); }}),
     [](const ::testing::TestParamInfo<PlaceholderPage> &info) { return std::string(info.param.name); });
+
+// The section shown chosen again with no page open closes nothing: the store front Tabbed down to
+// a chart row far below its top stays scrolled as it was with the focus on that row, by Ctrl+1
+// and by a click on its marked sidebar row.
+TEST_F(FocusReturn, ChoosingTheShownSectionAgainWithNoPageOpenLeavesTheScrollAndTheFocus) {
+    ASSERT_TRUE(waitForItem("newestSection"));
+    QQuickItem *row = chartRowBelowTheFold();
+    ASSERT_NE(row, nullptr) << "Tab never reached a chart row below the fold";
+    const qreal scrolled = scrollOf("discoverScroller");
+    key(Qt::Key_1, Qt::ControlModifier);
+    // The choice is handled on the next turns of the event loop: a frame or two.
+    ASSERT_TRUE(nextFrame(window) && nextFrame(window));
+    EXPECT_TRUE(focusComesBackTo(row));
+    EXPECT_EQ(scrollOf("discoverScroller"), scrolled);
+
+    click("row_discover");
+    ASSERT_TRUE(nextFrame(window) && nextFrame(window));
+    EXPECT_TRUE(focused() == row || focused() == item("row_discover"))
+        << "focus on " << nameOf(focused()).toStdString();
+    EXPECT_EQ(scrollOf("discoverScroller"), scrolled);
+}
+
+// An item page whose answer takes longer than the 20 s the frame looks for its first control at
+// short intervals: once it comes, its first control takes the focus, as a faster page's does.
+TEST_F(FocusReturnWithSlowItem, AnItemPageSlowerThanTwentySecondsTakesTheFocusWhenItComes) {
+    ASSERT_TRUE(waitForItem("newestSection"));
+    QQuickItem *root = window->findChild<QQuickItem *>(QStringLiteral("sectionRoot"));
+    ASSERT_NE(root, nullptr);
+    for (int i = 0; i < 20 && !focusInside(root); ++i)
+        key(Qt::Key_Tab);
+    ASSERT_TRUE(focusInside(root)) << "focus on " << nameOf(focused()).toStdString();
+    app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
+    ASSERT_TRUE(waitForItem("layer0"));
+    // The frame's quick looks for the page's first control are over.
+    QObject *wait = window->findChild<QObject *>(QStringLiteral("firstControlWait"));
+    ASSERT_NE(wait, nullptr);
+    ASSERT_TRUE(settleUntil(
+        [&] { return !wait->property("running").toBool() && wait->property("tries").toInt() >= 200; },
+        120000));
+    ASSERT_TRUE(focusInside(item("layer0"))) << "focus on " << nameOf(focused()).toStdString();
+    ASSERT_TRUE(svc.release(QStringLiteral("item")));
+    ASSERT_TRUE(waitForItem("heroDownloadButton"));
+    EXPECT_TRUE(settleUntil([&] {
+        QQuickItem *f = focused();
+        return f && focusInside(item("layer0")) && f->activeFocusOnTab() && f->isVisible();
+    })) << "focus on "
+        << nameOf(focused()).toStdString();
+}
+
+// The only row removed by the keyboard: the list is empty, and the focus goes on to a control of
+// the page that stays, not to the list that held the row.
+TEST_F(FocusReturnWithOneDownload, RemovingTheOnlyRowLeavesTheFocusOnAControlOfThePage) {
+    key(Qt::Key_5, Qt::ControlModifier);
+    ASSERT_TRUE(waitForItem("downloadsList"));
+    auto *page = window->findChild<DownloadsPage *>(QStringLiteral("downloadsPage"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return page->rows()->count() == 1; }));
+    ASSERT_NE(tabTo(QStringLiteral("rowControl_remove"), 40), nullptr);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return page->rows()->count() == 0; }));
+    QQuickItem *view = item("downloadsView");
+    ASSERT_NE(view, nullptr);
+    const auto onAControl = [&] {
+        QQuickItem *f = focused();
+        return f && focusInside(view) && f != item("downloadsList") && f->activeFocusOnTab() &&
+               f->isVisible() && f->isEnabled();
+    };
+    EXPECT_TRUE(settleUntil(onAControl) && nextFrame(window) && onAControl())
+        << "focus on " << nameOf(focused()).toStdString();
+}
