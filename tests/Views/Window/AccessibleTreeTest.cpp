@@ -329,7 +329,9 @@ void checkUnderCovers(QQuickWindow *window, const QString &screen, QStringList &
         const QQuickItem *area = cover->parentItem() ? cover->parentItem() : cover;
         const QRectF dimmed = area->mapRectToScene(QRectF(0, 0, area->width(), area->height()));
         for (const QPointer<QQuickItem> &read : std::as_const(readItems)) {
-            if (!read || read->window() != window || !OnScreen::drawnOver(cover, read))
+            // What holds the cover (its sheet, its overlay) is not under it.
+            if (!read || read->window() != window || read->isAncestorOf(cover) ||
+                !OnScreen::drawnOver(cover, read))
                 continue;
             const QPointF centre = read->mapToScene(QPointF(read->width() / 2, read->height() / 2));
             if (!dimmed.contains(centre))

@@ -583,7 +583,8 @@ TEST_F(FocusReturn, ChoosingTheShownSectionAgainWithNoPageOpenLeavesTheScrollAnd
 }
 
 // An item page whose answer takes longer than the 20 s the frame looks for its first control at
-// short intervals: once it comes, its first control takes the focus, as a faster page's does.
+// short intervals: once it comes, its first control (or its heading) takes the focus, as a faster
+// page's does, not the page itself.
 TEST_F(FocusReturnWithSlowItem, AnItemPageSlowerThanTwentySecondsTakesTheFocusWhenItComes) {
     ASSERT_TRUE(waitForItem("newestSection"));
     QQuickItem *root = window->findChild<QQuickItem *>(QStringLiteral("sectionRoot"));
@@ -604,7 +605,8 @@ TEST_F(FocusReturnWithSlowItem, AnItemPageSlowerThanTwentySecondsTakesTheFocusWh
     ASSERT_TRUE(waitForItem("heroDownloadButton"));
     EXPECT_TRUE(settleUntil([&] {
         QQuickItem *f = focused();
-        return f && focusInside(item("layer0")) && f->activeFocusOnTab() && f->isVisible();
+        // On a control of the page, or on its heading, as a faster page has it.
+        return f && focusInside(item("layer0")) && f->isVisible() && (f->activeFocusOnTab() || isHeading(f));
     })) << "focus on "
         << nameOf(focused()).toStdString();
 }
