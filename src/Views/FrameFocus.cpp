@@ -190,10 +190,8 @@ void FrameFocus::keepPlace(QQuickItem *control) {
     m_around.clear();
     if (!control)
         return;
-    // A control hidden while it keeps the focus is a loss too, and so is one destroyed while the
-    // focus stays on what held it (a list that dropped its only row keeps the focus itself).
+    // A control hidden while it keeps the focus is a loss too.
     m_placeLinks << connect(control, &QQuickItem::visibleChanged, this, &FrameFocus::check);
-    m_placeLinks << connect(control, &QObject::destroyed, this, &FrameFocus::check, Qt::QueuedConnection);
     QList<QPointer<QQuickItem>> before;
     QList<QPointer<QQuickItem>> after;
     for (bool forward : {false, true}) {

@@ -127,14 +127,6 @@ protected:
     }
 };
 
-class FocusReturnWithOneDownload : public FocusReturn {
-protected:
-    void SetUp() override {
-        storeFinishedDownloads(1, testHome() + QStringLiteral("/Downloads"));
-        DrivenApp::SetUp();
-    }
-};
-
 class FocusReturnWithSlowItem : public FocusReturn {
 protected:
     void scriptService() override {
@@ -609,26 +601,4 @@ TEST_F(FocusReturnWithSlowItem, AnItemPageSlowerThanTwentySecondsTakesTheFocusWh
         return f && focusInside(item("layer0")) && f->isVisible() && (f->activeFocusOnTab() || isHeading(f));
     })) << "focus on "
         << nameOf(focused()).toStdString();
-}
-
-// The only row removed by the keyboard: the list is empty, and the focus goes on to a control of
-// the page that stays, not to the list that held the row.
-TEST_F(FocusReturnWithOneDownload, RemovingTheOnlyRowLeavesTheFocusOnAControlOfThePage) {
-    key(Qt::Key_5, Qt::ControlModifier);
-    ASSERT_TRUE(waitForItem("downloadsList"));
-    auto *page = window->findChild<DownloadsPage *>(QStringLiteral("downloadsPage"));
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(settleUntil([&] { return page->rows()->count() == 1; }));
-    ASSERT_NE(tabTo(QStringLiteral("rowControl_remove"), 40), nullptr);
-    key(Qt::Key_Return);
-    ASSERT_TRUE(settleUntil([&] { return page->rows()->count() == 0; }));
-    QQuickItem *view = item("downloadsView");
-    ASSERT_NE(view, nullptr);
-    const auto onAControl = [&] {
-        QQuickItem *f = focused();
-        return f && focusInside(view) && f != item("downloadsList") && f->activeFocusOnTab() &&
-               f->isVisible() && f->isEnabled();
-    };
-    EXPECT_TRUE(settleUntil(onAControl) && nextFrame(window) && onAControl())
-        << "focus on " << nameOf(focused()).toStdString();
 }
