@@ -98,7 +98,7 @@ ApplicationWindow {
 
     Component {
         id: separator
-        MenuSeparator {}
+        MenuSeparator { Accessible.ignored: true }
     }
 
     menuBar: MenuBar {
@@ -111,6 +111,12 @@ ApplicationWindow {
 
         Menu {
             id: applicationMenu
+            // Read by a screen reader as a menu named by its title.
+            Binding {
+                target: applicationMenu.contentItem ? applicationMenu.contentItem.parent : null
+                property: "Accessible.name"
+                value: applicationMenu.title
+            }
             objectName: "applicationMenu"
             delegate: ShortcutMenuItem {}
             title: "Reveziz"
@@ -122,6 +128,12 @@ ApplicationWindow {
             // would hold the first frame back).
             property Menu appearance: Menu {
                 id: appearanceMenu
+                // Read by a screen reader as a menu named by its title.
+                Binding {
+                    target: appearanceMenu.contentItem ? appearanceMenu.contentItem.parent : null
+                    property: "Accessible.name"
+                    value: appearanceMenu.title
+                }
                 objectName: "appearanceMenu"
                 delegate: ShortcutMenuItem {}
                 title: "Appearance"
@@ -129,6 +141,12 @@ ApplicationWindow {
         }
         Menu {
             id: navigateMenu
+            // Read by a screen reader as a menu named by its title.
+            Binding {
+                target: navigateMenu.contentItem ? navigateMenu.contentItem.parent : null
+                property: "Accessible.name"
+                value: navigateMenu.title
+            }
             objectName: "navigateMenu"
             delegate: ShortcutMenuItem {}
             title: "Navigate"

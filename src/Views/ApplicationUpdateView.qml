@@ -173,6 +173,7 @@ FocusScope {
                             Accessible.ignored: ScreenReader.saidAround
                             visible: note.modelData.kind === "bullet"
                             text: "•"
+                            Accessible.ignored: true
                             Layout.alignment: Qt.AlignTop
                             font: AppFont.bold(13)
                             color: Theme.primary

@@ -112,7 +112,15 @@ RowLayout {
     // closes its pages and shows its root page as it was: the focus goes back to the control that
     // opened the first page, as Back gives it, where there is one.
     property bool openerWanted: false
+    // A layer was opened since the page last took the focus: choosing the section again closes it.
+    property bool layersOpened: false
     function sectionChosen() {
+        // Chosen again with no page over it: nothing closes, and the page keeps its scroll and
+        // the focus where it is (it takes the focus only where it stands on nothing).
+        if (sectionRoot.keptAgain && !frame.layersOpened) {
+            frame.requestPageFocus(false)
+            return
+        }
         frame.openerWanted = frame.openerWanted || sectionRoot.keptAgain
         frame.requestPageFocus(true)
     }
@@ -135,6 +143,7 @@ RowLayout {
         const openerWanted = frame.openerWanted
         frame.pageFocusWanted = 0
         frame.openerWanted = false
+        frame.layersOpened = frame.layerCount > 0
         // The control that opened the layer that went, or the one made again in its place.
         const opener = focusTrack.takeOpener(frame.layerCount)
         if (!always && frame.focusIsInPlace())
@@ -202,17 +211,22 @@ RowLayout {
     }
 
     // While the page on top holds the focus itself (its content still loading), its first
-    // control takes it once it comes.
+    // control takes it once it comes, however long the page takes: looked for every 0.1 s for
+    // 20 s, then at each frame the window draws (a page that comes draws).
     // Waiting for the page's heading instead (`heading`), its first control takes the focus if no
     // heading comes.
     Timer {
         id: firstControlWait
+        objectName: "firstControlWait"
         interval: 100
         repeat: true
         property int tries: 0
         property bool heading: false
-        onRunningChanged: if (running) tries = 0
-        onTriggered: {
+        // Past the first 20 s: the page is looked at after each frame instead.
+        property bool late: false
+        onRunningChanged: if (running) { tries = 0; late = false }
+        // Whether the waiting is over: the focus placed, or no longer on the page.
+        function look(): bool {
             const page = frame.topPage()
             const waiting = page && frame.Window.activeFocusItem === page
             let next = waiting && heading ? focusTrack.headingFor(page) : null
@@ -220,8 +234,23 @@ RowLayout {
                 next = frame.firstControlOf(page)
             if (next)
                 next.forceActiveFocus(Qt.OtherFocusReason)
-            if (next || !waiting || ++tries >= 200)
+            return next !== null || !waiting
+        }
+        onTriggered: {
+            if (look()) {
                 stop()
+            } else if (++tries >= 200) {
+                stop()
+                late = true
+            }
+        }
+    }
+    Connections {
+        target: frame.Window.window
+        enabled: firstControlWait.late
+        function onAfterAnimating() {
+            if (firstControlWait.look())
+                firstControlWait.late = false
         }
     }
 
@@ -371,6 +400,7 @@ RowLayout {
                 id: layers
                 model: frame.controller ? frame.controller.layers : null
                 onItemAdded: index => {
+                    frame.layersOpened = true
                     focusTrack.layerOpened(index)
                     frame.updateCovering()
                 }

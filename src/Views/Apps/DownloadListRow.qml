@@ -284,6 +284,13 @@ Rectangle {
     Menu {
         id: contextMenu
         objectName: "rowMenu"
+        title: "گزینه‌های " + rowView.title
+        // Read by a screen reader as a menu named by its title.
+        Binding {
+            target: contextMenu.contentItem ? contextMenu.contentItem.parent : null
+            property: "Accessible.name"
+            value: contextMenu.title
+        }
         property bool wanted: false
         // Opened while one of the row's controls had the focus (the menu key, Shift+F10): an
         // entry that takes the row off the list hands the focus on as the row's own control does.
@@ -306,6 +313,7 @@ Rectangle {
                 enabled: !divider
                 height: divider ? 9 : implicitHeight
                 Accessible.role: divider ? Accessible.Separator : Accessible.MenuItem
+                Accessible.ignored: divider
                 onTriggered: if (!divider) rowView.page.perform(rowView.itemId, modelData.action,
                                                                 contextMenu.openedWithFocus)
                 Rectangle {

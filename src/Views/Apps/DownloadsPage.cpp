@@ -46,6 +46,16 @@ DownloadsPage::DownloadsPage(QObject *parent)
     m_tickTimer.setSingleShot(true);
     m_tickTimer.setInterval(tickIntervalMs);
     connect(&m_tickTimer, &QTimer::timeout, this, &DownloadsPage::flushTicks);
+    m_holdLimit.setSingleShot(true);
+    m_holdLimit.setInterval(defaultHoldLimitMs);
+    connect(&m_holdLimit, &QTimer::timeout, this, [this] {
+        if (m_heldRebuild)
+            rebuild();
+    });
+}
+
+void DownloadsPage::setHoldLimitMs(int ms) {
+    m_holdLimit.setInterval(ms);
 }
 
 void DownloadsPage::setDownloads(DownloadService *downloads) {
@@ -260,6 +270,9 @@ void DownloadsPage::rebuildUnlessHeld() {
         // The rows held in place still find their items, and the header counts what there is.
         m_heldRebuild = true;
         m_rebuildOwed = false;
+        // Held at most so long from the first change put off.
+        if (!m_holdLimit.isActive())
+            m_holdLimit.start();
         const QList<DownloadItem> tasks = m_downloads ? m_downloads->tasks() : QList<DownloadItem>();
         scan(tasks);
         refreshHeader(tasks, DownloadsPageModel(shownTasks(tasks), m_filter, QDateTime::currentDateTime()));
@@ -284,6 +297,37 @@ void DownloadsPage::watchList(QQuickItem *list) {
     m_watchedWindow = list ? list->window() : nullptr;
     if (m_watchedWindow)
         m_watchedWindow->installEventFilter(this);
+    followRowPlaces();
+}
+
+void DownloadsPage::followRowPlaces() {
+    auto *content = m_list ? m_list->property("contentItem").value<QQuickItem *>() : nullptr;
+    if (content != m_listContent) {
+        if (m_listContent)
+            disconnect(m_listContent, nullptr, this, nullptr);
+        m_listContent = content;
+        if (content)
+            connect(content, &QQuickItem::childrenChanged, this, &DownloadsPage::followRowPlaces);
+    }
+    if (!content)
+        return;
+    const QList<QQuickItem *> rows = content->childItems();
+    for (QQuickItem *row : rows)
+        connect(row, &QQuickItem::yChanged, this, &DownloadsPage::orderRowsSoon, Qt::UniqueConnection);
+    orderRowsSoon();
+}
+
+void DownloadsPage::orderRowsSoon() {
+    if (std::exchange(m_orderPending, true))
+        return;
+    // Once the list has placed every delegate of this change.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_orderPending = false;
+            orderRowsForTab();
+        },
+        Qt::QueuedConnection);
 }
 
 bool DownloadsPage::eventFilter(QObject *watched, QEvent *event) {
@@ -401,6 +445,7 @@ void DownloadsPage::rebuild() {
     m_rebuildOwed = false;
     m_rebuildPending = false;
     m_heldRebuild = false;
+    m_holdLimit.stop();
     const QList<DownloadItem> tasks = m_downloads ? m_downloads->tasks() : QList<DownloadItem>();
     scan(tasks);
     m_rows.clear();

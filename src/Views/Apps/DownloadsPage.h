@@ -54,7 +54,8 @@ class DownloadsPage : public QObject {
     // True while the user aims at something in the list: rows and sections keep their places
     // (a row's fields still follow its item) until it is false again, so that what the pointer
     // is over stays under it when a download ends, starts or goes elsewhere. What the user does
-    // on the page itself takes effect at once.
+    // on the page itself takes effect at once. A change put off so waits `holdLimitMs` at most:
+    // a pointer that stays over the list does not keep the page out of date.
     Q_PROPERTY(bool holdLayout READ holdLayout WRITE setHoldLayout NOTIFY holdLayoutChanged)
 
 public:
@@ -87,11 +88,16 @@ public:
     static constexpr int tickIntervalMs = 16;
     bool holdLayout() const { return m_holdLayout; }
     void setHoldLayout(bool hold);
+    // The longest a change from elsewhere waits while the layout is held: time to aim and click.
+    static constexpr int defaultHoldLimitMs = 3000;
+    int holdLimitMs() const { return m_holdLimit.interval(); }
+    void setHoldLimitMs(int ms);
     // Watches `list` (an item view) in its window: the pointer over it holds the layout, also
-    // while it rests there, which is let go once the pointer leaves the list or after a click; and before
-    // Tab or Backtab moves the focus, the list's delegates are put in the order of their places
-    // (Tab follows the order of the items' children, and the list makes a row's delegate when
-    // the row comes into view: a row scrolled back to or added above comes after the others).
+    // while it rests there, which is let go once the pointer leaves the list or after a click; and
+    // the list's delegates are kept in the order of their places, top to bottom, whenever one is
+    // made or moves (Tab and a screen reader follow the order of the items' children, and the list
+    // makes a row's delegate when the row comes into view: a row scrolled back to or added above
+    // would come after the others).
     // A row that Tab is about to enter is told first (its `tabArriving`), so that the controls it
     // shows only while it has the focus are made before its primary one and Tab takes the first
     // of them, as Backtab takes them in the same order back.
@@ -159,6 +165,10 @@ private:
     // The list's delegates in the order of their places, top to bottom.
     void enterListAtItsNearEnd(bool backward);
     void orderRowsForTab();
+    // The delegates are put in order once the list has placed them (after a delegate was made or
+    // moved); each new delegate is followed.
+    void followRowPlaces();
+    void orderRowsSoon();
     void announceTabArrival();
     // A rebuild for a change that did not come from this page: put off while the layout is held.
     void rebuildUnlessHeld();
@@ -228,6 +238,10 @@ private:
     bool m_heldRebuild = false;
     bool m_acting = false;
     QPointer<QQuickItem> m_list;
+    QPointer<QQuickItem> m_listContent;
     QPointer<QObject> m_watchedWindow;
+    bool m_orderPending = false;
     QTimer m_tickTimer;
+    // Runs a rebuild put off by the hold once it has waited its longest.
+    QTimer m_holdLimit;
 };

@@ -279,6 +279,13 @@ Rectangle {
     Menu {
         id: moreMenu
         objectName: "downloadsMoreMenuPopup"
+        title: "گزینه‌های بیشتر"
+        // Read by a screen reader as a menu named by its title.
+        Binding {
+            target: moreMenu.contentItem ? moreMenu.contentItem.parent : null
+            property: "Accessible.name"
+            value: moreMenu.title
+        }
         font: AppFont.regular(13)
 
         MenuItem {
@@ -317,7 +324,7 @@ Rectangle {
             checked: DownloadService.maxConcurrentDownloads === downloadsPage.concurrencyChoices[3].value
             onTriggered: view.chooseLimit(limit3, 3)
         }
-        MenuSeparator {}
+        MenuSeparator { Accessible.ignored: true }
         MenuItem {
             text: "پاک کردن تکمیل‌شده‌ها از فهرست"
             onTriggered: downloadsPage.clearStates(["completed"])
@@ -326,7 +333,7 @@ Rectangle {
             text: "حذف ناموفق‌ها و لغوشده‌ها"
             onTriggered: downloadsPage.clearStates(["failed", "canceled"])
         }
-        MenuSeparator {}
+        MenuSeparator { Accessible.ignored: true }
         MenuItem {
             text: "باز کردن پوشه‌ی دانلود"
             onTriggered: downloadsPage.openDownloadsFolder()

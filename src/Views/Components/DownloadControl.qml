@@ -179,6 +179,13 @@ AbstractButton {
     Menu {
         id: menu
         objectName: "downloadMenu"
+        title: "گزینه‌های دانلود"
+        // Read by a screen reader as a menu named by its title.
+        Binding {
+            target: menu.contentItem ? menu.contentItem.parent : null
+            property: "Accessible.name"
+            value: menu.title
+        }
         Repeater {
             model: {
                 const entries = []

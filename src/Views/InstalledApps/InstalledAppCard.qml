@@ -235,6 +235,13 @@ Rectangle {
     Menu {
         id: menu
         objectName: "cardMenu"
+        title: "گزینه‌های " + (card.entry.name || "")
+        // Read by a screen reader as a menu named by its title.
+        Binding {
+            target: menu.contentItem ? menu.contentItem.parent : null
+            property: "Accessible.name"
+            value: menu.title
+        }
         font: AppFont.regular(13)
         MenuItem {
             text: "باز کردن"
@@ -244,7 +251,7 @@ Rectangle {
             text: "نمایش در پوشه"
             onTriggered: card.revealApp()
         }
-        MenuSeparator {}
+        MenuSeparator { Accessible.ignored: true }
         MenuItem {
             objectName: "cardUninstall"
             text: "حذف برنامه..."

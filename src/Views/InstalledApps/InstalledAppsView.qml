@@ -58,6 +58,8 @@ Rectangle {
         objectName: "installedScroller"
         anchors.fill: parent
         clip: true
+        // Not read under the update sheet.
+        ScreenReader.hidden: OnScreen.underCover
         contentWidth: width
         contentHeight: content.implicitHeight + 104
         boundsBehavior: Flickable.StopAtBounds

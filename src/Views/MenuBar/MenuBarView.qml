@@ -514,6 +514,13 @@ Rectangle {
     // The panel's window has no palette of the main window's: its menus take the theme's
     // colours here, in light and dark alike.
     component PanelMenu: Menu {
+        id: panelMenu
+        // Read by a screen reader as a menu named by its title.
+        Binding {
+            target: panelMenu.contentItem ? panelMenu.contentItem.parent : null
+            property: "Accessible.name"
+            value: panelMenu.title
+        }
         font: AppFont.regular(13)
         palette.window: Theme.popover
         palette.windowText: Theme.foreground
@@ -545,6 +552,7 @@ Rectangle {
     PanelMenu {
         id: options
         objectName: "panelOptionsMenu"
+        title: "گزینه‌ها"
         font: AppFont.regular(13)
         // Closed without a choice (Escape), the keyboard goes back to the menu's button, where
         // a second Escape closes the panel.
@@ -556,7 +564,7 @@ Rectangle {
             enabled: !AppState.isCheckingAppUpdate
             onTriggered: AppState.startApplicationUpdateCheck()
         }
-        MenuSeparator {}
+        MenuSeparator { Accessible.ignored: true }
         MenuItem {
             text: "به‌روزرسانی فهرست برنامه‌ها"
             onTriggered: InstalledAppsService.startScan()
@@ -579,7 +587,7 @@ Rectangle {
                 }
             }
         }
-        MenuSeparator {}
+        MenuSeparator { Accessible.ignored: true }
         MenuItem {
             objectName: "quitButton"
             text: "خروج کامل از ریوزیز"

@@ -105,9 +105,12 @@ Item {
             implicitHeight: 16
             radius: 4
             color: Theme.muted
+            // The key is drawn, not read: the hint's words say what it does.
             Label {
                 id: keyText
+                objectName: "keyCap"
                 anchors.centerIn: parent
+                ScreenReader.hidden: true
                 textFormat: Text.PlainText
                 text: hint.key
                 LayoutMirroring.enabled: false

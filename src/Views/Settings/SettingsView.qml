@@ -314,9 +314,11 @@ Flickable {
                             isSelected: AppearanceManager.fontSizeOffset === modelData
                             Accessible.name: SettingsRules.fontSizeLabel(modelData)
                             onClicked: AppearanceManager.fontSizeOffset = modelData
+                            // A sample of the size, drawn only: the tile's name says it.
                             Label {
                                 Accessible.ignored: ScreenReader.saidAround
                                 Layout.alignment: Qt.AlignHCenter
+                                ScreenReader.hidden: true
                                 text: "آ"
                                 font.pixelSize: 13 + sizeTile.modelData + 6
                                 font.bold: true

@@ -168,9 +168,12 @@ Rectangle {
                         implicitHeight: 26
                         radius: 13
                         color: Theme.primary
+                        // The name beside it is read; its first letter is drawn only.
                         Label {
                             Accessible.ignored: ScreenReader.saidAround
+                            objectName: "avatarLetter"
                             anchors.centerIn: parent
+                            ScreenReader.hidden: true
                             text: sidebarModel.avatarLetter
                             textFormat: Text.PlainText
                             font: AppFont.bold(12)
@@ -235,7 +238,9 @@ Rectangle {
                                 color: Theme.primarySoft
                                 Label {
                                     Accessible.ignored: ScreenReader.saidAround
+                                    objectName: "avatarLetter"
                                     anchors.centerIn: parent
+                                    ScreenReader.hidden: true
                                     text: sidebarModel.avatarLetter
                                     textFormat: Text.PlainText
                                     font: AppFont.bold(16)

@@ -204,6 +204,8 @@ TEST_F(DownloadsDriven, TheFolderChooserHasAPersianTitle) {
 // own row shows it ended), so a click aimed at its stop ring cannot land on another section's
 // "remove all"; once the pointer leaves, the finished download moves to its section.
 TEST_F(DownloadsDriven, ARowUnderThePointerStaysPutWhenADownloadEnds) {
+    // Held for longer than a loaded machine takes to look.
+    page->setHoldLimitMs(600000);
     ASSERT_TRUE(svc.script("GET /files/broken/*", Answer::withStatus(404)));
     Answer pausing;
     pausing.stallAfterBytes = 100000;
@@ -323,10 +325,11 @@ TEST_F(DownloadsDriven, TheMenusKeepTheChosenLimitAndDrawTheirDividers) {
     QTest::keyClick(window.get(), Qt::Key_Escape);
 }
 
-// A pointer that rests on a finished row's "باز کردن", however long, keeps that row under it
-// while another download ends: the click opens the file it was aimed at. The click lets the
-// layout go, and the download that ended moves to its section.
+// A pointer that rests on a finished row's "باز کردن" keeps that row under it while another
+// download ends (within the hold's limit, here longer than the case): the click opens the file it
+// was aimed at. The click lets the layout go, and the download that ended moves to its section.
 TEST_F(DownloadsDriven, ARestingPointerKeepsItsRowUntilItClicks) {
+    page->setHoldLimitMs(600000);
     const QUuid doneId = start(QStringLiteral("done"));
     ASSERT_TRUE(waitUntil([&] { return kind(doneId) == Kind::Completed; }, 10000));
     Answer pausing;
@@ -413,4 +416,45 @@ TEST_F(DownloadsDriven, ADownloadAskedForShowsItsRowAtOnceWhileTheServiceIsAsked
     ASSERT_EQ(downloads().tasks().size(), 1);
     const QUuid started = downloads().tasks().front().id;
     EXPECT_TRUE(waitUntil([&] { return !row(second) && row(started); }, 3000));
+}
+
+// The pointer that stays over the list, moving or resting, holds the rows for a moment only: a
+// download that ends while it is there goes to its section once the hold's limit has passed, the
+// pointer still over the list, and the tab's count and the rows agree again.
+TEST_F(DownloadsDriven, APointerThatStaysOverTheListHoldsItForAMomentOnly) {
+    EXPECT_EQ(page->holdLimitMs(), DownloadsPage::defaultHoldLimitMs);
+    page->setHoldLimitMs(1000);
+    const QUuid doneId = start(QStringLiteral("done"));
+    ASSERT_TRUE(waitUntil([&] { return kind(doneId) == Kind::Completed && row(doneId); }, 10000));
+    Answer pausing;
+    pausing.stallAfterBytes = 100000;
+    pausing.stallMs = 2000;
+    ASSERT_TRUE(svc.script("GET /files/ending/*", pausing));
+    const QUuid endingId = start(QStringLiteral("ending"));
+    ASSERT_TRUE(waitUntil([&] { return kind(endingId) == Kind::Downloading && row(endingId); }, 10000));
+    ASSERT_TRUE(nextFrame(window.get()));
+    const QPoint over = centre(row(doneId));
+    int jiggle = 0;
+    const auto moving = [&] { QTest::mouseMove(window.get(), over + QPoint(++jiggle % 2, 0)); };
+    moving();
+    ASSERT_TRUE(page->holdLayout());
+
+    // It ends: held at first (its own row says it ended, in the section it was in), then filed.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            moving();
+            return kind(endingId) == Kind::Completed;
+        },
+        15000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            moving();
+            return !shown(QStringLiteral("downloadSection_active"));
+        },
+        30000))
+        << "the rows are held for as long as the pointer stays";
+    EXPECT_TRUE(page->holdLayout()) << "the pointer left the list";
+    ASSERT_TRUE(nextFrame(window.get()));
+    EXPECT_TRUE(row(endingId));
+    EXPECT_EQ(page->rows()->count(), 2);
 }

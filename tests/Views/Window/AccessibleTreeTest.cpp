@@ -13,6 +13,7 @@
 #include "Views/Apps/AppDetailPage.h"
 #include "Views/Apps/CompatibilityPresentation.h"
 #include "Views/Auth/SignInCard.h"
+#include "Views/Components/OnScreen.h"
 #include "Views/Components/ScreenReader.h"
 #include "Views/Components/SettingsWarning.h"
 #include "Views/Search/SearchOverlay.h"
@@ -104,10 +105,22 @@ void checkChildren(QAccessibleInterface *node, const QString &here, QStringList 
     QHash<QString, int> names;
     int radios = 0;
     int checked = 0;
+    // A list is read top to bottom, as it is drawn.
+    qreal top = -1e9;
+    QString above;
     for (int i = 0; i < node->childCount(); ++i) {
         QAccessibleInterface *child = node->child(i);
         if (!shown(child))
             continue;
+        if (auto *item = qobject_cast<QQuickItem *>(child->object());
+            item && role == QAccessible::List && child->role() != QAccessible::ScrollBar) {
+            const qreal at = item->mapToScene(QPointF(0, 0)).y();
+            if (at < top - 1)
+                faults.append(QStringLiteral("read before what is drawn above it (\"%1\"): ").arg(above) +
+                              here + QStringLiteral(" / ") + describe(child));
+            top = std::max(top, at);
+            above = child->text(QAccessible::Name);
+        }
         const QString name = child->text(QAccessible::Name).trimmed();
         if (role == QAccessible::List && !name.isEmpty() && ++names[name] == 2)
             faults.append(QStringLiteral("the same name twice in a list: \"%1\" in ").arg(name) + here);
@@ -150,6 +163,35 @@ struct ReadNode {
 };
 QList<ReadNode> readWords;
 
+// What is drawn and not read: a divider between a menu's groups, a bullet or an arrow (a text
+// with no letter or digit), a lone letter (an avatar's, beside the name it begins), a key's cap
+// beside the words that say what the key does; and the placeholder an empty field shows, which
+// is not its text.
+void checkDecoration(QAccessibleInterface *node, const QString &here, QStringList &faults) {
+    const QAccessible::Role role = node->role();
+    if (role == QAccessible::Separator)
+        faults.append(QStringLiteral("a divider read: ") + here);
+    if (role == QAccessible::StaticText) {
+        const QString words = spokenWords(node->text(QAccessible::Name));
+        if (words.isEmpty())
+            faults.append(QStringLiteral("marks read as a text: ") + here);
+        else if (words.size() == 1 && words.at(0).isLetter())
+            faults.append(QStringLiteral("a lone letter read: ") + here);
+        if (node->object() && node->object()->objectName() == QLatin1String("keyCap"))
+            faults.append(QStringLiteral("a key's cap read: ") + here);
+    }
+    if (role == QAccessible::EditableText && node->object() &&
+        node->object()->property("text").toString().isEmpty()) {
+        const QString value = node->text(QAccessible::Value);
+        QAccessibleTextInterface *text = node->textInterface();
+        const QString content = text ? text->text(0, text->characterCount()) : QString();
+        if (!value.isEmpty() || !content.isEmpty())
+            faults.append(
+                QStringLiteral("an empty field read as \"%1\": ").arg(value.isEmpty() ? content : value) +
+                here);
+    }
+}
+
 // Walks the shown part of the tree; every fault is one line with the item's path.
 void walk(QAccessibleInterface *node, const QString &path, QStringList &faults, int &controls,
           int depth = 0) {
@@ -161,9 +203,10 @@ void walk(QAccessibleInterface *node, const QString &path, QStringList &faults, 
     const QString here = path + QStringLiteral(" / ") + describe(node);
     const QAccessible::Role role = node->role();
     readNodes.append({role, node->text(QAccessible::Name).trimmed()});
-    if ((role == QAccessible::Dialog || role == QAccessible::Window) &&
+    if ((role == QAccessible::Dialog || role == QAccessible::Window || role == QAccessible::PopupMenu) &&
         node->text(QAccessible::Name).trimmed().isEmpty())
-        faults.append(QStringLiteral("unnamed dialog or window: ") + here);
+        faults.append(QStringLiteral("unnamed dialog, window or menu: ") + here);
+    checkDecoration(node, here, faults);
     // A name is read as it is written: markup in it would be read out.
     if (const QString name = node->text(QAccessible::Name); name.contains(QLatin1String("</")))
         faults.append(QStringLiteral("markup in a name: ") + here);
@@ -318,6 +361,53 @@ void checkControlsSayTheirRow(const QString &screen, QStringList &faults) {
                     .arg(it.key(), it.value().join(QStringLiteral("\" and \"")), screen));
 }
 
+// Whether `item` and every item around it are visible and not transparent.
+bool seenWhole(const QQuickItem *item) {
+    for (const QQuickItem *at = item; at; at = at->parentItem())
+        if (!at->isVisible() || qFuzzyIsNull(at->opacity()))
+            return false;
+    return true;
+}
+
+void collectCovers(QQuickItem *at, QList<QQuickItem *> &covers) {
+    if (!at->isVisible())
+        return;
+    if (auto *screen = qobject_cast<OnScreen *>(qmlAttachedPropertiesObject<OnScreen>(at, false));
+        screen && screen->covers() && seenWhole(at))
+        covers.append(at);
+    for (QQuickItem *child : at->childItems())
+        collectCovers(child, covers);
+}
+
+// Nothing is read that a shown card or sheet covers: an item drawn under the cover, inside the
+// area its backdrop dims (the cover's parent).
+void checkUnderCovers(QQuickWindow *window, const QString &screen, QStringList &faults) {
+    QList<QQuickItem *> covers;
+    collectCovers(window->contentItem(), covers);
+    for (QQuickItem *cover : std::as_const(covers)) {
+        const QQuickItem *area = cover->parentItem() ? cover->parentItem() : cover;
+        const QRectF dimmed = area->mapRectToScene(QRectF(0, 0, area->width(), area->height()));
+        for (const QPointer<QQuickItem> &read : std::as_const(readItems)) {
+            // What holds the cover (its sheet, its overlay) is not under it.
+            if (!read || read->window() != window || read->isAncestorOf(cover) ||
+                !OnScreen::drawnOver(cover, read))
+                continue;
+            const QPointF centre = read->mapToScene(QPointF(read->width() / 2, read->height() / 2));
+            if (!dimmed.contains(centre))
+                continue;
+            QString name = QString::fromLatin1(read->metaObject()->className());
+            if (!read->objectName().isEmpty())
+                name += u'#' + read->objectName();
+            faults.append(QStringLiteral("read under the cover %1: %2 on %3")
+                              .arg(cover->objectName().isEmpty()
+                                       ? QString::fromLatin1(cover->metaObject()->className())
+                                       : cover->objectName(),
+                                   name, screen));
+            break;
+        }
+    }
+}
+
 // The faults of one window as a screen reader reads it: its controls and dialogs, then its texts.
 QStringList readingFaults(QQuickWindow *window, const QString &screen, int &controls) {
     QStringList faults;
@@ -326,6 +416,7 @@ QStringList readingFaults(QQuickWindow *window, const QString &screen, int &cont
     readItems.clear();
     readWords.clear();
     walk(QAccessible::queryAccessibleInterface(window), screen, faults, controls);
+    checkUnderCovers(window, screen, faults);
     checkTextsRead(window->contentItem(), screen, faults);
     checkReadOnce(screen, faults);
     checkControlsSayTheirRow(screen, faults);
@@ -1179,4 +1270,73 @@ TEST_F(ReaderTold, AnItemPageTellsWhatItIsAndItsDownloadButtonTheVerdict) {
     EXPECT_EQ(node->role(), QAccessible::StaticText);
     EXPECT_EQ(spokenWords(node->text(QAccessible::Name)),
               spokenWords(description->property("plainText").toString()));
+}
+
+// The downloads page as downloads come while it is shown: a finished one, then one paused and one
+// running, whose rows are made after the finished one's and drawn above it. A reader meets the
+// rows as they are drawn, each under its section's heading; a row's menu and the page's menu are
+// named, and the dividers between their groups are not read.
+TEST_F(AccessibleTree, TheDownloadsListAndItsMenusAreReadAsDrawn) {
+    select("downloads");
+    ASSERT_TRUE(waitForItem(QStringLiteral("downloadsView")));
+    DownloadService &downloads = *app->appState().downloads();
+    const auto start = [&](const char *slug, const char *title) {
+        SoftwareItem software;
+        software.slug = QString::fromLatin1(slug);
+        software.title = QString::fromLatin1(title);
+        software.version = QStringLiteral("1.0");
+        downloads.startDirect(
+            software, svc.baseUrl().resolved(QStringLiteral("/files/%1/1/%1.dmg").arg(software.slug)), 1);
+        return downloads.tasks().front().id;
+    };
+    const QUuid done = start("frame-cut", "FrameCut");
+    ASSERT_TRUE(
+        settleUntil([&] { return downloads.item(done) && downloads.item(done)->state.isCompleted(); }));
+    ASSERT_TRUE(waitForItem(QStringLiteral("downloadRow_") + done.toString(QUuid::WithoutBraces)));
+    ASSERT_TRUE(nextFrame(window));
+    Answer slow;
+    slow.options = QJsonObject{{"bytesPerSecond", 20000}};
+    ASSERT_TRUE(svc.script("GET /files/lumina-photo/*", slow));
+    ASSERT_TRUE(svc.script("GET /files/code-smith/*", slow));
+    const QUuid paused = start("lumina-photo", "Lumina Photo");
+    ASSERT_TRUE(
+        settleUntil([&] { return downloads.item(paused) && downloads.item(paused)->receivedBytes > 0; }));
+    downloads.pause(paused);
+    const QUuid running = start("code-smith", "CodeSmith");
+    ASSERT_TRUE(settleUntil([&] {
+        return item(QStringLiteral("downloadRow_") + paused.toString(QUuid::WithoutBraces)) &&
+               item(QStringLiteral("downloadRow_") + running.toString(QUuid::WithoutBraces));
+    }));
+    QStringList faults = faultsOf("downloads that came while the page was shown");
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+
+    // A row's menu, opened by a secondary click.
+    QQuickItem *row = item(QStringLiteral("downloadRow_") + done.toString(QUuid::WithoutBraces));
+    ASSERT_NE(row, nullptr);
+    auto *rowMenu = row->findChild<QObject *>(QStringLiteral("rowMenu"));
+    ASSERT_NE(rowMenu, nullptr);
+    clickAt(row, QPointF(row->width() / 2, row->height() / 2), Qt::RightButton);
+    ASSERT_TRUE(settleUntil([&] { return rowMenu->property("opened").toBool(); }));
+    // What a menu itself says: its name, no divider, its entries in order.
+    const auto ofTheMenu = [](QStringList all) {
+        all.removeIf([](const QString &fault) {
+            return !fault.startsWith(QLatin1String("unnamed")) &&
+                   !fault.startsWith(QLatin1String("a divider")) &&
+                   !fault.startsWith(QLatin1String("read before"));
+        });
+        return all;
+    };
+    faults = ofTheMenu(faultsOf("a download row's menu"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return !rowMenu->property("visible").toBool(); }));
+
+    // The page's own menu.
+    auto *more = window->findChild<QObject *>(QStringLiteral("downloadsMoreMenuPopup"));
+    ASSERT_NE(more, nullptr);
+    click("downloadsMoreMenu");
+    ASSERT_TRUE(settleUntil([&] { return more->property("opened").toBool(); }));
+    faults = ofTheMenu(faultsOf("the downloads page's menu"));
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
+    key(Qt::Key_Escape);
 }

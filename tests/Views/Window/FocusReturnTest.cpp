@@ -127,6 +127,13 @@ protected:
     }
 };
 
+class FocusReturnWithSlowItem : public FocusReturn {
+protected:
+    void scriptService() override {
+        ASSERT_TRUE(svc.script("GET /software/lumina-photo", Answer::held("item")));
+    }
+};
+
 } // namespace
 
 // The store front Tabbed down to a chart row far below its top, Return on it, then Alt+Left: the
@@ -545,3 +552,53 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceholderPage{"Creator", "creatorDetailView", "creatorPlaceholder",
                         [](AppState &state) { state.navigateToCreator(QStringLiteral("noorplex")); }}),
     [](const ::testing::TestParamInfo<PlaceholderPage> &info) { return std::string(info.param.name); });
+
+// The section shown chosen again with no page open closes nothing: the store front Tabbed down to
+// a chart row far below its top stays scrolled as it was with the focus on that row, by Ctrl+1
+// and by a click on its marked sidebar row.
+TEST_F(FocusReturn, ChoosingTheShownSectionAgainWithNoPageOpenLeavesTheScrollAndTheFocus) {
+    ASSERT_TRUE(waitForItem("newestSection"));
+    QQuickItem *row = chartRowBelowTheFold();
+    ASSERT_NE(row, nullptr) << "Tab never reached a chart row below the fold";
+    const qreal scrolled = scrollOf("discoverScroller");
+    key(Qt::Key_1, Qt::ControlModifier);
+    // The choice is handled on the next turns of the event loop: a frame or two.
+    ASSERT_TRUE(nextFrame(window) && nextFrame(window));
+    EXPECT_TRUE(focusComesBackTo(row));
+    EXPECT_EQ(scrollOf("discoverScroller"), scrolled);
+
+    click("row_discover");
+    ASSERT_TRUE(nextFrame(window) && nextFrame(window));
+    EXPECT_TRUE(focused() == row || focused() == item("row_discover"))
+        << "focus on " << nameOf(focused()).toStdString();
+    EXPECT_EQ(scrollOf("discoverScroller"), scrolled);
+}
+
+// An item page whose answer takes longer than the 20 s the frame looks for its first control at
+// short intervals: once it comes, its first control (or its heading) takes the focus, as a faster
+// page's does, not the page itself.
+TEST_F(FocusReturnWithSlowItem, AnItemPageSlowerThanTwentySecondsTakesTheFocusWhenItComes) {
+    ASSERT_TRUE(waitForItem("newestSection"));
+    QQuickItem *root = window->findChild<QQuickItem *>(QStringLiteral("sectionRoot"));
+    ASSERT_NE(root, nullptr);
+    for (int i = 0; i < 20 && !focusInside(root); ++i)
+        key(Qt::Key_Tab);
+    ASSERT_TRUE(focusInside(root)) << "focus on " << nameOf(focused()).toStdString();
+    app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
+    ASSERT_TRUE(waitForItem("layer0"));
+    // The frame's quick looks for the page's first control are over.
+    QObject *wait = window->findChild<QObject *>(QStringLiteral("firstControlWait"));
+    ASSERT_NE(wait, nullptr);
+    ASSERT_TRUE(settleUntil(
+        [&] { return !wait->property("running").toBool() && wait->property("tries").toInt() >= 200; },
+        120000));
+    ASSERT_TRUE(focusInside(item("layer0"))) << "focus on " << nameOf(focused()).toStdString();
+    ASSERT_TRUE(svc.release(QStringLiteral("item")));
+    ASSERT_TRUE(waitForItem("heroDownloadButton"));
+    EXPECT_TRUE(settleUntil([&] {
+        QQuickItem *f = focused();
+        // On a control of the page, or on its heading, as a faster page has it.
+        return f && focusInside(item("layer0")) && f->isVisible() && (f->activeFocusOnTab() || isHeading(f));
+    })) << "focus on "
+        << nameOf(focused()).toStdString();
+}

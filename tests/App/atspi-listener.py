@@ -1,0 +1,92 @@
+#!/usr/bin/python3
+# A screen reader's part in the application's end, without its speech: registers on the
+# accessibility bus for the events a screen reader follows (the focus, states, names, children,
+# windows) and, as one does, reads each focused object (its name, role, states and description),
+# its parents up to the application and its siblings. Prints "READY" once registered and one
+# "FOCUS <role> <name>" line per focused object read; ends when its input closes or on SIGTERM.
+import signal
+import sys
+import threading
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+EVENTS = [
+    "focus:",
+    "object:state-changed:focused",
+    "object:state-changed:showing",
+    "object:state-changed:selected",
+    "object:children-changed",
+    "object:property-change:accessible-name",
+    "object:property-change:accessible-description",
+    "object:text-changed",
+    "window:activate",
+    "window:deactivate",
+]
+
+
+def read(obj):
+    try:
+        parts = [obj.get_role_name(), obj.get_name(), obj.get_description()]
+        obj.get_state_set()
+        return parts
+    except GLib.Error:
+        return None
+
+
+def on_event(event):
+    source = event.source
+    if source is None:
+        return
+    focused = event.type.startswith("focus:") or (
+        event.type.startswith("object:state-changed:focused") and event.detail1 == 1)
+    if not focused:
+        read(source)
+        return
+    parts = read(source)
+    if parts is None:
+        return
+    # Where the object stands, as a reader says it: its parents, and the siblings around it.
+    try:
+        parent = source.get_parent()
+        depth = 0
+        while parent is not None and depth < 64:
+            read(parent)
+            count = parent.get_child_count()
+            for i in range(min(count, 32)):
+                child = parent.get_child_at_index(i)
+                if child is not None:
+                    read(child)
+            parent = parent.get_parent()
+            depth += 1
+    except GLib.Error:
+        pass
+    print("FOCUS %s %s" % (parts[0], parts[1]), flush=True)
+
+
+def main():
+    listener = Atspi.EventListener.new(on_event)
+    for name in EVENTS:
+        listener.register(name)
+    print("READY", flush=True)
+
+    def stop(*_):
+        Atspi.event_quit()
+
+    signal.signal(signal.SIGTERM, stop)
+
+    def watch_input():
+        sys.stdin.read()
+        GLib.idle_add(stop)
+
+    threading.Thread(target=watch_input, daemon=True).start()
+    Atspi.event_main()
+    for name in EVENTS:
+        listener.deregister(name)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
