@@ -1080,8 +1080,9 @@ TEST_F(PetRigLaunches, AProgramThatForksOpensWithTheWindowOfItsOtherProcess) {
     REQUIRE_XTERM();
     const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
     ASSERT_TRUE(pet);
-    // The launcher runs a command that starts the terminal in the background and leaves at once;
-    // the terminal opens a moment later (once told to, here).
+    // The launcher runs a command that starts the terminal in the background and leaves (here once
+    // the pet has heard of the launch, so that it sees the leaving); the terminal opens a moment
+    // later (once told to, here).
     QTemporaryDir dir;
     const QString go = dir.filePath(QStringLiteral("go"));
     QProcess &launched = rig.start(
@@ -1089,7 +1090,7 @@ TEST_F(PetRigLaunches, AProgramThatForksOpensWithTheWindowOfItsOtherProcess) {
         {QStringLiteral("-c"),
          QStringLiteral(
              "(while [ ! -e \"$1\" ]; do sleep 0.02; done; exec xterm -geometry 40x10+100+100 -e sleep "
-             "600) >/dev/null 2>&1 & exit 0"),
+             "600) >/dev/null 2>&1 & read line; exit 0"),
          QStringLiteral("sh"), go});
     sendStartup(*rig.x,
                 QStringLiteral("new: ID=rig-forks NAME=Term APPLICATION_ID=org.example.Term.desktop PID=%1")
@@ -1098,7 +1099,9 @@ TEST_F(PetRigLaunches, AProgramThatForksOpensWithTheWindowOfItsOtherProcess) {
     Launches l;
     ASSERT_TRUE(waitUntil([&] { return !(l = launchesOf(*pet)).events.isEmpty(); }, 30000));
     EXPECT_EQ(l.events, QStringList{QStringLiteral("launching:org.example.Term:cheered")});
-    ASSERT_TRUE(launched.state() == QProcess::NotRunning || launched.waitForFinished(10000));
+    ASSERT_TRUE(heardEverything(rig, *pet));
+    launched.closeWriteChannel();
+    ASSERT_TRUE(launched.waitForFinished(10000));
     EXPECT_EQ(launched.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(launched.exitCode(), 0);
     // The launched process has left: no failure, the launch goes on.
