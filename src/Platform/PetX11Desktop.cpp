@@ -262,7 +262,8 @@ public:
         : m_connection(connection)
         , m_events(std::move(events))
         , m_compositor(m_events)
-        , m_fullScreen(std::move(fullScreen)) {
+        , m_fullScreen(std::move(fullScreen))
+        , m_overrides(m_events) {
         QObject::connect(&m_compositor, &X11CompositorWatch::changed, &m_context, [this](bool running) {
             for (auto &[window, panel] : m_panels)
                 drawWhole(window, *panel);
@@ -280,6 +281,7 @@ public:
         QObject::connect(&m_probe, &QTimer::timeout, &m_context, [this] { probe(); });
         QObject::connect(m_fullScreen.get(), &X11FullScreenWatch::changed, &m_context,
                          [this] { coverChanged(); });
+        QObject::connect(&m_overrides, &X11OverrideCovers::changed, &m_context, [this] { coverChanged(); });
     }
 
     void prepare(QWindow *window) override {
@@ -409,8 +411,9 @@ private:
         window->requestUpdate();
     }
 
-    // A compositor may hand every window back to the server while a full-screen window is on top
-    // (a game or a film plays faster so), keeping its selection, and take them again only some
+    // A compositor may hand every window back to the server while a window over the whole screen
+    // is on top (a game or a film plays faster so: the active full-screen window, or one the window
+    // manager does not manage, such as a screen locker), keeping its selection, and take them again only some
     // time after that window went below the pet: meanwhile the server shows the pet's pixels as
     // they are, the clear ones black, and no client is told of either. So a window under a
     // full-screen one is drawn whole and cut to its pixels, unseen, and once uncovered it is
@@ -436,15 +439,22 @@ private:
         probe();
     }
 
-    // Whether the active full-screen window lies over the window's screen (known before the
-    // window is first shown, unlike its place).
+    // Whether the active full-screen window lies over the window's screen, or an unmanaged window
+    // that nothing shows through spans it (known before the window is first shown, unlike its
+    // place).
     bool coveredNow(const QWindow *window) const {
         const std::optional<QRect> cover = m_fullScreen->frame();
         const QScreen *screen = window->screen();
-        if (!cover || !screen)
+        if (!screen)
             return cover.has_value();
-        const QPointF centre = QRectF(screen->geometry()).center() * screen->devicePixelRatio();
-        return cover->contains(centre.toPoint());
+        const double ratio = screen->devicePixelRatio();
+        const QRectF area =
+            QRectF(screen->geometry().topLeft() * ratio, QSizeF(screen->geometry().size()) * ratio);
+        if (cover && cover->contains(area.center().toPoint()))
+            return true;
+        const QList<QRect> unmanaged = m_overrides.frames();
+        return std::any_of(unmanaged.cbegin(), unmanaged.cend(),
+                           [&](const QRect &frame) { return QRectF(frame).contains(area); });
     }
 
     // With a compositor the window is cut to the neighbourhood of its drawn layers: when the
@@ -515,6 +525,7 @@ private:
     std::shared_ptr<X11Connection> m_events;
     X11CompositorWatch m_compositor;
     std::shared_ptr<X11FullScreenWatch> m_fullScreen;
+    X11OverrideCovers m_overrides;
     static constexpr int firstProbeDelay = 5, lastProbeDelay = 2000; // ms
     QTimer m_probe;
     int m_probeDelay = firstProbeDelay;

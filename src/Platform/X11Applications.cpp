@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <sys/ioctl.h>
@@ -383,6 +384,20 @@ void X11AppWatch::activeChanged() {
     const std::optional<X11Application> app = active();
     if (!app)
         return; // nothing active: the last application stays the last
+    // A window of a program that ran already, made active since a launch of it: the running copy
+    // raised it (its "remove:" may have come first).
+    if (const std::optional<QString> entry = app->id()) {
+        QStringList answered;
+        for (auto it = m_startups.begin(); it != m_startups.end(); ++it) {
+            if (!it->open() || !it->ranBefore || it->entryId != *entry)
+                continue;
+            it->raised = true;
+            if (it->answered())
+                answered << it.key();
+        }
+        for (const QString &id : std::as_const(answered))
+            finish(id);
+    }
     // Another window of the same process is the same application.
     const bool same = app->pid ? app->pid == m_activePid : m_activeWindow == app->window;
     m_activeWindow = app->window;
@@ -513,12 +528,12 @@ std::optional<QString> X11AppWatch::answeredBy(qint64 pid) const {
     return newest;
 }
 
-void X11AppWatch::watchExit(qint64 pid) {
+bool X11AppWatch::watchExit(qint64 pid) {
     if (m_exits.contains(pid))
-        return;
+        return true;
     const int fd = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
     if (fd < 0)
-        return; // gone already, or a process of another machine
+        return errno != ESRCH; // gone already (collected), or not to be watched
     auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
     m_exits.insert(pid, notifier);
     connect(notifier, &QSocketNotifier::activated, this, [this, pid] {
@@ -529,34 +544,42 @@ void X11AppWatch::watchExit(qint64 pid) {
         const std::optional<int> status = exitStatus(int(notifier->socket()), pid);
         ::close(int(notifier->socket()));
         notifier->deleteLater();
-        const bool showedItself = m_pids.remove(pid);
-        m_entriesOf.remove(pid);
-        // A sequence whose process ended before it showed itself is over: a later window of
-        // the application is no part of it. Unless the program already ran and still runs, and
-        // the process left in good order (status 0, or untold): the launched copy then handed
-        // the launch to the running one, and the sequence waits for that one's answer.
-        const bool leftInOrder = !status || *status == 0;
-        const qint64 now = monotonicMs();
-        bool handedOver = false;
-        QStringList answered;
-        for (auto it = m_startups.begin(); it != m_startups.end(); ++it) {
-            Startup &sequence = it.value();
-            if (sequence.pid != pid)
-                continue;
-            if (!showedItself && leftInOrder && sequence.ranBefore && entryRuns(sequence.entryId)) {
-                handedOver = true;
-                sequence.handedOver = true;
-                if (sequence.open() && sequence.removed)
-                    answered << it.key(); // the running copy was done before the launched one left
-            } else if (sequence.open()) {
-                sequence.closedAt = now;
-            }
-        }
-        for (const QString &id : std::as_const(answered))
-            finish(id);
-        if (!handedOver)
-            emit terminated(pid);
+        processEnded(pid, status);
     });
+    return true;
+}
+
+void X11AppWatch::processEnded(qint64 pid, std::optional<int> status) {
+    const bool showedItself = m_pids.remove(pid);
+    m_entriesOf.remove(pid);
+    // A launched process that leaves in good order (status 0, or untold) before it showed a window
+    // handed its start to another process: a copy of the program that runs already, or one it
+    // started in the background (a program that forks, an entry whose command is a script, a
+    // client that has a server started for it). Its sequence stays open for a window of the entry
+    // or one naming its startup id, for the running copy's answer, or for the time-out; its leaving
+    // is no end of the launch. A sequence whose process crashed (a signal, another status) or
+    // ended after it showed itself is over: a later window of the application is no part of it.
+    const bool leftInOrder = !status || *status == 0;
+    const qint64 now = monotonicMs();
+    bool handedOver = false;
+    QStringList answered;
+    for (auto it = m_startups.begin(); it != m_startups.end(); ++it) {
+        Startup &sequence = it.value();
+        if (sequence.pid != pid)
+            continue;
+        if (!showedItself && leftInOrder) {
+            handedOver = true;
+            sequence.handedOver = true;
+            if (sequence.open() && sequence.answered())
+                answered << it.key(); // the running copy was done before the launched one left
+        } else if (sequence.open()) {
+            sequence.closedAt = now;
+        }
+    }
+    for (const QString &id : std::as_const(answered))
+        finish(id);
+    if (!handedOver)
+        emit terminated(pid);
 }
 
 int X11AppWatch::openStartups() const {
@@ -595,16 +618,17 @@ void X11AppWatch::startupMessage(const QByteArray &text) {
         // "remove:" says only that the launcher is done with the sequence: applications end their
         // own with their first window, and launchers give up on one whose process never showed
         // itself, some after a few seconds. For a program that was not running it is no opening:
-        // the sequence stays open for the first window, the process's end or the pet's time-out.
+        // the sequence stays open for the first window, the process's crash or the pet's time-out.
         // A program that already ran may answer a launch by raising the window it has: its
-        // "remove:" is the answer once the copy the launcher started has handed over and left
-        // (or when the launcher started none); while that copy still runs it may be a hung start
-        // the launcher gives up on, and the sequence waits for it to leave.
+        // "remove:" is the answer once a window of the entry became active since the launch and
+        // the copy the launcher started has handed over and left (or when the launcher started
+        // none). Without the raise it is a launcher giving up; while the started copy still runs
+        // it may be a hung start, and the sequence waits for it to leave.
         const auto it = m_startups.find(id);
         if (it == m_startups.end() || !it->open() || !it->ranBefore)
             return;
         it->removed = true;
-        if (!it->pid || it->handedOver)
+        if (it->answered())
             finish(id);
         return;
     }
@@ -633,10 +657,14 @@ void X11AppWatch::startupMessage(const QByteArray &text) {
     Startup sequence{app.entry->id, app.pid, monotonicMs()};
     sequence.ranBefore = entryRuns(sequence.entryId);
     m_startups.insert(id, sequence);
-    if (app.pid)
-        watchExit(*app.pid); // a crash before its first window is heard too
+    // A crash before its first window is heard too. A process the launcher collected before its
+    // message was read has left, how is no longer told: as one that left in order, it handed its
+    // start over.
+    const bool gone = app.pid && !watchExit(*app.pid);
     purgeStartups();
     emit startupBegan(id, app);
+    if (gone)
+        processEnded(*app.pid, std::nullopt);
 }
 
 std::optional<QString> X11AppWatch::startupOf(const X11Application &app) const {

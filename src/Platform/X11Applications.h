@@ -17,19 +17,25 @@
 // startup id (_NET_STARTUP_ID), or the first window of its process or of its entry. A "remove:"
 // says nothing of the outcome, early or late: launchers also send it when they give up on a
 // process that never shows a window, some after a few seconds. A sequence closes when it
-// finished, when its process ended, or when it has been open for `staleAfterMs` (the pet's
-// time-out has long decided by then); a new window is matched only to the newest open sequence of
-// its process or entry.
+// finished, when its process crashed or ended after showing itself, or when it has been open for
+// `staleAfterMs` (the pet's time-out has long decided by then); a new window is matched only to
+// the newest open sequence of its process or entry.
 //
-// A program that runs only once (a browser, a terminal server, a file manager) answers a launch
-// in the copy that already runs: the launched copy hands the request over and leaves, and the
-// running one opens a new window or only raises the one it has. So a sequence for an entry that
-// had a process with a window when it began also finishes with a new window of any process of
-// that entry, and with its "remove:" once the launched process has left (at once when the
-// launcher named none). Its launched process ending without a window, with status 0 (or one no
-// longer told), while a process of the entry runs is that handing over, no end of the launch: no
-// `terminated`, and the sequence waits for the running copy's answer. A live launched process keeps a
-// "remove:" from counting (a hung start the launcher gave up on).
+// Many launched processes hand the start to another process and leave with status 0 before any
+// window: a program that forks into the background, an entry whose command is a script, a client
+// that has a server started for it, and a copy of a program that runs only once (a browser, a
+// terminal server, a file manager), which hands the request to the copy already running. Such a
+// leaving (status 0, or one no longer told, as for a process the launcher collected before its
+// "new:" was read) is no end of the launch: no `terminated`, and the sequence stays open for a
+// window of the entry or one naming its startup id, or for the time-out. A crash (a signal or
+// another status) ends it, and is told.
+//
+// The running copy of a program that runs only once opens a new window or only raises the one it
+// has. So a sequence for an entry that had a process with a window when it began also finishes
+// with a new window of any process of that entry, and with its "remove:" once a window of the
+// entry became active since the launch and the launched process has left (at once when the
+// launcher named none). A "remove:" with nothing raised is a launcher giving up; a live launched
+// process keeps a "remove:" from counting (a hung start the launcher gave up on).
 
 #include "Platform/X11Connection.h"
 
@@ -135,7 +141,7 @@ signals:
     // that ran already, the running copy's answer.
     void startupFinished(const QString &startupId);
     // A process seen with a window has ended, or a launched process that had shown none, unless
-    // it handed its launch over to a running copy of its program.
+    // it left in order, handing its start to another process.
     void terminated(qint64 pid);
 
 private:
@@ -143,7 +149,10 @@ private:
     void activeChanged();
     void clientsChanged(bool announce);
     X11Application describe(quint32 window, std::optional<qint64> pid);
-    void watchExit(qint64 pid);
+    // Follows the process to its end; false when it is gone already.
+    bool watchExit(qint64 pid);
+    // How the process ended, when that is still told.
+    void processEnded(qint64 pid, std::optional<int> status);
     void startupMessage(const QByteArray &text);
     // The newest open startup sequence that told of the application's start, when there is one.
     std::optional<QString> startupOf(const X11Application &application) const;
@@ -172,8 +181,12 @@ private:
         qint64 closedAt = -1;    // finished, its process ended, or stale; -1 while open
         bool ranBefore = false;  // a process of the entry had a window when it began
         bool removed = false;    // "remove:" came
-        bool handedOver = false; // its process left without a window, to a running copy
+        bool handedOver = false; // its process left in order without a window
+        bool raised = false;     // a window of the entry became active since it began
         bool open() const { return closedAt < 0; }
+        // A program that ran already answered by raising its window: "remove:" came, the window
+        // was raised, and the process the launcher started (if it named one) has handed over.
+        bool answered() const { return ranBefore && removed && raised && (!pid || handedOver); }
     };
     QHash<QString, Startup> m_startups;
     QTimer *m_purge = nullptr;

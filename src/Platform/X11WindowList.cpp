@@ -313,3 +313,88 @@ void X11FullScreenWatch::update() {
     m_frame = frame;
     emit changed();
 }
+
+X11OverrideCovers::X11OverrideCovers(std::shared_ptr<X11Connection> connection, QObject *parent)
+    : QObject(parent)
+    , m_connection(std::move(connection)) {
+    connect(m_connection.get(), &X11Connection::received, this, &X11OverrideCovers::onEvent);
+    m_connection->listenOnRoot(XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY);
+    // The ones mapped already.
+    xcb_connection_t *c = m_connection->xcb();
+    const Freed<xcb_query_tree_reply_t> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, m_connection->root()), nullptr));
+    if (!tree)
+        return;
+    const xcb_window_t *children = xcb_query_tree_children(tree.p);
+    const int count = xcb_query_tree_children_length(tree.p);
+    std::vector<xcb_get_window_attributes_cookie_t> cookies;
+    for (int i = 0; i < count; ++i)
+        cookies.push_back(xcb_get_window_attributes(c, children[i]));
+    for (int i = 0; i < count; ++i) {
+        const Freed<xcb_get_window_attributes_reply_t> a(
+            xcb_get_window_attributes_reply(c, cookies[size_t(i)], nullptr));
+        if (a && a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE)
+            consider(children[i]);
+    }
+    m_connection->repliesRead();
+}
+
+void X11OverrideCovers::onEvent(const xcb_generic_event_t *event) {
+    const xcb_window_t root = m_connection->root();
+    switch (event->response_type & 0x7f) {
+    case XCB_MAP_NOTIFY: {
+        const auto *e = reinterpret_cast<const xcb_map_notify_event_t *>(event);
+        if (e->event == root && e->override_redirect) {
+            consider(e->window);
+            m_connection->repliesRead();
+        }
+        return;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+        const auto *e = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
+        const auto it = m_covers.find(e->window);
+        if (e->event != root || it == m_covers.end())
+            return;
+        const QRect frame(e->x, e->y, e->width + 2 * e->border_width, e->height + 2 * e->border_width);
+        if (*it != frame) {
+            *it = frame;
+            emit changed();
+        }
+        return;
+    }
+    case XCB_UNMAP_NOTIFY: {
+        const auto *e = reinterpret_cast<const xcb_unmap_notify_event_t *>(event);
+        if (e->event == root && m_covers.remove(e->window))
+            emit changed();
+        return;
+    }
+    case XCB_DESTROY_NOTIFY: {
+        const auto *e = reinterpret_cast<const xcb_destroy_notify_event_t *>(event);
+        if (e->event == root && m_covers.remove(e->window))
+            emit changed();
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void X11OverrideCovers::consider(xcb_window_t window) {
+    xcb_connection_t *c = m_connection->xcb();
+    const auto attributes = xcb_get_window_attributes(c, window);
+    const auto geometry = xcb_get_geometry(c, window);
+    const auto opacity =
+        xcb_get_property(c, 0, window, m_connection->atom("_NET_WM_WINDOW_OPACITY"), XCB_ATOM_CARDINAL, 0, 1);
+    const Freed<xcb_get_window_attributes_reply_t> a(xcb_get_window_attributes_reply(c, attributes, nullptr));
+    const Freed<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(c, geometry, nullptr));
+    const Freed<xcb_get_property_reply_t> o(xcb_get_property_reply(c, opacity, nullptr));
+    if (!a || !g || a->_class == XCB_WINDOW_CLASS_INPUT_ONLY || g->depth == 32)
+        return; // gone, never drawn, or drawn with transparency
+    if (const std::optional<uint32_t> alpha = cardinal(o.p); alpha && *alpha != 0xFFFFFFFFu)
+        return;
+    const QRect frame(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+    if (m_covers.value(window) == frame && m_covers.contains(window))
+        return;
+    m_covers.insert(window, frame);
+    emit changed();
+}

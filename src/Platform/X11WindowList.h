@@ -9,6 +9,7 @@
 
 #include "Platform/X11Connection.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QRect>
@@ -89,4 +90,29 @@ private:
     X11WindowList m_list;
     xcb_window_t m_active = 0;
     std::optional<QRect> m_frame;
+};
+
+// The windows the window manager does not manage (override-redirect: a screen locker, a game
+// that places itself over the screen) that nothing shows through: mapped children of the root
+// drawn without transparency (not 32 bits deep, no opacity below 1), followed as they map, move
+// and go. Like a full-screen window, one over a whole screen may make a compositor hand every
+// window back to the server.
+class X11OverrideCovers final : public QObject {
+    Q_OBJECT
+public:
+    explicit X11OverrideCovers(std::shared_ptr<X11Connection> connection, QObject *parent = nullptr);
+
+    // Their frames in root coordinates.
+    QList<QRect> frames() const { return m_covers.values(); }
+
+signals:
+    void changed();
+
+private:
+    void onEvent(const xcb_generic_event_t *event);
+    // Takes the mapped override-redirect window in when nothing shows through it.
+    void consider(xcb_window_t window);
+
+    std::shared_ptr<X11Connection> m_connection;
+    QHash<xcb_window_t, QRect> m_covers;
 };

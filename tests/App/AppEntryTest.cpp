@@ -269,21 +269,26 @@ SoftwareItem luminaPhoto(const QString &slug = QStringLiteral("lumina-photo")) {
     return software;
 }
 
-// The application started, its window shown, and a download of the stand-in's file waiting in
-// the queue (none may run) until `run` lets it go. Each one downloads a file of its own: the
-// list the one before left is read again.
+// The application started, its window shown (and the pet, when it has one), and a download of
+// the stand-in's file waiting in the queue (none may run) until `run` lets it go. Each one
+// downloads a file of its own: the list the one before left is read again.
 struct WindowWithADownload {
-    explicit WindowWithADownload(bool tray, std::function<bool()> active = {}, Notifier *posting = nullptr)
-        : e(std::move(active), posting) {
+    explicit WindowWithADownload(bool tray, std::function<bool()> active = {}, Notifier *posting = nullptr,
+                                 PetManager::PetBuilder pet = {})
+        : e(std::move(active), posting, nullptr, pet) {
         static int made = 0;
         const QString slug = QStringLiteral("lumina-photo-%1").arg(++made);
         e.shell->statusArea = tray;
+        // The pet is a setting: the one before may have turned it off.
+        e.app->petManager().setKind(pet ? PetKind::zezoz : PetKind::none);
         if (!svc.start())
             return;
         if (!e.app->start())
             return;
         window = e.app->mainWindow();
         if (!waitUntil([&] { return window->isExposed(); }))
+            return;
+        if (pet && !waitUntil([&] { return e.app->petManager().petShown(); }))
             return;
         downloads().setMaxConcurrentDownloads(0);
         const QUrl file = svc.baseUrl().resolved(QStringLiteral("/files/%1/1/l.dmg").arg(slug));
@@ -358,14 +363,17 @@ TEST(AppEntry, ADownloadThatEndsWhileTheWindowIsAwayIsAnnounced) {
 // Without a tray, a window closed while downloads run leaves the process only until none is
 // queued or under way: it then ends as a close with nothing running does, after the completion
 // was announced. Paused and failed items keep nothing; a window shown again by a second launch
-// keeps the process.
+// keeps the process, and so does the pet on the desktop, until it is turned off.
 TEST(AppEntry, WithoutATrayTheProcessKeptForTheDownloadsEndsWithThem) {
     struct Case {
         const char *name;
         std::function<void(WindowWithADownload &)> then;
         bool ends;
         bool announced;
+        bool pet = false;
     } cases[] = {
+        {"the pet is shown, and the download completes", [](WindowWithADownload &w) { w.run(); }, false, true,
+         true},
         {"the download completes", [](WindowWithADownload &w) { w.run(); }, true, true},
         {"the download is paused",
          [](WindowWithADownload &w) {
@@ -399,7 +407,13 @@ TEST(AppEntry, WithoutATrayTheProcessKeptForTheDownloadsEndsWithThem) {
          false, false},
     };
     for (const Case &c : cases) {
-        WindowWithADownload w(false);
+        bool petClosed = true;
+        PetManager::PetBuilder pet;
+        if (c.pet)
+            pet = [&](PetKind, const PetOptions &, PetAgenda &, PetHost) {
+                return std::make_unique<ShownPetStub>(petClosed);
+            };
+        WindowWithADownload w(false, {}, nullptr, pet);
         ASSERT_TRUE(w.ready) << c.name;
         w.window->close();
         ASSERT_EQ(w.e.shell->terminations, 0) << c.name;
@@ -416,9 +430,18 @@ TEST(AppEntry, WithoutATrayTheProcessKeptForTheDownloadsEndsWithThem) {
             EXPECT_EQ(w.e.shell->terminations, 1) << c.name;
             EXPECT_EQ(w.completions().size(), c.announced ? 1 : 0) << c.name;
         } else {
+            if (c.announced)
+                ASSERT_TRUE(waitUntil([&] { return w.completions().size() == 1; })) << c.name;
             // Whatever the end of the download set going has run.
             QCoreApplication::sendPostedEvents();
             EXPECT_EQ(w.e.shell->terminations, 0) << c.name;
+        }
+        if (c.pet) {
+            // The pet stays; turned off, it ends the process.
+            EXPECT_FALSE(petClosed) << c.name;
+            w.e.app->petManager().setKind(PetKind::none);
+            ASSERT_TRUE(waitUntil([&] { return w.e.shell->terminations > 0; })) << c.name;
+            EXPECT_EQ(w.e.shell->terminations, 1) << c.name;
         }
     }
 }

@@ -282,15 +282,29 @@ TEST(X11AppWatch, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
         bool pidNamed;
         QList<Step> steps;
         int opensAt; // the step after which the sequence has finished; -1: never
+        // The launched copy had left, and the launcher collected it, before "new:" was read.
+        bool goneBefore = false;
     } cases[] = {
         {"a new window, then the launched copy leaves", true, {Step::window, Step::leave}, 0},
         {"a new window, announced without a process", false, {Step::window, Step::remove}, 0},
-        {"only raised, then the launched copy leaves", true, {Step::remove, Step::leave}, 1},
-        {"the launched copy leaves, then the window is raised", true, {Step::leave, Step::remove}, 1},
-        {"only raised, announced without a process", false, {Step::remove}, 0},
+        {"raised, then the launched copy leaves", true, {Step::raise, Step::remove, Step::leave}, 2},
+        {"the launched copy leaves, then the window is raised",
+         true,
+         {Step::leave, Step::remove, Step::raise},
+         2},
+        {"raised, announced without a process", false, {Step::remove, Step::raise}, 1},
+        {"raised, the launched copy collected before its launch was read",
+         true,
+         {Step::raise, Step::remove},
+         1,
+         true},
         {"a window with the startup id", true, {Step::idWindow}, 0},
         {"a hung start the launcher gives up on", true, {Step::remove}, -1},
         {"handed over, and the running copy never answers", true, {Step::leave}, -1},
+        // Nothing opened or raised: the launcher's "remove:" is it giving up, no answer.
+        {"handed over, and the launcher gives up", true, {Step::leave, Step::remove}, -1},
+        {"the launcher gives up, then the launched copy leaves", true, {Step::remove, Step::leave}, -1},
+        {"the launcher gives up without a process", false, {Step::remove}, -1},
         // A copy killed is no handing over: its sequence is over, and its end is told.
         {"the launched copy crashes", true, {Step::crash, Step::remove}, -1},
     };
@@ -300,6 +314,8 @@ TEST(X11AppWatch, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
         finished.clear();
         const QString id = QStringLiteral("handover-%1").arg(++sequence);
         LaunchedCopy copy(rig);
+        if (c.goneBefore)
+            ASSERT_TRUE(copy.leave());
         QByteArray message =
             "new: ID=" + id.toLatin1() + " NAME=Term APPLICATION_ID=org.example.Term.desktop";
         if (c.pidNamed)
@@ -307,7 +323,7 @@ TEST(X11AppWatch, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
         sendStartup(*rig.x, message);
         roundTrip(*rig.x);
         for (int i = 0; i < c.steps.size(); ++i) {
-            ASSERT_TRUE(takeLaunchStep(*rig.x, c.steps[i], id, running, copy));
+            ASSERT_TRUE(takeLaunchStep(rig, c.steps[i], id, running, copy));
             if (c.opensAt >= 0 && i >= c.opensAt) {
                 ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 30000)) << "step " << i;
             } else {
@@ -329,5 +345,85 @@ TEST(X11AppWatch, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
     }
     // The running copy's windows are no launches of their own.
     EXPECT_TRUE(launched.isEmpty());
-    EXPECT_EQ(watch.openStartups(), 2);
+    EXPECT_EQ(watch.openStartups(), 5);
+}
+
+TEST(X11AppWatch, ALaunchHandedToAProcessInTheBackgroundEndsWithItsWindow) {
+    X11Rig rig({});
+    if (!rig.ok())
+        GTEST_SKIP() << rig.missing.toStdString();
+    // The program does not run: the launched process starts it in the background (it forks, its
+    // entry's command is a script, a server is started for it) and leaves with status 0; the
+    // program's window comes later, from the other process.
+    QTemporaryDir apps;
+    writeEntry(apps.path(), QStringLiteral("org.example.Term.desktop"),
+               QStringLiteral("[Desktop Entry]\nType=Application\nName=Term\nStartupWMClass=XTerm\n"));
+    X11AppWatch watch(rig.x, {apps.path()});
+    QSignalSpy finished(&watch, &X11AppWatch::startupFinished);
+    QSignalSpy terminated(&watch, &X11AppWatch::terminated);
+    QSignalSpy launched(&watch, &X11AppWatch::launched);
+
+    using Step = LaunchStep;
+    struct Case {
+        const char *name;
+        QList<Step> steps;
+        int opensAt;             // the step after which the sequence has finished; -1: never
+        bool goneBefore = false; // the launched process was collected before "new:" was read
+    } cases[] = {
+        {"leaves, then the program's window", {Step::leave, Step::backgroundWindow}, 1},
+        {"leaves, then a window with the launch's startup id", {Step::leave, Step::idWindow}, 1},
+        {"collected before its launch was read, then the window", {Step::backgroundWindow}, 0, true},
+        // A crash is no handing over: the sequence is over, and a later window is a launch of its own.
+        {"crashes, then the program's window", {Step::crash, Step::backgroundWindow}, -1},
+        {"leaves, and the launcher gives up", {Step::leave, Step::remove}, -1},
+    };
+    int sequence = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        finished.clear();
+        terminated.clear();
+        launched.clear();
+        const QString id = QStringLiteral("background-%1").arg(++sequence);
+        qint64 background = 0;
+        {
+            LaunchedCopy copy(rig);
+            if (c.goneBefore)
+                ASSERT_TRUE(copy.leave());
+            sendStartup(*rig.x, "new: ID=" + id.toLatin1() +
+                                    " NAME=Term APPLICATION_ID=org.example.Term.desktop PID=" +
+                                    QByteArray::number(copy.pid()));
+            roundTrip(*rig.x);
+            for (int i = 0; i < c.steps.size(); ++i) {
+                ASSERT_TRUE(takeLaunchStep(rig, c.steps[i], id, 0, copy));
+                if (c.opensAt >= 0 && i >= c.opensAt) {
+                    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 30000)) << "step " << i;
+                } else if (c.steps[i] == Step::backgroundWindow) {
+                    ASSERT_TRUE(waitUntil([&] { return watch.knows(copy.background()); }, 30000));
+                } else {
+                    roundTrip(*rig.x);
+                    EXPECT_TRUE(finished.isEmpty()) << "step " << i;
+                }
+            }
+            roundTrip(*rig.x);
+            if (c.opensAt >= 0) {
+                ASSERT_EQ(finished.count(), 1);
+                EXPECT_EQ(finished.first().first().toString(), id);
+                EXPECT_TRUE(launched.isEmpty());
+            } else {
+                EXPECT_TRUE(finished.isEmpty());
+            }
+            // Leaving in order is no end of the launch; a crash is.
+            if (c.steps.contains(Step::crash)) {
+                ASSERT_TRUE(waitUntil([&] { return terminated.count() == 1; }, 30000));
+                EXPECT_EQ(terminated.takeFirst().first().toLongLong(), copy.pid());
+                EXPECT_EQ(launched.count(), 1);
+            }
+            EXPECT_EQ(terminated.count(), 0);
+            if (c.steps.contains(Step::backgroundWindow))
+                background = copy.background();
+        }
+        // The program ended with the row: the next launch is of a program that does not run.
+        if (background)
+            ASSERT_TRUE(waitUntil([&] { return !watch.knows(background); }, 30000));
+    }
 }

@@ -195,14 +195,26 @@ inline qint64 runningProgram(X11Rig &rig) {
     return waitUntil([&] { return windowOf(list, pid).has_value(); }, 30000) ? pid : 0;
 }
 
-// The copy of a program that a launcher started, for a program that runs once: it hands the
-// launch over to the copy already running and, told to, leaves with status 0, unless killed.
+// The process a launcher started. For a program that runs once it hands the launch over to the
+// copy already running; for one that forks (or an entry whose command is a script, a client that
+// has a server started for it) it starts the program's process in the background. Told to, it
+// leaves with status 0, unless killed.
 class LaunchedCopy {
 public:
     explicit LaunchedCopy(X11Rig &rig)
-        : m_process(
+        : m_rig(rig)
+        , m_process(
               rig.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("read line; exit 0")}))
         , m_pid(m_process.processId()) {}
+    ~LaunchedCopy() {
+        if (m_background) {
+            m_background->kill();
+            m_background->waitForFinished(10000);
+        }
+    }
+    LaunchedCopy(const LaunchedCopy &) = delete;
+    LaunchedCopy &operator=(const LaunchedCopy &) = delete;
+
     qint64 pid() const { return m_pid; }
     // Whether it left with status 0.
     bool leave() {
@@ -214,26 +226,50 @@ public:
         m_process.kill();
         return m_process.waitForFinished(10000);
     }
+    // The program's process it started in the background, started on the first call; it ends
+    // with the object.
+    qint64 background() {
+        if (!m_background)
+            m_background = &m_rig.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        return m_background->processId();
+    }
 
 private:
+    X11Rig &m_rig;
     QProcess &m_process;
     qint64 m_pid;
+    QProcess *m_background = nullptr;
 };
 
-// What the desktop does after a launcher's "new:" for a program that runs once, with a copy that
-// runs already: the running copy opens one more window (`window`); the launched copy shows a
-// window of its own (`ownWindow`); a window carrying the sequence's startup id shows, of no process
-// (`idWindow`); the running copy or the launcher sends "remove:" (`remove`); the launched copy
-// leaves with status 0 (`leave`) or is killed (`crash`). Whether the step could be taken.
-enum class LaunchStep { window, ownWindow, idWindow, remove, leave, crash };
-inline bool takeLaunchStep(X11Connection &x, LaunchStep step, const QString &startupId, qint64 running,
+// What the desktop does after a launcher's "new:": the copy of a program that runs once, running
+// with its window since before, opens one more window (`window`) or raises the window it has
+// (`raise`: another window is made active first, so that the raise is a change); the launched
+// copy shows a window of its own (`ownWindow`); the process it started in the background shows
+// the program's window (`backgroundWindow`); a window carrying the sequence's startup id shows, of
+// no process (`idWindow`); the running copy or the launcher sends "remove:" (`remove`); the
+// launched copy leaves with status 0 (`leave`) or is killed (`crash`). Whether the step could be
+// taken. `running` is the running copy's process (0: none runs).
+enum class LaunchStep { window, raise, ownWindow, backgroundWindow, idWindow, remove, leave, crash };
+inline bool takeLaunchStep(X11Rig &rig, LaunchStep step, const QString &startupId, qint64 running,
                            LaunchedCopy &copy) {
+    X11Connection &x = *rig.x;
     switch (step) {
     case LaunchStep::window:
     case LaunchStep::ownWindow:
+    case LaunchStep::backgroundWindow:
         programWindow(x, QByteArrayLiteral("xterm\0XTerm\0"),
-                      step == LaunchStep::window ? running : copy.pid());
+                      step == LaunchStep::window      ? running
+                      : step == LaunchStep::ownWindow ? copy.pid()
+                                                      : copy.background());
         return true;
+    case LaunchStep::raise: {
+        X11WindowList list(rig.x);
+        std::optional<X11Window> program;
+        if (!waitUntil([&] { return (program = windowOf(list, running)).has_value(); }, 30000))
+            return false;
+        const xcb_window_t other = programWindow(x, QByteArrayLiteral("helper\0SomeHelper\0"), 0);
+        return rig.activate(other) && rig.activate(program->id);
+    }
     case LaunchStep::idWindow:
         programWindow(x, QByteArrayLiteral("helper\0SomeHelper\0"), 0, startupId.toUtf8());
         return true;

@@ -720,6 +720,53 @@ TEST(PetRig, ACompositorThatHandsTheWindowsBackUnderAFilmLeavesOnlyThePetsPixels
     EXPECT_TRUE(waitUntil([&] { return composited() == QLatin1String("composited 1"); }, 30000));
 }
 
+// The same with a window the window manager does not manage over the whole screen (a screen
+// locker, a game that places itself): when it goes, the compositor takes the windows again only a
+// moment later, here while the cat speaks.
+TEST(PetRig, ACompositorThatHandsTheWindowsBackUnderAnUnmanagedCoverLeavesOnlyThePetsPixels) {
+    X11Rig rig({});
+    REQUIRE_RIG(rig);
+    REQUIRE_XTERM();
+    ASSERT_TRUE(terminalBehindTheStrip(rig));
+    QTemporaryDir dir;
+    const QString desktopShot = dir.filePath(QStringLiteral("desktop.png"));
+    ASSERT_TRUE(savedStillDesktop(rig, desktopShot));
+    PetRigProcess pet = stillPet(rig);
+    ASSERT_EQ(pet.ask(QStringLiteral("idle 0")), QStringLiteral("ok"));
+    std::optional<PetRigStatus> s = settled(pet);
+    ASSERT_TRUE(s);
+    const auto composited = [&] { return pet.ask(QStringLiteral("composited")); };
+    RigCompositor compositor(*rig.x);
+    ASSERT_TRUE(compositor.take());
+    ASSERT_TRUE(waitUntil([&] { return composited() == QLatin1String("composited 1"); }, 30000));
+
+    // The cover over the whole screen, opaque: the compositor gives the windows back.
+    xcb_connection_t *c = rig.x->xcb();
+    const xcb_window_t cover = xcb_generate_id(c);
+    const uint32_t values[] = {0x102030, 1};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, cover, rig.x->root(), 0, 0, rig.x->screen()->width_in_pixels,
+                      rig.x->screen()->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      rig.x->screen()->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+    xcb_map_window(c, cover);
+    rig.x->flush();
+    compositor.handBack();
+    // The pet draws for the server from now on, unseen.
+    ASSERT_TRUE(waitUntil([&] { return composited() == QLatin1String("composited 0"); }, 30000));
+    xcb_destroy_window(c, cover);
+    rig.x->flush();
+    roundTrip(*rig.x);
+    ASSERT_EQ(pet.ask(QStringLiteral("sync")), QStringLiteral("ok"));
+    EXPECT_EQ(composited(), QStringLiteral("composited 0"));
+    ASSERT_EQ(pet.ask(QStringLiteral("watch %1").arg(desktopShot)), QStringLiteral("ok"));
+    pet.ask(QStringLiteral("download Firefox"));
+    ASSERT_TRUE(waitUntil([&] { return (s = pet.status()) && s->bubbles > 0; }, 30000));
+    ASSERT_NO_FATAL_FAILURE(idleAndShownAsDrawn(pet));
+
+    // It takes them again: the pet draws for it.
+    ASSERT_TRUE(compositor.take());
+    EXPECT_TRUE(waitUntil([&] { return composited() == QLatin1String("composited 1"); }, 30000));
+}
+
 namespace {
 
 // A desktop entry for the terminal in a data folder of its own, the only applications folder of
@@ -940,7 +987,7 @@ void launchAgain(X11Rig &rig, const TerminalEntry &entry, const QList<AgainCase>
         ASSERT_TRUE(waitUntil([&] { return !(l = launchesOf(*pet)).events.isEmpty(); }, 30000));
         ASSERT_EQ(l.events, QStringList{QStringLiteral("launching:org.example.Term:cheered")});
         for (LaunchStep step : c.steps) {
-            ASSERT_TRUE(takeLaunchStep(*rig.x, step, id, running, copy));
+            ASSERT_TRUE(takeLaunchStep(rig, step, id, running, copy));
             ASSERT_TRUE(heardEverything(rig, *pet));
         }
         l = shownOutcome(*pet);
@@ -971,7 +1018,7 @@ TEST_F(PetRigLaunches, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
             {"handed over without one", false, {LaunchStep::window, LaunchStep::remove}, "opened"},
             {"the running copy only raises its window",
              true,
-             {LaunchStep::remove, LaunchStep::leave},
+             {LaunchStep::raise, LaunchStep::remove, LaunchStep::leave},
              "opened"},
             {"a control: the launched copy shows its own window", true, {LaunchStep::ownWindow}, "opened"},
         });
@@ -982,7 +1029,92 @@ TEST_F(PetRigLaunches, ALaunchOfAProgramThatRunsStillFailsWithoutAnAnswer) {
                 {
                     {"a hung launch the launcher gives up on", true, {LaunchStep::remove}, "failed-timedOut"},
                     {"the launched copy crashes", true, {LaunchStep::crash}, "failed-crashed"},
+                    // Nothing opened or raised: the launcher's "remove:" is it giving up.
+                    {"handed over, and the launcher gives up",
+                     true,
+                     {LaunchStep::leave, LaunchStep::remove},
+                     "failed-timedOut"},
                 });
+}
+
+TEST_F(PetRigLaunches, ALaunchHandedToAProcessInTheBackgroundEndsWithItsWindow) {
+    // The terminal does not run: the process the launcher started starts it in the background
+    // and leaves with status 0; the terminal's window comes later, from the other process.
+    struct Case {
+        const char *name;
+        QList<LaunchStep> steps;
+        bool goneBefore; // the launched process was collected before the launcher's "new:"
+    } cases[] = {
+        {"the program's window", {LaunchStep::leave, LaunchStep::backgroundWindow}, false},
+        {"a window with the launch's startup id", {LaunchStep::leave, LaunchStep::idWindow}, false},
+        {"collected before its launch was heard", {LaunchStep::backgroundWindow}, true},
+    };
+    static int sequence = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
+        ASSERT_TRUE(pet);
+        LaunchedCopy copy(rig);
+        if (c.goneBefore)
+            ASSERT_TRUE(copy.leave());
+        const QString id = QStringLiteral("rig-background-%1").arg(++sequence);
+        sendStartup(*rig.x, "new: ID=" + id.toLatin1() +
+                                " NAME=Term APPLICATION_ID=org.example.Term.desktop PID=" +
+                                QByteArray::number(copy.pid()));
+        Launches l;
+        ASSERT_TRUE(waitUntil([&] { return !(l = launchesOf(*pet)).events.isEmpty(); }, 30000));
+        for (LaunchStep step : c.steps) {
+            ASSERT_TRUE(heardEverything(rig, *pet));
+            // Nothing of the program showed yet: the launch is not over.
+            EXPECT_EQ(launchesOf(*pet).outcome, QStringLiteral("none"));
+            ASSERT_TRUE(takeLaunchStep(rig, step, id, 0, copy));
+        }
+        l = shownOutcome(*pet);
+        EXPECT_EQ(l.outcome, QStringLiteral("opened"));
+        ASSERT_TRUE(heardEverything(rig, *pet));
+        EXPECT_EQ(launchesOf(*pet).events, openedTerminal);
+    }
+}
+
+TEST_F(PetRigLaunches, AProgramThatForksOpensWithTheWindowOfItsOtherProcess) {
+    REQUIRE_XTERM();
+    const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
+    ASSERT_TRUE(pet);
+    // The launcher runs a command that starts the terminal in the background and leaves (here once
+    // the pet has heard of the launch, so that it sees the leaving); the terminal opens a moment
+    // later (once told to, here).
+    QTemporaryDir dir;
+    const QString go = dir.filePath(QStringLiteral("go"));
+    QProcess &launched = rig.start(
+        QStringLiteral("sh"),
+        {QStringLiteral("-c"),
+         QStringLiteral(
+             "(while [ ! -e \"$1\" ]; do sleep 0.02; done; exec xterm -geometry 40x10+100+100 -e sleep "
+             "600) >/dev/null 2>&1 & read line; exit 0"),
+         QStringLiteral("sh"), go});
+    sendStartup(*rig.x,
+                QStringLiteral("new: ID=rig-forks NAME=Term APPLICATION_ID=org.example.Term.desktop PID=%1")
+                    .arg(launched.processId())
+                    .toLatin1());
+    Launches l;
+    ASSERT_TRUE(waitUntil([&] { return !(l = launchesOf(*pet)).events.isEmpty(); }, 30000));
+    EXPECT_EQ(l.events, QStringList{QStringLiteral("launching:org.example.Term:cheered")});
+    ASSERT_TRUE(heardEverything(rig, *pet));
+    launched.closeWriteChannel();
+    ASSERT_TRUE(launched.waitForFinished(10000));
+    EXPECT_EQ(launched.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(launched.exitCode(), 0);
+    // The launched process has left: no failure, the launch goes on.
+    ASSERT_TRUE(heardEverything(rig, *pet));
+    l = launchesOf(*pet);
+    EXPECT_EQ(l.outcome, QStringLiteral("none"));
+    EXPECT_EQ(l.events, QStringList{QStringLiteral("launching:org.example.Term:cheered")});
+    QFile flag(go);
+    ASSERT_TRUE(flag.open(QIODevice::WriteOnly));
+    flag.close();
+    l = shownOutcome(*pet);
+    EXPECT_EQ(l.outcome, QStringLiteral("opened"));
+    EXPECT_EQ(l.events, openedTerminal);
 }
 
 TEST_F(PetRigLaunches, ACrashedLaunchEndsItsSequenceAndTheRetrysWindowOpensIt) {

@@ -3,6 +3,7 @@
 
 #include "Services/Pet/Controller/PetController.h"
 
+#include "Services/Pet/Art/PetArt.h"
 #include "Services/Pet/Stage/PetPanel.h"
 
 #include "Services/Pet/PetRandom.h"
@@ -104,22 +105,59 @@ void PetController::holdAt(QPointF at) {
     // for a glow; then the bubbles it carries.
     const double swing = std::ceil(std::max(6.0, 0.2 * std::max(size.width(), size.height())));
     constexpr double margin = 2; // between a bubble and the frame's edge
-    QRectF box = QRectF(-anchor.x() * size.width(), -anchor.y() * size.height(), size.width(), size.height())
-                     .adjusted(-swing, -swing, swing, swing);
+    const QRectF body(-anchor.x() * size.width(), -anchor.y() * size.height(), size.width(), size.height());
+    QRectF box = body.adjusted(-swing, -swing, swing, swing);
+    const std::optional<QRectF> screen = screenFrameAt(at);
+    // Each bubble where it was said about the pet, unless the screen's edge would push it onto the
+    // pet's body (a pet held at a top corner): then below the pet, else beside it, where the push
+    // moves it only along the pet. Only its tail may reach over the pet.
+    const double tail = std::max(TextArt::metrics(BubbleStyle::small).bodyBottom,
+                                 TextArt::metrics(BubbleStyle::comic).bodyBottom) +
+                        1;
+    const QRectF onScreen = body.translated(at);
+    const auto pushed = [&](const QRectF &placed) {
+        return placed.translated(intoRoom(placed, screen->adjusted(margin, margin, -margin, -margin)));
+    };
+    const auto clear = [&](const QRectF &placed) {
+        return !pushed(placed).adjusted(0, tail, 0, 0).intersects(onScreen);
+    };
+    QHash<quint64, QPointF> offsets;
     for (auto it = m_heldBubbles.begin(); it != m_heldBubbles.end();) {
         if (!m_stage.exists(it.key())) {
             it = m_heldBubbles.erase(it);
             continue;
         }
-        const QRectF bubble = bubbleBox(it.key()).adjusted(-margin, -margin, margin, margin);
-        box = box.united(bubble.translated(it.value() - m_stage.position(it.key())));
+        const QRectF bubble = bubbleBox(it.key());
+        const QPointF centre = m_stage.position(it.key());
+        const QPointF said = it.value();
+        QPointF offset = said;
+        const auto placed = [&](QPointF o) { return bubble.translated(at + o - centre); };
+        if (screen && pushed(placed(said)) != placed(said) && !clear(placed(said))) {
+            const double gap = 4;
+            const double besideRight = body.right() + gap + bubble.width() / 2;
+            const double besideLeft = body.left() - gap - bubble.width() / 2;
+            const bool rightRoomier = screen->right() - onScreen.right() >= onScreen.left() - screen->left();
+            const QPointF others[] = {
+                QPointF(said.x(), body.top() - gap - bubble.height() / 2),
+                QPointF(rightRoomier ? besideRight : besideLeft, said.y()),
+                QPointF(rightRoomier ? besideLeft : besideRight, said.y()),
+            };
+            for (const QPointF &other : others) {
+                if (clear(placed(other))) {
+                    offset = other;
+                    break;
+                }
+            }
+        }
+        offsets.insert(it.key(), offset);
+        box = box.united(bubble.adjusted(-margin, -margin, margin, margin).translated(offset - centre));
         ++it;
     }
     // A frame of the same size wherever the pet is, so that a move is only a move; kept on the
     // screen, the pet then drawn where the pointer holds it within.
     const QSizeF frameSize(std::ceil(box.width()) + 1, std::ceil(box.height()) + 1);
     QPointF origin(std::floor(at.x() + box.left()), std::floor(at.y() + box.top()));
-    if (const std::optional<QRectF> screen = screenFrameAt(at)) {
+    if (screen) {
         origin.setX(std::max(screen->left(), std::min(origin.x(), screen->right() - frameSize.width())));
         origin.setY(std::max(screen->top(), std::min(origin.y(), screen->bottom() - frameSize.height())));
     }
@@ -133,7 +171,7 @@ void PetController::holdAt(QPointF at) {
     m_stage.setPosition(m_rig, rig);
     // The bubbles go with the pet, within the frame (and so on the screen).
     const QRectF room = QRectF(QPointF(0, 0), frame.size()).adjusted(margin, margin, -margin, -margin);
-    for (auto it = m_heldBubbles.cbegin(); it != m_heldBubbles.cend(); ++it) {
+    for (auto it = offsets.cbegin(); it != offsets.cend(); ++it) {
         const QPointF wanted = rig + it.value();
         const QRectF placed = bubbleBox(it.key()).translated(wanted - m_stage.position(it.key()));
         const QPointF position = wanted + intoRoom(placed, room);

@@ -492,7 +492,8 @@ void PetController::say(const QString &text, BubbleStyle style, double seconds, 
     if (const std::optional<QRectF> room = bubbleRoom(box.center()))
         m_stage.setPosition(id, m_stage.position(id) + intoRoom(box, *room));
     if (held) {
-        m_heldBubbles.insert(id, m_stage.position(id) - m_stage.position(m_rig));
+        // Carried where it was said about the pet; the held frame keeps it off the screen's edge.
+        m_heldBubbles.insert(id, QPointF(x + w / 2, y + h / 2) - m_stage.position(m_rig));
         holdAt(heldPoint());
     }
 

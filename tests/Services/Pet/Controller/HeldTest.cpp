@@ -44,6 +44,19 @@ const QList<Place> places{
     {"low past the lane's start", {150, 20}},
 };
 
+// The pet's body as drawn now, in its window's coordinates.
+QRectF petBody(PetFixture &f) {
+    PetController &pet = *f.pet;
+    const QSizeF size = pet.species().size;
+    const QPointF anchor = pet.stage().anchor(pet.rigLayer());
+    const QPointF at = pet.stage().shown(pet.rigLayer()).position;
+    return QRectF(at.x() - anchor.x() * size.width(), at.y() - anchor.y() * size.height(), size.width(),
+                  size.height());
+}
+
+// How far below a bubble's body its tail reaches, at most (with the bubble's pop).
+constexpr double tailReach = 14;
+
 // Presses the pet and carries it in steps of 12 points to `to`, checking at every step that the
 // pet is under the pointer where it was taken and its window on the screen; false once a check
 // failed.
@@ -135,13 +148,22 @@ TEST(PetHeld, ALetGoPetFallsFromWhereItWasLetGo) {
 // What the pet said is carried with it and never cut: not by its window's edge, nor by the screen's,
 // while it is held, while it falls, and once the strip is laid out around the lane again (dropped
 // past the panel's right end, a strip without the bubble left it reaching past the strip's edge).
+// Nor does it cover the pet beyond its tail (held at a top corner, the screen's edge pushed it
+// onto the pet's body).
 TEST(PetHeld, ABubbleGoesWithThePetAndIsNeverCut) {
     const auto whole = [](PetFixture &f, const std::string &name) {
         PetController &pet = *f.pet;
         const QRectF frame = pet.panelFrame();
         const QRectF screen = f.desk.screens->list.first().frame;
+        const QRectF body = petBody(f);
         for (quint64 bubble : pet.bubbles()) {
             const QRectF box = pet.stage().shownFrame(bubble);
+            // The tail hangs below the bubble's body, towards the pet.
+            const QRectF said = box.adjusted(0, tailReach, 0, 0);
+            EXPECT_FALSE(said.intersects(body))
+                << name << ": the bubble " << box.x() << "," << box.y() << " " << box.width() << "x"
+                << box.height() << " covers the pet " << body.x() << "," << body.y() << " " << body.width()
+                << "x" << body.height();
             EXPECT_TRUE(QRectF(QPointF(0, 0), frame.size()).contains(box))
                 << name << ": the bubble " << box.x() << "," << box.y() << " " << box.width() << "x"
                 << box.height() << " reaches past its window, " << frame.width() << "x" << frame.height();
