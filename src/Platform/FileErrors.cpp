@@ -80,4 +80,12 @@ QString folderNotMade(int code, const QString &folder) {
     return made + describe(code, parent);
 }
 
+QString linkNotMade(int code, const QString &link) {
+    const QString made =
+        QStringLiteral("پیوند «") + QDir::toNativeSeparators(link) + QStringLiteral("» ساخته نشد؛ ");
+    if (code == EEXIST)
+        return made + QStringLiteral("فایلی با همین نام جای آن را گرفته است.");
+    return made + describe(code, QDir::cleanPath(link + QStringLiteral("/..")));
+}
+
 } // namespace FileErrors

@@ -17,4 +17,8 @@ QString describe(int code, const QString &folder);
 // the reason is told of the folder it was to be made in; ENOTDIR (a file in its place) says so.
 QString folderNotMade(int code, const QString &folder);
 
+// Why the symbolic link could not be made (symlink(2)'s errno value): the link is named, and the
+// reason is told of the folder it was to be made in; EEXIST (a file in its place) says so.
+QString linkNotMade(int code, const QString &link);
+
 } // namespace FileErrors

@@ -1,4 +1,5 @@
 #include "Platform/FileSync.h"
+#include "Platform/FileErrors.h"
 
 #include "TestSupport.h"
 
@@ -95,6 +96,28 @@ TEST(SystemFileSync, MakesFoldersOrSaysWhichCannotBeMadeAndWhy) {
     }
     // The file systems tests run on (ext4, tmpfs, overlay, btrfs, xfs) take 255 bytes.
     EXPECT_EQ(SystemFileSync().nameMax(dir.path()), 255);
+}
+
+// A link that cannot be made names itself and why: a file in its place, or its folder missing.
+TEST(SystemFileSync, ALinkThatCannotBeMadeSaysWhereAndWhy) {
+    QTemporaryDir dir;
+    QFile(dir.filePath("taken")).open(QIODevice::WriteOnly);
+    const struct {
+        QString link;
+        QString message;
+    } rows[] = {
+        {dir.filePath("taken"),
+         "پیوند «" + dir.filePath("taken") + "» ساخته نشد؛ فایلی با همین نام جای آن را گرفته است."},
+        {dir.filePath("gone/link"),
+         "پیوند «" + dir.filePath("gone/link") + "» ساخته نشد؛ پوشه‌ی «" +
+             dir.filePath("gone") +
+             "» پیدا نشد؛ شاید پاک یا جابه‌جا شده است."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.link.toStdString());
+        ASSERT_NE(::symlink("target", QFile::encodeName(row.link).constData()), 0);
+        EXPECT_EQ(FileErrors::linkNotMade(errno, row.link), row.message);
+    }
 }
 
 TEST(SystemFileSync, RenamesWithoutReplacingAndWritesEveryByte) {

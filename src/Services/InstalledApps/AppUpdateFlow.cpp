@@ -2,6 +2,7 @@
 
 #include "Networking/APIError.h"
 #include "Platform/FileErrors.h"
+#include "Platform/FileSync.h"
 #include "Platform/Transfer.h"
 #include "Platform/Workspace.h"
 #include "Services/Downloads/DownloadFiles.h"
@@ -56,6 +57,17 @@ struct Transfer {
 
 // The transfer's temporary file is named after this, six letters and digits added.
 const QString temporaryPrefix = QStringLiteral("reveziz-update-");
+
+// Appends the bytes to the transfer's file, past Qt's buffer so that a failure keeps its reason:
+// false, with why and in which folder in `error`, when the disk did not take them all.
+bool writeChunk(QFile &file, const QByteArray &bytes, const QString &folder, QString *error) {
+    const int code =
+        FileSync::writeAll(FileSync::system(), int(file.handle()), bytes.constData(), bytes.size());
+    if (code == 0)
+        return true;
+    *error = FileErrors::describe(code, folder);
+    return false;
+}
 
 // The lock a transfer holds on its temporary file for as long as it runs (through a descriptor
 // of its own, so that the file may be closed before it is moved or removed): the sweep of any
@@ -317,7 +329,13 @@ QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
     // where the system makes it unnamed first (asking its name names it): no sweep meets it
     // unlocked then.
     TransferLock lock;
-    bool ready = temp->open() && lock.take(int(temp->handle()));
+    // Why the file could not be made or written, naming its folder; empty for any other failure.
+    QString fileError;
+    errno = 0;
+    bool ready = temp->open();
+    if (!ready)
+        fileError = FileErrors::describe(errno ? errno : EIO, folder);
+    ready = ready && lock.take(int(temp->handle()));
     if (ready) {
         transfer.tempPath = temp->fileName();
         ready = lock.named();
@@ -366,11 +384,11 @@ QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
                                  QTimer::singleShot(0, reply, [reply] { reply->abort(); });
                              });
             QObject::connect(reply, &QNetworkReply::readyRead, &scope,
-                             [reply, file, &writeFailed, &idle, &rate] {
+                             [reply, file, &writeFailed, &fileError, &folder, &idle, &rate] {
                                  idle.start();
                                  const QByteArray chunk = reply->readAll();
                                  rate.counted(chunk.size());
-                                 if (file->write(chunk) != chunk.size())
+                                 if (!writeFailed && !writeChunk(*file, chunk, folder, &fileError))
                                      writeFailed = true;
                              });
             // The sheet closed while the file comes ("later", Escape): the user no longer wants it.
@@ -387,7 +405,7 @@ QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
         m_transfer = nullptr;
         m_abandoned = false;
         const QByteArray rest = reply->readAll();
-        if (file->write(rest) != rest.size())
+        if (!writeFailed && !writeChunk(*file, rest, folder, &fileError))
             writeFailed = true;
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (redirectRefused || timedOut || abandoned)
@@ -416,14 +434,15 @@ QCoro::Task<void> AppUpdateFlow::downloadApplicationUpdate(AppState &stateRef) {
 
     QString placed;
     if (!transfer.apiError && !transfer.failed) {
-        QString moveError;
-        placed = moveApplicationUpdate(transfer.tempPath, url, offer->latestVersion, &moveError);
+        placed = moveApplicationUpdate(transfer.tempPath, url, offer->latestVersion, &fileError);
     }
     if (placed.isEmpty()) {
         QFile::remove(transfer.tempPath);
-        state->setNotice(
-            Notice::message(transfer.apiError ? transfer.apiError->errorDescription() : downloadFailedText,
-                            Notice::Kind::danger));
+        // A file that could not be made, written or placed says where and why after the failure.
+        const QString text = transfer.apiError     ? transfer.apiError->errorDescription()
+                             : fileError.isEmpty() ? downloadFailedText
+                                                   : downloadFailedText + QLatin1Char(' ') + fileError;
+        state->setNotice(Notice::message(text, Notice::Kind::danger));
         state->setAppUpdateStatus(std::nullopt);
         state->setDownloadingAppUpdate(false);
         co_return;

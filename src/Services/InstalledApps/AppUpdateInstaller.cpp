@@ -2,6 +2,7 @@
 
 #include "Platform/AppBundles.h"
 #include "Platform/FileErrors.h"
+#include "Platform/FileSync.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/PropertyList.h"
 #include "Platform/Workspace.h"
@@ -124,12 +125,15 @@ private:
                         "پیوند «%1» به بیرون از برنامه اشاره می‌کند.")
                         .arg(relative.join(QLatin1Char('/'))));
             if (::symlink(text->constData(), QFile::encodeName(target).constData()) != 0)
-                return fail(QStringLiteral("پیوند «%1» ساخته نشد.").arg(target));
+                return fail(FileErrors::linkNotMade(errno, target));
             return true;
         }
         case EntryKind::folder: {
-            if (!QDir().mkdir(target))
-                return fail(QStringLiteral("پوشه‌ی «%1» ساخته نشد.").arg(target));
+            if (::mkdir(QFile::encodeName(target).constData(), 0777) != 0) {
+                // ENOTDIR: the folder it goes in is a file, which is told as that folder missing.
+                const int code = errno;
+                return fail(FileErrors::folderNotMade(code == ENOTDIR ? ENOENT : code, target));
+            }
             QFile::setPermissions(target, QFileInfo(source).permissions());
             const QStringList entries =
                 QDir(source).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
@@ -194,6 +198,16 @@ private:
     QString m_root;
     QString m_error;
 };
+
+// Why moving `from` to `to` failed (FileSync::rename's errno value): a source that went away says
+// so; any other reason is told of the folder it was to go in.
+QString moveReason(int code, const QString &from, const QString &to) {
+    if (code == ENOENT && kindOf(from) == EntryKind::missing)
+        return QStringLiteral(
+                   "«%1» دیگر پیدا نشد؛ شاید پاک یا جابه‌جا شده است.")
+            .arg(QDir::toNativeSeparators(from));
+    return FileErrors::describe(code, QFileInfo(to).absolutePath());
+}
 
 void removeItem(const QString &path) {
     const QFileInfo info(path);
@@ -296,17 +310,19 @@ QCoro::Task<QUrl> installFromMount(QString mountPoint, QUrl replacing) {
     if (QFileInfo(target).exists() || QFileInfo(target).isSymLink()) {
         backup = parent + QStringLiteral("/.") + QFileInfo(target).fileName() + QStringLiteral(".backup-") +
                  newUuidText();
-        if (!QDir().rename(target, *backup)) {
+        if (const int code = FileSync::system().rename(target, *backup); code != 0) {
             removeItem(staging);
-            throw Failure::swapFailed(QStringLiteral("«%1» کنار گذاشته نشد.").arg(target));
+            throw Failure::swapFailed(QStringLiteral("«%1» کنار گذاشته نشد؛ ").arg(target) +
+                                      moveReason(code, target, *backup));
         }
     }
-    if (!QDir().rename(staging, target)) {
+    if (const int code = FileSync::system().rename(staging, target); code != 0) {
         if (backup)
             QDir().rename(*backup, target);
         removeItem(staging);
         throw Failure::swapFailed(
-            QStringLiteral("نسخه‌ی جدید در «%1» قرار نگرفت.").arg(target));
+            QStringLiteral("نسخه‌ی جدید در «%1» قرار نگرفت؛ ").arg(target) +
+            moveReason(code, staging, target));
     }
     if (backup) {
         if (!Workspace::trashItem(*backup))

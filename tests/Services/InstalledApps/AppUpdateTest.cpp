@@ -255,16 +255,47 @@ TEST_F(ToolsTest, FailuresAndTheirDescriptions) {
     EXPECT_TRUE(waitUntil([&] { return readAll(log).contains("hdiutil detach -quiet " + mountPoint); }));
     EXPECT_EQ(InstalledAppsService::readApp(running)->version, "1.0");
 
-    // A copy that cannot be made (here: into a folder that is missing) fails cleanly.
-    makeBundle(mountPoint, "Reveziz.app", app("Reveziz", "ir.reveziz.client", "2.0"));
+    // A copy that cannot be made fails cleanly, and names the folder it could not make and why.
     AppUpdateInstaller::setWritableCheck([](const QString &) { return true; });
-    const QString elsewhere = dir.path() + "/NoSuchFolder/Reveziz.app";
-    try {
-        runTask(AppUpdateInstaller::install(QUrl::fromLocalFile(dmg), QUrl::fromLocalFile(elsewhere)));
-        ADD_FAILURE() << "installed";
-    } catch (const F &f) {
-        EXPECT_EQ(f.kind(), F::Kind::copyFailed);
-        EXPECT_TRUE(f.errorDescription().startsWith("کپی نسخه‌ی جدید ممکن نشد. "));
+    QFile(dir.path() + "/AFile").open(QIODevice::WriteOnly);
+    const QString longName = QString(240, u'R') + ".app";
+    const struct {
+        const char *name;
+        QString app;       // in the image
+        QString replacing; // the running copy
+        QString reason;    // after the staging folder's name
+    } rows[] = {
+        {"its folder missing", "Reveziz.app", dir.path() + "/NoSuchFolder/Reveziz.app",
+         "پوشه‌ی «" + dir.path() +
+             "/NoSuchFolder» پیدا نشد؛ شاید پاک یا جابه‌جا شده است."},
+        {"a file in place of its folder", "Reveziz.app", dir.path() + "/AFile/Reveziz.app",
+         "پوشه‌ی «" + dir.path() +
+             "/AFile» پیدا نشد؛ شاید پاک یا جابه‌جا شده است."},
+        {"its name too long", longName, running,
+         "نام فایل برای پوشه‌ی «" + appsFolder + "» بیش از حد بلند است."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(mountPoint).removeRecursively();
+        makeBundle(mountPoint, row.app, app("Reveziz", "ir.reveziz.client", "2.0"));
+        try {
+            runTask(
+                AppUpdateInstaller::install(QUrl::fromLocalFile(dmg), QUrl::fromLocalFile(row.replacing)));
+            ADD_FAILURE() << "installed";
+        } catch (const F &f) {
+            EXPECT_EQ(f.kind(), F::Kind::copyFailed);
+            const QString staging = QFileInfo(row.replacing).path() + "/." + row.app + ".update-";
+            EXPECT_TRUE(QRegularExpression(
+                            "^" +
+                            QRegularExpression::escape(
+                                "کپی نسخه‌ی جدید ممکن نشد. پوشه‌ی «" + staging) +
+                            "[0-9A-F-]{36}" + QRegularExpression::escape("» ساخته نشد؛ " + row.reason) + "$")
+                            .match(f.errorDescription())
+                            .hasMatch())
+                << f.errorDescription().toStdString();
+        }
+        EXPECT_EQ(InstalledAppsService::readApp(running)->version, "1.0");
+        EXPECT_TRUE(hiddenLeftovers().isEmpty()) << hiddenLeftovers().join(", ").toStdString();
     }
     EXPECT_FALSE(QFileInfo::exists(dir.path() + "/NoSuchFolder"));
 }
@@ -275,6 +306,20 @@ TEST_F(ToolsTest, AFailedSwapPutsTheRunningCopyBack) {
     const AppUpdateInstaller::Failure failure = installFailure();
     qunsetenv("FAKE_XATTR");
     EXPECT_EQ(failure.kind(), AppUpdateInstaller::Failure::Kind::swapFailed);
+    // The message names the place and why: the staged copy went away.
+    EXPECT_TRUE(
+        QRegularExpression(
+            "^" +
+            QRegularExpression::escape(
+                "جایگزینی نسخه‌ی قدیمی ممکن نشد. نسخه‌ی جدید در «" +
+                running + "» قرار نگرفت؛ «" + appsFolder + "/.Reveziz.app.update-") +
+            "[0-9A-F-]{36}" +
+            QRegularExpression::escape(
+                "» دیگر پیدا نشد؛ شاید پاک یا جابه‌جا شده است.") +
+            "$")
+            .match(failure.errorDescription())
+            .hasMatch())
+        << failure.errorDescription().toStdString();
     // The user keeps the application they had, and no backup or staged copy is left behind.
     ASSERT_TRUE(InstalledAppsService::readApp(running).has_value());
     EXPECT_EQ(InstalledAppsService::readApp(running)->version, "1.0");
@@ -646,6 +691,43 @@ TEST_F(FlowTest, UnsignedOrForeignDiskImageIsDeletedNotShown) {
         EXPECT_TRUE(state.appUpdateStatusText().isEmpty());
     }
     EXPECT_TRUE(readAll(log).isEmpty()); // no tool ran
+    EXPECT_EQ(InstalledAppsService::readApp(running)->version, "1.0");
+}
+
+// A download whose file cannot be made, or cannot be placed in the Downloads folder, says after
+// its failure which folder and why; the sheet stays open for another try.
+TEST_F(FlowTest, AFileThatCannotBeMadeOrPlacedSaysWhereAndWhy) {
+    const QString downloadsFolder = downloads();
+    const struct {
+        const char *name;
+        QString temporaryFolder;
+        bool downloadsAFile; // a file where the Downloads folder should be
+        QString reason;
+    } rows[] = {
+        {"its temporary folder missing", dir.path() + "/gone", false,
+         "پوشه‌ی «" + dir.path() +
+             "/gone» پیدا نشد؛ شاید پاک یا جابه‌جا شده است."},
+        {"a file in place of the Downloads folder", temporary, true,
+         "پوشه‌ی «" + downloadsFolder +
+             "» پیدا نشد؛ شاید پاک یا جابه‌جا شده است."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        state.clearNotice();
+        flow->setTemporaryFolder(row.temporaryFolder);
+        if (row.downloadsAFile) {
+            QDir(downloadsFolder).removeRecursively();
+            ASSERT_TRUE(QFile(downloadsFolder).open(QIODevice::WriteOnly));
+        }
+        offer(releaseUrl("Reveziz.dmg"), key.sign(releaseBytes()));
+        runTask(state.downloadApplicationUpdate());
+        if (row.downloadsAFile)
+            QFile::remove(downloadsFolder);
+        EXPECT_EQ(noticeText(), "دانلود آپدیت ممکن نشد. " + row.reason);
+        EXPECT_TRUE(state.showAppUpdateSheet());
+        EXPECT_FALSE(state.isDownloadingAppUpdate());
+        EXPECT_TRUE(temporaries().isEmpty()) << temporaries().join(", ").toStdString();
+    }
     EXPECT_EQ(InstalledAppsService::readApp(running)->version, "1.0");
 }
 
