@@ -945,6 +945,16 @@ const std::vector<Shot> &shotTable() {
         waitingPage("wait-detail-2s", "code-smith", 2000),
         waitingPage("wait-detail-10s", "termi-kit", 10000),
         waitingPage("wait-detail-30s", "daftar-notes", 30000),
+        // The store front's loading placeholder as a held catalogue keeps it, 2 and 10 s after it
+        // came: its band still sweeping, then a quarter of a sweep a second under the words.
+        {.name = QStringLiteral("wait-discover-2s"),
+         .qml = QStringLiteral("Home/DV_Skeleton.qml"),
+         .size = QSize(976, 900),
+         .atMs = 2000},
+        {.name = QStringLiteral("wait-discover-10s"),
+         .qml = QStringLiteral("Home/DV_Skeleton.qml"),
+         .size = QSize(976, 900),
+         .atMs = 10000},
         connectingRow("wait-row-2s", "sound-loom", 2000),
         connectingRow("wait-row-10s", "frame-cut", 10000),
         connectingRow("wait-row-30s", "archive-box", 30000),

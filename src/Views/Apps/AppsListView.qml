@@ -239,6 +239,11 @@ Item {
                         anchors.margins: 12
                         visible: controller.bodyState === "skeleton"
                         spacing: 8
+                        SkeletonWaitWords {
+                            objectName: "listWaitWords"
+                            Layout.fillWidth: true
+                            text: "در انتظار پاسخ سرور برای فهرست برنامه‌ها…"
+                        }
                         Repeater {
                             model: 8
                             delegate: SkeletonBlock {

@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Reveziz
 
 // One section of the categories page: its title and a grid of four columns of tiles, or eight
-// placeholders while the list is empty.
+// placeholders while the list is empty (held a few seconds, with words that say what they wait
+// for).
 ColumnLayout {
     id: root
     property string title
@@ -18,6 +19,13 @@ ColumnLayout {
     SectionHeader {
         Layout.fillWidth: true
         title: root.title
+    }
+
+    SkeletonWaitWords {
+        objectName: "categoriesWaitWords"
+        Layout.fillWidth: true
+        visible: root.itemCount === 0
+        text: "در انتظار پاسخ سرور برای دسته‌ها…"
     }
 
     GridLayout {

@@ -101,6 +101,11 @@ Item {
                 Layout.rightMargin: 32
                 visible: root.state_ === "skeleton"
                 spacing: 16
+                SkeletonWaitWords {
+                    objectName: "collectionWaitWords"
+                    Layout.fillWidth: true
+                    text: "در انتظار پاسخ سرور برای صفحه‌ی مجموعه…"
+                }
                 Repeater {
                     model: 4
                     delegate: SkeletonBlock {

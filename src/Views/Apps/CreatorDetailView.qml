@@ -184,6 +184,11 @@ Item {
                 Layout.rightMargin: 32
                 visible: root.state_ === "skeleton"
                 spacing: 16
+                SkeletonWaitWords {
+                    objectName: "creatorWaitWords"
+                    Layout.fillWidth: true
+                    text: "در انتظار پاسخ سرور برای صفحه‌ی سازنده…"
+                }
                 Repeater {
                     model: 4
                     delegate: SkeletonBlock {

@@ -12,11 +12,12 @@ SteppedMotion::TickerFactory &tickerFactory() {
 } // namespace
 
 SteppedMotion::SteppedMotion(const QString &timerName, int stepMs, qint64 startMs, QObject *parent,
-                             int slowStepMs)
+                             int slowStepMs, int slowAdvanceMs)
     : QObject(parent)
     , m_ticker(tickerFactory() ? tickerFactory()() : Ticker::steps(this, timerName))
     , m_stepMs(stepMs)
     , m_slowStepMs(slowStepMs)
+    , m_slowAdvanceMs(slowAdvanceMs > 0 ? slowAdvanceMs : stepMs)
     , m_time(startMs) {}
 
 SteppedMotion::~SteppedMotion() {
@@ -115,9 +116,11 @@ void SteppedMotion::step() {
             rest();
         return;
     }
-    moveTo(m_time + m_stepMs);
-    if (m_slow)
+    if (m_slow) {
+        moveTo(m_time + m_slowAdvanceMs);
         return;
+    }
+    moveTo(m_time + m_stepMs);
     m_waitedMs += m_stepMs;
     if (waits && m_waitedMs >= wordsAfterMs)
         setLongWait(true);
@@ -126,6 +129,7 @@ void SteppedMotion::step() {
             // The play is over; the wait goes on in slow steps.
             m_slow = true;
             startTicking(m_slowStepMs);
+            emit poseChanged();
             return;
         }
         m_ticker->stop();
@@ -139,6 +143,7 @@ void SteppedMotion::standBy() {
     if (!m_slow) {
         m_slow = true;
         startTicking(m_slowStepMs);
+        emit poseChanged();
     }
 }
 

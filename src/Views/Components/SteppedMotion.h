@@ -73,7 +73,8 @@ public:
     bool sameWait() const { return m_sameWait; }
     void setSameWait(bool same);
     bool longWait() const { return m_longWait; }
-    // Moving at the slow steps that follow a wait's play.
+    // Moving at the slow steps that follow a wait's play (or standing by at them, with nobody at
+    // the screen); a change of it comes with `poseChanged`.
     bool slow() const { return m_slow; }
 
     // The time the pose stands at, in milliseconds of motion.
@@ -93,8 +94,11 @@ signals:
 
 protected:
     // `startMs`: the pose before it first plays, a resting one. `slowStepMs`: what shows a wait
-    // goes on at this step after its play; 0: it rests.
-    SteppedMotion(const QString &timerName, int stepMs, qint64 startMs, QObject *parent, int slowStepMs = 0);
+    // goes on at this step after its play; 0: it rests. `slowAdvanceMs`: how far each of those slow
+    // steps moves the pose (a whole number of steps); 0: one step. A shape whose single step is too
+    // small to be seen (a loading shape's band) moves further, so that each second shows a change.
+    SteppedMotion(const QString &timerName, int stepMs, qint64 startMs, QObject *parent, int slowStepMs = 0,
+                  int slowAdvanceMs = 0);
     // The first time from `time` on whose pose is a resting one; a multiple of steps away.
     virtual qint64 restFrom(qint64 time) const = 0;
 
@@ -113,6 +117,7 @@ private:
     std::unique_ptr<Ticker> m_ticker;
     const int m_stepMs;
     const int m_slowStepMs;
+    const int m_slowAdvanceMs;
     bool m_active = false;
     bool m_reduceMotion = false;
     bool m_restsUnasked = false;

@@ -2,7 +2,8 @@ import QtQuick
 import Reveziz
 
 // The store front's placeholder while the catalogue loads: the title, a hero banner, a row of
-// banners, a section header and three rows of list entries, all shimmering.
+// banners, a section header and three rows of list entries, all shimmering; held a few seconds,
+// it says under the title what it waits for.
 Column {
     id: skeleton
 
@@ -23,6 +24,11 @@ Column {
             SkeletonBlock { width: 90; blockHeight: 12; cornerRadius: 6 }
             SkeletonBlock { width: 130; blockHeight: 30; cornerRadius: 8 }
         }
+    }
+    SkeletonWaitWords {
+        objectName: "discoverWaitWords"
+        width: skeleton.width
+        text: "در انتظار پاسخ سرور برای ویترین…"
     }
     SkeletonBlock { width: skeleton.width; blockHeight: 300; cornerRadius: 22 }
     Row {

@@ -211,7 +211,14 @@ Rectangle {
                 }
             }
 
-            // Main area: the skeleton while the first scan runs with nothing listed yet.
+            // Main area: the skeleton while the first scan runs with nothing listed yet, and what it
+            // waits for.
+            SkeletonWaitWords {
+                objectName: "installedWaitWords"
+                visible: installedPage.mainArea === "placeholder"
+                Layout.fillWidth: true
+                text: "در انتظار فهرست برنامه‌های نصب‌شده…"
+            }
             AppGridSkeleton {
                 objectName: "installedPlaceholder"
                 visible: installedPage.mainArea === "placeholder"

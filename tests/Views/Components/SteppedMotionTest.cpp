@@ -199,7 +199,7 @@ protected:
 
 } // namespace
 
-TEST_F(ShimmerMotionTest, SweepsInStepsForAFewSecondsThenRestsWithoutABand) {
+TEST_F(ShimmerMotionTest, SweepsInStepsForAFewSecondsThenAQuarterSweepASecond) {
     // Before it is shown no band is drawn.
     EXPECT_FALSE(motion->playing());
     EXPECT_FALSE(motion->sweeping());
@@ -220,41 +220,70 @@ TEST_F(ShimmerMotionTest, SweepsInStepsForAFewSecondsThenRestsWithoutABand) {
     EXPECT_NEAR(phases[perSweep - 1], -1.5, 1e-9);
     EXPECT_TRUE(motion->sweeping());
 
-    // It rests at the end of a sweep once it has played a few seconds: no band, no timer.
+    // A few seconds on it says in words what is awaited.
     int steps = perSweep + 1;
-    while (ticker->running && steps < 1000) {
+    while (!motion->longWait() && steps < 1000) {
+        ticker->tick();
+        ++steps;
+    }
+    EXPECT_GE(steps * ShimmerMotion::stepMs, SteppedMotion::wordsAfterMs);
+    EXPECT_LT(steps * ShimmerMotion::stepMs, SteppedMotion::wordsAfterMs + ShimmerMotion::stepMs);
+
+    // The play ends between two sweeps; the wait goes on, in the frames of every wait, a quarter of
+    // a sweep a step: a band every second but one in four, each in another place.
+    while (!motion->slow() && steps < 1000) {
         ticker->tick();
         ++steps;
     }
     EXPECT_GE(steps * ShimmerMotion::stepMs, SteppedMotion::playMs);
     EXPECT_LE(steps * ShimmerMotion::stepMs, SteppedMotion::playMs + ShimmerMotion::sweepMs);
-    EXPECT_FALSE(motion->playing());
+    EXPECT_TRUE(motion->playing());
     EXPECT_FALSE(motion->sweeping());
+    EXPECT_EQ(ticker->interval, WaitMotion::slowStepMs);
+    QList<qreal> slowPhases;
+    for (int i = 0; i < 4; ++i) {
+        ticker->tick();
+        slowPhases << (motion->sweeping() ? motion->phase() : qreal(99));
+    }
+    EXPECT_EQ(slowPhases, (QList<qreal>{-0.75, 0, 0.75, 99}));
+    EXPECT_TRUE(motion->longWait());
 
-    // Shown again, it sweeps again.
+    // Shown again, it is a new wait: it sweeps again, and the words wait again.
     motion->setActive(false);
     motion->setActive(true);
     EXPECT_TRUE(motion->playing());
     EXPECT_TRUE(motion->sweeping());
+    EXPECT_FALSE(motion->longWait());
+    EXPECT_EQ(ticker->interval, ShimmerMotion::stepMs);
 }
 
 TEST_F(ShimmerMotionTest, StandsStillWithNobodyThereAndWithReducedMotion) {
     motion->setActive(true);
     for (int i = 0; i < 3; ++i)
         ticker->tick();
-    // Nobody has touched the keyboard or the pointer for a while: the next step rests it.
+    // Nobody has touched the keyboard or the pointer for a while: the next step stands it between
+    // two sweeps, with the words; it only looks at the slow steps whether someone came back.
     idle->seconds = UserPresence::awaySeconds + 1;
     ticker->tick();
-    EXPECT_FALSE(motion->playing());
     EXPECT_FALSE(motion->sweeping());
-
-    // Reduced motion: it does not play, and draws no band.
+    EXPECT_TRUE(motion->longWait());
+    EXPECT_EQ(ticker->interval, WaitMotion::slowStepMs);
+    for (int i = 0; i < 5; ++i)
+        ticker->tick();
+    EXPECT_FALSE(motion->sweeping());
+    EXPECT_NEAR(motion->phase(), -1.5, 1e-9);
+    // Back: the band moves again.
     idle->seconds = 0;
+    ticker->tick();
+    EXPECT_TRUE(motion->sweeping());
+
+    // Reduced motion: it does not play, draws no band, and says what it waits for at once.
     motion->setActive(false);
     motion->setReduceMotion(true);
     motion->setActive(true);
     EXPECT_FALSE(motion->playing());
     EXPECT_FALSE(motion->sweeping());
+    EXPECT_TRUE(motion->longWait());
 }
 
 namespace {

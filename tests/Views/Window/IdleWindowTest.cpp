@@ -194,20 +194,6 @@ struct IdleOffline : IdleWindow {
     bool serviceAway() const override { return true; }
 };
 
-// The store front's catalogue call is held until the test lets it go (and the client waits for it
-// however loaded the machine); the rest answers.
-struct IdleLoading : IdleWindow {
-    void scriptService() override {
-        APIClient::shared().setRequestTimeoutMs(600'000);
-        ASSERT_TRUE(svc.script("GET /discover", Answer::held("discover")));
-    }
-    void TearDown() override {
-        svc.release(QStringLiteral("discover"));
-        IdleWindow::TearDown();
-        APIClient::shared().setRequestTimeoutMs(APIConfig::requestTimeoutMs);
-    }
-};
-
 // A service that takes every call and never answers; the monitor's checks wait a few seconds.
 struct IdleHeld : IdleWindow {
     void scriptService() override { ASSERT_TRUE(svc.holdEverything()); }
@@ -353,19 +339,6 @@ TEST_F(IdleOffline, TheConnectionPlaceholderAndTheOfflineViewPlayAWhileThenRest)
     idle->seconds = UserPresence::awaySeconds + 1;
     EXPECT_TRUE(settleWithinFrames([&] { return runningFor(placeholder).isEmpty(); }, restAtOnceFrames))
         << "moves with nobody at the screen";
-}
-
-// The store front waits for its catalogue while the service answers its checks: the skeleton
-// sweeps a while, seen, then rests although the load goes on.
-TEST_F(IdleLoading, TheSkeletonSweepsAWhileThenRests) {
-    ASSERT_TRUE(settleUntil([&] { return shown(QStringLiteral("applicationUpdateView")) != nullptr; }));
-    QTest::keyClick(window, Qt::Key_Escape);
-    ASSERT_TRUE(settleUntil([&] { return !shown(QStringLiteral("applicationUpdateView")); }));
-    const QString skeleton = QStringLiteral("discoverSkeleton");
-    ASSERT_TRUE(shown(skeleton));
-    ASSERT_TRUE(settleUntil([&] { return playsSeen(skeleton); }));
-    EXPECT_TRUE(rests(skeleton)) << "sweeps without end:\n" << runningFor(skeleton).toStdString();
-    EXPECT_TRUE(shown(QStringLiteral("discoverSkeleton")));
 }
 
 // A service that takes every call and never answers: once the network monitor has found it
