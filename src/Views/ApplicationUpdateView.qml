@@ -170,7 +170,6 @@ FocusScope {
                         width: notes.width
                         spacing: 8
                         Label {
-                            Accessible.ignored: ScreenReader.saidAround
                             visible: note.modelData.kind === "bullet"
                             text: "•"
                             Accessible.ignored: true
