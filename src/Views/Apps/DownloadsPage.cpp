@@ -641,10 +641,15 @@ void DownloadsPage::perform(const QString &itemId, const QString &action, bool f
         return;
     const QUuid id(itemId);
     const int rowBefore = m_rows.contains(id) ? m_rows.value(id).row : -1;
-    // The row went with the focus on its control: the row now in its place takes it.
+    // The row went with the focus on its control: the row now in its place takes it, or the
+    // empty page where it was the only one.
     const auto followFocus = qScopeGuard([&] {
-        if (focused && rowBefore >= 0 && !m_rows.contains(id) && m_rowList->count() > 0)
+        if (!focused || rowBefore < 0 || m_rows.contains(id))
+            return;
+        if (m_rowList->count() > 0)
             emit rowFocusWanted(std::min(rowBefore, int(m_rowList->count()) - 1), action);
+        else
+            emit emptyFocusWanted();
     });
     if (action == QLatin1String("cancelRequest")) {
         m_downloads->cancelRequest(id);

@@ -124,7 +124,8 @@ public:
     // Moving to the Trash is the download manager's: the row goes only when the file went.
     // `focused`: the control had the keyboard's focus; when its row leaves the list with the
     // action, `rowFocusWanted` names the row now in its place (the next one, or the one before
-    // where it was the last), whose same control takes the focus.
+    // where it was the last), whose same control takes the focus; where it was the only one,
+    // `emptyFocusWanted` hands the focus to the empty page.
     Q_INVOKABLE void perform(const QString &itemId, const QString &action, bool focused = false);
     // The retry countdown line of a row, at the current time.
     Q_INVOKABLE QString retryCountdownText(const QDateTime &next, int attempt) const;
@@ -145,6 +146,9 @@ signals:
     void holdLayoutChanged();
     // The control of `action` (or the first control) of the row at `row` in `rows` takes the focus.
     void rowFocusWanted(int row, const QString &action);
+    // The only row went with the focus on its control: the empty page's title takes the focus, so
+    // that the next Tab goes on within the page.
+    void emptyFocusWanted();
 
 private:
     // Where a row stands in its section: what its fields depend on besides its item.

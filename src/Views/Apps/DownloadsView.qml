@@ -151,6 +151,11 @@ Rectangle {
                         if (entry)
                             entry.takeFocus(action)
                     }
+                    // The only row went: the empty page's title takes the focus, where the next
+                    // Tab goes on within the page (the list alone would keep it, unseen).
+                    function onEmptyFocusWanted() {
+                        emptyTitle.forceActiveFocus(Qt.OtherFocusReason)
+                    }
                 }
             }
 
@@ -169,8 +174,16 @@ Rectangle {
                     size: 38
                     color: Theme.mutedForeground
                 }
+                // A heading: it holds the focus once the only row went, ringed and read. Being no
+                // Tab stop, it moves Tab and Backtab on from its own place itself (the window
+                // would start over at the sidebar).
                 AppText {
+                    id: emptyTitle
                     objectName: "downloadsEmptyTitle"
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                    Keys.onTabPressed: nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                    Keys.onBacktabPressed: nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                     Layout.alignment: Qt.AlignHCenter
                     text: downloadsPage.emptyTitle
                     textFormat: Text.PlainText

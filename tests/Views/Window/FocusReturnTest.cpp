@@ -127,6 +127,16 @@ protected:
     }
 };
 
+// One finished download, its row removed by the keyboard: by its «حذف از فهرست» (`true`) or by
+// that entry of its menu.
+class FocusReturnWithOneDownload : public FocusReturn, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        storeFinishedDownloads(1, testHome() + QStringLiteral("/Downloads"));
+        DrivenApp::SetUp();
+    }
+};
+
 class FocusReturnWithSlowItem : public FocusReturn {
 protected:
     void scriptService() override {
@@ -475,6 +485,46 @@ TEST_F(FocusReturnWithHistory, RemovingARowGivesTheFocusToTheSameControlOfTheNex
     EXPECT_TRUE(onRemovalOf(rows.at(2)))
         << "focus on " << nameOf(focused()).toStdString() << " of " << rowOf(focused()).toStdString();
 }
+
+// The only row removed with the focus on its control: the focus goes to the empty page's title,
+// ringed and read as a heading, and the next Tab goes on within the page, not to the sidebar.
+TEST_P(FocusReturnWithOneDownload, RemovingTheOnlyRowGivesTheFocusToTheEmptyPagesTitle) {
+    key(Qt::Key_5, Qt::ControlModifier);
+    ASSERT_TRUE(waitForItem("downloadsList"));
+    auto *page = window->findChild<DownloadsPage *>(QStringLiteral("downloadsPage"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return page->rows()->count() == 1; }));
+    ASSERT_NE(tabTo(QStringLiteral("rowControl_remove"), 40), nullptr);
+    if (!GetParam()) {
+        key(Qt::Key_F10, Qt::ShiftModifier);
+        const auto onEntry = [&] {
+            return focused() && focused()->objectName() == QLatin1String("rowMenu_remove");
+        };
+        for (int i = 0; i < 12 && !onEntry(); ++i)
+            key(Qt::Key_Down);
+        ASSERT_TRUE(onEntry()) << "the row's menu has no «حذف از فهرست» reached by Down";
+    }
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return page->rows()->count() == 0; }));
+    QQuickItem *view = item("downloadsView");
+    ASSERT_NE(view, nullptr);
+    const auto onTitle = [&] {
+        QQuickItem *title = item("downloadsEmptyTitle");
+        return title && focused() == title && isHeading(title);
+    };
+    ASSERT_TRUE(settleUntil(onTitle) && nextFrame(window) && onTitle())
+        << "focus on " << nameOf(focused()).toStdString();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(focused())->text(QAccessible::Name), page->emptyTitle());
+    EXPECT_NE(item("focusRing"), nullptr);
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(focusInside(view) && focused()->activeFocusOnTab())
+        << "Tab went to " << nameOf(focused()).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FocusReturnWithOneDownload, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "ByItsButton" : "ByItsMenu");
+                         });
 
 // Escape on the client-update sheet that opened at launch, before any page had the focus: the
 // focus goes to the page, not to nothing.
