@@ -39,6 +39,8 @@ Item {
     Announcer {
         id: arrival
         objectName: "arrivalAnnouncer"
+        // Under a sheet or card that covers the page, what it last said is out of reach too.
+        ScreenReader.hidden: OnScreen.underCover
     }
 
     Component.onCompleted: detailPage.appeared()

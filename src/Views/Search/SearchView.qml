@@ -42,6 +42,8 @@ Item {
     Announcer {
         id: announcer
         objectName: "searchAnnouncer"
+        // Under a sheet or card that covers the page, what it last said is out of reach too.
+        ScreenReader.hidden: OnScreen.underCover
     }
 
     Timer {
