@@ -8,6 +8,7 @@
 // only while its item is on screen. A loading skeleton is a wait too: every view that lays one out
 // says in words, after a few seconds, what it waits for (`SkeletonWaitWords`).
 
+#include "QmlSource.h"
 #include "TestSupport.h"
 
 #include <QDirIterator>
@@ -18,31 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The source without comments; string literals are kept as they are.
-QString withoutComments(const QString &source) {
-    QString out;
-    for (qsizetype i = 0; i < source.size(); ++i) {
-        const QChar c = source[i];
-        if (c == u'"' || c == u'\'' || c == u'`') {
-            const qsizetype start = i;
-            for (++i; i < source.size() && source[i] != c; ++i)
-                if (source[i] == u'\\')
-                    ++i;
-            out += source.mid(start, i - start + 1);
-        } else if (c == u'/' && i + 1 < source.size() && source[i + 1] == u'/') {
-            while (i < source.size() && source[i] != u'\n')
-                ++i;
-            out += u'\n';
-        } else if (c == u'/' && i + 1 < source.size() && source[i + 1] == u'*') {
-            const qsizetype end = source.indexOf(QStringLiteral("*/"), i + 2);
-            i = end < 0 ? source.size() : end + 1;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 // The text of the block whose "{" is at `open`, up to its closing "}".
 QString blockAt(const QString &s, qsizetype open) {
@@ -68,7 +44,7 @@ QList<ViewSource> viewSources() {
     while (it.hasNext()) {
         QFile file(it.next());
         if (file.open(QIODevice::ReadOnly))
-            out.append({file.fileName(), withoutComments(QString::fromUtf8(file.readAll()))});
+            out.append({file.fileName(), QmlSource::withoutComments(QString::fromUtf8(file.readAll()))});
     }
     return out;
 }

@@ -5,6 +5,7 @@
 // Text that says nothing of itself is left out of a screen reader's tree, so every text is an
 // AppText, which is read (or says that it is decoration).
 
+#include "QmlSource.h"
 #include "TestSupport.h"
 
 #include <QDirIterator>
@@ -14,35 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// The source without comments; string literals are kept as they are.
-QString withoutComments(const QString &source) {
-    QString out;
-    out.reserve(source.size());
-    for (qsizetype i = 0; i < source.size(); ++i) {
-        const QChar c = source[i];
-        if (c == u'"' || c == u'\'' || c == u'`') {
-            const qsizetype start = i;
-            for (++i; i < source.size() && source[i] != c; ++i)
-                if (source[i] == u'\\')
-                    ++i;
-            out += source.mid(start, i - start + 1);
-        } else if (c == u'/' && i + 1 < source.size() && source[i + 1] == u'/') {
-            while (i < source.size() && source[i] != u'\n')
-                ++i;
-            out += u'\n';
-        } else if (c == u'/' && i + 1 < source.size() && source[i + 1] == u'*') {
-            const qsizetype end = source.indexOf(QStringLiteral("*/"), i + 2);
-            for (qsizetype k = i; k < (end < 0 ? source.size() : end + 2); ++k)
-                if (source[k] == u'\n')
-                    out += u'\n';
-            i = end < 0 ? source.size() : end + 1;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 // Skips a string literal starting at `i`; returns the index of its closing quote.
 qsizetype skipString(const QString &s, qsizetype i) {
@@ -111,7 +83,7 @@ struct Finding {
 
 std::vector<Finding> unformattedDataTexts(const QString &file, const QString &source) {
     std::vector<Finding> out;
-    const QString s = withoutComments(source);
+    const QString s = QmlSource::withoutComments(source);
     static const QRegularExpression element(QStringLiteral("(?<![\\w.])(Text|Label)\\s*\\{"));
     static const QRegularExpression textBinding(QStringLiteral("(?:^|[\\s;])text\\s*:\\s*([^;\\n]*)"));
     static const QRegularExpression format(QStringLiteral("(?:^|[\\s;])textFormat\\s*:"));
@@ -135,7 +107,7 @@ std::vector<Finding> unformattedDataTexts(const QString &file, const QString &so
 // comment).
 QList<int> bareTexts(const QString &source) {
     QList<int> out;
-    const QString s = withoutComments(source);
+    const QString s = QmlSource::withoutComments(source);
     static const QRegularExpression element(QStringLiteral("(?<![\\w.])Text\\s*\\{"));
     for (auto it = element.globalMatch(s); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
