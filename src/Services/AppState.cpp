@@ -362,13 +362,18 @@ QCoro::Task<void> AppState::requestDownload(SoftwareItem item, std::optional<qin
         m_auth->setLoginPresented(true);
         co_return;
     }
+    // The same «دریافت» again while the first is still looked up: it joins that one.
+    if (m_downloads->pendingRequest(item.slug, versionId)) {
+        setNotice(Notice::downloadQueued(inProgressText, Notice::Kind::info));
+        co_return;
+    }
     emit petSignal(PetSignal::downloadStarted());
 
     // The download shows in the list at once, saying what it waits for, however long the service
     // takes to answer the look-ups below; the item that comes of it takes its row's place.
     QPointer<DownloadService> downloads(m_downloads.get());
     const QUuid request =
-        m_downloads->beginRequest(item, versionId ? waitingForLinkText : waitingForVersionText);
+        m_downloads->beginRequest(item, versionId ? waitingForLinkText : waitingForVersionText, versionId);
     const auto requestEnds = qScopeGuard([downloads, request] {
         if (downloads)
             downloads->endRequest(request);
@@ -425,20 +430,12 @@ QCoro::Task<void> AppState::requestDownload(SoftwareItem item, std::optional<qin
 
     // 4. Start.
     m_downloads->updateRequest(request, resolved, waitingForLinkText);
-    QCoro::Task<DownloadStartResult> start = m_downloads->startDownload(resolved, resolvedVersionId);
+    QCoro::Task<DownloadStartResult> start = m_downloads->startDownload(resolved, resolvedVersionId, request);
     const DownloadStartResult result = co_await std::move(start);
     if (!self)
         co_return;
-    if (cancelled()) {
-        // The link came after all: the download it started goes as its row went.
-        if (result.kind() == DownloadStartResult::Kind::Started)
-            if (const std::optional<DownloadItem> started =
-                    m_downloads->activeDownload(resolved.slug, resolved.version)) {
-                m_downloads->cancel(started->id);
-                m_downloads->remove(started->id);
-            }
+    if (cancelled()) // its row went while the link was looked up: the service added nothing for it
         co_return;
-    }
     switch (result.kind()) {
     case DownloadStartResult::Kind::Started:
         setNotice(

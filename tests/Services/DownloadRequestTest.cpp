@@ -264,3 +264,55 @@ TEST_F(DownloadRequest, VersionIdsBeyondThirtyTwoBitsReachTheDownloadWhole) {
     EXPECT_EQ(svc.counter("download-link:other/5000000034"), 1);
     EXPECT_TRUE(svc.requests("GET", "/software/other").isEmpty());
 }
+
+// «دریافت» clicked again while the first click is still looked up joins it: one row, one
+// download, and the same notice as for a download under way. A different version is its own.
+TEST_F(DownloadRequest, ASecondClickWhileTheFirstIsLookedUpJoinsIt) {
+    signIn();
+    Answer details = Answer::withStatus(
+        200, json({{"data", QJsonObject{{"slug", "tool"},
+                                        {"version", QJsonObject{{"id", 33}, {"version", "2.0"}}}}}}));
+    details.hold = QStringLiteral("details");
+    ASSERT_TRUE(svc.script("GET /software/tool", details));
+    QCoro::Task<void> first = state().requestDownload(makeItem(), std::nullopt);
+    ASSERT_EQ(downloads().requests().size(), 1);
+    runTask(state().requestDownload(makeItem(), std::nullopt));
+    EXPECT_EQ(downloads().requests().size(), 1);
+    EXPECT_EQ(state().notice(),
+              Notice::downloadQueued(QStringLiteral("این فایل در حال دانلود است."), Notice::Kind::info));
+    ASSERT_TRUE(svc.script("GET /download/*", Answer::held("link")));
+    QCoro::Task<void> other = state().requestDownload(makeItem(), 77);
+    EXPECT_EQ(downloads().requests().size(), 2);
+
+    ASSERT_TRUE(svc.release(QStringLiteral("details")));
+    ASSERT_TRUE(svc.release(QStringLiteral("link")));
+    runTask(std::move(first));
+    runTask(std::move(other));
+    EXPECT_TRUE(downloads().requests().isEmpty());
+    EXPECT_EQ(downloads().count(), 2);
+    EXPECT_EQ(svc.counter("download-link"), 2);
+}
+
+// A request cancelled from its row while the service looks up its link: whatever the answer, a
+// link or a refusal, nothing is added to the list, neither a download nor a failed row.
+TEST_F(DownloadRequest, ARequestCancelledWhileItsLinkIsLookedUpAddsNothing) {
+    signIn();
+    Answer refusal = Answer::withStatus(500, json({{"message", "x"}}));
+    refusal.hold = QStringLiteral("refusal");
+    const struct {
+        const char *name;
+        Answer answer;
+    } cases[] = {{"link", Answer::held(QStringLiteral("link"))}, {"refusal", refusal}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(svc.script("GET /download/*", c.answer));
+        QCoro::Task<void> asked = state().requestDownload(makeItem(), 11);
+        ASSERT_EQ(downloads().requests().size(), 1);
+        ASSERT_TRUE(waitUntil([&] { return svc.counter("held:" + c.answer.hold) == 1; }, 10000));
+        downloads().cancelRequest(downloads().requests().front().item.id);
+        ASSERT_TRUE(svc.release(c.answer.hold));
+        runTask(std::move(asked));
+        EXPECT_TRUE(downloads().requests().isEmpty());
+        EXPECT_EQ(downloads().count(), 0);
+    }
+}

@@ -319,8 +319,18 @@ std::optional<DownloadService::Request> DownloadService::request(const QUuid &id
     return std::nullopt;
 }
 
-QUuid DownloadService::beginRequest(const SoftwareItem &software, const QString &waitingFor) {
+std::optional<DownloadService::Request>
+DownloadService::pendingRequest(const QString &slug, std::optional<qint64> versionId) const {
+    for (const Request &r : m_requests)
+        if (r.item.slug == slug && r.item.versionId == versionId)
+            return r;
+    return std::nullopt;
+}
+
+QUuid DownloadService::beginRequest(const SoftwareItem &software, const QString &waitingFor,
+                                    std::optional<qint64> versionId) {
     Request r{newItem(software), waitingFor};
+    r.item.versionId = versionId;
     r.item.state = Item::State::downloading();
     r.item.startedAt = r.item.createdAt;
     m_requests.prepend(r);
@@ -353,7 +363,8 @@ void DownloadService::cancelRequest(const QUuid &id) {
 }
 
 QCoro::Task<DownloadService::StartResult> DownloadService::startDownload(SoftwareItem software,
-                                                                         std::optional<qint64> versionId) {
+                                                                         std::optional<qint64> versionId,
+                                                                         std::optional<QUuid> forRequest) {
     if (!versionId) {
         const QString message = QStringLiteral("نسخه برای دانلود مشخص نشده است.");
         Item item = newItem(software);
@@ -376,6 +387,8 @@ QCoro::Task<DownloadService::StartResult> DownloadService::startDownload(Softwar
     }
     if (!self)
         co_return StartResult::failed(describeLinkError(error).message);
+    if (forRequest && !request(*forRequest))
+        co_return StartResult::failed(QString());
 
     if (!url) {
         const LinkErrorText text = describeLinkError(error);

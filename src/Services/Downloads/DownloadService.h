@@ -153,7 +153,10 @@ public:
     // The newest completed item of that slug and version whose file is still there.
     std::optional<Item> completedDownload(const QString &slug, const std::optional<QString> &version) const;
     // Asks for the file link, then adds a queued item (or a failed one that says why). Never throws.
-    QCoro::Task<StartResult> startDownload(SoftwareItem software, std::optional<qint64> versionId);
+    // Given the request whose row stands for it, a request cancelled while the link was looked up
+    // adds nothing, whatever the answer (a failure with no message).
+    QCoro::Task<StartResult> startDownload(SoftwareItem software, std::optional<qint64> versionId,
+                                           std::optional<QUuid> forRequest = std::nullopt);
     // Adds a queued item for a known link unless the same version is present.
     StartResult startDirect(const SoftwareItem &software, const QUrl &url, std::optional<qint64> versionId);
     static LinkErrorText describeLinkError(const std::exception_ptr &error);
@@ -170,8 +173,12 @@ public:
     // Newest first.
     const QList<Request> &requests() const { return m_requests; }
     std::optional<Request> request(const QUuid &id) const;
-    // Adds a request; its id.
-    QUuid beginRequest(const SoftwareItem &software, const QString &waitingFor);
+    // Adds a request; its id. `versionId`: the version asked for, none for the item's current one.
+    QUuid beginRequest(const SoftwareItem &software, const QString &waitingFor,
+                       std::optional<qint64> versionId = std::nullopt);
+    // The request still being looked up for this item and version asked for (none: the current
+    // one), if any: a second click on the same «دریافت» joins it rather than adding a row.
+    std::optional<Request> pendingRequest(const QString &slug, std::optional<qint64> versionId) const;
     // What the request now knows of its item and what it waits for next.
     void updateRequest(const QUuid &id, const SoftwareItem &software, const QString &waitingFor);
     // The request is over (an item took its place, or it failed); nothing when it was cancelled.
