@@ -298,6 +298,7 @@ bool SearchOverlay::downloadHint() const {
 
 void SearchOverlay::appear(QQuickWindow *window) {
     setSelectedIndex(0);
+    m_pointer.reset();
     if (m_state) {
         const QString handed = m_state->globalSearch().trimmed();
         if (!handed.isEmpty()) {
@@ -379,11 +380,18 @@ void SearchOverlay::download(int index) {
         download(SearchResult(current.flat.at(index)));
 }
 
-void SearchOverlay::hover(int index) {
-    if (m_selectedIndex == index)
+void SearchOverlay::hover(int index, QPointF scenePos) {
+    const bool moved = m_pointer != scenePos;
+    m_pointer = scenePos;
+    if (!moved || m_selectedIndex == index)
         return;
     setScrollOnSelect(false);
     setSelectedIndex(index);
+}
+
+void SearchOverlay::pointerSeen(QPointF scenePos) {
+    if (!m_pointer)
+        m_pointer = scenePos;
 }
 
 void SearchOverlay::close() {

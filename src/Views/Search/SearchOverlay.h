@@ -13,9 +13,12 @@
 #include "Views/Search/SpotlightLayout.h"
 
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+#include <optional>
 
 class KeyMonitor;
 class QKeyEvent;
@@ -105,8 +108,12 @@ public:
     Q_INVOKABLE void open(int index);
     // Ctrl+Return, the top hit's download button.
     Q_INVOKABLE void download(int index);
-    // The pointer entered a row: selects it without scrolling.
-    Q_INVOKABLE void hover(int index);
+    // The pointer is over row `index`, at `scenePos` in the window: selects it without scrolling,
+    // unless the pointer has not moved since it was last seen (rows that came or moved under a
+    // resting pointer choose nothing: the arrows and Return keep the hit the keyboard chose).
+    Q_INVOKABLE void hover(int index, QPointF scenePos);
+    // Where the pointer rests as the overlay is first pointed at (before any row is under it).
+    Q_INVOKABLE void pointerSeen(QPointF scenePos);
     // A click on the dimmed area.
     Q_INVOKABLE void close();
     Q_INVOKABLE void pickRecent(const QString &text);
@@ -152,6 +159,8 @@ private:
     KeyMonitor *m_keys = nullptr;
     Spotlight::Filter m_filter = Spotlight::Filter::all;
     int m_selectedIndex = 0;
+    // Where the pointer was last seen over the overlay.
+    std::optional<QPointF> m_pointer;
     bool m_scrollOnSelect = false;
     QStringList m_recents;
     QString m_firstResultId;

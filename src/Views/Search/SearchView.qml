@@ -39,17 +39,16 @@ Item {
         }
     }
 
-    Announcer {
-        id: announcer
-        objectName: "searchAnnouncer"
-        // Under a sheet or card that covers the page, what it last said is out of reach too.
-        ScreenReader.hidden: OnScreen.underCover
-    }
-
     Timer {
         id: closeLater
         interval: 0
         onTriggered: root.closed()
+    }
+
+    // Where the pointer rests as the overlay comes, so that the rows that then come under it do
+    // not take it for a move.
+    HoverHandler {
+        onPointChanged: if (hovered) search.pointerSeen(point.scenePosition)
     }
 
     // The scrim: a click closes the overlay.
@@ -476,7 +475,11 @@ Item {
                             width: parent.width
                             height: entry.topHit ? 76 : 44
                             hoverEnabled: true
-                            onHoveredChanged: if (rowButton.hovered) search.hover(entry.index)
+                            // The pointer chooses the row it moves over; rows that come under a
+                            // resting pointer choose nothing (SearchOverlay::hover).
+                            HoverHandler {
+                                onPointChanged: if (hovered) search.hover(entry.index, point.scenePosition)
+                            }
                             onClicked: search.open(entry.index)
                             background: Rectangle {
                                 radius: entry.topHit ? 14 : 10
@@ -635,4 +638,12 @@ Item {
 
     Component.onCompleted: search.appear(Window.window)
     Component.onDestruction: search.disappear()
+
+    // Declared last, so that it is drawn over the overlay's own card (a cover): under a sheet or
+    // card that covers the overlay, what it last said is out of reach too.
+    Announcer {
+        id: announcer
+        objectName: "searchAnnouncer"
+        ScreenReader.hidden: OnScreen.underCover
+    }
 }

@@ -269,7 +269,7 @@ TEST_F(Overlay, ArrowsMoveWithinTheListAndAreSwallowedEvenWhenEmpty) {
     EXPECT_TRUE(overlay.scrollOnSelect());
     EXPECT_EQ(overlay.openHint(), QStringLiteral("باز کردن در وب"));
     EXPECT_FALSE(overlay.downloadHint());
-    overlay.hover(1);
+    overlay.hover(1, QPointF(10, 10));
     EXPECT_FALSE(overlay.scrollOnSelect());
     EXPECT_EQ(overlay.selectedIndex(), 1);
     EXPECT_FALSE(overlay.handleKey(Qt::Key_A, Qt::NoModifier));

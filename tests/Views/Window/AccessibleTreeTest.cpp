@@ -408,6 +408,26 @@ void checkUnderCovers(QQuickWindow *window, const QString &screen, QStringList &
     }
 }
 
+// What an announcer says is heard wherever the page that holds it is: its node is a notification
+// (not hidden) unless its page is covered too. An announcer drawn under its own page's card (the
+// search overlay's) would be taken for a page under a cover, and everything it says would be lost.
+void checkAnnouncersHeard(QQuickWindow *window, const QString &screen, QStringList &faults) {
+    for (Announcer *announcer : window->findChildren<Announcer *>()) {
+        QQuickItem *page = announcer->parentItem();
+        if (!page || announcer->window() != window)
+            continue;
+        auto *pageOnScreen = qobject_cast<OnScreen *>(qmlAttachedPropertiesObject<OnScreen>(page, true));
+        // A page is reachable unless it is hidden or a cover it does not hold lies over it.
+        if (!pageOnScreen || !page->isVisible() || pageOnScreen->underCover())
+            continue;
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(announcer);
+        if (!node || node->role() != QAccessible::Notification || node->state().invisible)
+            faults.append(
+                QStringLiteral("the announcer %1 of a page on screen is out of a reader's reach on %2")
+                    .arg(announcer->objectName(), screen));
+    }
+}
+
 // The faults of one window as a screen reader reads it: its controls and dialogs, then its texts.
 QStringList readingFaults(QQuickWindow *window, const QString &screen, int &controls) {
     QStringList faults;
@@ -417,6 +437,7 @@ QStringList readingFaults(QQuickWindow *window, const QString &screen, int &cont
     readWords.clear();
     walk(QAccessible::queryAccessibleInterface(window), screen, faults, controls);
     checkUnderCovers(window, screen, faults);
+    checkAnnouncersHeard(window, screen, faults);
     checkTextsRead(window->contentItem(), screen, faults);
     checkReadOnce(screen, faults);
     checkControlsSayTheirRow(screen, faults);
@@ -1153,34 +1174,89 @@ TEST_F(AccessibleTree, EachRecentSearchRemoveButtonNamesItsSearch) {
 
 namespace {
 
-class ReaderTold : public AccessibleTree {};
+// What a screen reader gets of each announcement: the node every announcer of the window shows
+// as it speaks, as the platform's bridge reads it then (its role, name and whether it is
+// visible). A reader speaks only a visible notification node with the words; a node left hidden
+// (under a cover that is not there, say) says nothing, whatever the view meant to say.
+class ReaderHears {
+public:
+    explicit ReaderHears(QQuickWindow *window) {
+        for (Announcer *announcer : window->findChildren<Announcer *>())
+            QObject::connect(announcer, &Announcer::said, &m_context, [this, announcer](const QString &text) {
+                QAccessibleInterface *node = QAccessible::queryAccessibleInterface(announcer);
+                const bool heard = node && node->role() == QAccessible::Notification &&
+                                   !node->state().invisible && node->text(QAccessible::Name) == text;
+                if (heard)
+                    m_heard.append(text);
+                else
+                    m_unheard.append(
+                        node ? QStringLiteral("%1 (a node of role %2%3, named «%4»)")
+                                   .arg(text)
+                                   .arg(int(node->role()))
+                                   .arg(node->state().invisible ? QStringLiteral(", invisible") : QString())
+                                   .arg(node->text(QAccessible::Name))
+                             : text + QStringLiteral(" (no node)"));
+            });
+    }
+
+    // The announcements a reader speaks.
+    const QStringList &heard() const { return m_heard; }
+    // For a failure's message: what was said, heard or not.
+    std::string told() const {
+        return (QStringLiteral("heard: ") + m_heard.join(u'|') + QStringLiteral("; not heard: ") +
+                m_unheard.join(u'|'))
+            .toStdString();
+    }
+
+private:
+    QObject m_context;
+    QStringList m_heard;
+    QStringList m_unheard;
+};
+
+class ReaderTold : public AccessibleTree {
+protected:
+    void searchIsHeard();
+};
+
+// The same with the update sheet the launch opens, closed by Escape before anything else.
+class ReaderToldAfterTheSheet : public ReaderTold {
+protected:
+    ReaderToldAfterTheSheet() { withUpdateSheet = true; }
+};
 
 } // namespace
 
 // The search overlay keeps the keyboard in its field, and a reader still hears what happens: how
 // many hits came (and that none did), the hit the arrows choose (a list item marked chosen, read
-// with its kind, which the reader is pointed at), and the filter Tab chose.
-TEST_F(ReaderTold, TheSearchTellsItsHitsTheChosenOneAndTheFilter) {
-    ASSERT_TRUE(waitForItem("signInButton"));
-    QAccessible::setActive(true);
+// with its kind, which the reader is pointed at), and the filter Tab chose. What is checked is what
+// the reader is sent: a visible notification node with the words, a focus event on the chosen hit.
+void ReaderTold::searchIsHeard() {
     key(Qt::Key_K, Qt::ControlModifier);
     ASSERT_TRUE(waitForItem("queryField"));
-    auto *announcer = window->findChild<Announcer *>(QStringLiteral("searchAnnouncer"));
-    ASSERT_NE(announcer, nullptr);
-    QStringList said;
-    QObject::connect(announcer, &Announcer::said, announcer, [&](const QString &text) { said.append(text); });
     auto *overlay = window->findChild<SearchOverlay *>();
     ASSERT_NE(overlay, nullptr);
+    const ReaderHears reader(window);
     QList<int> pointed;
     QObject::connect(overlay, &SearchOverlay::chosenByKeys, overlay,
                      [&](int index) { pointed.append(index); });
+    // The pointer rests where the hits will come, as a pointer left in the middle of the screen
+    // does: the hits that come under it choose nothing, and the arrows start from the first.
+    QQuickItem *column = item("searchColumn");
+    ASSERT_NE(column, nullptr);
+    const QPoint rest = column->mapToScene(QPointF(column->width() / 2, 150)).toPoint();
+    QTest::mouseMove(window, rest);
+    ASSERT_TRUE(nextFrame(window));
     type(QStringLiteral("ar"));
     ASSERT_TRUE(waitForItem("result_1"));
     ASSERT_TRUE(settleUntil([&] { return overlay->panel() == QLatin1String("results"); }));
     const int count = overlay->resultCount();
     ASSERT_GE(count, 3);
+    ASSERT_TRUE(nextFrame(window));
+    ASSERT_TRUE(nextFrame(window));
+    EXPECT_EQ(overlay->selectedIndex(), 0);
     const QString countWords = PersianFormatter::toPersian(QString::number(count)) + QStringLiteral(" نتیجه");
-    EXPECT_TRUE(settleUntil([&] { return said.contains(countWords); })) << said.join(u'|').toStdString();
+    EXPECT_TRUE(settleUntil([&] { return reader.heard().contains(countWords); })) << reader.told();
 
     // Down twice: each hit is pointed at as the arrows reach it, read with its kind, chosen.
     for (int step = 1; step <= 2; ++step) {
@@ -1204,20 +1280,51 @@ TEST_F(ReaderTold, TheSearchTellsItsHitsTheChosenOneAndTheFilter) {
         EXPECT_TRUE(focusInside(item("queryField")));
     }
 
+    // The pointer moved over a hit chooses it.
+    int under = -1;
+    for (int i = 0; i < count; ++i)
+        if (QQuickItem *hit = item(QStringLiteral("result_%1").arg(i));
+            hit && hit->contains(hit->mapFromScene(QPointF(rest + QPoint(0, 2)))))
+            under = i;
+    if (under >= 0 && under != overlay->selectedIndex()) {
+        QTest::mouseMove(window, rest + QPoint(0, 2));
+        EXPECT_TRUE(settleUntil([&] { return overlay->selectedIndex() == under; }));
+    }
+
     // Tab changes the filter: its name is told, with what it shows.
     key(Qt::Key_Tab);
     ASSERT_EQ(overlay->filter(), Spotlight::Filter::apps);
     EXPECT_TRUE(settleUntil([&] {
-        return said.contains(Spotlight::title(Spotlight::Filter::apps) + PersianFormatter::listSeparator() +
-                             overlay->statusText());
-    })) << said.join(u'|').toStdString();
+        return reader.heard().contains(Spotlight::title(Spotlight::Filter::apps) +
+                                       PersianFormatter::listSeparator() + overlay->statusText());
+    })) << reader.told();
 
     // A query nothing answers.
     key(Qt::Key_Backtab);
     type(QStringLiteral("zzqx"));
     EXPECT_TRUE(settleUntil([&] {
-        return said.contains(QStringLiteral("نتیجه‌ای پیدا نشد"));
-    })) << said.join(u'|').toStdString();
+        return reader.heard().contains(QStringLiteral("نتیجه‌ای پیدا نشد"));
+    })) << reader.told();
+}
+
+TEST_F(ReaderTold, TheSearchTellsItsHitsTheChosenOneAndTheFilter) {
+    ASSERT_TRUE(waitForItem("signInButton"));
+    QAccessible::setActive(true);
+    searchIsHeard();
+}
+
+// A reader's session as it starts: the update sheet the launch opens is read, Escape closes it,
+// and the search is then heard as on a launch without it.
+TEST_F(ReaderToldAfterTheSheet, TheSearchTellsItsHitsTheChosenOneAndTheFilter) {
+    QAccessible::setActive(true);
+    ASSERT_TRUE(settleUntil([&] { return itemIn(window->contentItem(), "applicationUpdateView") != nullptr; },
+                            loadedMachineMs));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] {
+        return itemIn(window->contentItem(), "applicationUpdateView") == nullptr ||
+               !itemIn(window->contentItem(), "applicationUpdateView")->isVisible();
+    }));
+    searchIsHeard();
 }
 
 // An item whose verdict on this Mac is soft (less memory than it asks for): the page tells a
@@ -1242,6 +1349,12 @@ TEST_F(ReaderTold, AnItemPageTellsWhatItIsAndItsDownloadButtonTheVerdict) {
     ASSERT_FALSE(subtitle.isEmpty());
     EXPECT_TRUE(arrival.endsWith(subtitle)) << arrival.toStdString();
     EXPECT_TRUE(settleUntil([&] { return announcer->text() == arrival; })) << announcer->text().toStdString();
+    // What the reader gets: a visible notification with those words.
+    QAccessibleInterface *told = QAccessible::queryAccessibleInterface(announcer);
+    ASSERT_NE(told, nullptr);
+    EXPECT_EQ(told->role(), QAccessible::Notification);
+    EXPECT_FALSE(told->state().invisible);
+    EXPECT_EQ(told->text(QAccessible::Name), arrival);
     QStringList saidAgain;
     QObject::connect(announcer, &Announcer::said, announcer,
                      [&](const QString &text) { saidAgain.append(text); });
