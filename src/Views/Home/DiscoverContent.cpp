@@ -100,25 +100,27 @@ QStringList pictures(const Page &page) {
         if (url && !url->isEmpty() && !out.contains(*url))
             out << *url;
     };
+    // The first entries of a list, as far as a row makes them at once.
+    const auto lead = [](const auto &list) { return list.mid(0, picturesAheadPerList); };
     for (const SliderItem &slide : page.topSlides)
         add(slide.backgroundImage);
     for (const QList<SoftwareItem> *items : {&page.picks, &page.popularApps})
-        for (const SoftwareItem &item : *items)
+        for (const SoftwareItem &item : lead(*items))
             add(item.logo);
     for (const SliderItem &slide : page.middleSlides)
         add(slide.backgroundImage);
-    for (const AppCollection &collection : page.appCollections)
+    for (const AppCollection &collection : lead(page.appCollections))
         add(collection.coverImage);
     for (const QList<SoftwareItem> *items : {&page.newestApps, &page.posterGames, &page.chartGames})
-        for (const SoftwareItem &item : *items)
+        for (const SoftwareItem &item : lead(*items))
             add(item.logo);
-    for (const AppCollection &collection : page.gameCollections)
+    for (const AppCollection &collection : lead(page.gameCollections))
         add(collection.coverImage);
-    for (const VideoItem &video : page.videos)
+    for (const VideoItem &video : lead(page.videos))
         add(video.thumbnail);
     if (page.leadArticle)
         add(page.leadArticle->logo);
-    for (const ContentArticle &article : page.furtherArticles)
+    for (const ContentArticle &article : lead(page.furtherArticles))
         add(article.logo);
     return out;
 }

@@ -77,8 +77,11 @@ struct Page {
 
 Page page(const Lists &lists);
 
-// The pictures the page draws (banners, logos, covers, video stills), each once, in the page's
-// order from the top.
+// The pictures the page draws first (banners, logos, covers, video stills), each once, in the
+// page's order from the top: of each list, at most the first `picturesAheadPerList` entries,
+// about what a row makes at once on a wide window. A row's further cards fetch their own as they
+// are made, so what is fetched ahead does not grow with the catalogue.
+constexpr int picturesAheadPerList = 8;
 QStringList pictures(const Page &page);
 
 // What the screen shows in place of, or as, the page.

@@ -140,6 +140,19 @@ TEST(DiscoverContent, PicturesComeOnceEachInThePagesOrder) {
     p.leadArticle = lead;
     EXPECT_EQ(pictures(p), (QStringList{"banner", "logo-a", "logo-b", "cover", "still", "lead"}));
     EXPECT_TRUE(pictures(Page{}).isEmpty());
+
+    // A long row (a real service's thirty videos) is fetched ahead only as far as a row makes at
+    // once; its further stills come as their cards are made.
+    Page many;
+    for (int i = 0; i < 30; ++i) {
+        VideoItem v;
+        v.thumbnail = QStringLiteral("still-%1").arg(i);
+        many.videos.append(v);
+    }
+    const QStringList ahead = pictures(many);
+    ASSERT_EQ(ahead.size(), picturesAheadPerList);
+    EXPECT_EQ(ahead.first(), "still-0");
+    EXPECT_EQ(ahead.last(), QStringLiteral("still-%1").arg(picturesAheadPerList - 1));
 }
 
 TEST(DiscoverContent, ScreenFollowsLoadingThenErrorWithNothingToShow) {
