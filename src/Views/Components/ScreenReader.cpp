@@ -184,40 +184,69 @@ void ScreenReader::pointAt(QQuickItem *item) {
 }
 
 Announcer::Announcer(QQuickItem *parent)
-    : QQuickItem(parent) {
+    : QQuickItem(parent)
+    , m_stands(new QTimer(this)) {
     setSize({1, 1});
+    m_stands->setSingleShot(true);
+    m_stands->setInterval(standsMs);
+    connect(m_stands, &QTimer::timeout, this, [this] { stand(false); });
 }
 
 void Announcer::componentComplete() {
     QQuickItem::componentComplete();
-    QQmlProperty(this, QStringLiteral("Accessible.role"), qmlContext(this))
-        .write(int(QAccessible::Notification));
+    stand(false);
+    // Hidden from readers (under a cover) and shown again: words kept meanwhile are told.
+    if (auto *reader = qobject_cast<ScreenReader *>(qmlAttachedPropertiesObject<ScreenReader>(this, false)))
+        connect(reader, &ScreenReader::hiddenChanged, this, &Announcer::tell);
+}
+
+void Announcer::stand(bool inTree) {
+    QQmlContext *context = qmlContext(this);
+    QQmlProperty(this, QStringLiteral("Accessible.role"), context)
+        .write(int(inTree ? QAccessible::Notification : QAccessible::NoRole));
+    QQmlProperty(this, QStringLiteral("Accessible.name"), context).write(inTree ? m_text : QString());
+    QQmlProperty(this, QStringLiteral("Accessible.ignored"), context).write(!inTree);
+}
+
+void Announcer::setPending(bool pending) {
+    if (pending == m_pending)
+        return;
+    m_pending = pending;
+    emit pendingChanged();
 }
 
 void Announcer::say(const QString &text) {
     if (text != m_text) {
         m_text = text;
-        QQmlProperty(this, QStringLiteral("Accessible.name"), qmlContext(this)).write(text);
         emit textChanged();
     }
     emit said(text);
-    m_pending = !window();
-    if (!m_pending)
-        show();
+    setPending(!text.isEmpty());
+    tell();
 }
 
 void Announcer::itemChange(ItemChange change, const ItemChangeData &value) {
     QQuickItem::itemChange(change, value);
-    if (change == ItemSceneChange && value.window && m_pending) {
-        m_pending = false;
-        show();
-    }
+    if (change == ItemSceneChange && value.window)
+        tell();
 }
 
-void Announcer::show() {
-    if (!QAccessible::isActive() || m_text.isEmpty())
+void Announcer::tell() {
+    if (!m_pending || !window())
         return;
-    // Gone and shown again: readers speak a notification as it shows.
+    auto *reader = qobject_cast<ScreenReader *>(qmlAttachedPropertiesObject<ScreenReader>(this, false));
+    if (reader && reader->hidden())
+        return;
+    setPending(false);
+    stand(true);
+    m_stands->start();
+    emit told(m_text);
+    if (!QAccessible::isActive())
+        return;
+    // Gone and shown again with its words: readers speak a notification as it shows (its name
+    // told first, for a reader that kept the node's former one).
+    QAccessibleEvent name(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&name);
     QAccessibleEvent hide(this, QAccessible::ObjectHide);
     QAccessible::updateAccessibility(&hide);
     QAccessibleEvent show(this, QAccessible::ObjectShow);

@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 class ScreenReader : public QObject {
@@ -73,32 +74,50 @@ private:
 // What a screen reader is told without moving its focus: a search's count of hits, the filter
 // chosen, the item a page opened on. Each `say` shows the node anew with the words as its name
 // (an item of the notification role, drawing nothing), which readers speak as it appears.
+// Words said while the announcer is out of a reader's reach (its page still under the card or
+// overlay it opened from, `ScreenReader.hidden`, or not yet in a window) are kept and told once it
+// is reachable. A while after it told them, the node leaves the tree: a reader speaks a
+// notification whenever it shows, so one left standing would be spoken again, with stale or no
+// words, each time its page is hidden and shown.
 class Announcer : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
+    Q_PROPERTY(bool pending READ pending NOTIFY pendingChanged)
 
 public:
     explicit Announcer(QQuickItem *parent = nullptr);
 
+    // How long the told words stay in the tree, milliseconds: long enough for a reader to read
+    // the node it was told of, even on a loaded machine.
+    static constexpr int standsMs = 3000;
+
     QString text() const { return m_text; }
+    // Words said and not yet told (out of a reader's reach until now).
+    bool pending() const { return m_pending; }
     // Says `text` (again, when it is what was said last).
     Q_INVOKABLE void say(const QString &text);
 
 signals:
     void textChanged();
+    void pendingChanged();
     // Each `say`, for what tests and logs watch.
     void said(const QString &text);
+    // The words shown to readers, when they are (at the `say`, or once reachable).
+    void told(const QString &text);
 
 protected:
     void componentComplete() override;
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
-    // Shows the node anew, for readers to speak it.
-    void show();
+    // Tells the pending words if a reader can reach the node now.
+    void tell();
+    // Out of the tree, or in it as a notification with the words.
+    void stand(bool inTree);
+    void setPending(bool pending);
 
     QString m_text;
-    // Said before the item was in a window (a page still being put in place): said once it is.
     bool m_pending = false;
+    QTimer *m_stands = nullptr;
 };

@@ -408,9 +408,9 @@ void checkUnderCovers(QQuickWindow *window, const QString &screen, QStringList &
     }
 }
 
-// What an announcer says is heard wherever the page that holds it is: its node is a notification
-// (not hidden) unless its page is covered too. An announcer drawn under its own page's card (the
-// search overlay's) would be taken for a page under a cover, and everything it says would be lost.
+// What an announcer says is told wherever the page that holds it is reachable: it keeps no words
+// from a reader unless its page is covered too. An announcer drawn under its own page's card (the
+// search overlay's) would be taken for a page under a cover, and everything it says would wait.
 void checkAnnouncersHeard(QQuickWindow *window, const QString &screen, QStringList &faults) {
     for (Announcer *announcer : window->findChildren<Announcer *>()) {
         QQuickItem *page = announcer->parentItem();
@@ -420,10 +420,9 @@ void checkAnnouncersHeard(QQuickWindow *window, const QString &screen, QStringLi
         // A page is reachable unless it is hidden or a cover it does not hold lies over it.
         if (!pageOnScreen || !page->isVisible() || pageOnScreen->underCover())
             continue;
-        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(announcer);
-        if (!node || node->role() != QAccessible::Notification || node->state().invisible)
+        if (announcer->pending())
             faults.append(
-                QStringLiteral("the announcer %1 of a page on screen is out of a reader's reach on %2")
+                QStringLiteral("the announcer %1 of a page on screen keeps words from a reader on %2")
                     .arg(announcer->objectName(), screen));
     }
 }
@@ -1182,7 +1181,7 @@ class ReaderHears {
 public:
     explicit ReaderHears(QQuickWindow *window) {
         for (Announcer *announcer : window->findChildren<Announcer *>())
-            QObject::connect(announcer, &Announcer::said, &m_context, [this, announcer](const QString &text) {
+            QObject::connect(announcer, &Announcer::told, &m_context, [this, announcer](const QString &text) {
                 QAccessibleInterface *node = QAccessible::queryAccessibleInterface(announcer);
                 const bool heard = node && node->role() == QAccessible::Notification &&
                                    !node->state().invisible && node->text(QAccessible::Name) == text;
@@ -1330,6 +1329,34 @@ TEST_F(ReaderToldAfterTheSheet, TheSearchTellsItsHitsTheChosenOneAndTheFilter) {
 // An item whose verdict on this Mac is soft (less memory than it asks for): the page tells a
 // reader its name and subtitle as it opens, its download button says the verdict after its name,
 // and Tab reaches the description after the screenshots.
+// An item opened from the search by Return comes up while the overlay still covers it: what the
+// page says of itself then is kept, and told once the overlay has gone and the page is reachable.
+TEST_F(ReaderTold, AnItemOpenedFromTheSearchIsToldOnceTheSearchHasGone) {
+    ASSERT_TRUE(waitForItem("signInButton"));
+    QAccessible::setActive(true);
+    key(Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(waitForItem("queryField"));
+    type(QStringLiteral("FrameCut"));
+    auto *overlay = window->findChild<SearchOverlay *>();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_TRUE(
+        settleUntil([&] { return overlay->panel() == QLatin1String("results") && item("result_0"); }));
+    key(Qt::Key_Return);
+    Announcer *announcer = nullptr;
+    ASSERT_TRUE(settleUntil([&] {
+        QQuickItem *view = itemIn(window->contentItem(), QStringLiteral("appDetailView"));
+        announcer = view ? view->findChild<Announcer *>(QStringLiteral("arrivalAnnouncer")) : nullptr;
+        return announcer && item(QStringLiteral("searchView")) == nullptr &&
+               announcer->text().startsWith(QStringLiteral("FrameCut"));
+    }));
+    EXPECT_TRUE(settleUntil([&] { return !announcer->pending(); }));
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(announcer);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Notification);
+    EXPECT_FALSE(node->state().invisible);
+    EXPECT_EQ(node->text(QAccessible::Name), announcer->text());
+}
+
 TEST_F(ReaderTold, AnItemPageTellsWhatItIsAndItsDownloadButtonTheVerdict) {
     ASSERT_TRUE(waitForItem("signInButton"));
     QAccessible::setActive(true);
@@ -1349,12 +1376,8 @@ TEST_F(ReaderTold, AnItemPageTellsWhatItIsAndItsDownloadButtonTheVerdict) {
     ASSERT_FALSE(subtitle.isEmpty());
     EXPECT_TRUE(arrival.endsWith(subtitle)) << arrival.toStdString();
     EXPECT_TRUE(settleUntil([&] { return announcer->text() == arrival; })) << announcer->text().toStdString();
-    // What the reader gets: a visible notification with those words.
-    QAccessibleInterface *told = QAccessible::queryAccessibleInterface(announcer);
-    ASSERT_NE(told, nullptr);
-    EXPECT_EQ(told->role(), QAccessible::Notification);
-    EXPECT_FALSE(told->state().invisible);
-    EXPECT_EQ(told->text(QAccessible::Name), arrival);
+    // Told to the reader, not only said.
+    EXPECT_TRUE(settleUntil([&] { return !announcer->pending(); }));
     QStringList saidAgain;
     QObject::connect(announcer, &Announcer::said, announcer,
                      [&](const QString &text) { saidAgain.append(text); });
