@@ -189,23 +189,16 @@ Announcer::Announcer(QQuickItem *parent)
     setSize({1, 1});
     m_stands->setSingleShot(true);
     m_stands->setInterval(standsMs);
-    connect(m_stands, &QTimer::timeout, this, [this] { stand(false); });
+    connect(m_stands, &QTimer::timeout, this, &Announcer::dropNode);
 }
 
 void Announcer::componentComplete() {
     QQuickItem::componentComplete();
-    stand(false);
+    // Not a node itself: its tellings are listed in its place.
+    QQmlProperty(this, QStringLiteral("Accessible.ignored"), qmlContext(this)).write(true);
     // Hidden from readers (under a cover) and shown again: words kept meanwhile are told.
     if (auto *reader = qobject_cast<ScreenReader *>(qmlAttachedPropertiesObject<ScreenReader>(this, false)))
         connect(reader, &ScreenReader::hiddenChanged, this, &Announcer::tell);
-}
-
-void Announcer::stand(bool inTree) {
-    QQmlContext *context = qmlContext(this);
-    QQmlProperty(this, QStringLiteral("Accessible.role"), context)
-        .write(int(inTree ? QAccessible::Notification : QAccessible::NoRole));
-    QQmlProperty(this, QStringLiteral("Accessible.name"), context).write(inTree ? m_text : QString());
-    QQmlProperty(this, QStringLiteral("Accessible.ignored"), context).write(!inTree);
 }
 
 void Announcer::setPending(bool pending) {
@@ -231,6 +224,15 @@ void Announcer::itemChange(ItemChange change, const ItemChangeData &value) {
         tell();
 }
 
+void Announcer::dropNode() {
+    m_stands->stop();
+    if (QQuickItem *node = m_node) {
+        m_node = nullptr;
+        node->setParentItem(nullptr);
+        node->deleteLater();
+    }
+}
+
 void Announcer::tell() {
     if (!m_pending || !window())
         return;
@@ -238,18 +240,19 @@ void Announcer::tell() {
     if (reader && reader->hidden())
         return;
     setPending(false);
-    stand(true);
+    dropNode();
+    // A node a reader has not met: its role and name are read afresh as it shows.
+    auto *node = new QQuickItem(this);
+    node->setSize({1, 1});
+    QQmlContext *context = qmlContext(this);
+    QQmlProperty(node, QStringLiteral("Accessible.role"), context).write(int(QAccessible::Notification));
+    QQmlProperty(node, QStringLiteral("Accessible.name"), context).write(m_text);
+    m_node = node;
     m_stands->start();
     emit told(m_text);
     if (!QAccessible::isActive())
         return;
-    // Gone and shown again with its words: readers speak a notification as it shows (its name
-    // told first, for a reader that kept the node's former one).
-    QAccessibleEvent name(this, QAccessible::NameChanged);
-    QAccessible::updateAccessibility(&name);
-    QAccessibleEvent hide(this, QAccessible::ObjectHide);
-    QAccessible::updateAccessibility(&hide);
-    QAccessibleEvent show(this, QAccessible::ObjectShow);
+    QAccessibleEvent show(node, QAccessible::ObjectShow);
     QAccessible::updateAccessibility(&show);
 }
 

@@ -72,13 +72,15 @@ private:
 };
 
 // What a screen reader is told without moving its focus: a search's count of hits, the filter
-// chosen, the item a page opened on. Each `say` shows the node anew with the words as its name
-// (an item of the notification role, drawing nothing), which readers speak as it appears.
+// chosen, the item a page opened on. Each telling is a node of its own (an item of the
+// notification role with the words as its name, drawing nothing) made under the announcer, which
+// readers speak as it appears; it stands for `standsMs`, then goes. A reader speaks a notification
+// whenever it shows, and remembers a node's role and name: a node left standing would be spoken
+// again, stale, each time its page is hidden and shown, and one whose words changed in place
+// could be spoken with the former ones. The announcer itself is not in the tree.
 // Words said while the announcer is out of a reader's reach (its page still under the card or
-// overlay it opened from, `ScreenReader.hidden`, or not yet in a window) are kept and told once it
-// is reachable. A while after it told them, the node leaves the tree: a reader speaks a
-// notification whenever it shows, so one left standing would be spoken again, with stale or no
-// words, each time its page is hidden and shown.
+// overlay it was opened from, `ScreenReader.hidden`, or not yet in a window) are kept and told
+// once it is reachable.
 class Announcer : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -88,13 +90,15 @@ class Announcer : public QQuickItem {
 public:
     explicit Announcer(QQuickItem *parent = nullptr);
 
-    // How long the told words stay in the tree, milliseconds: long enough for a reader to read
-    // the node it was told of, even on a loaded machine.
+    // How long a telling's node stands, milliseconds: long enough for a reader to read it, even
+    // on a loaded machine.
     static constexpr int standsMs = 3000;
 
     QString text() const { return m_text; }
     // Words said and not yet told (out of a reader's reach until now).
     bool pending() const { return m_pending; }
+    // The node of the last telling while it stands, else null.
+    QQuickItem *node() const { return m_node; }
     // Says `text` (again, when it is what was said last).
     Q_INVOKABLE void say(const QString &text);
 
@@ -103,7 +107,7 @@ signals:
     void pendingChanged();
     // Each `say`, for what tests and logs watch.
     void said(const QString &text);
-    // The words shown to readers, when they are (at the `say`, or once reachable).
+    // The words shown to readers (at the `say`, or once reachable), its node standing.
     void told(const QString &text);
 
 protected:
@@ -111,13 +115,14 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
-    // Tells the pending words if a reader can reach the node now.
+    // Tells the pending words if a reader can reach the announcer now.
     void tell();
-    // Out of the tree, or in it as a notification with the words.
-    void stand(bool inTree);
+    // The standing node goes.
+    void dropNode();
     void setPending(bool pending);
 
     QString m_text;
     bool m_pending = false;
+    QPointer<QQuickItem> m_node;
     QTimer *m_stands = nullptr;
 };
