@@ -185,11 +185,24 @@ void ScreenReader::pointAt(QQuickItem *item) {
 
 Announcer::Announcer(QQuickItem *parent)
     : QQuickItem(parent)
-    , m_stands(new QTimer(this)) {
+    , m_stands(new QTimer(this))
+    , m_settles(new QTimer(this)) {
     setSize({1, 1});
     m_stands->setSingleShot(true);
     m_stands->setInterval(standsMs);
     connect(m_stands, &QTimer::timeout, this, &Announcer::dropNode);
+    m_settles->setSingleShot(true);
+    m_settles->setInterval(afterFocusMs);
+    connect(m_settles, &QTimer::timeout, this, &Announcer::tellNow);
+}
+
+void Announcer::followFocus() {
+    disconnect(m_focusLink);
+    if (QQuickWindow *w = window())
+        m_focusLink = connect(w, &QQuickWindow::activeFocusItemChanged, this, [this] {
+            if (m_settles->isActive())
+                m_settles->start();
+        });
 }
 
 void Announcer::componentComplete() {
@@ -220,8 +233,11 @@ void Announcer::say(const QString &text) {
 
 void Announcer::itemChange(ItemChange change, const ItemChangeData &value) {
     QQuickItem::itemChange(change, value);
-    if (change == ItemSceneChange && value.window)
-        tell();
+    if (change == ItemSceneChange) {
+        followFocus();
+        if (value.window)
+            tell();
+    }
 }
 
 void Announcer::dropNode() {
@@ -234,6 +250,11 @@ void Announcer::dropNode() {
 }
 
 void Announcer::tell() {
+    if (m_pending && window())
+        m_settles->start();
+}
+
+void Announcer::tellNow() {
     if (!m_pending || !window())
         return;
     auto *reader = qobject_cast<ScreenReader *>(qmlAttachedPropertiesObject<ScreenReader>(this, false));

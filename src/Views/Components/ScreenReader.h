@@ -93,10 +93,16 @@ public:
     // How long a telling's node stands, milliseconds: long enough for a reader to read it, even
     // on a loaded machine.
     static constexpr int standsMs = 3000;
+    // How long a telling waits for the keyboard's focus to settle, milliseconds: a reader speaks
+    // a focus change first and drops a notification that came before it (a page that tells its
+    // name as it takes the focus); each focus move in the window meanwhile waits again.
+    static constexpr int afterFocusMs = 300;
 
     QString text() const { return m_text; }
-    // Words said and not yet told (out of a reader's reach until now).
+    // Words said and not yet told (out of a reader's reach until now, or waiting for the focus).
     bool pending() const { return m_pending; }
+    // The pending words only wait for the focus to settle: they are told in a moment.
+    bool settling() const { return m_pending && m_settles->isActive(); }
     // The node of the last telling while it stands, else null.
     QQuickItem *node() const { return m_node; }
     // Says `text` (again, when it is what was said last).
@@ -115,8 +121,11 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData &value) override;
 
 private:
-    // Tells the pending words if a reader can reach the announcer now.
+    // Tells the pending words, once the focus has settled, if a reader can reach the announcer.
     void tell();
+    void tellNow();
+    // Follows the focus of the window the announcer is in.
+    void followFocus();
     // The standing node goes.
     void dropNode();
     void setPending(bool pending);
@@ -125,4 +134,6 @@ private:
     bool m_pending = false;
     QPointer<QQuickItem> m_node;
     QTimer *m_stands = nullptr;
+    QTimer *m_settles = nullptr;
+    QMetaObject::Connection m_focusLink;
 };

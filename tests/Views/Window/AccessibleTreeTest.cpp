@@ -420,7 +420,7 @@ void checkAnnouncersHeard(QQuickWindow *window, const QString &screen, QStringLi
         // A page is reachable unless it is hidden or a cover it does not hold lies over it.
         if (!pageOnScreen || !page->isVisible() || pageOnScreen->underCover())
             continue;
-        if (announcer->pending())
+        if (announcer->pending() && !announcer->settling())
             faults.append(
                 QStringLiteral("the announcer %1 of a page on screen keeps words from a reader on %2")
                     .arg(announcer->objectName(), screen));
