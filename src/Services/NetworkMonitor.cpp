@@ -220,12 +220,17 @@ QCoro::Task<void> NetworkMonitor::runCheck(CancelToken cancel, Announce announce
         co_return;
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    bool refusedSinceAnswer = false;
     if (status.isValid() && status.toInt() <= 499) {
         m_lastAnsweredNs = APIClient::steadyNowNs();
         setState(State::online);
     } else if (m_lastAnsweredNs >= startedNs) {
-        // The service answered meanwhile (a call, or a newer check): this check's silence or
-        // refusal is older news.
+        // The service answered meanwhile (a call, or a newer check): this check's silence is
+        // older news. A refusal may not be: the answer may have been the last of a service that
+        // has gone since, so the service is checked again after the back-off's first wait.
+        const bool silent = !status.isValid() && (reply->error() == QNetworkReply::OperationCanceledError ||
+                                                  reply->error() == QNetworkReply::TimeoutError);
+        refusedSinceAnswer = !silent;
     } else if (status.isValid()) {
         setState(State::apiUnreachable);
     } else {
@@ -240,4 +245,6 @@ QCoro::Task<void> NetworkMonitor::runCheck(CancelToken cancel, Announce announce
         }
     }
     scheduleBackoff();
+    if (refusedSinceAnswer && m_hasInternet && m_state == State::online)
+        m_backoff.start(m_recheckDelayMs(0));
 }

@@ -207,14 +207,18 @@ TEST(NetworkMonitor, ASuccessfulAnswerToACallSaysOnlineAtOnce) {
     // changes nothing once the check has its outcome.
     h.monitor->serviceAnswered(sentBeforeTheCheck);
     EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
-    // Heard while a check runs, any answer says online, and the check's refusal, older news,
-    // records nothing.
+    // Heard while a check runs, any answer says online. The check's refusal that comes after it
+    // may be the newer news (the answer the last of a service gone since): the state stays
+    // online, and the service is checked again after the back-off's first wait.
     h.monitor->recheck();
     EXPECT_EQ(h.monitor->state(), State::checking);
     h.monitor->serviceAnswered(sentBeforeTheCheck);
     EXPECT_EQ(h.monitor->state(), State::online);
+    const qsizetype scheduled = attempts.size();
     ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }));
     EXPECT_EQ(h.monitor->state(), State::online);
+    ASSERT_EQ(attempts.size(), scheduled + 1) << "no check after the refusal";
+    EXPECT_EQ(attempts.last(), 0);
     runTask(h.monitor->ping());
     ASSERT_EQ(h.monitor->state(), State::apiUnreachable);
 
