@@ -363,7 +363,7 @@ QCoro::Task<void> AppState::requestDownload(SoftwareItem item, std::optional<qin
         co_return;
     }
     // The same «دریافت» again while the first is still looked up: it joins that one.
-    if (m_downloads->pendingRequest(item.slug, versionId)) {
+    if (m_downloads->hasPendingRequest(item.slug, versionId)) {
         setNotice(Notice::downloadQueued(inProgressText, Notice::Kind::info));
         co_return;
     }

@@ -319,12 +319,10 @@ std::optional<DownloadService::Request> DownloadService::request(const QUuid &id
     return std::nullopt;
 }
 
-std::optional<DownloadService::Request>
-DownloadService::pendingRequest(const QString &slug, std::optional<qint64> versionId) const {
-    for (const Request &r : m_requests)
-        if (r.item.slug == slug && r.item.versionId == versionId)
-            return r;
-    return std::nullopt;
+bool DownloadService::hasPendingRequest(const QString &slug, std::optional<qint64> versionId) const {
+    return std::any_of(m_requests.cbegin(), m_requests.cend(), [&](const Request &r) {
+        return r.item.slug == slug && r.item.versionId == versionId;
+    });
 }
 
 QUuid DownloadService::beginRequest(const SoftwareItem &software, const QString &waitingFor,

@@ -176,9 +176,9 @@ public:
     // Adds a request; its id. `versionId`: the version asked for, none for the item's current one.
     QUuid beginRequest(const SoftwareItem &software, const QString &waitingFor,
                        std::optional<qint64> versionId = std::nullopt);
-    // The request still being looked up for this item and version asked for (none: the current
-    // one), if any: a second click on the same «دریافت» joins it rather than adding a row.
-    std::optional<Request> pendingRequest(const QString &slug, std::optional<qint64> versionId) const;
+    // Whether a request for this item and version asked for (none: the current one) is still
+    // being looked up: a second click on the same «دریافت» joins it rather than adding a row.
+    bool hasPendingRequest(const QString &slug, std::optional<qint64> versionId) const;
     // What the request now knows of its item and what it waits for next.
     void updateRequest(const QUuid &id, const SoftwareItem &software, const QString &waitingFor);
     // The request is over (an item took its place, or it failed); nothing when it was cancelled.

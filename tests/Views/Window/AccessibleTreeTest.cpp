@@ -472,6 +472,18 @@ protected:
         EXPECT_TRUE(nextFrame(window));
     }
 
+    // Starts a download of the stand-in's file of `slug` straight from its link; its id.
+    QUuid startDirect(const char *slug, const char *title) {
+        DownloadService &downloads = *app->appState().downloads();
+        SoftwareItem software;
+        software.slug = QString::fromLatin1(slug);
+        software.title = QString::fromLatin1(title);
+        software.version = QStringLiteral("1.0");
+        downloads.startDirect(
+            software, svc.baseUrl().resolved(QStringLiteral("/files/%1/1/%1.dmg").arg(software.slug)), 1);
+        return downloads.tasks().front().id;
+    }
+
     bool withUpdateSheet = false;
 };
 
@@ -621,17 +633,7 @@ TEST_F(AccessibleTree, EveryMainScreenNamesItsControls) {
                  return false;
              // A finished download, a paused one and one that runs.
              DownloadService &downloads = *app->appState().downloads();
-             const auto start = [&](const char *slug, const char *title) {
-                 SoftwareItem software;
-                 software.slug = QString::fromLatin1(slug);
-                 software.title = QString::fromLatin1(title);
-                 software.version = QStringLiteral("1.0");
-                 downloads.startDirect(
-                     software,
-                     svc.baseUrl().resolved(QStringLiteral("/files/%1/1/%1.dmg").arg(software.slug)), 1);
-                 return downloads.tasks().front().id;
-             };
-             const QUuid done = start("frame-cut", "FrameCut");
+             const QUuid done = startDirect("frame-cut", "FrameCut");
              if (!settleUntil(
                      [&] { return downloads.item(done) && downloads.item(done)->state.isCompleted(); },
                      20000))
@@ -640,13 +642,13 @@ TEST_F(AccessibleTree, EveryMainScreenNamesItsControls) {
              slow.options = QJsonObject{{"bytesPerSecond", 20000}};
              svc.script("GET /files/lumina-photo/*", slow);
              svc.script("GET /files/code-smith/*", slow);
-             const QUuid paused = start("lumina-photo", "Lumina Photo");
+             const QUuid paused = startDirect("lumina-photo", "Lumina Photo");
              if (!settleUntil(
                      [&] { return downloads.item(paused) && downloads.item(paused)->receivedBytes > 0; },
                      20000))
                  return false;
              downloads.pause(paused);
-             start("code-smith", "CodeSmith");
+             startDirect("code-smith", "CodeSmith");
              select("downloads");
              return wait("downloadsView") && wait("rowTitle");
          }},
@@ -1412,16 +1414,7 @@ TEST_F(AccessibleTree, TheDownloadsListAndItsMenusAreReadAsDrawn) {
     select("downloads");
     ASSERT_TRUE(waitForItem(QStringLiteral("downloadsView")));
     DownloadService &downloads = *app->appState().downloads();
-    const auto start = [&](const char *slug, const char *title) {
-        SoftwareItem software;
-        software.slug = QString::fromLatin1(slug);
-        software.title = QString::fromLatin1(title);
-        software.version = QStringLiteral("1.0");
-        downloads.startDirect(
-            software, svc.baseUrl().resolved(QStringLiteral("/files/%1/1/%1.dmg").arg(software.slug)), 1);
-        return downloads.tasks().front().id;
-    };
-    const QUuid done = start("frame-cut", "FrameCut");
+    const QUuid done = startDirect("frame-cut", "FrameCut");
     ASSERT_TRUE(
         settleUntil([&] { return downloads.item(done) && downloads.item(done)->state.isCompleted(); }));
     ASSERT_TRUE(waitForItem(QStringLiteral("downloadRow_") + done.toString(QUuid::WithoutBraces)));
@@ -1430,11 +1423,11 @@ TEST_F(AccessibleTree, TheDownloadsListAndItsMenusAreReadAsDrawn) {
     slow.options = QJsonObject{{"bytesPerSecond", 20000}};
     ASSERT_TRUE(svc.script("GET /files/lumina-photo/*", slow));
     ASSERT_TRUE(svc.script("GET /files/code-smith/*", slow));
-    const QUuid paused = start("lumina-photo", "Lumina Photo");
+    const QUuid paused = startDirect("lumina-photo", "Lumina Photo");
     ASSERT_TRUE(
         settleUntil([&] { return downloads.item(paused) && downloads.item(paused)->receivedBytes > 0; }));
     downloads.pause(paused);
-    const QUuid running = start("code-smith", "CodeSmith");
+    const QUuid running = startDirect("code-smith", "CodeSmith");
     ASSERT_TRUE(settleUntil([&] {
         return item(QStringLiteral("downloadRow_") + paused.toString(QUuid::WithoutBraces)) &&
                item(QStringLiteral("downloadRow_") + running.toString(QUuid::WithoutBraces));
