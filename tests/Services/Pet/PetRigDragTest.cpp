@@ -42,17 +42,68 @@ std::optional<Watched> unwatch(PetRigProcess &pet) {
     return Watched{f[1].toInt(), f[2].toDouble(), f[3].toDouble(), f[4]};
 }
 
+// Where the X server has the pet's window now (root pixels), empty while it is not shown.
+QRect windowOnServer(X11Rig &rig, PetRigProcess &pet) {
+    const xcb_window_t window = pet.ask(QStringLiteral("window")).toUInt();
+    if (window == 0)
+        return {};
+    xcb_connection_t *c = rig.x->xcb();
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+    const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(attributes);
+    xcb_get_geometry_reply_t *size = xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    xcb_translate_coordinates_reply_t *origin = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, rig.x->root(), 0, 0), nullptr);
+    QRect r;
+    if (shown && size && origin)
+        r = QRect(origin->dst_x, origin->dst_y, size->width, size->height);
+    free(size);
+    free(origin);
+    return r;
+}
+
+// Puts the pointer on the pet's middle once the X server has the pet's window where the pet
+// draws it: under load the window manager may still be placing it, and a press there would go to
+// the desktop. Empty once it is there, else why not.
+QString pointAtThePet(X11Rig &rig, PetRigProcess &pet, QPoint &at) {
+    QString why = QStringLiteral("no place of the pet");
+    const bool there = waitUntil(
+        [&] {
+            const std::optional<QRect> drawn = whereIs(pet);
+            if (!drawn)
+                return false;
+            at = drawn->center();
+            if (!rig.xdotool(
+                    {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())})) {
+                why = QStringLiteral("xdotool is not installed or failed (scripts/setup installs it)");
+                return false;
+            }
+            if (!rig.windowManagerRoundTrip(30000) ||
+                pet.ask(QStringLiteral("sync")) != QLatin1String("ok")) {
+                why = QStringLiteral("no round trip");
+                return false;
+            }
+            const std::optional<QRect> still = whereIs(pet);
+            if (!still || !still->contains(at) || !windowOnServer(rig, pet).contains(at)) {
+                why = QStringLiteral("the pet's window is not where the pet is drawn");
+                return false;
+            }
+            return true;
+        },
+        30000);
+    return there ? QString() : why;
+}
+
 // Takes the pet where it stands and carries it to `to` in steps of `step` pixels, each step taken
 // once the pet's process has seen the last; holds it there while the watch looks a hundred times,
 // and lets go. Empty when every step went, else what did not.
 QString carry(X11Rig &rig, PetRigProcess &pet, QPoint to, int step) {
-    const std::optional<QRect> at = whereIs(pet);
-    if (!at)
-        return QStringLiteral("no place of the pet");
-    const QPoint from = at->center();
-    if (!rig.xdotool({QStringLiteral("mousemove"), QString::number(from.x()), QString::number(from.y()),
-                      QStringLiteral("mousedown"), QStringLiteral("1")}))
-        return QStringLiteral("xdotool is not installed or failed (scripts/setup installs it)");
+    QPoint from;
+    if (const QString missed = pointAtThePet(rig, pet, from); !missed.isEmpty())
+        return missed;
+    if (!rig.xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}))
+        return QStringLiteral("xdotool failed");
     const double length = std::hypot(to.x() - from.x(), to.y() - from.y());
     const int steps = std::max(1, int(std::ceil(length / step)));
     for (int i = 1; i <= steps; ++i) {
