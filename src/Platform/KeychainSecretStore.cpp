@@ -1,151 +1,190 @@
 #include "Platform/SecretStore.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QThread>
 #include <QTimer>
 
+#include <optional>
 #include <utility>
 
 #include <qt6keychain/keychain.h>
 
+// Every job runs on a thread of the store's own, with an event loop: the secret service's answer
+// takes several round trips, each of which would otherwise wait for the calling thread to turn its
+// event loop (at start, the main thread makes the window while the first requests wait for the
+// stored session). The keychain library runs its jobs one at a time from one queue, so they all
+// run on that one thread. The caller hears the answer on its own thread.
+
 namespace {
 
-// Jobs that outlived their wait and have not been answered yet.
+// Jobs that outlived their wait and have not been answered yet (the calling thread's count).
 int s_unanswered = 0;
+// The application has ended, and the store's thread with it: nothing is asked any more.
+bool s_stopped = false;
 
-// Runs a job to its end in a local event loop, at most answerTimeoutMs(); `finished` runs with
-// the job if it ends in time. False when it did not: the store is then taken as unanswering
-// until that job ends.
-bool runJob(QKeychain::Job *job, const std::function<void(QKeychain::Job *)> &finished) {
-    if (s_unanswered > 0) {
-        delete job; // never started
-        return false;
-    }
-    QEventLoop loop;
-    bool answered = false;
-    QObject::connect(job, &QKeychain::Job::finished, &loop, [&](QKeychain::Job *done) {
-        answered = true;
-        finished(done);
-        loop.quit();
-    });
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    job->start();
-    timer.start(SecretStore::answerTimeoutMs());
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!answered) {
-        ++s_unanswered;
-        QObject::connect(job, &QKeychain::Job::finished, [] { --s_unanswered; });
-    }
-    return answered;
-}
+// What a job told: its error (NoError when it succeeded) and, for a read, what it read.
+struct Told {
+    QKeychain::Error error = QKeychain::OtherError;
+    QByteArray data;
+};
+using Report = std::function<void(std::optional<Told>)>;
 
-// Starts a job whose end is reported through `report` within answerTimeoutMs(): with its
-// result, or as failed when the store does not answer in time.
-void startBounded(QKeychain::Job *job, std::function<void(QKeychain::Job *)> report) {
-    if (s_unanswered > 0) {
-        delete job;
-        QTimer::singleShot(0, [report = std::move(report)] { report(nullptr); });
-        return;
-    }
-    auto once = std::make_shared<std::function<void(QKeychain::Job *)>>(std::move(report));
-    auto *timer = new QTimer(job);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, job, [once] {
-        ++s_unanswered;
-        if (auto call = std::exchange(*once, nullptr))
-            call(nullptr);
-    });
-    QObject::connect(job, &QKeychain::Job::finished, job, [once, timer](QKeychain::Job *done) {
-        if (!timer->isActive() && !*once) {
-            --s_unanswered; // answered after all, too late for the caller
-            return;
-        }
-        timer->stop();
-        if (auto call = std::exchange(*once, nullptr))
-            call(done);
-    });
-    job->start();
-    timer->start(SecretStore::answerTimeoutMs());
+// The store's thread, stopped with the application.
+QObject *jobsContext() {
+    static QObject *context = [] {
+        auto *thread = new QThread;
+        thread->setObjectName(QStringLiteral("secret store"));
+        auto *object = new QObject;
+        object->moveToThread(thread);
+        thread->start();
+        qAddPostRoutine([] {
+            s_stopped = true;
+            QObject *context = jobsContext();
+            QThread *running = context->thread();
+            running->quit();
+            // A job held by a store that never answers keeps the thread in the secret service
+            // library's own wait: the application does not wait for it to end, and leaves it.
+            if (!running->wait(QDeadlineTimer(500)))
+                return;
+            delete context;
+            delete running;
+        });
+        return object;
+    }();
+    return context;
 }
 
 template <typename JobType>
-JobType *newJob() {
+JobType *newJob(const QString &key) {
     auto *job = new JobType(SecretStore::serviceName());
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
+    job->setKey(key);
     return job;
+}
+
+// Runs the job `make` makes on the store's thread; `report` runs on the calling thread with what
+// it told, or with nothing when the store did not answer within answerTimeoutMs(). The store is
+// then taken as unanswering until that job ends: further jobs are not started and report nothing
+// at once. Never reports before it returns; once the application has ended, never.
+void ask(std::function<QKeychain::Job *()> make, Report report) {
+    if (s_stopped)
+        return;
+    if (s_unanswered > 0) {
+        QTimer::singleShot(0, [report = std::move(report)] { report(std::nullopt); });
+        return;
+    }
+    // The wait's bound, on the calling thread; kept until the answer comes, also past the bound,
+    // so that a late answer finds it.
+    auto *waiting = new QTimer;
+    waiting->setSingleShot(true);
+    auto once = std::make_shared<Report>(std::move(report));
+    QObject::connect(waiting, &QTimer::timeout, waiting, [once] {
+        ++s_unanswered;
+        if (auto call = std::exchange(*once, nullptr))
+            call(std::nullopt);
+    });
+    waiting->start(SecretStore::answerTimeoutMs());
+    const auto answer = [waiting, once](const Told &told) {
+        if (waiting->isActive())
+            waiting->stop();
+        else
+            --s_unanswered; // answered after all, too late for the caller
+        waiting->deleteLater();
+        if (auto call = std::exchange(*once, nullptr))
+            call(told);
+    };
+    QMetaObject::invokeMethod(jobsContext(), [make = std::move(make), waiting, answer] {
+        QKeychain::Job *job = make();
+        QObject::connect(job, &QKeychain::Job::finished, job, [waiting, answer](QKeychain::Job *finished) {
+            Told told{finished->error(), {}};
+            if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(finished))
+                told.data = read->binaryData();
+            QMetaObject::invokeMethod(waiting, [answer, told] { answer(told); });
+        });
+        job->start();
+    });
+}
+
+// ask(), waited for in a local event loop.
+std::optional<Told> askAndWait(std::function<QKeychain::Job *()> make) {
+    if (s_stopped || s_unanswered > 0)
+        return std::nullopt;
+    std::optional<std::optional<Told>> got;
+    QEventLoop loop;
+    ask(std::move(make), [&](std::optional<Told> told) {
+        got = std::move(told);
+        loop.quit();
+    });
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return got ? *got : std::nullopt;
+}
+
+SecretStore::ReadResult readResult(const std::optional<Told> &told) {
+    if (told && told->error == QKeychain::NoError)
+        return {SecretStore::ReadStatus::Found, told->data};
+    if (told && told->error == QKeychain::EntryNotFound)
+        return {SecretStore::ReadStatus::NotFound, {}};
+    return {SecretStore::ReadStatus::Failed, {}};
+}
+
+bool written(const std::optional<Told> &told) {
+    return told && told->error == QKeychain::NoError;
+}
+
+bool removed(const std::optional<Told> &told) {
+    return told && (told->error == QKeychain::NoError || told->error == QKeychain::EntryNotFound);
+}
+
+std::function<QKeychain::Job *()> reading(const QString &key) {
+    return [key] { return newJob<QKeychain::ReadPasswordJob>(key); };
+}
+
+std::function<QKeychain::Job *()> writing(const QString &key, const QByteArray &data) {
+    return [key, data] {
+        auto *job = newJob<QKeychain::WritePasswordJob>(key);
+        job->setBinaryData(data);
+        return job;
+    };
+}
+
+std::function<QKeychain::Job *()> removing(const QString &key) {
+    return [key] { return newJob<QKeychain::DeletePasswordJob>(key); };
 }
 
 } // namespace
 
 SecretStore::ReadResult KeychainSecretStore::read(const QString &key) {
-    auto *job = newJob<QKeychain::ReadPasswordJob>();
-    job->setKey(key);
-    ReadResult result{ReadStatus::Failed, {}};
-    runJob(job, [&result](QKeychain::Job *finished) {
-        auto *readJob = static_cast<QKeychain::ReadPasswordJob *>(finished);
-        if (finished->error() == QKeychain::NoError) {
-            result.status = ReadStatus::Found;
-            result.data = readJob->binaryData();
-        } else if (finished->error() == QKeychain::EntryNotFound) {
-            result.status = ReadStatus::NotFound;
-        }
-    });
-    return result;
+    return readResult(askAndWait(reading(key)));
 }
 
 void KeychainSecretStore::readAsync(const QString &key, ReadDone done) {
-    auto *job = newJob<QKeychain::ReadPasswordJob>();
-    job->setKey(key);
-    startBounded(job, [done = std::move(done)](QKeychain::Job *finished) {
-        ReadResult result{ReadStatus::Failed, {}};
-        if (finished && finished->error() == QKeychain::NoError) {
-            result.status = ReadStatus::Found;
-            result.data = static_cast<QKeychain::ReadPasswordJob *>(finished)->binaryData();
-        } else if (finished && finished->error() == QKeychain::EntryNotFound) {
-            result.status = ReadStatus::NotFound;
-        }
+    ask(reading(key), [done = std::move(done)](std::optional<Told> told) {
         if (done)
-            done(result);
+            done(readResult(told));
     });
 }
 
 bool KeychainSecretStore::write(const QString &key, const QByteArray &data) {
-    auto *job = newJob<QKeychain::WritePasswordJob>();
-    job->setKey(key);
-    job->setBinaryData(data);
-    bool ok = false;
-    runJob(job, [&ok](QKeychain::Job *finished) { ok = finished->error() == QKeychain::NoError; });
-    return ok;
+    return written(askAndWait(writing(key, data)));
 }
 
 bool KeychainSecretStore::remove(const QString &key) {
-    auto *job = newJob<QKeychain::DeletePasswordJob>();
-    job->setKey(key);
-    bool ok = false;
-    runJob(job, [&ok](QKeychain::Job *finished) {
-        ok = finished->error() == QKeychain::NoError || finished->error() == QKeychain::EntryNotFound;
-    });
-    return ok;
+    return removed(askAndWait(removing(key)));
 }
 
 void KeychainSecretStore::writeAsync(const QString &key, const QByteArray &data, Done done) {
-    auto *job = newJob<QKeychain::WritePasswordJob>();
-    job->setKey(key);
-    job->setBinaryData(data);
-    startBounded(job, [done = std::move(done)](QKeychain::Job *finished) {
+    ask(writing(key, data), [done = std::move(done)](std::optional<Told> told) {
         if (done)
-            done(finished && finished->error() == QKeychain::NoError);
+            done(written(told));
     });
 }
 
 void KeychainSecretStore::removeAsync(const QString &key, Done done) {
-    auto *job = newJob<QKeychain::DeletePasswordJob>();
-    job->setKey(key);
-    startBounded(job, [done = std::move(done)](QKeychain::Job *finished) {
+    ask(removing(key), [done = std::move(done)](std::optional<Told> told) {
         if (done)
-            done(finished &&
-                 (finished->error() == QKeychain::NoError || finished->error() == QKeychain::EntryNotFound));
+            done(removed(told));
     });
 }

@@ -9,8 +9,10 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <atomic>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -44,6 +46,25 @@ TEST(SecretStoreKeyring, InnerRoundTrip) {
     ASSERT_TRUE(waitUntil([&] { return done; }, 10000));
     EXPECT_TRUE(ok);
     EXPECT_EQ(store.read(key).data, QByteArray("async"));
+
+    // A read without waiting (on a thread of the store's own) tells its answer on the calling
+    // thread, never before the call returns: what is there, then that nothing is.
+    for (const auto &[value, status] : {std::pair{QByteArray("async"), SecretStore::ReadStatus::Found},
+                                        std::pair{QByteArray(), SecretStore::ReadStatus::NotFound}}) {
+        if (status == SecretStore::ReadStatus::NotFound)
+            ASSERT_TRUE(store.remove(key));
+        std::optional<SecretStore::ReadResult> answer;
+        QThread *answeredOn = nullptr;
+        store.readAsync(key, [&](SecretStore::ReadResult result) {
+            answer = result;
+            answeredOn = QThread::currentThread();
+        });
+        EXPECT_FALSE(answer);
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 10000));
+        EXPECT_EQ(answer->status, status);
+        EXPECT_EQ(answer->data, value);
+        EXPECT_EQ(answeredOn, QThread::currentThread());
+    }
 }
 
 TEST(SecretStoreKeyring, RealSecretService) {
@@ -91,18 +112,31 @@ public:
     std::atomic<int> calls{0};
 };
 
+// A private session bus on which the secret service's name is owned by a SilentObject. The bus
+// stays until the process ends: the secret service library ends the process (SIGTERM) when the
+// session bus it speaks on goes.
+struct SilentSecrets {
+    SilentSecrets() {
+        static PrivateSessionBus *const kept = new PrivateSessionBus;
+        const PrivateSessionBus &bus = *kept;
+        if (bus.address.isEmpty())
+            return;
+        QDBusConnection owner = QDBusConnection::connectToBus(bus.address, QStringLiteral("silent-secrets"));
+        ready = owner.isConnected() && owner.registerService(QStringLiteral("org.freedesktop.secrets")) &&
+                owner.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath);
+    }
+    ~SilentSecrets() { QDBusConnection::disconnectFromBus(QStringLiteral("silent-secrets")); }
+    SilentObject silent;
+    bool ready = false;
+};
+
 } // namespace
 
 TEST(SecretStoreKeyring, InnerSilentService) {
     if (qEnvironmentVariableIsEmpty(silentFlag))
         GTEST_SKIP() << "runs only under SecretStoreKeyring.ALockedStoreThatNeverAnswers";
-    PrivateSessionBus bus;
-    ASSERT_FALSE(bus.address.isEmpty());
-    QDBusConnection owner = QDBusConnection::connectToBus(bus.address, QStringLiteral("silent-secrets"));
-    ASSERT_TRUE(owner.isConnected());
-    ASSERT_TRUE(owner.registerService(QStringLiteral("org.freedesktop.secrets")));
-    SilentObject silent;
-    ASSERT_TRUE(owner.registerVirtualObject(QStringLiteral("/"), &silent, QDBusConnection::SubPath));
+    SilentSecrets service;
+    ASSERT_TRUE(service.ready);
     SecretStore::setAnswerTimeoutMs(1500);
 
     KeychainSecretStore store;
@@ -110,7 +144,7 @@ TEST(SecretStoreKeyring, InnerSilentService) {
     clock.start();
     EXPECT_EQ(store.read(QStringLiteral("reveziz.auth_token")).status, SecretStore::ReadStatus::Failed);
     EXPECT_GE(clock.elapsed(), 1400);
-    EXPECT_GT(silent.calls.load(), 0) << "the store never asked the service";
+    EXPECT_GT(service.silent.calls.load(), 0) << "the store never asked the service";
     // Known not to answer: the next calls fail without another wait.
     clock.restart();
     EXPECT_FALSE(store.write(QStringLiteral("reveziz.auth_token"), "token"));
@@ -122,8 +156,36 @@ TEST(SecretStoreKeyring, InnerSilentService) {
     });
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_FALSE(ok);
+    std::optional<SecretStore::ReadResult> read;
+    store.readAsync(QStringLiteral("reveziz.cookies"),
+                    [&](SecretStore::ReadResult result) { read = result; });
+    ASSERT_TRUE(waitUntil([&] { return read.has_value(); }));
+    EXPECT_EQ(read->status, SecretStore::ReadStatus::Failed);
     EXPECT_LT(clock.elapsed(), 1000);
-    QDBusConnection::disconnectFromBus(QStringLiteral("silent-secrets"));
+}
+
+// The same service met first by a read that does not wait: it is told failed once the wait is over,
+// and the store is then known not to answer.
+TEST(SecretStoreKeyring, InnerSilentServiceReadWithoutWaiting) {
+    if (qEnvironmentVariableIsEmpty(silentFlag))
+        GTEST_SKIP() << "runs only under SecretStoreKeyring.ALockedStoreThatNeverAnswers";
+    SilentSecrets service;
+    ASSERT_TRUE(service.ready);
+    SecretStore::setAnswerTimeoutMs(1500);
+
+    KeychainSecretStore store;
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<SecretStore::ReadResult> read;
+    store.readAsync(QStringLiteral("reveziz.cookies"),
+                    [&](SecretStore::ReadResult result) { read = result; });
+    ASSERT_TRUE(waitUntil([&] { return read.has_value(); }, 20000));
+    EXPECT_EQ(read->status, SecretStore::ReadStatus::Failed);
+    EXPECT_GE(clock.elapsed(), 1400);
+    EXPECT_GT(service.silent.calls.load(), 0) << "the store never asked the service";
+    clock.restart();
+    EXPECT_EQ(store.read(QStringLiteral("reveziz.auth_token")).status, SecretStore::ReadStatus::Failed);
+    EXPECT_LT(clock.elapsed(), 1000);
 }
 
 TEST(SecretStoreKeyring, ALockedStoreThatNeverAnswers) {
@@ -140,10 +202,12 @@ TEST(SecretStoreKeyring, ALockedStoreThatNeverAnswers) {
     env.remove(QStringLiteral("DESKTOP_SESSION"));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--gtest_filter=SecretStoreKeyring.InnerSilentService")});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    const QString output = QString::fromUtf8(process.readAll());
-    EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    for (const char *inner : {"InnerSilentService", "InnerSilentServiceReadWithoutWaiting"}) {
+        process.start(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_filter=SecretStoreKeyring.") + QLatin1String(inner)});
+        ASSERT_TRUE(process.waitForFinished(60000)) << inner;
+        const QString output = QString::fromUtf8(process.readAll());
+        EXPECT_EQ(process.exitCode(), 0) << inner << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << inner << output.toStdString();
+    }
 }
