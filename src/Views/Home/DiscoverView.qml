@@ -24,12 +24,21 @@ Item {
     readonly property bool sectionsReady: sections.status === Loader.Ready
     // Every section is made.
     readonly property bool sectionsComplete: sectionsReady && (sections.item as DV_Sections)?.complete === true
-    onSectionsReadyChanged: {
-        // Asked for once the top is made, so that the top's slices come first.
+    // The sections under the top are asked for once the top is made, so that the top's slices
+    // come first; in the window, once the pictures in its view are in as well (their making would
+    // hold those up), unless the view reaches below the top once it is drawn, or a picture is slow
+    // to come.
+    readonly property bool restDue: sectionsReady
+                                    && (!controller || topPictures.settled
+                                        || (topPictures.drawn
+                                            && sections.y + sections.height < scroller.contentY + scroller.height))
+    onRestDueChanged: {
         const made = sections.item as DV_Sections
-        if (sectionsReady && made)
+        if (restDue && made)
             made.restWanted = true
     }
+    // How long a picture in view may hold up the sections under the top.
+    property alias topPicturesWaitMs: topPictures.limitMs
     readonly property bool sectionsDue: page.screen === DiscoverPage.Page
                                         && (!controller || controller.firstFrameShown)
     onSectionsDueChanged: {
@@ -55,6 +64,13 @@ Item {
         viewModel: DataStore.discover
         shown: root.visible
         serviceAway: ConnectionTexts.serviceAway(AppState.network.stateName)
+    }
+
+    PicturesInView {
+        id: topPictures
+        scope: sections.item as Item
+        view: scroller
+        active: root.sectionsReady && root.controller !== null
     }
 
     Rectangle {

@@ -7,6 +7,7 @@
 #include "QuickItems.h"
 #include "StandInService.h"
 #include "TestSupport.h"
+#include "Views/Components/PicturesInView.h"
 #include "Views/Home/DiscoverLayout.h"
 #include "Views/MainWindowController.h"
 #include "Views/SlicedIncubation.h"
@@ -341,3 +342,62 @@ TEST_F(DiscoverViewTest, AChartRowNeverCutsTheSize) {
 }
 
 #include "DiscoverViewTest.moc"
+
+// In the window, the sections under a top that fills the view are made once the pictures in the
+// view are in (making them would hold those up), or once the pictures have taken too long: a
+// service slow to send pictures never keeps the rest of the page away.
+TEST(DiscoverViewPictures, TheSectionsUnderAFullViewWaitForItsPicturesOrTheirLimit) {
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "the pictures come" : "the pictures never come");
+        StandInService svc;
+        ASSERT_TRUE(svc.start());
+        // Every picture held: the image cache fetches a few at a time, and those wait behind them.
+        ASSERT_TRUE(svc.script(QStringLiteral("GET /media/*"),
+                               QList<Answer>(200, Answer::held(QStringLiteral("pictures")))));
+        ViewHarness objects(svc.baseUrl());
+        RevezizApp::configureApplication(*qGuiApp);
+        QQmlEngine engine;
+        registerRevezizQmlModule(engine);
+        SlicedIncubation incubation;
+        engine.setIncubationController(&incubation);
+        MainWindowController controller;
+        controller.setFirstFrameShown(true);
+        QQuickWindow window;
+        // Shorter than the top of the page (the title, the banners and the picks).
+        window.resize(1040, 600);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Reveziz/Views/Home/DiscoverView.qml")));
+        std::unique_ptr<QQuickItem> view(qobject_cast<QQuickItem *>(
+            component.createWithInitialProperties({{"controller", QVariant::fromValue(&controller)},
+                                                   {"topPicturesWaitMs", released ? 600000 : 300}})));
+        ASSERT_TRUE(view) << component.errorString().toStdString();
+        view->setParentItem(window.contentItem());
+        view->setSize(QSizeF(1040, 600));
+        window.show();
+        auto *pictures = view->findChild<PicturesInView *>();
+        ASSERT_TRUE(pictures);
+        QQuickItem *scroller = findAll(view.get(), QStringLiteral("discoverScroller")).value(0);
+        ASSERT_TRUE(scroller);
+        const auto restMade = [&] {
+            return !findAll(view.get(), QStringLiteral("popularSection")).isEmpty();
+        };
+
+        ASSERT_TRUE(waitUntil([&] { return QQmlProperty::read(view.get(), "pageShown").toBool(); }, 20000));
+        if (released) {
+            // The top drawn, its pictures awaited: nothing under it is asked for.
+            ASSERT_TRUE(waitUntil([&] { return pictures->drawn(); }, 20000));
+            EXPECT_FALSE(PicturesInView::awaited(view.get(), scroller).isEmpty());
+            QQuickItem *sections = findAll(view.get(), QStringLiteral("discoverPage")).value(0);
+            ASSERT_TRUE(sections);
+            EXPECT_FALSE(QQmlProperty::read(sections, "restWanted").toBool());
+            EXPECT_FALSE(restMade());
+            EXPECT_FALSE(QQmlProperty::read(view.get(), "ready").toBool());
+            ASSERT_TRUE(svc.release(QStringLiteral("pictures")));
+        }
+        ASSERT_TRUE(waitUntil([&] { return QQmlProperty::read(view.get(), "ready").toBool(); }, 20000));
+        EXPECT_TRUE(restMade());
+        // Without the pictures, the rest came with them still awaited.
+        EXPECT_EQ(PicturesInView::awaited(view.get(), scroller).isEmpty(), released);
+        view.reset();
+        deletePostponed();
+    }
+}
