@@ -130,10 +130,21 @@ struct SilentSecrets {
     bool ready = false;
 };
 
+// A read that does not wait, waited for.
+SecretStore::ReadResult readWithoutWaiting(SecretStore &store, const QString &key) {
+    std::optional<SecretStore::ReadResult> read;
+    store.readAsync(key, [&](SecretStore::ReadResult result) { read = result; });
+    EXPECT_TRUE(waitUntil([&] { return read.has_value(); }, 20000));
+    return read.value_or(SecretStore::ReadResult{SecretStore::ReadStatus::NotFound, {}});
+}
+
 } // namespace
 
+// The store's first call waits out its bound, whether it waits for the answer ("wait") or not
+// ("nowait"); the store is then known not to answer, and every kind of call fails at once.
 TEST(SecretStoreKeyring, InnerSilentService) {
-    if (qEnvironmentVariableIsEmpty(silentFlag))
+    const QByteArray first = qgetenv(silentFlag);
+    if (first.isEmpty())
         GTEST_SKIP() << "runs only under SecretStoreKeyring.ALockedStoreThatNeverAnswers";
     SilentSecrets service;
     ASSERT_TRUE(service.ready);
@@ -142,12 +153,15 @@ TEST(SecretStoreKeyring, InnerSilentService) {
     KeychainSecretStore store;
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(store.read(QStringLiteral("reveziz.auth_token")).status, SecretStore::ReadStatus::Failed);
+    const QString token = QStringLiteral("reveziz.auth_token");
+    EXPECT_EQ((first == "nowait" ? readWithoutWaiting(store, token) : store.read(token)).status,
+              SecretStore::ReadStatus::Failed);
     EXPECT_GE(clock.elapsed(), 1400);
     EXPECT_GT(service.silent.calls.load(), 0) << "the store never asked the service";
     // Known not to answer: the next calls fail without another wait.
     clock.restart();
-    EXPECT_FALSE(store.write(QStringLiteral("reveziz.auth_token"), "token"));
+    EXPECT_EQ(store.read(token).status, SecretStore::ReadStatus::Failed);
+    EXPECT_FALSE(store.write(token, "token"));
     bool done = false;
     bool ok = true;
     store.writeAsync(QStringLiteral("reveziz.cookies"), "[]", [&](bool result) {
@@ -156,35 +170,8 @@ TEST(SecretStoreKeyring, InnerSilentService) {
     });
     ASSERT_TRUE(waitUntil([&] { return done; }));
     EXPECT_FALSE(ok);
-    std::optional<SecretStore::ReadResult> read;
-    store.readAsync(QStringLiteral("reveziz.cookies"),
-                    [&](SecretStore::ReadResult result) { read = result; });
-    ASSERT_TRUE(waitUntil([&] { return read.has_value(); }));
-    EXPECT_EQ(read->status, SecretStore::ReadStatus::Failed);
-    EXPECT_LT(clock.elapsed(), 1000);
-}
-
-// The same service met first by a read that does not wait: it is told failed once the wait is over,
-// and the store is then known not to answer.
-TEST(SecretStoreKeyring, InnerSilentServiceReadWithoutWaiting) {
-    if (qEnvironmentVariableIsEmpty(silentFlag))
-        GTEST_SKIP() << "runs only under SecretStoreKeyring.ALockedStoreThatNeverAnswers";
-    SilentSecrets service;
-    ASSERT_TRUE(service.ready);
-    SecretStore::setAnswerTimeoutMs(1500);
-
-    KeychainSecretStore store;
-    QElapsedTimer clock;
-    clock.start();
-    std::optional<SecretStore::ReadResult> read;
-    store.readAsync(QStringLiteral("reveziz.cookies"),
-                    [&](SecretStore::ReadResult result) { read = result; });
-    ASSERT_TRUE(waitUntil([&] { return read.has_value(); }, 20000));
-    EXPECT_EQ(read->status, SecretStore::ReadStatus::Failed);
-    EXPECT_GE(clock.elapsed(), 1400);
-    EXPECT_GT(service.silent.calls.load(), 0) << "the store never asked the service";
-    clock.restart();
-    EXPECT_EQ(store.read(QStringLiteral("reveziz.auth_token")).status, SecretStore::ReadStatus::Failed);
+    EXPECT_EQ(readWithoutWaiting(store, QStringLiteral("reveziz.cookies")).status,
+              SecretStore::ReadStatus::Failed);
     EXPECT_LT(clock.elapsed(), 1000);
 }
 
@@ -196,18 +183,18 @@ TEST(SecretStoreKeyring, ALockedStoreThatNeverAnswers) {
     // A process of its own: the secret service library keeps the first session bus it met.
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(silentFlag), QStringLiteral("1"));
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
     env.remove(QStringLiteral("DESKTOP_SESSION"));
-    process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    for (const char *inner : {"InnerSilentService", "InnerSilentServiceReadWithoutWaiting"}) {
+    for (const char *first : {"wait", "nowait"}) {
+        env.insert(QString::fromLatin1(silentFlag), QLatin1String(first));
+        process.setProcessEnvironment(env);
         process.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--gtest_filter=SecretStoreKeyring.") + QLatin1String(inner)});
-        ASSERT_TRUE(process.waitForFinished(60000)) << inner;
+                      {QStringLiteral("--gtest_filter=SecretStoreKeyring.InnerSilentService")});
+        ASSERT_TRUE(process.waitForFinished(60000)) << first;
         const QString output = QString::fromUtf8(process.readAll());
-        EXPECT_EQ(process.exitCode(), 0) << inner << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << inner << output.toStdString();
+        EXPECT_EQ(process.exitCode(), 0) << first << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << first << output.toStdString();
     }
 }
