@@ -47,8 +47,7 @@ void PicturesInView::setScope(QQuickItem *scope) {
         return;
     m_scope = scope;
     emit scopeChanged();
-    if (m_active && !m_settled && !m_frame)
-        m_look.start();
+    lookAgain();
 }
 
 void PicturesInView::setView(QQuickItem *view) {
@@ -56,6 +55,11 @@ void PicturesInView::setView(QQuickItem *view) {
         return;
     m_view = view;
     emit viewChanged();
+    lookAgain();
+}
+
+void PicturesInView::lookAgain() {
+    // Before the first frame, the first look is still to come.
     if (m_active && !m_settled && !m_frame)
         m_look.start();
 }

@@ -56,6 +56,8 @@ signals:
 
 private:
     void check();
+    // A look once the event loop turns, where one is due (the scope or the view changed).
+    void lookAgain();
     void setSettled(bool settled);
     void forget();
     void setDrawn(bool drawn);
