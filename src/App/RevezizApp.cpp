@@ -1,5 +1,7 @@
 #include "App/RevezizApp.h"
 
+#include "App/ReaderReach.h"
+
 #include "Networking/APIClient.h"
 #include "Platform/Notifier.h"
 #include "Platform/SceneBackend.h"
@@ -14,7 +16,6 @@
 #include "Views/Components/SoftBlur.h"
 #include "Views/Settings/PetPreview.h"
 
-#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFont>
@@ -75,40 +76,12 @@ RevezizApp::RevezizApp(Options options, QObject *parent)
     , m_dataStore(std::make_unique<DataStore>(APIClient::shared()))
     , m_appearance(std::make_unique<AppearanceManager>(options.desktopSettings))
     , m_petManager(
-          std::make_unique<PetManager>(PetManager::Dependencies{.builder = std::move(options.petBuilder)})) {}
-
-namespace {
-
-// What the views report while the application object goes: nothing reaches a screen reader.
-void dropWhileEnding(QAccessibleEvent *) {}
-
-// While the application object goes, its views and state objects no longer report their changes
-// to a screen reader. An item being destroyed is first taken out of its parent, which Qt Quick
-// reports as the item shown or enabled again (an item without a parent counts as both): the
-// screen reader's bridge then has Qt describe an item whose own parts (a control's, a QML type's)
-// are already gone, and the process crashed. A child of the application object, it goes after
-// every member (the QML engine last among them), and gives the reports back to what received
-// them before.
-class ReaderQuiet : public QObject {
-public:
-    explicit ReaderQuiet(QObject *owner)
-        : QObject(owner)
-        , m_before(QAccessible::installUpdateHandler(&dropWhileEnding)) {}
-    ~ReaderQuiet() override {
-        // Given back only where nothing else took the reports meanwhile.
-        const QAccessible::UpdateHandler current = QAccessible::installUpdateHandler(m_before);
-        if (current != &dropWhileEnding)
-            QAccessible::installUpdateHandler(current);
-    }
-
-private:
-    QAccessible::UpdateHandler m_before;
-};
-
-} // namespace
+          std::make_unique<PetManager>(PetManager::Dependencies{.builder = std::move(options.petBuilder)})) {
+    ReaderReach::keepToItemsInAWindow();
+}
 
 RevezizApp::~RevezizApp() {
-    new ReaderQuiet(this);
+    new ReaderReach::QuietWhileEnding(this);
     // Views go first: they hold references to the state objects.
     m_menuBar.reset();
     if (ViewEnvironment::current().appState == m_appState.get())
