@@ -5,6 +5,9 @@ import Reveziz
 // and out, or comes and goes at once when the desktop asks for reduced motion. While it fades
 // out it stays on screen but takes no input (its keys and focus are already given back).
 // `presence` runs from 0 (gone) to 1 (shown), for a part of it that moves with the fade.
+// Shown again while it fades out, it is made anew where it stands and fades in from there: the
+// item on its way out had let its keys and focus go, and what an overlay does as it comes (take
+// the focus, watch the window's keys) runs as it is made.
 Loader {
     id: overlay
 
@@ -19,7 +22,24 @@ Loader {
         }
     }
 
-    active: shown || presence > 0
+    // The item on its way out, from the moment the overlay is no longer shown.
+    property QtObject leaving: null
+    // For the moment the item on its way out is let go.
+    property bool renewing: false
+    onShownChanged: {
+        if (!shown) {
+            leaving = item
+            return
+        }
+        const fading = leaving !== null && leaving === item
+        leaving = null
+        if (fading) {
+            renewing = true
+            renewing = false
+        }
+    }
+
+    active: (shown || presence > 0) && !renewing
     enabled: shown
     opacity: presence
 }
