@@ -85,16 +85,15 @@ TEST(AppQuit, InnerRunsUntilItIsEnded) {
     EXPECT_EQ(status, 0);
 }
 
-class AppQuit : public ::testing::TestWithParam<QuitCase> {};
+class AppQuit : public BesideAReader<QuitCase> {
+protected:
+    AppQuit()
+        : BesideAReader(kInnerFlag) {}
+};
 
 TEST_P(AppQuit, EndsCleanlyAfterAScreenReaderReadIt) {
-    if (!qEnvironmentVariableIsEmpty(kInnerFlag))
-        GTEST_SKIP();
     const QuitCase &c = GetParam();
-    ReaderRig rig;
-    if (!rig.missing.isEmpty())
-        GTEST_SKIP() << qPrintable(rig.missing);
-    ASSERT_TRUE(rig.failure.isEmpty()) << qPrintable(rig.failure);
+    ReaderRig &rig = *m_rig;
 
     // Qt's bridge to the reader holds each key event until the reader's registry has seen it, and
     // the process that Ctrl+Q ends leaves its last one held (Qt's, not the application's): there

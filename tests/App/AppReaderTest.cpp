@@ -96,43 +96,28 @@ protected:
     // An update listed on the installed page (an app older than the catalogue's, beside one that
     // is up to date), and downloads in rows: one finished, one paused and one under way.
     void listAnUpdateAndDownloads() {
-        const QString root = testHome() + QStringLiteral("/Apps");
-        QDir(root).removeRecursively();
-        installedtest::makeBundle(root, QStringLiteral("Local Tool.app"),
-                                  installedtest::app(QStringLiteral("Local Tool"),
-                                                     QStringLiteral("com.example.localtool"),
-                                                     QStringLiteral("1.0")));
-        installedtest::makeBundle(root, QStringLiteral("Lumina Photo.app"),
-                                  installedtest::app(QStringLiteral("Lumina Photo"),
-                                                     QStringLiteral("com.example.lumina"),
-                                                     QStringLiteral("3.1.4")));
+        ASSERT_TRUE(scanInstalledApps(
+            {installedtest::app(QStringLiteral("Local Tool"), QStringLiteral("com.example.localtool"),
+                                QStringLiteral("1.0")),
+             installedtest::app(QStringLiteral("Lumina Photo"), QStringLiteral("com.example.lumina"),
+                                QStringLiteral("3.1.4"))},
+            true));
         InstalledAppsService &installed = *app->appState().installed();
-        installed.setFolders([root] { return QStringList{root}; });
-        installed.startScanAndCheck();
         ASSERT_TRUE(settleUntil([&] { return installed.updates().size() == 1; }));
 
         DownloadService &downloads = *app->appState().downloads();
-        const auto start = [&](const char *slug, const char *title) {
-            SoftwareItem software;
-            software.slug = QString::fromLatin1(slug);
-            software.title = QString::fromLatin1(title);
-            software.version = QStringLiteral("1.0");
-            downloads.startDirect(
-                software, svc.baseUrl().resolved(QStringLiteral("/files/%1/1/%1.dmg").arg(software.slug)), 1);
-            return downloads.tasks().front().id;
-        };
-        const QUuid done = start("frame-cut", "FrameCut");
+        const QUuid done = startDirect("frame-cut", "FrameCut");
         ASSERT_TRUE(
             settleUntil([&] { return downloads.item(done) && downloads.item(done)->state.isCompleted(); }));
         Answer slow;
         slow.options = QJsonObject{{"bytesPerSecond", 2000}};
         ASSERT_TRUE(svc.script("GET /files/lumina-photo/*", slow));
         ASSERT_TRUE(svc.script("GET /files/code-smith/*", slow));
-        const QUuid paused = start("lumina-photo", "Lumina Photo");
+        const QUuid paused = startDirect("lumina-photo", "Lumina Photo");
         ASSERT_TRUE(
             settleUntil([&] { return downloads.item(paused) && downloads.item(paused)->receivedBytes > 0; }));
         downloads.pause(paused);
-        start("code-smith", "CodeSmith");
+        startDirect("code-smith", "CodeSmith");
     }
 
     // Opens and closes what opens over `section`'s page, as a person does: the search and the
@@ -231,16 +216,15 @@ TEST_F(ReaderWalk, InnerLeavesASectionForEveryOther) {
     say(kWalked);
 }
 
-class AppReader : public ::testing::TestWithParam<WalkCase> {};
+class AppReader : public BesideAReader<WalkCase> {
+protected:
+    AppReader()
+        : BesideAReader(kInnerFlag) {}
+};
 
 TEST_P(AppReader, TheProcessLivesAsEverySectionIsLeftForEveryOther) {
-    if (!qEnvironmentVariableIsEmpty(kInnerFlag))
-        GTEST_SKIP();
     const WalkCase &c = GetParam();
-    ReaderRig rig;
-    if (!rig.missing.isEmpty())
-        GTEST_SKIP() << qPrintable(rig.missing);
-    ASSERT_TRUE(rig.failure.isEmpty()) << qPrintable(rig.failure);
+    ReaderRig &rig = *m_rig;
 
     QProcessEnvironment extra;
     extra.insert(QString::fromLatin1(kFromVariable), QString::fromLatin1(c.from));

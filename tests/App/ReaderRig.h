@@ -145,3 +145,25 @@ public:
     QByteArray heard;
     QByteArray output;
 };
+
+// The outer case beside the reader: it skips in the application's own process (where `innerFlag`
+// is set and the inner case runs), and where the reader cannot run here; else the rig is up.
+template <class Param>
+class BesideAReader : public ::testing::TestWithParam<Param> {
+protected:
+    explicit BesideAReader(const char *innerFlag)
+        : m_innerFlag(innerFlag) {}
+    void SetUp() override {
+        if (!qEnvironmentVariableIsEmpty(m_innerFlag))
+            GTEST_SKIP();
+        m_rig = std::make_unique<ReaderRig>();
+        if (!m_rig->missing.isEmpty())
+            GTEST_SKIP() << qPrintable(m_rig->missing);
+        ASSERT_TRUE(m_rig->failure.isEmpty()) << qPrintable(m_rig->failure);
+    }
+
+    std::unique_ptr<ReaderRig> m_rig;
+
+private:
+    const char *m_innerFlag;
+};

@@ -168,19 +168,41 @@ protected:
     // One application on disk with no update in the catalogue, scanned: its id, or empty when
     // the scan did not find it.
     QString scanOneInstalledApp() {
+        if (!scanInstalledApps(
+                {installedtest::app(QStringLiteral("Local Tool"), QStringLiteral("com.example.localtool"),
+                                    QStringLiteral("1.0"))},
+                false))
+            return {};
+        return app->appState().installed()->installed().first().id;
+    }
+    // These applications on disk, and only them, scanned (and looked up in the catalogue where
+    // `check`): whether the scan found them all.
+    bool scanInstalledApps(const QList<QMap<QString, QVariant>> &apps, bool check) {
         const QString root = testHome() + QStringLiteral("/Apps");
-        // Only this one: an earlier case of the process may have left others there.
+        // Only these: an earlier case of the process may have left others there.
         QDir(root).removeRecursively();
-        installedtest::makeBundle(root, QStringLiteral("Local Tool.app"),
-                                  installedtest::app(QStringLiteral("Local Tool"),
-                                                     QStringLiteral("com.example.localtool"),
-                                                     QStringLiteral("1.0")));
+        for (const QMap<QString, QVariant> &keys : apps)
+            installedtest::makeBundle(
+                root, keys.value(QStringLiteral("CFBundleName")).toString() + QStringLiteral(".app"), keys);
         InstalledAppsService &installed = *app->appState().installed();
         installed.setFolders([root] { return QStringList{root}; });
-        installed.startScan();
-        if (!settleUntil([&] { return !installed.isScanning() && installed.installed().size() == 1; }, 20000))
-            return {};
-        return installed.installed().first().id;
+        if (check)
+            installed.startScanAndCheck();
+        else
+            installed.startScan();
+        return settleUntil(
+            [&] { return !installed.isScanning() && installed.installed().size() == apps.size(); }, 20000);
+    }
+    // Starts a download of the stand-in's file of `slug` straight from its link; its id.
+    QUuid startDirect(const char *slug, const char *title) {
+        DownloadService &downloads = *app->appState().downloads();
+        SoftwareItem software;
+        software.slug = QString::fromLatin1(slug);
+        software.title = QString::fromLatin1(title);
+        software.version = QStringLiteral("1.0");
+        downloads.startDirect(
+            software, svc.baseUrl().resolved(QStringLiteral("/files/%1/1/%1.dmg").arg(software.slug)), 1);
+        return downloads.tasks().front().id;
     }
     // Types any text, Persian letters and digits included, one key press per character.
     // The whole text in one key event, as an input method commits a word: however busy the

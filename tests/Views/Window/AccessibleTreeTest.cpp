@@ -472,18 +472,6 @@ protected:
         EXPECT_TRUE(nextFrame(window));
     }
 
-    // Starts a download of the stand-in's file of `slug` straight from its link; its id.
-    QUuid startDirect(const char *slug, const char *title) {
-        DownloadService &downloads = *app->appState().downloads();
-        SoftwareItem software;
-        software.slug = QString::fromLatin1(slug);
-        software.title = QString::fromLatin1(title);
-        software.version = QStringLiteral("1.0");
-        downloads.startDirect(
-            software, svc.baseUrl().resolved(QStringLiteral("/files/%1/1/%1.dmg").arg(software.slug)), 1);
-        return downloads.tasks().front().id;
-    }
-
     bool withUpdateSheet = false;
 };
 
