@@ -84,20 +84,26 @@ TEST_F(Listener, TellingsAreReadWholeAfterTheSearchHasGoneAndTheyLeftTheTree) {
                                   Spotlight::spokenName(*chosen)))
             << reader->said();
     key(Qt::Key_Backtab);
-    ASSERT_TRUE(settleUntil([&] { return overlay->filter() == Spotlight::Filter::all; }));
-    // Escape empties the field: nothing was searched, nothing is told.
-    const int before = int(reader->readNow().size());
+    const QString backToAll = Spotlight::title(Spotlight::Filter::all) + PersianFormatter::listSeparator() + hits;
+    ASSERT_TRUE(settleUntil([&] { return reader->heard(backToAll); })) << reader->said();
+    // Escape empties the field: nothing was searched, nothing is told. The same query again is
+    // told anew.
+    const qsizetype before = reader->readNow().size();
     key(Qt::Key_Escape);
     ASSERT_TRUE(settleUntil([&] { return overlay->panel() != QLatin1String("results"); }));
     type(QStringLiteral("ar"));
-    ASSERT_TRUE(settleUntil([&] { return reader->readNow().size() > before; })) << reader->said();
+    ASSERT_TRUE(settleUntil([&] {
+        return overlay->panel() == QLatin1String("results") && reader->readNow().size() > before;
+    })) << reader->said();
     EXPECT_TRUE(reader->readNow().at(before).startsWith(hits)) << reader->said();
+    ASSERT_TRUE(settleUntil([&] { return overlay->selectedResult() && overlay->selectedResult()->id() == first.id(); }));
 
     // Return at once: the overlay goes while its last telling stands.
     key(Qt::Key_Return);
     ASSERT_TRUE(settleUntil([&] {
-        return item(QStringLiteral("searchView")) == nullptr && reader->heard(first.title) &&
-               reader->readNow().size() > before + 1;
+        const QStringList read = reader->readNow();
+        return item(QStringLiteral("searchView")) == nullptr && read.size() > before + 1 &&
+               read.last().startsWith(first.title);
     })) << reader->said();
     ASSERT_TRUE(settleUntil([&] { return reader->allLeft(); }));
     const QStringList read = reader->readNow();
