@@ -6,6 +6,7 @@
 #include "Platform/Notifier.h"
 #include "Services/AuthService.h"
 #include "Services/InstalledApps/AppUpdateFlow.h"
+#include "Utilities/PersianFormatter.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -27,6 +28,10 @@ const QString versionLookupFailedText = QStringLiteral("اطلاعات نسخه 
 const QString waitingForVersionText = QStringLiteral("در انتظار اطلاعات نسخه از سرور…");
 const QString waitingForLinkText = QStringLiteral("در انتظار لینک دانلود از سرور…");
 const QString noVersionText = QStringLiteral("نسخه‌ای برای دانلود یافت نشد.");
+// What is said of a download asked for (the pet's first words) and of one that finished (the
+// notification's title), each before the item's name.
+const QString downloadStartedText = QStringLiteral("دانلود شروع شد");
+const QString downloadFinishedText = QStringLiteral("دانلود کامل شد");
 
 std::optional<QString> optionalText(const QVariant &value) {
     if (!value.isValid() || value.isNull())
@@ -368,6 +373,7 @@ QCoro::Task<void> AppState::requestDownload(SoftwareItem item, std::optional<qin
         co_return;
     }
     emit petSignal(PetSignal::downloadStarted());
+    emit announcement(downloadStartedText + PersianFormatter::listSeparator() + item.title);
 
     // The download shows in the list at once, saying what it waits for, however long the service
     // takes to answer the look-ups below; the item that comes of it takes its row's place.
@@ -522,6 +528,8 @@ void AppState::resumeAfterLogin(const QUuid &itemID) {
 
 void AppState::downloadCompleted(const DownloadItem &item) {
     postDownloadFinishedNotification(item);
+    if (isInFront())
+        emit announcement(downloadFinishedText + PersianFormatter::listSeparator() + item.title);
     QUrl folder = QUrl::fromLocalFile(QDir::homePath());
     if (item.localURL)
         folder = QUrl::fromLocalFile(QFileInfo(item.localURL->toLocalFile()).path());
@@ -546,7 +554,7 @@ void AppState::postDownloadFinishedNotification(const DownloadItem &item) {
         return;
     NotificationRequest request;
     request.identifier = QStringLiteral("download-") + item.id.toString(QUuid::WithoutBraces).toUpper();
-    request.title = QStringLiteral("دانلود کامل شد");
+    request.title = downloadFinishedText;
     request.body = item.title;
     request.eventKind = QStringLiteral("transfer.complete");
     request.playSound = true;

@@ -250,6 +250,10 @@ signals:
 
     // Events for the pet, delivered synchronously to whoever is connected at that moment.
     void petSignal(const PetSignal &signal);
+    // What the main window tells a screen reader of the app's own doing, wherever the keyboard
+    // is: a download asked for, and one that finished while the window is in front (otherwise the
+    // system's notification says it), in the words the pet and the notification use.
+    void announcement(const QString &text);
 
 private:
     // One write of the history, announced once whether or not it changed anything.

@@ -183,6 +183,19 @@ ApplicationWindow {
         anchors.fill: parent
     }
 
+    // What the window tells a reader of the app's own doing (a download asked for, one that
+    // finished), wherever the keyboard is and whatever page or overlay is shown.
+    Announcer {
+        id: windowAnnouncer
+        objectName: "windowAnnouncer"
+        Connections {
+            target: AppState
+            function onAnnouncement(text: string) {
+                windowAnnouncer.say(text)
+            }
+        }
+    }
+
     // The sign-in card dims the whole window: the menu bar above the content as well. A click
     // there is a click outside the card, which closes it.
     Rectangle {

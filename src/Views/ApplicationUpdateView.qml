@@ -72,10 +72,10 @@ FocusScope {
                     size: 20
                     color: Theme.primary
                 }
-                AppText {
+                WaitWords {
                     objectName: "releaseWaitWords"
                     anchors.horizontalCenter: parent.horizontalCenter
-                    visible: releaseSpinner.longWait
+                    waiting: releaseSpinner.longWait
                     text: "در انتظار اطلاعات نسخه‌ی جدید…"
                     font: AppFont.regular(12)
                     color: Theme.mutedForeground

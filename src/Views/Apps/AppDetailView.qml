@@ -66,12 +66,12 @@ Item {
             lineWidth: 3
             color: Theme.primary
         }
-        AppText {
+        WaitWords {
             objectName: "detailWaitWords"
             width: parent.width
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            visible: detailProgress.longWait
+            waiting: detailProgress.longWait
             text: "در انتظار پاسخ سرور برای صفحه‌ی برنامه…"
             font: AppFont.regular(13)
             color: Theme.mutedForeground

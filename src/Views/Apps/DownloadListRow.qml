@@ -257,7 +257,9 @@ Rectangle {
             model: rowView.hovering ? rowView.secondary : []
             delegate: DownloadRowButton {
                 required property var modelData
+                required property int index
                 control: modelData
+                rowStatus: index === 0 ? statusLabel.text : ""
                 onActivated: rowView.page.perform(rowView.itemId, modelData.action, activeFocus)
             }
         }
@@ -268,6 +270,7 @@ Rectangle {
                 required property var modelData
                 required property int index
                 control: modelData
+                rowStatus: index === 0 && secondaryControls.count === 0 ? statusLabel.text : ""
                 ringPhase: rowView.ringPhase || "connecting"
                 ringProgress: rowView.ringProgress || 0
                 onActivated: {

@@ -36,6 +36,10 @@ AbstractButton {
     ToolTip.delay: 600
     // Says the download it acts on: the same control of two rows must not sound the same.
     Accessible.name: control.spoken || control.title
+    // The row's first control says where the download stands («متوقف در ۱۶٪…», a failure's
+    // reason): Tab reaches the controls, never the row's status line.
+    property string rowStatus
+    Accessible.description: rowStatus
 
     onClicked: activated()
 

@@ -145,7 +145,7 @@ QVariantMap DownloadsPage::requestRow(const DownloadService::Request &request, c
     cancel.title = QStringLiteral("لغو درخواست دانلود");
     cancel.symbol = QStringLiteral("xmark");
     cancel.action = QStringLiteral("cancelRequest");
-    r.insert(QStringLiteral("primary"), DownloadRowActions::toVariant({cancel}));
+    r.insert(QStringLiteral("primary"), DownloadRowActions::toVariant({cancel}, request.item.title));
     r.insert(QStringLiteral("secondary"), QVariantList());
     r.insert(QStringLiteral("menu"), QVariantList());
     r.insert(QStringLiteral("spokenName"),
@@ -241,7 +241,7 @@ void DownloadsPage::itemChanged(const QUuid &id) {
         m_rebuildOwed = true;
         return;
     }
-    if (!m_rows.contains(id) && !item->state.isDownloading())
+    if (!m_rows.contains(id) && !item->state.isDownloading() && !m_downloading.contains(id))
         return; // no row of its own, and not counted in the summary
     m_ticked.insert(id);
     if (!m_tickTimer.isActive())
@@ -426,10 +426,13 @@ void DownloadsPage::flushTicks() {
 QString DownloadsPage::liveSummary() const {
     QList<const DownloadItem *> downloading;
     downloading.reserve(m_downloading.size());
+    DownloadsPageModel::Waiting waiting{m_queued, m_downloads ? int(m_downloads->requests().size()) : 0, 0};
     for (const QUuid &id : m_downloading)
         if (const DownloadItem *item = itemAt(id); item && item->state.isDownloading())
             downloading.append(item);
-    return DownloadsPageModel::summary(downloading, m_queued);
+        else if (item && item->state.isPaused())
+            ++waiting.paused;
+    return DownloadsPageModel::summary(downloading, waiting);
 }
 
 void DownloadsPage::setSummary(const QString &summary) {
@@ -494,7 +497,7 @@ void DownloadsPage::scan(const QList<DownloadItem> &tasks) {
         const DownloadItem &item = tasks.at(i);
         m_index.insert(item.id, i);
         m_placement.insert(item.id, placementOf(item));
-        if (item.state.isDownloading())
+        if (item.state.isDownloading() || item.state.isPaused())
             m_downloading.append(item.id);
         m_queued += item.state.isQueued();
     }

@@ -218,6 +218,7 @@ private:
     QHash<QUuid, qsizetype> m_index;
     QHash<QUuid, QString> m_placement;
     QHash<QUuid, Placement> m_rows;
+    // The items downloading or paused at the last rebuild, whose state the summary reads live.
     QList<QUuid> m_downloading;
     int m_queued = 0;
     // The row of each shown item as last made, with what it was made from: a rebuild makes anew

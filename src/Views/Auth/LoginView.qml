@@ -159,6 +159,7 @@ Item {
                     icon: "iphone"
                     alignment: Qt.AlignHCenter
                     keyboardEnglishOnly: true
+                    errorText: card.error
                     text: card.mobile
                     onTextChanged: card.mobile = text
                     onAccepted: card.submitMobile()
@@ -187,6 +188,7 @@ Item {
                     id: codeField
                     Layout.alignment: Qt.AlignHCenter
                     model: card.otp
+                    errorText: card.error
                     // Return sends a code of four or more digits, as the button does.
                     onSubmitted: if (card.canVerify) card.verify()
                 }
@@ -243,6 +245,7 @@ Item {
                             placeholder: "نام *"
                             icon: "person"
                             alignment: Qt.AlignRight
+                            errorText: card.error
                             text: card.firstName
                             onTextChanged: card.firstName = text
                         }
@@ -252,6 +255,7 @@ Item {
                             placeholder: "نام خانوادگی *"
                             icon: "person.fill"
                             alignment: Qt.AlignRight
+                            errorText: card.error
                             text: card.lastName
                             onTextChanged: card.lastName = text
                         }
@@ -262,6 +266,7 @@ Item {
                             icon: "envelope"
                             alignment: Qt.AlignRight
                             keyboardEnglishOnly: true
+                            errorText: card.error
                             text: card.email
                             onTextChanged: card.email = text
                         }
@@ -272,6 +277,7 @@ Item {
                             icon: "at"
                             alignment: Qt.AlignRight
                             keyboardEnglishOnly: true
+                            errorText: card.error
                             text: card.userName
                             onTextChanged: card.userName = text
                         }
@@ -283,6 +289,7 @@ Item {
                             isSecure: true
                             alignment: Qt.AlignRight
                             keyboardEnglishOnly: true
+                            errorText: card.error
                             text: card.password
                             onTextChanged: card.password = text
                         }
@@ -293,6 +300,7 @@ Item {
                             icon: "gift"
                             alignment: Qt.AlignRight
                             keyboardEnglishOnly: true
+                            errorText: card.error
                             text: card.referralCode
                             onTextChanged: card.referralCode = text
                         }
@@ -335,4 +343,19 @@ Item {
         onTriggered: root.focusStep(card.step)
     }
     Component.onDestruction: card.watchKeys(null)
+
+    // An error of the card is told as it appears: a reader speaks no alert that appears, and the
+    // keyboard stays where it was (in the field, on the button). Declared after the card, which
+    // covers what is drawn under it.
+    Announcer {
+        id: errorAnnouncer
+        objectName: "signInErrorAnnouncer"
+    }
+    Connections {
+        target: card
+        function onErrorChanged() {
+            if (card.error.length > 0)
+                errorAnnouncer.say(card.error)
+        }
+    }
 }

@@ -206,18 +206,18 @@ std::optional<QString> DownloadsPageModel::firstHistoryID() const {
 }
 
 QString DownloadsPageModel::summary(const QList<DownloadItem> &tasks) {
-    int queued = 0;
+    Waiting waiting;
     QList<const DownloadItem *> downloading;
     for (const DownloadItem &item : tasks) {
-        if (item.state.isQueued())
-            ++queued;
+        waiting.queued += item.state.isQueued();
+        waiting.paused += item.state.isPaused();
         if (item.state.isDownloading())
             downloading.append(&item);
     }
-    return summary(downloading, queued);
+    return summary(downloading, waiting);
 }
 
-QString DownloadsPageModel::summary(const QList<const DownloadItem *> &items, int queued) {
+QString DownloadsPageModel::summary(const QList<const DownloadItem *> &items, Waiting waiting) {
     const auto downloading = items.size();
     double speed = 0;
     std::optional<qint64> longest;
@@ -227,9 +227,17 @@ QString DownloadsPageModel::summary(const QList<const DownloadItem *> &items, in
             longest = std::max(longest.value_or(*eta), *eta);
     }
     if (downloading == 0) {
-        if (queued == 0)
+        QStringList parts;
+        const auto count = [&parts](int n, const QString &words) {
+            if (n > 0)
+                parts << PersianFormatter::toPersian(QString::number(n)) + words;
+        };
+        count(waiting.queued, QStringLiteral(" در صف"));
+        count(waiting.lookedUp, QStringLiteral(" در انتظار سرور"));
+        count(waiting.paused, QStringLiteral(" متوقف"));
+        if (parts.isEmpty())
             return QStringLiteral("دانلود فعالی ندارید");
-        return PersianFormatter::toPersian(QString::number(queued)) + QStringLiteral(" در صف");
+        return parts.join(PersianFormatter::listSeparator());
     }
     QStringList parts{PersianFormatter::toPersian(QString::number(qsizetype(downloading))) +
                       QStringLiteral(" در حال دانلود")};

@@ -59,9 +59,18 @@ public:
     static QList<Section> byDay(const QList<Row> &rows, const QDateTime &now, const QTimeZone &zone);
     // "امروز", "دیروز" or the Persian-calendar day and month ("۲۱ آذر").
     static QString dayTitle(const QDateTime &date, const QDateTime &now, const QTimeZone &zone);
+    // The header's line: what is downloading; with nothing downloading, what waits (queued,
+    // still looked up) and what is paused, and only with none of them "دانلود فعالی ندارید" (the
+    // active filter counts them all).
     static QString summary(const QList<DownloadItem> &tasks);
-    // The same line from the downloading items alone and the number of queued ones.
-    static QString summary(const QList<const DownloadItem *> &downloading, int queued);
+    // The same line from the downloading items alone and the number of the others: queued, looked
+    // up (a download asked for, waiting for its link) and paused.
+    struct Waiting {
+        int queued = 0;
+        int lookedUp = 0;
+        int paused = 0;
+    };
+    static QString summary(const QList<const DownloadItem *> &downloading, Waiting waiting);
 
 private:
     QList<Section> m_sections;

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -83,9 +84,26 @@ void KeyboardFocus::setWindow(QQuickWindow *window) {
         connect(window, &QQuickWindow::activeFocusItemChanged, this, &KeyboardFocus::focusChanged);
         // Items move under a still focus (scrolling, a relayout): the ring follows frame by frame.
         connect(window, &QQuickWindow::afterAnimating, this, &KeyboardFocus::updateRing);
+        // The window made active: a reader is told where the focus is, as it would be told of a
+        // focus change. The focus may have gone where it is before the window was active (a
+        // sheet opened at launch), when a reader drops the event, and it does not move on
+        // activation: the reader would meet the bare window ("frame, 1 unfocused dialog").
+        connect(window, &QWindow::activeChanged, this, [this] {
+            if (m_window && m_window->isActive())
+                QTimer::singleShot(0, this, &KeyboardFocus::tellFocus);
+        });
     }
     emit windowChanged();
     focusChanged();
+}
+
+void KeyboardFocus::tellFocus() {
+    if (!m_window || !m_window->isActive() || !QAccessible::isActive())
+        return;
+    if (QQuickItem *focused = m_window->activeFocusItem()) {
+        QAccessibleEvent event(focused, QAccessible::Focus);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void KeyboardFocus::setRingParent(QQuickItem *item) {

@@ -67,6 +67,8 @@ protected:
 
 private:
     void focusChanged();
+    // Tells a reader the focused item (the window was made active).
+    void tellFocus();
     void updateRing();
     void setRing(bool visible, const QRectF &rect, qreal radius, const QRectF &clip = unbounded());
     static QRectF unbounded() { return {-1e6, -1e6, 2e6, 2e6}; }

@@ -13,6 +13,8 @@ Item {
 
     property OtpCodeModel model: OtpCodeModel {}
     readonly property alias entry: entry
+    // What is wrong with the code, while it stands: the entry's description then.
+    property string errorText
     // Return in the field; the field itself sends nothing.
     signal submitted()
     // The keyboard's focus ring goes around the boxes, not the hidden entry.
@@ -84,6 +86,7 @@ Item {
         activeFocusOnTab: true
         Accessible.role: Accessible.EditableText
         Accessible.name: "کد تایید"
+        Accessible.description: field.errorText
         Accessible.editable: true
         text: field.model.code
         onAccepted: field.submitted()

@@ -18,6 +18,9 @@ Rectangle {
     property bool keyboardEnglishOnly: false
     // What a screen reader calls the field; its placeholder unless the owner says otherwise.
     property string accessibleName: field.placeholder.replace(/\s*\*$/, "")
+    // What is wrong with what was typed, while it stands (a sign-in error): the field's
+    // description then, so that a reader coming back to the field hears it.
+    property string errorText
     // The keyboard's focus ring goes around the whole field.
     readonly property bool focusFrame: true
     readonly property alias input: input
@@ -49,7 +52,7 @@ Rectangle {
             Layout.fillWidth: true
             // The placeholder is drawn below: the control's own hides a centred one while the
             // field has the focus, so a field focused on opening never showed it.
-            Accessible.description: field.placeholder
+            Accessible.description: field.errorText.length > 0 ? field.errorText : field.placeholder
             // Never drawn (see above), but Qt's field gives a screen reader its placeholder as
             // the description; for a password field that is all it tells, withholding the name.
             placeholderText: field.placeholder

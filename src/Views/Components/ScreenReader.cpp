@@ -183,17 +183,39 @@ void ScreenReader::pointAt(QQuickItem *item) {
     QAccessible::updateAccessibility(&event);
 }
 
+namespace {
+
+// Where the tellings of a window stand: an item of the window's own, above everything drawn, that
+// no page, overlay or sheet holds, so that a telling outlives the page that said it. It draws
+// nothing and takes no input; it is not a node itself (it has no role), its tellings are listed in
+// its place.
+QQuickItem *tellingsOf(QQuickWindow *window) {
+    QQuickItem *root = window->contentItem();
+    if (!root)
+        return nullptr;
+    static const QString name = QStringLiteral("readerTellings");
+    if (auto *found = root->findChild<QQuickItem *>(name, Qt::FindDirectChildrenOnly))
+        return found;
+    auto *holder = new QQuickItem(root);
+    holder->setObjectName(name);
+    holder->setSize({1, 1});
+    holder->setZ(1e9);
+    return holder;
+}
+
+} // namespace
+
 Announcer::Announcer(QQuickItem *parent)
     : QQuickItem(parent)
-    , m_stands(new QTimer(this))
     , m_settles(new QTimer(this)) {
     setSize({1, 1});
-    m_stands->setSingleShot(true);
-    m_stands->setInterval(standsMs);
-    connect(m_stands, &QTimer::timeout, this, &Announcer::dropNode);
     m_settles->setSingleShot(true);
     m_settles->setInterval(afterFocusMs);
     connect(m_settles, &QTimer::timeout, this, &Announcer::tellNow);
+}
+
+QQuickItem *Announcer::node() const {
+    return m_node && m_node->parentItem() ? m_node.data() : nullptr;
 }
 
 void Announcer::followFocus() {
@@ -207,7 +229,7 @@ void Announcer::followFocus() {
 
 void Announcer::componentComplete() {
     QQuickItem::componentComplete();
-    // Not a node itself: its tellings are listed in its place.
+    // Not a node itself: it draws nothing, and its tellings stand in the window.
     QQmlProperty(this, QStringLiteral("Accessible.ignored"), qmlContext(this)).write(true);
     // Hidden from readers (under a cover) and shown again: words kept meanwhile are told.
     if (auto *reader = qobject_cast<ScreenReader *>(qmlAttachedPropertiesObject<ScreenReader>(this, false)))
@@ -240,13 +262,13 @@ void Announcer::itemChange(ItemChange change, const ItemChangeData &value) {
     }
 }
 
-void Announcer::dropNode() {
-    m_stands->stop();
-    if (QQuickItem *node = m_node) {
-        m_node = nullptr;
-        node->setParentItem(nullptr);
-        node->deleteLater();
-    }
+void Announcer::leave(QQuickItem *node) {
+    // Out of the tree, not emptied and not gone: a reader that reads the telling late, as it
+    // comes to the event, still reads its words. The node goes a while later.
+    if (!node || !node->parentItem())
+        return;
+    node->setParentItem(nullptr);
+    QTimer::singleShot(keptMs, node, &QObject::deleteLater);
 }
 
 void Announcer::tell() {
@@ -260,16 +282,21 @@ void Announcer::tellNow() {
     auto *reader = qobject_cast<ScreenReader *>(qmlAttachedPropertiesObject<ScreenReader>(this, false));
     if (reader && reader->hidden())
         return;
+    QQuickItem *holder = tellingsOf(window());
+    if (!holder)
+        return;
     setPending(false);
-    dropNode();
-    // A node a reader has not met: its role and name are read afresh as it shows.
-    auto *node = new QQuickItem(this);
+    // The former telling leaves the tree, its words kept.
+    leave(m_node);
+    // A node a reader has not met: its role and name are read afresh as it shows. Its words stay
+    // its name for as long as it lives.
+    auto *node = new QQuickItem(holder);
     node->setSize({1, 1});
     QQmlContext *context = qmlContext(this);
     QQmlProperty(node, QStringLiteral("Accessible.role"), context).write(int(QAccessible::Notification));
     QQmlProperty(node, QStringLiteral("Accessible.name"), context).write(m_text);
     m_node = node;
-    m_stands->start();
+    QTimer::singleShot(standsMs, node, [node] { leave(node); });
     emit told(m_text);
     if (!QAccessible::isActive())
         return;

@@ -72,15 +72,19 @@ private:
 };
 
 // What a screen reader is told without moving its focus: a search's count of hits, the filter
-// chosen, the item a page opened on. Each telling is a node of its own (an item of the
-// notification role with the words as its name, drawing nothing) made under the announcer, which
-// readers speak as it appears; it stands for `standsMs`, then goes. A reader speaks a notification
-// whenever it shows, and remembers a node's role and name: a node left standing would be spoken
-// again, stale, each time its page is hidden and shown, and one whose words changed in place
-// could be spoken with the former ones. The announcer itself is not in the tree.
+// chosen, the item a page opened on, a sign-in error. Each telling is a node of its own (an item
+// of the notification role with the words as its name, drawing nothing), which readers speak as it
+// appears. The nodes stand in the window's own holder, not under the announcer: a telling outlives
+// the page or overlay that said it, and is never hidden and shown again with it (a reader speaks a
+// notification each time it shows). A node stands in the tree for `standsMs`, then leaves it (as
+// the next telling of its announcer comes, at once); it keeps its words while it lives, `keptMs`
+// more, since a reader reads a node's name when it comes to the event, seconds later on a loaded
+// machine, and one read after its words went or it was gone would be spoken empty. The announcer
+// itself is not in the tree.
 // Words said while the announcer is out of a reader's reach (its page still under the card or
 // overlay it was opened from, `ScreenReader.hidden`, or not yet in a window) are kept and told
-// once it is reachable.
+// once it is reachable; words not yet told when it goes are dropped with it (what a closed page
+// would have said no longer holds).
 class Announcer : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -90,9 +94,12 @@ class Announcer : public QQuickItem {
 public:
     explicit Announcer(QQuickItem *parent = nullptr);
 
-    // How long a telling's node stands, milliseconds: long enough for a reader to read it, even
-    // on a loaded machine.
+    // How long a telling's node stands in the tree, milliseconds: long enough for a reader to
+    // find it there.
     static constexpr int standsMs = 3000;
+    // How long a telling's node lives on, with its words, once out of the tree, milliseconds: a
+    // reader that lags reads it still.
+    static constexpr int keptMs = 60000;
     // How long a telling waits for the keyboard's focus to settle, milliseconds: a reader speaks
     // a focus change first and drops a notification that came before it (a page that tells its
     // name as it takes the focus); each focus move in the window meanwhile waits again.
@@ -103,8 +110,10 @@ public:
     bool pending() const { return m_pending; }
     // The pending words only wait for the focus to settle: they are told in a moment.
     bool settling() const { return m_pending && m_settles->isActive(); }
-    // The node of the last telling while it stands, else null.
-    QQuickItem *node() const { return m_node; }
+    // The node of the last telling while it stands in the tree, else null.
+    QQuickItem *node() const;
+    // The node of the last telling while it lives, in the tree or out of it.
+    QQuickItem *lastNode() const { return m_node; }
     // Says `text` (again, when it is what was said last).
     Q_INVOKABLE void say(const QString &text);
 
@@ -126,14 +135,13 @@ private:
     void tellNow();
     // Follows the focus of the window the announcer is in.
     void followFocus();
-    // The standing node goes.
-    void dropNode();
+    // A telling's node leaves the tree, its words kept until it goes.
+    static void leave(QQuickItem *node);
     void setPending(bool pending);
 
     QString m_text;
     bool m_pending = false;
     QPointer<QQuickItem> m_node;
-    QTimer *m_stands = nullptr;
     QTimer *m_settles = nullptr;
     QMetaObject::Connection m_focusLink;
 };

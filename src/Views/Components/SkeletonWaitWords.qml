@@ -5,7 +5,7 @@ import Reveziz
 // reduced motion or nobody at the screen) they say what is awaited, as the words beside a spinner
 // do, timed by the same rule as the skeleton's band (a ShimmerMotion of its own, which draws
 // nothing: its steps fall in the frames of the skeleton's). The line keeps its height before the
-// words come, so nothing below it moves; a screen reader reads them as static text.
+// words come, so nothing below it moves; a screen reader reads them as static text, told once as they come (`WaitWords`).
 Item {
     id: words
 
@@ -23,11 +23,11 @@ Item {
         reduceMotion: AppearanceManager.reduceMotion
     }
 
-    AppText {
+    WaitWords {
         id: line
         objectName: words.objectName.length > 0 ? words.objectName + "Text" : ""
         width: words.width
-        visible: words.said
+        waiting: words.said
         text: words.text
         wrapMode: Text.Wrap
         font: AppFont.regular(13)

@@ -169,11 +169,11 @@ Flickable {
                             size: 24
                             color: Theme.primary
                         }
-                        AppText {
+                        WaitWords {
                             id: runWords
                             objectName: "diagnosticsWaitWords"
                             anchors.horizontalCenter: parent.horizontalCenter
-                            visible: runSpinner.longWait
+                            waiting: runSpinner.longWait
                             text: "در انتظار نتیجه‌ی بررسی…"
                             font: AppFont.regular(12)
                             color: Theme.mutedForeground

@@ -42,9 +42,11 @@ Item {
         color: Theme.background
         borderWidth: 1
         borderColor: Theme.border
-        title: sheetTitle.text
-        // Which application the update is for, where it stands, and its size.
-        description: [modal.update.name || "", sheetStatus.text,
+        // Which application the update is for, then the release: a reader meets the sheet by its
+        // name, the focus already on its button.
+        title: [modal.update.name || "", sheetTitle.text].filter(part => part.length > 0).join("، ")
+        // Where it stands, and its size.
+        description: [sheetStatus.text,
                       modal.sizeText.length > 0 ? sheetSize.text : ""].filter(part => part.length > 0).join("، ")
         focus: true
         onDismissRequested: modal.dismiss()
@@ -162,6 +164,8 @@ Item {
                     Layout.fillWidth: true
                     Layout.maximumWidth: modal.alreadyDownloaded ? 180 : 160
                     title: modal.alreadyDownloaded ? "نمایش فایل آپدیت" : "به‌روزرسانی کن"
+                    // Says the application it acts on.
+                    Accessible.name: [title, modal.update.name || ""].filter(part => part.length > 0).join("، ")
                     onClicked: modal.alreadyDownloaded ? modal.showFile() : modal.updateRequested()
                 }
             }

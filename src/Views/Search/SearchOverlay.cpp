@@ -43,7 +43,11 @@ SearchOverlay::SearchOverlay(AppState &state, SearchServicing &service, UserDefa
     connect(m_vm, &SearchViewModel::serviceAwayChanged, this, &SearchOverlay::panelChanged);
     m_vm->setNetwork(state.network());
     connect(m_vm, &SearchViewModel::isLoadingMoreChanged, this, &SearchOverlay::layoutChanged);
-    connect(this, &SearchOverlay::panelChanged, this, &SearchOverlay::tellStatus);
+    m_tellLater = new QTimer(this);
+    m_tellLater->setSingleShot(true);
+    m_tellLater->setInterval(0);
+    connect(m_tellLater, &QTimer::timeout, this, &SearchOverlay::tellStatus);
+    connect(this, &SearchOverlay::panelChanged, m_tellLater, qOverload<>(&QTimer::start));
     relayout();
     m_told = {m_vm->query(), m_filter, panel()};
 }
@@ -256,11 +260,18 @@ void SearchOverlay::tellStatus() {
         return;
     const bool filterMoved = now.filter != m_told.filter;
     m_told = now;
+    // A query emptied: nothing was searched, nothing is told.
+    if (now.query.trimmed().isEmpty() && !filterMoved)
+        return;
     QStringList parts;
     if (filterMoved)
         parts.append(Spotlight::title(m_filter));
     if (const QString status = statusText(); !status.isEmpty())
         parts.append(status);
+    // The hit Return opens: the arrows tell the next ones.
+    if (const std::optional<SearchResult> chosen = selectedResult();
+        chosen && now.panel == QLatin1String("results"))
+        parts.append(Spotlight::spokenName(*chosen));
     if (!parts.isEmpty())
         emit announcement(parts.join(PersianFormatter::listSeparator()));
 }

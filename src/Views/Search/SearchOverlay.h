@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -134,8 +135,9 @@ signals:
     // The overlay wants to go (the window turns its flag off).
     void closed();
     // Words a screen reader is told while the focus stays in the query field: how many hits came
-    // for the query (or that none did), and the filter's name when Tab changed it
-    // (`statusText`).
+    // for the query (or that none did) with the hit chosen among them, and the filter's name when
+    // Tab changed it (`statusText`). Nothing for a query emptied (by Escape, say): nothing was
+    // searched.
     void announcement(const QString &text);
     // The arrows chose the hit at `index`: a reader is pointed at it.
     void chosenByKeys(int index);
@@ -149,7 +151,8 @@ private:
     // Groups the results again, after a change of the results, the filter or the query.
     void relayout();
     void setRecents(const QStringList &list);
-    // Tells a reader the panel's news, once for each query, filter and panel.
+    // Tells a reader the panel's news, once for each query, filter and panel, once the change
+    // has settled: a query emptied passes through a state that shows no hit for a moment.
     void tellStatus();
 
     QPointer<AppState> m_state;
@@ -176,4 +179,5 @@ private:
         bool operator==(const Told &) const = default;
     };
     Told m_told;
+    QTimer *m_tellLater = nullptr;
 };

@@ -371,10 +371,10 @@ Item {
                         Spinner { id: loadingSpinner; size: 14; color: Theme.mutedForeground }
                         Label { text: "در حال جستجو…"; font: AppFont.regular(13); color: Theme.mutedForeground }
                     }
-                    AppText {
+                    WaitWords {
                         objectName: "searchWaitWords"
                         Layout.alignment: Qt.AlignHCenter
-                        visible: loadingSpinner.longWait
+                        waiting: loadingSpinner.longWait
                         text: "در انتظار پاسخ سرور برای جستجو…"
                         font: AppFont.regular(12)
                         color: Theme.mutedForeground
@@ -600,10 +600,10 @@ Item {
                             size: 14
                             color: Theme.mutedForeground
                         }
-                        AppText {
+                        WaitWords {
                             objectName: "moreWaitWords"
                             anchors.verticalCenter: parent.verticalCenter
-                            visible: moreSpinner.longWait
+                            waiting: moreSpinner.longWait
                             text: "در انتظار نتیجه‌های بیشتر…"
                             font: AppFont.regular(12)
                             color: Theme.mutedForeground

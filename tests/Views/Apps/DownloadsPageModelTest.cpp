@@ -258,7 +258,13 @@ TEST(DownloadsPageModel, SummaryLine) {
         const char *line;
     } cases[] = {
         {"nothing", {}, "دانلود فعالی ندارید"},
-        {"history only", {item("a", State::completed()), item("b", State::paused())}, "دانلود فعالی ندارید"},
+        {"history only",
+         {item("a", State::completed()), item("b", State::canceled())},
+         "دانلود فعالی ندارید"},
+        // Active, though nothing downloads: what waits is said.
+        {"paused and queued",
+         {item("a", State::paused()), item("b", State::queued()), item("c", State::paused())},
+         "۱ در صف، ۲ متوقف"},
         {"three queued",
          {item("a", State::queued()), item("b", State::queued()), item("c", State::queued())},
          "۳ در صف"},
@@ -275,4 +281,6 @@ TEST(DownloadsPageModel, SummaryLine) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(Model::summary(c.tasks), QString::fromUtf8(c.line)) << c.name;
+    // Downloads asked for and still looked up are not in the list: the page counts them.
+    EXPECT_EQ(Model::summary({}, {0, 2, 0}), "۲ در انتظار سرور");
 }

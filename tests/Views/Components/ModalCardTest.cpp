@@ -90,9 +90,13 @@ TEST(ModalCard, TheUpdateSheetStartsOnTheUpdateAndTellsAScreenReaderWhatItUpdate
     QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(scene.item("sheetCard"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->role(), QAccessible::Dialog);
-    EXPECT_EQ(dialog->text(QAccessible::Name), QStringLiteral("نسخه ۳.۲.۱ منتشر شد!"));
+    // A reader meets the sheet by its name, then its button: both say the application.
+    EXPECT_EQ(dialog->text(QAccessible::Name), QStringLiteral("Lumina Photo، نسخه ۳.۲.۱ منتشر شد!"));
     EXPECT_EQ(dialog->text(QAccessible::Description),
-              QStringLiteral("Lumina Photo، آخرین نسخه برای دانلود آماده است، حجم دانلود: ۴۱ مگابایت"));
+              QStringLiteral("آخرین نسخه برای دانلود آماده است، حجم دانلود: ۴۱ مگابایت"));
+    QAccessibleInterface *button = QAccessible::queryAccessibleInterface(scene.item("sheetPrimary"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("به‌روزرسانی کن، Lumina Photo"));
     QTest::keyClick(scene.window, Qt::Key_Space);
     EXPECT_EQ(scene.root->property("updates").toInt(), 1);
 }

@@ -1246,7 +1246,11 @@ void ReaderTold::searchIsHeard() {
     ASSERT_TRUE(nextFrame(window));
     EXPECT_EQ(overlay->selectedIndex(), 0);
     const QString countWords = PersianFormatter::toPersian(QString::number(count)) + QStringLiteral(" نتیجه");
-    EXPECT_TRUE(settleUntil([&] { return reader.heard().contains(countWords); })) << reader.told();
+    // With the hit chosen among them, which Return opens.
+    EXPECT_TRUE(settleUntil([&] {
+        return reader.heard().contains(countWords + PersianFormatter::listSeparator() +
+                                       Spotlight::spokenName(*overlay->selectedResult()));
+    })) << reader.told();
 
     // Down twice: each hit is pointed at as the arrows reach it, read with its kind, chosen.
     for (int step = 1; step <= 2; ++step) {
@@ -1285,8 +1289,10 @@ void ReaderTold::searchIsHeard() {
     key(Qt::Key_Tab);
     ASSERT_EQ(overlay->filter(), Spotlight::Filter::apps);
     EXPECT_TRUE(settleUntil([&] {
-        return reader.heard().contains(Spotlight::title(Spotlight::Filter::apps) +
-                                       PersianFormatter::listSeparator() + overlay->statusText());
+        const QString told = Spotlight::title(Spotlight::Filter::apps) + PersianFormatter::listSeparator() +
+                             overlay->statusText();
+        return std::any_of(reader.heard().cbegin(), reader.heard().cend(),
+                           [&](const QString &heard) { return heard.startsWith(told); });
     })) << reader.told();
 
     // A query nothing answers.
