@@ -18,7 +18,11 @@
 // (default 10) for each catalogue in turn as a fresh process that starts the real application
 // against it, and prints every run, the medians of each catalogue and the larger ones against the
 // first. Each run has its own empty home, so nothing is cached across runs; the scroll pass of a
-// run comes after its pictures arrived, so it scrolls with them cached.
+// run comes after its pictures arrived, so it scrolls with them cached. The stand-in's own time
+// (from its request log: a call's arrival to its answer's last byte) is given apart from the
+// application's steps, and so is the longest main-thread stall of the first second from the first
+// frame; --wheel turns the wheel over the page from the first frame on, as a user who scrolls at
+// once.
 //
 // Wall-clock figures follow the machine's load; the main thread's processor time much less so.
 // Run it pinned to cores of its own and give the load average (`uptime`) with its figures:
@@ -49,6 +53,7 @@
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstdio>
@@ -185,7 +190,7 @@ struct Steps {
 
 // One run, in a fresh process: prints "RESULT first=<ms> content=<ms> ..." (see the names below),
 // the cpu… values the main thread's processor time at those moments.
-int runChild(const QString &base, qint64 startedNs, Steps steps) {
+int runChild(const QString &base, qint64 startedNs, Steps steps, bool wheel) {
     APIConfig::setBaseURL(QUrl(base));
     RevezizApp::Options options;
     options.showStatusItem = false;
@@ -269,8 +274,45 @@ int runChild(const QString &base, qint64 startedNs, Steps steps) {
         return QQmlProperty::read(discover, QStringLiteral("ready")).toBool() && !waitingForImages(discover);
     };
 
+    // The longest main-thread stall in the first second from the first frame: a beat every 2 ms,
+    // each wait between two beats less those 2 ms. With --wheel, a user turns the wheel over the
+    // page from the first frame on, a notch every 40 ms, as the window shows it.
+    constexpr int beatMs = 2;
+    constexpr int stallWindowMs = 1000;
+    double longestStallMs = 0;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    beat.setInterval(beatMs);
+    QElapsedTimer sinceFirst;
+    QElapsedTimer sinceBeat;
+    QObject::connect(&beat, &QTimer::timeout, window, [&] {
+        longestStallMs = std::max(longestStallMs, double(sinceBeat.nsecsElapsed()) / 1e6 - beatMs);
+        sinceBeat.start();
+        if (sinceFirst.elapsed() >= stallWindowMs)
+            beat.stop();
+    });
+    QTimer notches;
+    notches.setInterval(40);
+    QObject::connect(&notches, &QTimer::timeout, window, [&] {
+        if (sinceFirst.elapsed() >= stallWindowMs) {
+            notches.stop();
+            return;
+        }
+        const QPointF at(window->width() / 2.0, window->height() / 2.0);
+        QCoreApplication::postEvent(window,
+                                    new QWheelEvent(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                                                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+    });
+
     QEventLoop loop;
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        if (!sinceFirst.isValid()) {
+            sinceFirst.start();
+            sinceBeat.start();
+            beat.start();
+            if (wheel)
+                notches.start();
+        }
         if (whole.ms < 0) {
             const qint64 now = monotonicNs();
             if (lastFrameNs)
@@ -321,11 +363,12 @@ int runChild(const QString &base, qint64 startedNs, Steps steps) {
     std::printf("RESULT first=%.1f content=%.1f gap=%.1f frames=%zu slow=%ld worst=%.1f main=%.1f gui=%.1f "
                 "configured=%.1f made=%.1f loaded=%.1f answer=%.1f asked=%.1f sectionsMade=%.1f "
                 "skeletonFrames=%d cpuFirst=%.1f cpuAnswer=%.1f cpuAsked=%.1f cpuMade=%.1f "
-                "cpuContent=%.1f whole=%.1f cpuWhole=%.1f width=%d height=%d peakMb=%.1f residentMb=%.1f\n",
+                "cpuContent=%.1f whole=%.1f cpuWhole=%.1f width=%d height=%d peakMb=%.1f residentMb=%.1f "
+                "stall=%.1f\n",
                 first.ms, content.ms, longestGapMs, frameMs.size(), slow, worst, at(steps.main),
                 at(steps.gui), at(steps.configured), at(steps.made), at(steps.loaded), answer.ms, asked.ms,
                 made.ms, framesBefore, first.cpu, answer.cpu, asked.cpu, made.cpu, content.cpu, whole.ms,
-                whole.cpu, windowSize.width(), windowSize.height(), peakMb, residentMb);
+                whole.cpu, windowSize.width(), windowSize.height(), peakMb, residentMb, longestStallMs);
     std::fflush(stdout);
     ownPage.reset();
     return whole.ms < 0 ? 1 : 0;
@@ -379,6 +422,48 @@ void printCallgrindSteps(const QString &outFile, QHash<QString, std::vector<doub
     }
 }
 
+// A value of a run's "name=value ..." line; -1 where it has none.
+double resultValue(const QString &line, const char *name) {
+    const QString key = QString::fromLatin1(name) + QLatin1Char('=');
+    for (const QString &pair : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        if (pair.startsWith(key))
+            return pair.mid(key.size()).toDouble();
+    return -1;
+}
+
+// The stand-in's own time in a run, from its request log (then emptied for the next run), as more
+// "name=value" pairs: its longest answer to the catalogue's calls that came before the catalogue
+// was in (they go at once), how many there were, and its time on the pictures that were in by the
+// page with its pictures, all together, and how many; each answer from its arrival to its last
+// byte written, compressing included.
+QString serviceTimes(StandInService &service, qint64 startedNs, double answerMs, double contentMs) {
+    const double startedMs = double(startedNs) / 1e6;
+    double catalogue = 0;
+    double pictures = 0;
+    int calls = 0;
+    int pictureCount = 0;
+    for (const RecordedRequest &request : service.requests()) {
+        const double arrived = request.timeMs - startedMs;
+        if (request.answerMs < 0)
+            continue;
+        if (request.path.startsWith(QLatin1String("/media/"))) {
+            if (arrived + request.answerMs <= contentMs) {
+                pictures += request.answerMs;
+                ++pictureCount;
+            }
+        } else if (arrived <= answerMs) {
+            catalogue = std::max(catalogue, request.answerMs);
+            ++calls;
+        }
+    }
+    service.reset();
+    return QStringLiteral(" serviceAnswer=%1 serviceCalls=%2 servicePictures=%3 pictures=%4")
+        .arg(catalogue, 0, 'f', 1)
+        .arg(calls)
+        .arg(pictures, 0, 'f', 1)
+        .arg(pictureCount);
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -394,7 +479,8 @@ int main(int argc, char **argv) {
         RevezizApp::configureApplication(app);
         steps.configured = monotonicNs();
         const QStringList args = app.arguments();
-        return runChild(args.value(2), args.value(3).toLongLong(), steps);
+        return runChild(args.value(2), args.value(3).toLongLong(), steps,
+                        args.value(4) == QLatin1String("wheel"));
     }
 
     QCoreApplication app(argc, argv);
@@ -420,7 +506,12 @@ int main(int argc, char **argv) {
                         "step at a time, and print the main thread's instructions in each step "
                         "(not bound to the machine's load; wall times are then meaningless)."),
          QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("wheel"),
+                      QStringLiteral("Turn the mouse wheel over the page from the first frame on, as a user "
+                                     "who scrolls at once (the longest main-thread stall of the first second "
+                                     "is measured in every run).")});
     parser.process(app);
+    const bool wheel = parser.isSet(QStringLiteral("wheel"));
     const QString callgrindDir = parser.value(QStringLiteral("callgrind"));
     if (!callgrindDir.isEmpty() && !QDir().mkpath(callgrindDir)) {
         std::fprintf(stderr, "discover bench: could not make %s\n", qPrintable(callgrindDir));
@@ -493,7 +584,8 @@ int main(int argc, char **argv) {
             one.setProcessEnvironment(env);
             one.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             const qint64 started = monotonicNs();
-            const QStringList childArgs{childFlag, base, QString::number(started)};
+            const QStringList childArgs{childFlag, base, QString::number(started),
+                                        wheel ? QStringLiteral("wheel") : QStringLiteral("still")};
             const QString outFile =
                 QDir(callgrindDir)
                     .absoluteFilePath(QStringLiteral("discover-x%1-%2.out").arg(scales.at(c)).arg(run));
@@ -514,7 +606,9 @@ int main(int argc, char **argv) {
                             one.exitCode());
                 continue;
             }
-            const QString line = result.mid(at + 7).section(QLatin1Char('\n'), 0, 0);
+            QString line = result.mid(at + 7).section(QLatin1Char('\n'), 0, 0);
+            line += serviceTimes(*standIns[size_t(c)], started, resultValue(line, "answer"),
+                                 resultValue(line, "content"));
             std::printf("run %d, %s: %s\n", run, qPrintable(catalogueName(scales.at(c))), qPrintable(line));
             if (!callgrindDir.isEmpty())
                 printCallgrindSteps(outFile, values);
@@ -563,6 +657,17 @@ int main(int argc, char **argv) {
                     "page made "
                     "%.0f ms, page with its pictures %.0f ms\n",
                     med("answer"), med("asked"), med("sectionsMade"), med("content"));
+        std::printf(
+            "  the service's own time (the stand-in, from a call's arrival to its answer's last byte): "
+            "%.0f ms for the catalogue (the longest of its %.0f calls), %.0f ms for the %.0f pictures in "
+            "by the page with its pictures, together; the steps less the catalogue's answer: to the "
+            "catalogue answered %.0f ms, to the page with its pictures %.0f ms\n",
+            med("serviceAnswer"), med("serviceCalls"), med("servicePictures"), med("pictures"),
+            med("answer") - med("serviceAnswer"), med("content") - med("serviceAnswer"));
+        std::printf(
+            "  the longest main-thread stall in the first second from the first frame%s: median %.0f ms, "
+            "worst run %.0f ms\n",
+            wheel ? " (the wheel turned from the first frame)" : "", med("stall"), worstOf("stall"));
         std::printf(
             "  main thread's processor time (less bound to the machine's load): %.0f ms to the first frame, "
             "%.0f ms to the answer, %.0f ms to the sections asked for, %.0f ms to the top of the page made, "

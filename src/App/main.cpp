@@ -1,5 +1,6 @@
 #include "App/ProcessExit.h"
 #include "App/RevezizApp.h"
+#include "Platform/DesktopPeers.h"
 #include "Platform/DesktopPortal.h"
 #include "Platform/FontConfiguration.h"
 #include "Platform/PetX11Desktop.h"
@@ -16,6 +17,9 @@ int main(int argc, char *argv[]) {
     DesktopPortal::preferPortalDialogs();
     QApplication app(argc, argv);
     RevezizApp::configureApplication(app);
+    // Before the first window: Qt's accessibility bridge would wait on a held launcher of the
+    // accessibility bus, twice 25 s, with no window and no request meanwhile.
+    DesktopPeers::boundAccessibilityBus();
 
     // One application per user: a second launch shows the running one's window and leaves;
     // when the running one does not answer, it says so and leaves all the same.

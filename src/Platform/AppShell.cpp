@@ -1,5 +1,7 @@
 #include "Platform/AppShell.h"
 
+#include "Platform/StatusItem.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QSessionManager>
@@ -76,7 +78,8 @@ void AppShell::terminate() {
 }
 
 bool AppShell::hasStatusArea() const {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    // Qt's question blocks on the tray's host: asked only once that host has answered this process.
+    return StatusItem::trayHostAnswered() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 void AppShell::installSessionEndHandlers() {

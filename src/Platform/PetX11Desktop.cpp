@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -191,10 +192,23 @@ class Idle final : public PetIdle {
 public:
     explicit Idle(std::shared_ptr<X11Connection> x)
         : m_idle(std::move(x)) {}
-    double idleSeconds() const override { return m_idle.seconds().value_or(0); }
+    // Every wait that steps in one turn of the event loop asks (each shape of a loading skeleton
+    // does, once a second while the service is held): one reading of the X server serves the turn.
+    double idleSeconds() const override {
+        if (!*m_reading) {
+            const double seconds = m_idle.seconds().value_or(0);
+            QCoreApplication *app = QCoreApplication::instance();
+            if (!app)
+                return seconds;
+            *m_reading = seconds;
+            QTimer::singleShot(0, app, [reading = m_reading] { reading->reset(); });
+        }
+        return **m_reading;
+    }
 
 private:
     X11IdleTime m_idle;
+    std::shared_ptr<std::optional<double>> m_reading = std::make_shared<std::optional<double>>();
 };
 
 class Session final : public PetSession {

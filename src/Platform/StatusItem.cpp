@@ -1,10 +1,13 @@
 #include "Platform/StatusItem.h"
 
+#include "Platform/DesktopPeers.h"
 #include "Platform/X11PanelWindow.h"
 #include "Utilities/AppIdentity.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -18,6 +21,8 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include <cstdio>
+
 StatusItem::StatusItem(QObject *parent)
     : QObject(parent) {
     refreshIcon();
@@ -25,10 +30,44 @@ StatusItem::StatusItem(QObject *parent)
 
 StatusItem::~StatusItem() = default;
 
+namespace {
+bool s_trayHostAnswered = false;
+} // namespace
+
+bool StatusItem::trayHostAnswered() {
+    return s_trayHostAnswered;
+}
+
 void StatusItem::install() {
     if (m_installed)
         return;
     m_installed = true;
+    askTrayHost();
+}
+
+void StatusItem::askTrayHost() {
+    DesktopPeers::askTrayHost(QDBusConnection::sessionBus(), this, [this](bool answers) {
+        if (answers) {
+            s_trayHostAnswered = true;
+            m_hostWatch.reset();
+            makeIcon();
+            return;
+        }
+        std::fprintf(stderr, "reveziz: the tray's host (org.kde.StatusNotifierWatcher) does not answer; no "
+                             "tray icon until it does\n");
+        if (m_hostWatch)
+            return;
+        const QString host = QStringLiteral("org.kde.StatusNotifierWatcher");
+        auto *watch = new QDBusServiceWatcher(host, QDBusConnection::sessionBus(),
+                                              QDBusServiceWatcher::WatchForOwnerChange);
+        connect(watch, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] { askTrayHost(); });
+        m_hostWatch.reset(watch);
+    });
+}
+
+void StatusItem::makeIcon() {
+    if (m_tray)
+        return;
     m_tray = std::make_unique<QSystemTrayIcon>();
     m_tray->setIcon(m_icon);
     m_tray->setToolTip(m_toolTip);

@@ -30,9 +30,17 @@ public:
     explicit StatusItem(QObject *parent = nullptr);
     ~StatusItem() override;
 
-    // Shows the icon in the status area (when the desktop has one).
+    // Shows the icon in the status area (when the desktop has one), once the tray's host has
+    // answered (DesktopPeers::askTrayHost): Qt's own questions to it block the main thread, and a
+    // held host would stand the window still. A held host is asked again when its name changes
+    // hands.
     void install();
     bool isInstalled() const { return m_installed; }
+    // Whether the icon is made (the tray's host answered, or there is none to ask).
+    bool hasIcon() const { return m_tray != nullptr; }
+    // Whether the tray's host has answered this process (or there is none); until then Qt is
+    // not asked about the status area at all.
+    static bool trayHostAnswered();
 
     // Text drawn as a badge onto the icon; empty: the symbol alone.
     QString title() const { return m_title; }
@@ -57,8 +65,11 @@ signals:
 
 private:
     void refreshIcon();
+    void askTrayHost();
+    void makeIcon();
 
     std::unique_ptr<QSystemTrayIcon> m_tray;
+    std::unique_ptr<QObject> m_hostWatch;
     bool m_installed = false;
     QString m_title;
     QString m_toolTip;

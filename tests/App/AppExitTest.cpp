@@ -63,20 +63,12 @@ TEST(AppExit, TheDisplayGoingWhilePicturesLoadEndsWithStatusOne) {
         if (!rig.missing.isEmpty())
             GTEST_SKIP() << qPrintable(rig.missing);
         QProcess inner;
-        diesWithTheTest(inner);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kInnerFlag), QStringLiteral("1"));
-        env.insert(QStringLiteral("DISPLAY"), rig.display);
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        // The inner process ends without removing its folders: they go with this process's.
-        env.insert(QStringLiteral("TMPDIR"), testHome());
         // What an abrupt end leaves allocated is no leak; a use of freed memory still aborts.
         env.insert(QStringLiteral("ASAN_OPTIONS"),
                    env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-        inner.setProcessEnvironment(env);
-        inner.setProcessChannelMode(QProcess::MergedChannels);
-        inner.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=AppExit.InnerLoadsPicturesUntilTheDisplayGoes")});
+        startInnerOnDisplay(inner, rig.display, kInnerFlag,
+                            QStringLiteral("AppExit.InnerLoadsPicturesUntilTheDisplayGoes"), env);
         QByteArray output;
         ASSERT_TRUE(waitUntil(
             [&] {

@@ -187,6 +187,7 @@ QList<RecordedRequest> StandInService::requests() const {
             r.headers.append({h.toArray().at(0).toString(), h.toArray().at(1).toString()});
         r.body = QByteArray::fromBase64(o.value("body").toString().toLatin1());
         r.timeMs = o.value("time").toDouble();
+        r.answerMs = o.value("answerMs").toDouble(-1);
         out.append(r);
     }
     return out;

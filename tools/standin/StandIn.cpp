@@ -5,11 +5,62 @@
 #include <QJsonObject>
 #include <QUrlQuery>
 
+#include <cmath>
+
 #include <chrono>
 #include <thread>
+#include <utility>
+
+#include <zlib.h>
 
 namespace {
 thread_local const ScriptedAnswer *t_currentAnswer = nullptr;
+// The request on this thread: the encodings it accepts (taken out of the request, so that the
+// server's own compression never runs), and its entry in the request log with the log's
+// generation then.
+thread_local std::string t_acceptEncoding;
+thread_local long long t_logEntry = -1;
+thread_local unsigned t_logGeneration = 0;
+
+double steadyNowMs() {
+    return double(std::chrono::duration_cast<std::chrono::microseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count()) /
+           1000.0;
+}
+
+// Answers go out compressed as a service's front server sends them: gzip at its fastest level, to a
+// client that accepts it, for text and JSON bodies worth it. The server's own compression (brotli
+// at its highest level, where the client accepts brotli, as Qt does) made the stand-in's answer
+// about a third of the store front's time at ten times the fixture's catalogue.
+void compressAnswer(const httplib::Request &req, httplib::Response &res, const std::string &accepted) {
+    constexpr size_t worthIt = 256;
+    if (req.method == "HEAD" || res.body.size() < worthIt || res.status == 206 || !req.ranges.empty() ||
+        res.has_header("Content-Encoding") || accepted.find("gzip") == std::string::npos)
+        return;
+    const std::string type = res.get_header_value("Content-Type");
+    if (type.rfind("text/", 0) != 0 && type.find("json") == std::string::npos &&
+        type.find("xml") == std::string::npos)
+        return;
+    z_stream z{};
+    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16 /* a gzip wrapper */, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
+        return;
+    std::string out(deflateBound(&z, uLong(res.body.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef *>(res.body.data());
+    z.avail_in = uInt(res.body.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    const bool done = deflate(&z, Z_FINISH) == Z_STREAM_END;
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    if (!done)
+        return;
+    res.body.swap(out);
+    res.headers.erase("Content-Length");
+    res.set_header("Content-Length", std::to_string(res.body.size()));
+    res.set_header("Content-Encoding", "gzip");
+}
 
 // Requests whose body httplib reads only after the pre-routing step; they are
 // logged and answered from the route handlers, so the log holds their body.
@@ -158,13 +209,27 @@ void StandIn::record(const httplib::Request &req) {
     QJsonArray headers;
     for (const auto &[k, v] : req.headers)
         headers.append(QJsonArray{QString::fromStdString(k), QString::fromStdString(v)});
+    if (!t_acceptEncoding.empty() && !req.has_header("Accept-Encoding"))
+        headers.append(
+            QJsonArray{QStringLiteral("Accept-Encoding"), QString::fromStdString(t_acceptEncoding)});
     o["headers"] = headers;
     o["body"] = QString::fromLatin1(QByteArray::fromStdString(req.body).toBase64());
-    o["time"] = static_cast<double>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now().time_since_epoch())
-                                        .count());
+    const double now = steadyNowMs();
+    o["time"] = std::floor(now);
     std::lock_guard lock(m_mutex);
-    m_log.push_back(QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString());
+    t_logEntry = (long long)m_log.size();
+    t_logGeneration = m_logGeneration;
+    m_log.push_back({QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), now, -1});
+}
+
+void StandIn::noteAnswered() {
+    const long long entry = std::exchange(t_logEntry, -1);
+    if (entry < 0)
+        return;
+    const double now = steadyNowMs();
+    std::lock_guard lock(m_mutex);
+    if (t_logGeneration == m_logGeneration && entry < (long long)m_log.size())
+        m_log[size_t(entry)].answerMs = now - m_log[size_t(entry)].arrivedMs;
 }
 
 void StandIn::applyMisbehaviour(const ScriptedAnswer &a, httplib::Response &res) {
@@ -252,6 +317,10 @@ void StandIn::installFallbackRoutes() {
 
 void StandIn::installControl() {
     m_server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        // The stand-in compresses its answers itself (compressAnswer), after the server's own step.
+        t_logEntry = -1;
+        t_acceptEncoding = req.get_header_value("Accept-Encoding");
+        const_cast<httplib::Request &>(req).headers.erase("Accept-Encoding");
         if (req.path.rfind("/__control/", 0) == 0 || carriesBody(req))
             return httplib::Server::HandlerResponse::Unhandled;
         record(req);
@@ -282,6 +351,12 @@ void StandIn::installControl() {
         return httplib::Server::HandlerResponse::Handled;
     });
 
+    m_server.set_post_routing_handler([](const httplib::Request &req, httplib::Response &res) {
+        compressAnswer(req, res, std::exchange(t_acceptEncoding, {}));
+    });
+    // Called once an answer is written: its time in the log.
+    m_server.set_logger([this](const httplib::Request &, const httplib::Response &) { noteAnswered(); });
+
     // POST /__control/script {"route": "GET /path", "answers": [{...}, ...]}
     m_server.Post("/__control/script", [this](const httplib::Request &req, httplib::Response &res) {
         const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
@@ -310,6 +385,7 @@ void StandIn::installControl() {
         std::lock_guard lock(m_mutex);
         m_scripts.clear();
         m_log.clear();
+        ++m_logGeneration;
         m_counters.clear();
         res.set_content("{}", "application/json");
     });
@@ -319,7 +395,12 @@ void StandIn::installControl() {
         for (size_t i = 0; i < m_log.size(); ++i) {
             if (i)
                 out += ",";
-            out += m_log[i];
+            // The entry with the time its answer took, from its arrival to its last byte written.
+            const LogEntry &entry = m_log[i];
+            out.append(entry.json, 0, entry.json.size() - 1);
+            if (entry.answerMs >= 0)
+                out += ",\"answerMs\":" + std::to_string(entry.answerMs);
+            out += "}";
         }
         out += "]";
         res.set_content(out, "application/json");

@@ -87,6 +87,8 @@ private:
     void serveScripted(const httplib::Request &req, const ScriptedAnswer &answer, httplib::Response &res);
     bool takeScripted(const httplib::Request &req, ScriptedAnswer &out);
     void record(const httplib::Request &req);
+    // The answer to the request this thread recorded last is written: its time goes into its entry.
+    void noteAnswered();
     static void applyMisbehaviour(const ScriptedAnswer &answer, httplib::Response &res);
     // Waits until the answer's hold, if it names one, is released.
     void waitForHold(const ScriptedAnswer &answer);
@@ -98,7 +100,13 @@ private:
 
     mutable std::mutex m_mutex;
     std::map<std::string, std::deque<ScriptedAnswer>> m_scripts; // "METHOD /path" or "METHOD /prefix*"
-    std::vector<std::string> m_log;                              // JSON objects, one per request
+    struct LogEntry {
+        std::string json;     // the request, a JSON object
+        double arrivedMs = 0; // steady clock
+        double answerMs = -1; // from its arrival to its answer's last byte written; -1 until then
+    };
+    std::vector<LogEntry> m_log;  // one per request
+    unsigned m_logGeneration = 0; // a reset starts a new one
     std::map<std::string, long long> m_counters;
     std::condition_variable m_holdReleased;
     std::set<std::string> m_releasedHolds;

@@ -142,7 +142,15 @@ void ShimmerBand::paint(QPainter *painter) {
     QPainterPath path;
     path.addRoundedRect(shape, radius, radius);
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->fillPath(path, band);
+    // A few rows at a time: Qt's raster engine splits a fill of more than about 96 spans among the
+    // global thread pool's threads and waits for them, which woke every pooled thread for a few
+    // rows' work at each step of a loading skeleton (a step a second through a long wait).
+    for (double top = 0; top < shape.height(); top += bandRowsAtOnce) {
+        painter->save();
+        painter->setClipRect(QRectF(0, top, shape.width(), bandRowsAtOnce));
+        painter->fillPath(path, band);
+        painter->restore();
+    }
 }
 
 UnevenRoundedRectangle::UnevenRoundedRectangle(QQuickItem *parent)

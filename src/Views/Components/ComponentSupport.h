@@ -110,6 +110,10 @@ public:
     explicit ShimmerBand(QQuickItem *parent = nullptr);
     void paint(QPainter *painter) override;
 
+    // The rows filled at once: each row makes up to a few spans (a corner's edge more), and a fill
+    // stays under the count at which Qt hands it to other threads.
+    static constexpr int bandRowsAtOnce = 12;
+
 signals:
     void bandChanged();
 
