@@ -11,7 +11,9 @@
 //                   it sits on a window).
 //   PetApps         the application the user switched to, launches and exits: `activated`,
 //                   `launching` (a new process of an application that shows in the launcher),
-//                   `finishedLaunching` (its first window mapped) and `terminated`, by process id.
+//                   `finishedLaunching` (its first window mapped) and `terminated` (the launched
+//                   process before that window, else the process that showed it), by the launch's
+//                   process id.
 //   PetIdle         seconds since the user's last input.
 //   PetSession      display sleep, an inactive session, a locked screen and a full-screen active
 //                   window (each pauses the pet), reduce motion and low power (the pet hops and

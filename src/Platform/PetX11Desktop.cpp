@@ -108,6 +108,12 @@ public:
             emit finishedLaunching(pet.pid);
         });
         connect(&m_watch, &X11AppWatch::terminated, this, &PetApps::terminated);
+        // The end of the process that showed the launch's window, another than the launched one,
+        // is the launch's end.
+        connect(&m_watch, &X11AppWatch::startupEnded, this, [this](const QString &id) {
+            if (const auto it = m_sequences.constFind(id); it != m_sequences.constEnd())
+                emit terminated(*it);
+        });
     }
 
     bool hasFinishedLaunching(qint64 pid) const override {

@@ -314,6 +314,7 @@ X11AppWatch::X11AppWatch(std::shared_ptr<X11Connection> connection, QStringList 
     if (auto app = active()) {
         m_activeWindow = app->window;
         m_activePid = app->pid;
+        m_frontEntry = app->id();
     }
 }
 
@@ -382,22 +383,27 @@ std::optional<X11Application> X11AppWatch::active() {
 
 void X11AppWatch::activeChanged() {
     const std::optional<X11Application> app = active();
+    m_frontEntry = app ? app->id() : std::nullopt;
     if (!app)
         return; // nothing active: the last application stays the last
     // A window of a program that ran already, made active since a launch of it: the running copy
-    // raised it (its "remove:" may have come first).
-    if (const std::optional<QString> entry = app->id()) {
-        QStringList answered;
-        for (auto it = m_startups.begin(); it != m_startups.end(); ++it) {
-            if (!it->open() || !it->ranBefore || it->entryId != *entry)
-                continue;
-            it->raised = true;
-            if (it->answered())
-                answered << it.key();
+    // raised it (its "remove:" may have come first). Another application's window put the
+    // program in front behind it.
+    const std::optional<QString> entry = app->id();
+    QStringList answered;
+    for (auto it = m_startups.begin(); it != m_startups.end(); ++it) {
+        if (!it->open() || !it->ranBefore)
+            continue;
+        if (it->entryId != entry) {
+            it->inFront = false;
+            continue;
         }
-        for (const QString &id : std::as_const(answered))
-            finish(id);
+        it->raised = true;
+        if (it->answered())
+            answered << it.key();
     }
+    for (const QString &id : std::as_const(answered))
+        finish(id);
     // Another window of the same process is the same application.
     const bool same = app->pid ? app->pid == m_activePid : m_activeWindow == app->window;
     m_activeWindow = app->window;
@@ -492,16 +498,18 @@ void X11AppWatch::clientsChanged(bool announce) {
         else if (pid)
             startup = answeredBy(*pid);
         if (startup)
-            finish(*startup);
+            finish(*startup, pid);
         else if (pid && !known && app.entry && !app.entry->noDisplay)
             // Only a process with an entry shown in launchers counts as an application starting.
             emit launched(app);
     }
 }
 
-void X11AppWatch::finish(const QString &startupId) {
+void X11AppWatch::finish(const QString &startupId, std::optional<qint64> shownBy) {
     Startup &sequence = m_startups[startupId];
     sequence.closedAt = monotonicMs();
+    sequence.finished = true;
+    sequence.shownBy = shownBy;
     emit startupFinished(startupId);
 }
 
@@ -559,15 +567,23 @@ void X11AppWatch::processEnded(qint64 pid, std::optional<int> status) {
     // or one naming its startup id, for the running copy's answer, or for the time-out; its leaving
     // is no end of the launch. A sequence whose process crashed (a signal, another status) or
     // ended after it showed itself is over: a later window of the application is no part of it.
+    // Once another process answered the launch (a window of its own, the running copy's raise),
+    // the launched process's end, however it ends, is no part of it: a copy that hands over and
+    // then fails, a wrapper script whose last command failed. The end of the process that showed
+    // the window is the launch's end.
     const bool leftInOrder = !status || *status == 0;
     const qint64 now = monotonicMs();
     bool handedOver = false;
-    QStringList answered;
+    QStringList answered, ended;
     for (auto it = m_startups.begin(); it != m_startups.end(); ++it) {
         Startup &sequence = it.value();
+        if (sequence.finished && sequence.shownBy == pid && sequence.pid != pid)
+            ended << it.key();
         if (sequence.pid != pid)
             continue;
-        if (!showedItself && leftInOrder) {
+        if (sequence.answeredElsewhere()) {
+            handedOver = true;
+        } else if (!showedItself && leftInOrder) {
             handedOver = true;
             sequence.handedOver = true;
             if (sequence.open() && sequence.answered())
@@ -580,6 +596,8 @@ void X11AppWatch::processEnded(qint64 pid, std::optional<int> status) {
         finish(id);
     if (!handedOver)
         emit terminated(pid);
+    for (const QString &id : std::as_const(ended))
+        emit startupEnded(id);
 }
 
 int X11AppWatch::openStartups() const {
@@ -656,6 +674,7 @@ void X11AppWatch::startupMessage(const QByteArray &text) {
         app.pid = pid;
     Startup sequence{app.entry->id, app.pid, monotonicMs()};
     sequence.ranBefore = entryRuns(sequence.entryId);
+    sequence.inFront = sequence.ranBefore && m_frontEntry == sequence.entryId;
     m_startups.insert(id, sequence);
     // A crash before its first window is heard too. A process the launcher collected before its
     // message was read has left, how is no longer told: as one that left in order, it handed its

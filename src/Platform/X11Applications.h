@@ -33,9 +33,17 @@
 // The running copy of a program that runs only once opens a new window or only raises the one it
 // has. So a sequence for an entry that had a process with a window when it began also finishes
 // with a new window of any process of that entry, and with its "remove:" once a window of the
-// entry became active since the launch and the launched process has left (at once when the
-// launcher named none). A "remove:" with nothing raised is a launcher giving up; a live launched
-// process keeps a "remove:" from counting (a hung start the launcher gave up on).
+// entry is in front (it was the active one as the launch began, and no other application's
+// window became active since) or became active since the launch, and the launched process has
+// left (at once when the launcher named none). A window already active is not made active again
+// (nor told as such), so the program in front that answers a launch of itself, with a raise or
+// with nothing, shows nothing more than its "remove:". A "remove:" with the program's windows in
+// the background and nothing raised is a launcher giving up; a live launched process keeps a
+// "remove:" from counting (a hung start the launcher gave up on).
+//
+// Once another process answered the launch (its window, the running copy's raise), the launched
+// process's end, however it ends, is no part of it: what quits at once is the process that
+// showed the window, and its end is told as the launch's (`startupEnded`).
 
 #include "Platform/X11Connection.h"
 
@@ -141,8 +149,12 @@ signals:
     // that ran already, the running copy's answer.
     void startupFinished(const QString &startupId);
     // A process seen with a window has ended, or a launched process that had shown none, unless
-    // it left in order, handing its start to another process.
+    // it left in order, handing its start to another process, or another process answered its
+    // launch.
     void terminated(qint64 pid);
+    // The process whose window answered the sequence, another than the one the launcher named,
+    // has ended.
+    void startupEnded(const QString &startupId);
 
 private:
     void onEvent(const xcb_generic_event_t *event);
@@ -160,7 +172,9 @@ private:
     std::optional<QString> answeredBy(qint64 pid) const;
     // Whether a process with a window of the entry runs.
     bool entryRuns(const QString &entryId) const;
-    void finish(const QString &startupId);
+    // The sequence has finished; `shownBy` is the process whose window answered it, when one did
+    // and named its process.
+    void finish(const QString &startupId, std::optional<qint64> shownBy = std::nullopt);
     // Drops stale sequences and forgets closed ones; the purge timer runs while any are kept.
     void purgeStartups();
 
@@ -172,21 +186,29 @@ private:
     QHash<qint64, QSocketNotifier *> m_exits;
     std::optional<qint64> m_activePid;
     std::optional<quint32> m_activeWindow;
+    std::optional<QString> m_frontEntry; // the entry of the window active now, if any
     bool m_clientsPending = false;
     QHash<xcb_window_t, QByteArray> m_startupParts; // messages in pieces, by sending window
     struct Startup {
         QString entryId;
         std::optional<qint64> pid;
-        qint64 startedAt = 0;    // monotonic milliseconds
-        qint64 closedAt = -1;    // finished, its process ended, or stale; -1 while open
-        bool ranBefore = false;  // a process of the entry had a window when it began
-        bool removed = false;    // "remove:" came
-        bool handedOver = false; // its process left in order without a window
-        bool raised = false;     // a window of the entry became active since it began
+        qint64 startedAt = 0;          // monotonic milliseconds
+        qint64 closedAt = -1;          // finished, its process ended, or stale; -1 while open
+        bool ranBefore = false;        // a process of the entry had a window when it began
+        bool removed = false;          // "remove:" came
+        bool handedOver = false;       // its process left in order without a window
+        bool raised = false;           // a window of the entry became active since it began
+        bool inFront = false;          // a window of the entry was active as it began, and still is
+        bool finished = false;         // the application showed itself
+        std::optional<qint64> shownBy; // the process whose window finished it
         bool open() const { return closedAt < 0; }
-        // A program that ran already answered by raising its window: "remove:" came, the window
-        // was raised, and the process the launcher started (if it named one) has handed over.
-        bool answered() const { return ranBefore && removed && raised && (!pid || handedOver); }
+        // A program that ran already answered by raising its window, or by leaving the one in
+        // front where it is: "remove:" came, and the process the launcher started (if it named
+        // one) has handed over.
+        bool answered() const { return ranBefore && removed && (raised || inFront) && (!pid || handedOver); }
+        // Another process than the launched one answered: the launched process's end is no
+        // part of the launch.
+        bool answeredElsewhere() const { return finished && (!pid || shownBy != pid); }
     };
     QHash<QString, Startup> m_startups;
     QTimer *m_purge = nullptr;

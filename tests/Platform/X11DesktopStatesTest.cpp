@@ -275,6 +275,12 @@ TEST(X11AppWatch, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
     QSignalSpy finished(&watch, &X11AppWatch::startupFinished);
     QSignalSpy terminated(&watch, &X11AppWatch::terminated);
     QSignalSpy launched(&watch, &X11AppWatch::launched);
+    // Its window in front as the launch begins (the user launches the program they are using), or
+    // another application's.
+    X11WindowList list(rig.x);
+    std::optional<X11Window> program;
+    ASSERT_TRUE(waitUntil([&] { return (program = windowOf(list, running)).has_value(); }, 30000));
+    const xcb_window_t other = programWindow(*rig.x, QByteArrayLiteral("helper\0SomeHelper\0"), 0);
 
     using Step = LaunchStep;
     struct Case {
@@ -284,9 +290,12 @@ TEST(X11AppWatch, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
         int opensAt; // the step after which the sequence has finished; -1: never
         // The launched copy had left, and the launcher collected it, before "new:" was read.
         bool goneBefore = false;
+        bool inFront = false;
     } cases[] = {
         {"a new window, then the launched copy leaves", true, {Step::window, Step::leave}, 0},
         {"a new window, announced without a process", false, {Step::window, Step::remove}, 0},
+        // Once answered, the launched copy's end is no part of the launch, however it ends.
+        {"a new window, then the launched copy leaves 1", true, {Step::window, Step::fail}, 0},
         {"raised, then the launched copy leaves", true, {Step::raise, Step::remove, Step::leave}, 2},
         {"the launched copy leaves, then the window is raised",
          true,
@@ -305,12 +314,27 @@ TEST(X11AppWatch, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
         {"handed over, and the launcher gives up", true, {Step::leave, Step::remove}, -1},
         {"the launcher gives up, then the launched copy leaves", true, {Step::remove, Step::leave}, -1},
         {"the launcher gives up without a process", false, {Step::remove}, -1},
-        // A copy killed is no handing over: its sequence is over, and its end is told.
+        // A copy killed is no handing over: its sequence is over, and its end is told; so is one
+        // that leaves with a failure before any answer.
         {"the launched copy crashes", true, {Step::crash, Step::remove}, -1},
+        {"the launched copy leaves 1", true, {Step::fail, Step::remove}, -1},
+        // The window in front is not made active again, and nothing tells of a raise of it.
+        {"in front, answered with nothing", true, {Step::remove, Step::leave}, 1, false, true},
+        {"in front, raised again", true, {Step::raiseInFront, Step::remove, Step::leave}, 2, false, true},
+        {"in front, announced without a process", false, {Step::remove}, 0, false, true},
+        {"in front, a hung start the launcher gives up on", true, {Step::remove}, -1, false, true},
+        {"in front, then another program's window, and the launcher gives up",
+         true,
+         {Step::elsewhere, Step::leave, Step::remove},
+         -1,
+         false,
+         true},
     };
     int sequence = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(rig.activate(c.inFront ? program->id : other));
+        roundTrip(*rig.x);
         finished.clear();
         const QString id = QStringLiteral("handover-%1").arg(++sequence);
         LaunchedCopy copy(rig);
@@ -337,15 +361,19 @@ TEST(X11AppWatch, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
             EXPECT_EQ(finished.first().first().toString(), id);
         }
         // Leaving after handing over is no end of the launch.
-        if (c.steps.contains(Step::crash)) {
+        if (c.opensAt < 0 && (c.steps.contains(Step::crash) || c.steps.contains(Step::fail))) {
             ASSERT_TRUE(waitUntil([&] { return terminated.count() == 1; }, 30000));
             EXPECT_EQ(terminated.takeFirst().first().toLongLong(), copy.pid());
         }
         EXPECT_EQ(terminated.count(), 0);
     }
-    // The running copy's windows are no launches of their own.
+    // The running copy's windows are no launches of their own. The sequences left open: those the
+    // launcher gave up on with the copy still running, the one never removed, and the last, whose
+    // program went behind another; the raise of the program in front for the rows that want it
+    // answered those given up on after the copy left, a minute being no time for a launch to
+    // count as over.
     EXPECT_TRUE(launched.isEmpty());
-    EXPECT_EQ(watch.openStartups(), 5);
+    EXPECT_EQ(watch.openStartups(), 4);
 }
 
 TEST(X11AppWatch, ALaunchHandedToAProcessInTheBackgroundEndsWithItsWindow) {
@@ -362,6 +390,7 @@ TEST(X11AppWatch, ALaunchHandedToAProcessInTheBackgroundEndsWithItsWindow) {
     QSignalSpy finished(&watch, &X11AppWatch::startupFinished);
     QSignalSpy terminated(&watch, &X11AppWatch::terminated);
     QSignalSpy launched(&watch, &X11AppWatch::launched);
+    QSignalSpy ended(&watch, &X11AppWatch::startupEnded);
 
     using Step = LaunchStep;
     struct Case {
@@ -373,6 +402,13 @@ TEST(X11AppWatch, ALaunchHandedToAProcessInTheBackgroundEndsWithItsWindow) {
         {"leaves, then the program's window", {Step::leave, Step::backgroundWindow}, 1},
         {"leaves, then a window with the launch's startup id", {Step::leave, Step::idWindow}, 1},
         {"collected before its launch was read, then the window", {Step::backgroundWindow}, 0, true},
+        // Once the window showed, the launched process's end is no part of the launch, however it
+        // ends (a wrapper script whose last command failed); the end of the process that showed
+        // the window is the launch's.
+        {"the program's window, then the launched process leaves 1", {Step::backgroundWindow, Step::fail}, 0},
+        {"leaves, the program's window, then the program ends",
+         {Step::leave, Step::backgroundWindow, Step::backgroundEnds},
+         1},
         // A crash is no handing over: the sequence is over, and a later window is a launch of its own.
         {"crashes, then the program's window", {Step::crash, Step::backgroundWindow}, -1},
         {"leaves, and the launcher gives up", {Step::leave, Step::remove}, -1},
@@ -383,6 +419,7 @@ TEST(X11AppWatch, ALaunchHandedToAProcessInTheBackgroundEndsWithItsWindow) {
         finished.clear();
         terminated.clear();
         launched.clear();
+        ended.clear();
         const QString id = QStringLiteral("background-%1").arg(++sequence);
         qint64 background = 0;
         {
@@ -418,6 +455,14 @@ TEST(X11AppWatch, ALaunchHandedToAProcessInTheBackgroundEndsWithItsWindow) {
                 EXPECT_EQ(terminated.takeFirst().first().toLongLong(), copy.pid());
                 EXPECT_EQ(launched.count(), 1);
             }
+            if (c.steps.contains(Step::backgroundEnds)) {
+                // Told as the launch's end, and as the end of a process that showed a window.
+                ASSERT_TRUE(waitUntil([&] { return ended.count() == 1; }, 30000));
+                EXPECT_EQ(ended.takeFirst().first().toString(), id);
+                ASSERT_TRUE(waitUntil([&] { return terminated.count() == 1; }, 30000));
+                EXPECT_EQ(terminated.takeFirst().first().toLongLong(), copy.background());
+            }
+            EXPECT_TRUE(ended.isEmpty());
             EXPECT_EQ(terminated.count(), 0);
             if (c.steps.contains(Step::backgroundWindow))
                 background = copy.background();

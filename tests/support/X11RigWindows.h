@@ -198,13 +198,14 @@ inline qint64 runningProgram(X11Rig &rig) {
 // The process a launcher started. For a program that runs once it hands the launch over to the
 // copy already running; for one that forks (or an entry whose command is a script, a client that
 // has a server started for it) it starts the program's process in the background. Told to, it
-// leaves with status 0, unless killed.
+// leaves with status 0, or with 1 (a copy that fails after handing over, a wrapper script whose
+// last command failed), unless killed.
 class LaunchedCopy {
 public:
     explicit LaunchedCopy(X11Rig &rig)
         : m_rig(rig)
-        , m_process(
-              rig.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("read line; exit 0")}))
+        , m_process(rig.start(QStringLiteral("sh"),
+                              {QStringLiteral("-c"), QStringLiteral("read status; exit ${status:-0}")}))
         , m_pid(m_process.processId()) {}
     ~LaunchedCopy() {
         if (m_background) {
@@ -222,16 +223,32 @@ public:
         return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::NormalExit &&
                m_process.exitCode() == 0;
     }
+    // Whether it left with status 1.
+    bool fail() {
+        m_process.write("1\n");
+        m_process.closeWriteChannel();
+        return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::NormalExit &&
+               m_process.exitCode() == 1;
+    }
     bool crash() {
         m_process.kill();
         return m_process.waitForFinished(10000);
     }
+    // The process it started in the background has ended (killed).
+    bool backgroundEnds() {
+        if (!m_background)
+            return false;
+        m_background->kill();
+        return m_background->waitForFinished(10000);
+    }
     // The program's process it started in the background, started on the first call; it ends
     // with the object.
     qint64 background() {
-        if (!m_background)
+        if (!m_background) {
             m_background = &m_rig.start(QStringLiteral("sleep"), {QStringLiteral("600")});
-        return m_background->processId();
+            m_backgroundPid = m_background->processId();
+        }
+        return m_backgroundPid;
     }
 
 private:
@@ -239,17 +256,34 @@ private:
     QProcess &m_process;
     qint64 m_pid;
     QProcess *m_background = nullptr;
+    qint64 m_backgroundPid = 0;
 };
 
 // What the desktop does after a launcher's "new:": the copy of a program that runs once, running
 // with its window since before, opens one more window (`window`) or raises the window it has
-// (`raise`: another window is made active first, so that the raise is a change); the launched
-// copy shows a window of its own (`ownWindow`); the process it started in the background shows
-// the program's window (`backgroundWindow`); a window carrying the sequence's startup id shows, of
-// no process (`idWindow`); the running copy or the launcher sends "remove:" (`remove`); the
-// launched copy leaves with status 0 (`leave`) or is killed (`crash`). Whether the step could be
-// taken. `running` is the running copy's process (0: none runs).
-enum class LaunchStep { window, raise, ownWindow, backgroundWindow, idWindow, remove, leave, crash };
+// (`raise`: another window is made active first, so that the raise is a change; `raiseInFront`:
+// the window is asked to be made active where it is active already, which the window manager
+// tells of with no change); another application's window becomes the active one (`elsewhere`);
+// the launched copy shows a window of its own (`ownWindow`); the process it started in the
+// background shows the program's window (`backgroundWindow`) or ends (`backgroundEnds`); a window
+// carrying the sequence's startup id shows, of no process (`idWindow`); the running copy or the
+// launcher sends "remove:" (`remove`); the launched copy leaves with status 0 (`leave`) or 1
+// (`fail`), or is killed (`crash`). Whether the step could be taken. `running` is the running
+// copy's process (0: none runs).
+enum class LaunchStep {
+    window,
+    raise,
+    raiseInFront,
+    elsewhere,
+    ownWindow,
+    backgroundWindow,
+    backgroundEnds,
+    idWindow,
+    remove,
+    leave,
+    fail,
+    crash
+};
 inline bool takeLaunchStep(X11Rig &rig, LaunchStep step, const QString &startupId, qint64 running,
                            LaunchedCopy &copy) {
     X11Connection &x = *rig.x;
@@ -262,14 +296,22 @@ inline bool takeLaunchStep(X11Rig &rig, LaunchStep step, const QString &startupI
                       : step == LaunchStep::ownWindow ? copy.pid()
                                                       : copy.background());
         return true;
-    case LaunchStep::raise: {
+    case LaunchStep::raise:
+    case LaunchStep::raiseInFront: {
         X11WindowList list(rig.x);
         std::optional<X11Window> program;
         if (!waitUntil([&] { return (program = windowOf(list, running)).has_value(); }, 30000))
             return false;
+        if (step == LaunchStep::raiseInFront)
+            return activeWindow(x) == program->id && rig.activate(program->id) &&
+                   activeWindow(x) == program->id;
         const xcb_window_t other = programWindow(x, QByteArrayLiteral("helper\0SomeHelper\0"), 0);
         return rig.activate(other) && rig.activate(program->id);
     }
+    case LaunchStep::elsewhere:
+        return rig.activate(programWindow(x, QByteArrayLiteral("helper\0SomeHelper\0"), 0));
+    case LaunchStep::backgroundEnds:
+        return copy.backgroundEnds();
     case LaunchStep::idWindow:
         programWindow(x, QByteArrayLiteral("helper\0SomeHelper\0"), 0, startupId.toUtf8());
         return true;
@@ -278,6 +320,8 @@ inline bool takeLaunchStep(X11Rig &rig, LaunchStep step, const QString &startupI
         return true;
     case LaunchStep::leave:
         return copy.leave();
+    case LaunchStep::fail:
+        return copy.fail();
     case LaunchStep::crash:
         return copy.crash();
     }

@@ -314,7 +314,9 @@ private:
     // after that may have begun: a look at the pet's window counts only when the desktop above
     // it shows as expected at the same moment, read in the same request (the server takes none
     // of the compositor's between).
-    static QImage shownBelowTheDesktop(const PetPanel &panel, const QRect &area, const QImage &desktop) {
+    // With `strip`, the desktop shown above when it did not show as expected, and where.
+    static QImage shownBelowTheDesktop(const PetPanel &panel, const QRect &area, const QImage &desktop,
+                                       std::pair<QImage, QRect> *strip = nullptr) {
         const QRect above =
             QRect(area.left(), panel.geometry().top() - 48, area.width(), 32).intersected(desktop.rect());
         const QRect read = area.united(above);
@@ -322,8 +324,11 @@ private:
         if (shown.isNull())
             return {};
         if (!above.isEmpty() && shown.copy(above.translated(-read.topLeft())) !=
-                                    desktop.copy(above).convertToFormat(QImage::Format_RGB32))
+                                    desktop.copy(above).convertToFormat(QImage::Format_RGB32)) {
+            if (strip)
+                *strip = {shown.copy(above.translated(-read.topLeft())), above};
             return {};
+        }
         return shown.copy(area.translated(-read.topLeft()));
     }
 
@@ -481,9 +486,22 @@ private:
         const QRect area = panel->geometry().intersected(m_desktop.rect());
         if (area.isEmpty())
             return;
-        const QImage shown = shownBelowTheDesktop(*panel, area, m_desktop);
-        if (shown.isNull())
+        std::pair<QImage, QRect> strip;
+        const QImage shown = shownBelowTheDesktop(*panel, area, m_desktop, &strip);
+        if (shown.isNull()) {
+            ++m_unread;
+            diag(QStringLiteral("t=%1 solidlook frame=%2 unread: the desktop above differs at %3")
+                     .arg(m_clock.elapsed())
+                     .arg(m_seen)
+                     .arg(rectsText(QList<QRect>{strip.second})));
+            if (!m_keep.isEmpty() && !strip.first.isNull() && m_keptStrips < 4) {
+                ++m_keptStrips;
+                const QString base = QStringLiteral("%1/strip%2").arg(m_keep).arg(m_seen);
+                strip.first.save(base + QStringLiteral("-shown.png"));
+                m_desktop.copy(strip.second).save(base + QStringLiteral("-expected.png"));
+            }
             return;
+        }
         QImage painted(panel->size(), QImage::Format_Grayscale8);
         painted.fill(0);
         {
@@ -557,7 +575,8 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     QString m_keep = qEnvironmentVariable("REVEZIZ_PETRIG_KEEP");
-    int m_kept = 0, m_keptSolid = 0;
+    int m_kept = 0, m_keptSolid = 0, m_keptStrips = 0;
+    int m_unread = 0; // frames not compared: the desktop above the window did not show as expected
     bool m_wasComposited = false;
     quint64 m_loggedFrame = 0;
     quint64 m_seen = 0;

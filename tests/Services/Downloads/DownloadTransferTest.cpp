@@ -6,6 +6,7 @@
 #include "Networking/CookieStore.h"
 #include "Platform/FileSync.h"
 #include "Services/Downloads/DownloadPersistence.h"
+#include "Services/Downloads/DownloadTransfer.h"
 #include "Views/Apps/DownloadRowActions.h"
 
 #include <QDir>
@@ -1378,7 +1379,7 @@ TEST_F(DownloadTransfer, ProgressReachesTheMainThreadAtMostThreeTimesASecondWhat
     auto &service = h.make(deps);
     ASSERT_TRUE(h.svc.script("GET /files/*", withOptions({{"bytesPerSecond", 400000}})));
     QList<qint64> shown; // each count the item showed, in turn
-    QElapsedTimer sinceFirst;
+    QElapsedTimer sinceFirst, sinceLast;
     qint64 spanMs = 0; // from the first count shown to the last
     QObject::connect(&service, &DownloadService::itemChanged, &service, [&](const QUuid &changed) {
         const auto item = service.item(changed);
@@ -1386,21 +1387,42 @@ TEST_F(DownloadTransfer, ProgressReachesTheMainThreadAtMostThreeTimesASecondWhat
             return;
         if (shown.isEmpty())
             sinceFirst.start();
+        sinceLast.start();
         shown << item->receivedBytes;
         spanMs = sinceFirst.elapsed();
     });
+    const auto counts = [&] {
+        QStringList out;
+        for (qint64 n : shown)
+            out << QString::number(n);
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    // They keep coming while the body comes, not only with its end. The body is held before its
+    // first piece, and three times let go for a piece or so once the pace allows another
+    // hand-over (a third of a second since the last count shown, and so since the transfer's own
+    // stamp of it): each time the item shows the bytes come so far, while the rest is held.
+    ASSERT_TRUE(h.holdFile("app", 1));
     const QUuid id = begin("app");
+    for (int round = 1; round <= 3; ++round) {
+        ASSERT_TRUE(
+            waitUntil([&] { return h.holdsReached("app", 1) >= round; }, DownloadHarness::kPatienceMs))
+            << "round " << round;
+        ASSERT_TRUE(waitUntil(
+            [&] { return shown.isEmpty() || sinceLast.elapsed() > DownloadTaskContext::kProgressPaceMs; },
+            DownloadHarness::kPatienceMs));
+        const qsizetype before = shown.size();
+        ASSERT_TRUE(h.releaseFile("app", 1));
+        ASSERT_TRUE(h.holdFile("app", 1));
+        ASSERT_TRUE(waitUntil([&] { return shown.size() > before; }, DownloadHarness::kPatienceMs))
+            << "round " << round << ": " << counts();
+        EXPECT_LT(shown.last(), size) << counts();
+    }
+    // The rest comes at the server's pace.
+    ASSERT_TRUE(h.releaseFile("app", 1));
     ASSERT_TRUE(h.waitForState(id, Kind::Completed));
-    ASSERT_FALSE(shown.isEmpty());
     EXPECT_EQ(shown.last(), size);
     // Hand-overs are a third of a second apart at least, measured on the clock, not by a timer;
     // only the last counts, before the outcome, may come sooner. A busy machine only spreads them.
-    QStringList counts;
-    for (qint64 n : shown)
-        counts << QString::number(n);
-    EXPECT_LE(shown.size(), spanMs / 333 + 2)
-        << qPrintable(counts.join(QLatin1Char(' '))) << " in " << spanMs << " ms";
-    // And they keep coming while the body comes, not only with its end.
-    EXPECT_GE(shown.size(), 3) << qPrintable(counts.join(QLatin1Char(' ')));
-    EXPECT_LT(shown.first(), size / 2) << qPrintable(counts.join(QLatin1Char(' ')));
+    EXPECT_LE(shown.size(), spanMs / DownloadTaskContext::kProgressPaceMs + 2)
+        << counts() << " in " << spanMs << " ms";
 }

@@ -36,12 +36,48 @@ PetRigProcess stillPet(const X11Rig &rig) {
                          {QStringLiteral("--quiet"), QStringLiteral("--steady")});
 }
 
-// A terminal behind the pet's strip, so the desktop behind the pet is not one colour; whether its
-// window came.
-bool terminalBehindTheStrip(X11Rig &rig) {
+// An ordinary window behind the pet's strip and the desktop just above it, so that the desktop
+// behind the pet is not one colour and a black pixel there shows; whether it came. Its stripes are
+// its background, painted by the server as the window shows, and it has no frame and never takes
+// the focus: nothing of it is drawn later. A terminal there drew its title and its cursor anew when
+// it got the focus; on a loaded machine that could come after the shot of the desktop the pet is
+// checked against was taken, and the desktop above the pet then never showed as in that shot.
+bool backdropBehindTheStrip(X11Rig &rig) {
+    X11Connection &x = *rig.x;
+    xcb_connection_t *c = x.xcb();
+    const xcb_pixmap_t tile = xcb_generate_id(c);
+    xcb_create_pixmap(c, x.screen()->root_depth, tile, x.root(), 16, 16);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    uint32_t colour = 0xf0f0e0;
+    xcb_create_gc(c, gc, tile, XCB_GC_FOREGROUND, &colour);
+    const xcb_rectangle_t whole{0, 0, 16, 16}, mark{2, 6, 10, 3};
+    xcb_poly_fill_rectangle(c, tile, gc, 1, &whole);
+    colour = 0x708090;
+    xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
+    xcb_poly_fill_rectangle(c, tile, gc, 1, &mark);
+    xcb_free_gc(c, gc);
+    const xcb_window_t w = xcb_generate_id(c);
+    const uint32_t values[] = {tile};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, x.root(), 0, 560, 1200, 180, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, x.screen()->root_visual, XCB_CW_BACK_PIXMAP, values);
+    xcb_free_pixmap(c, tile);
+    const QByteArray wmClass = QByteArrayLiteral("backdrop\0Backdrop\0");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                        uint32_t(wmClass.size()), wmClass.constData());
+    // Placed where asked (user-given place and size), no input (never focused), no decorations.
+    uint32_t size[18] = {1 | 2, 0, 560, 1200, 180};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
+                        size);
+    const uint32_t hints[9] = {1, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
+    const uint32_t motif[5] = {2, 0, 0, 0, 0};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x.atom("_MOTIF_WM_HINTS"), x.atom("_MOTIF_WM_HINTS"), 32,
+                        5, motif);
+    xcb_map_window(c, w);
+    x.flush();
     X11WindowList list(rig.x);
-    QProcess &behind = rig.xterm(QStringLiteral("200x12+0+560"));
-    return waitUntil([&] { return windowOf(list, behind.processId()).has_value(); }, 30000);
+    return waitUntil([&] { return viewable(x, w) && !list.windows().isEmpty(); }, 30000) &&
+           rig.windowManagerRoundTrip();
 }
 
 // Waits until the pet stands idle on the floor; its status then.
@@ -229,8 +265,7 @@ TEST(PetRig, AfterTheResolutionChangesThePetFindsTheBottomPanelAgain) {
 TEST(PetRig, WithoutACompositorOnlyThePetsOwnPixelsShow) {
     X11Rig rig({});
     REQUIRE_RIG(rig);
-    REQUIRE_XTERM();
-    ASSERT_TRUE(terminalBehindTheStrip(rig));
+    ASSERT_TRUE(backdropBehindTheStrip(rig));
     PetRigProcess pet = stillPet(rig);
     std::optional<PetRigStatus> s = settled(pet);
     ASSERT_TRUE(s);
@@ -356,14 +391,18 @@ QString shownWrongly(X11Rig &rig, PetRigProcess &pet, const QImage &desktop, con
     return {};
 }
 
-// The desktop behind the pet, once the terminal has drawn and holds still (two shots alike); a
-// null image when it never does.
+// The desktop behind the pet, once it holds still: two shots alike, with the window manager done
+// with what came before the second (a round trip to it between them); a null image when it never
+// does.
 QImage stillDesktop(X11Rig &rig) {
     QImage desktop, previous;
     const bool still = waitUntil(
         [&] {
             previous = std::exchange(desktop, screenOf(*rig.x));
-            return !desktop.isNull() && desktop == previous;
+            if (!desktop.isNull() && desktop == previous)
+                return true;
+            rig.windowManagerRoundTrip();
+            return false;
         },
         30000);
     return still ? desktop : QImage();
@@ -407,8 +446,7 @@ void idleAndShownAsDrawn(PetRigProcess &pet) {
 TEST(PetRig, WithoutACompositorEveryStepShowsThePetsPixelsAndNothingElse) {
     X11Rig rig({});
     REQUIRE_RIG(rig);
-    REQUIRE_XTERM();
-    ASSERT_TRUE(terminalBehindTheStrip(rig));
+    ASSERT_TRUE(backdropBehindTheStrip(rig));
     const QImage desktop = stillDesktop(rig);
     ASSERT_FALSE(desktop.isNull());
     QTemporaryDir dir;
@@ -472,8 +510,7 @@ TEST(PetRig, WithoutACompositorEveryStepShowsThePetsPixelsAndNothingElse) {
 TEST(PetRig, WithoutACompositorNoFrameShowsBlack) {
     X11Rig rig({});
     REQUIRE_RIG(rig);
-    REQUIRE_XTERM();
-    ASSERT_TRUE(terminalBehindTheStrip(rig));
+    ASSERT_TRUE(backdropBehindTheStrip(rig));
     const QImage desktop = stillDesktop(rig);
     ASSERT_FALSE(desktop.isNull());
     QTemporaryDir dir;
@@ -580,10 +617,9 @@ TEST(PetRig, WithACompositorTheWindowIsCutToThePetNotTheStrip) {
 TEST(PetRig, ACompositorThatStartsShowsOnlyThePetAndTheDesktop) {
     X11Rig rig({});
     REQUIRE_RIG(rig);
-    REQUIRE_XTERM();
     if (QStandardPaths::findExecutable(QStringLiteral("xcompmgr")).isEmpty())
         GTEST_SKIP() << "xcompmgr is not installed (scripts/setup installs it)";
-    ASSERT_TRUE(terminalBehindTheStrip(rig));
+    ASSERT_TRUE(backdropBehindTheStrip(rig));
     QTemporaryDir dir;
     const QString desktopShot = dir.filePath(QStringLiteral("desktop.png"));
     // The desktop as a compositor shows it (the bare root is its own colour then).
@@ -635,8 +671,7 @@ TEST(PetRig, ACompositorThatStartsShowsOnlyThePetAndTheDesktop) {
 TEST(PetRig, ACompositorThatHasNotTakenTheWindowsYetLeavesTheDesktopAsItIs) {
     X11Rig rig({});
     REQUIRE_RIG(rig);
-    REQUIRE_XTERM();
-    ASSERT_TRUE(terminalBehindTheStrip(rig));
+    ASSERT_TRUE(backdropBehindTheStrip(rig));
     QTemporaryDir dir;
     const QString desktopShot = dir.filePath(QStringLiteral("desktop.png"));
     ASSERT_TRUE(savedStillDesktop(rig, desktopShot));
@@ -726,8 +761,7 @@ TEST(PetRig, ACompositorThatHandsTheWindowsBackUnderAFilmLeavesOnlyThePetsPixels
 TEST(PetRig, ACompositorThatHandsTheWindowsBackUnderAnUnmanagedCoverLeavesOnlyThePetsPixels) {
     X11Rig rig({});
     REQUIRE_RIG(rig);
-    REQUIRE_XTERM();
-    ASSERT_TRUE(terminalBehindTheStrip(rig));
+    ASSERT_TRUE(backdropBehindTheStrip(rig));
     QTemporaryDir dir;
     const QString desktopShot = dir.filePath(QStringLiteral("desktop.png"));
     ASSERT_TRUE(savedStillDesktop(rig, desktopShot));
@@ -957,11 +991,14 @@ TEST_F(PetRigLaunches, ALaunchersRemoveAloneIsNoOpening) {
 
 namespace {
 
-// A program that runs once (a browser, a terminal server) runs with its window. The launcher
-// starts it again; the copy it started hands the request to the running one and leaves with
-// status 0, and the running copy answers with a new window or only raises the one it has.
+// A program that runs once (a browser, a terminal server) runs with its window, in front (the
+// active window: the user launches the program they are using) or behind another application's.
+// The launcher starts it again; the copy it started hands the request to the running one and
+// leaves with status 0, and the running copy answers with a new window or only raises the one it
+// has.
 struct AgainCase {
     const char *name;
+    bool inFront;
     bool pidNamed;
     QList<LaunchStep> steps;
     const char *outcome;
@@ -971,9 +1008,14 @@ struct AgainCase {
 void launchAgain(X11Rig &rig, const TerminalEntry &entry, const QList<AgainCase> &cases) {
     const qint64 running = runningProgram(rig);
     ASSERT_NE(running, 0);
+    X11WindowList list(rig.x);
+    std::optional<X11Window> program;
+    ASSERT_TRUE(waitUntil([&] { return (program = windowOf(list, running)).has_value(); }, 30000));
+    const xcb_window_t other = programWindow(*rig.x, QByteArrayLiteral("helper\0SomeHelper\0"), 0);
     static int sequence = 0;
     for (const AgainCase &c : cases) {
         SCOPED_TRACE(c.name);
+        ASSERT_TRUE(rig.activate(c.inFront ? program->id : other));
         const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
         ASSERT_TRUE(pet);
         LaunchedCopy copy(rig);
@@ -999,7 +1041,7 @@ void launchAgain(X11Rig &rig, const TerminalEntry &entry, const QList<AgainCase>
         QStringList told{QStringLiteral("launching:org.example.Term:cheered")};
         if (QByteArray(c.outcome) == "opened")
             told = openedTerminal;
-        else if (c.steps.contains(LaunchStep::crash))
+        else if (c.steps.contains(LaunchStep::crash) || c.steps.contains(LaunchStep::fail))
             told << QStringLiteral("ended:org.example.Term");
         EXPECT_EQ(l.events, told);
     }
@@ -1008,46 +1050,70 @@ void launchAgain(X11Rig &rig, const TerminalEntry &entry, const QList<AgainCase>
 } // namespace
 
 TEST_F(PetRigLaunches, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
+    using enum LaunchStep;
     launchAgain(
         rig, entry,
         {
-            {"handed over with a process id",
+            {"handed over with a process id", false, true, {window, remove, leave}, "opened"},
+            {"handed over without one", false, false, {window, remove}, "opened"},
+            {"the running copy only raises its window", false, true, {raise, remove, leave}, "opened"},
+            {"a control: the launched copy shows its own window", false, true, {ownWindow}, "opened"},
+            // The window in front is not made active again, and nothing tells of it.
+            {"in front, the running copy raises it again",
              true,
-             {LaunchStep::window, LaunchStep::remove, LaunchStep::leave},
-             "opened"},
-            {"handed over without one", false, {LaunchStep::window, LaunchStep::remove}, "opened"},
-            {"the running copy only raises its window",
              true,
-             {LaunchStep::raise, LaunchStep::remove, LaunchStep::leave},
+             {raiseInFront, remove, leave},
              "opened"},
-            {"a control: the launched copy shows its own window", true, {LaunchStep::ownWindow}, "opened"},
+            {"in front, the running copy answers with nothing", true, true, {remove, leave}, "opened"},
+            {"in front, a launcher that names no process", true, false, {remove}, "opened"},
+            // Once the running copy answered, the launched copy's end is no part of the launch.
+            {"the running copy's new window, then the launched copy leaves 1",
+             false,
+             true,
+             {window, remove, fail},
+             "opened"},
         });
 }
 
 TEST_F(PetRigLaunches, ALaunchOfAProgramThatRunsStillFailsWithoutAnAnswer) {
-    launchAgain(rig, entry,
-                {
-                    {"a hung launch the launcher gives up on", true, {LaunchStep::remove}, "failed-timedOut"},
-                    {"the launched copy crashes", true, {LaunchStep::crash}, "failed-crashed"},
-                    // Nothing opened or raised: the launcher's "remove:" is it giving up.
-                    {"handed over, and the launcher gives up",
-                     true,
-                     {LaunchStep::leave, LaunchStep::remove},
-                     "failed-timedOut"},
-                });
+    using enum LaunchStep;
+    launchAgain(
+        rig, entry,
+        {
+            {"a hung launch the launcher gives up on", false, true, {remove}, "failed-timedOut"},
+            {"the launched copy crashes", false, true, {crash}, "failed-crashed"},
+            // Before any window a status other than 0 is a crash.
+            {"the launched copy leaves 1", false, true, {fail}, "failed-crashed"},
+            // Nothing opened or raised: the launcher's "remove:" is it giving up.
+            {"handed over, and the launcher gives up", false, true, {leave, remove}, "failed-timedOut"},
+            // In front too, a copy that still runs is a hung start.
+            {"in front, a hung launch the launcher gives up on", true, true, {remove}, "failed-timedOut"},
+            // The user went on to another program: the program no longer stands in front.
+            {"in front, then another program's, and the launcher gives up",
+             true,
+             true,
+             {elsewhere, leave, remove},
+             "failed-timedOut"},
+        });
 }
 
 TEST_F(PetRigLaunches, ALaunchHandedToAProcessInTheBackgroundEndsWithItsWindow) {
     // The terminal does not run: the process the launcher started starts it in the background
     // and leaves with status 0; the terminal's window comes later, from the other process.
+    // Once the window showed, the launched process's end is no part of the launch, however it
+    // ends (a wrapper script whose last command failed); the end of the process that showed the
+    // window is the launch's.
+    using enum LaunchStep;
     struct Case {
         const char *name;
         QList<LaunchStep> steps;
         bool goneBefore; // the launched process was collected before the launcher's "new:"
     } cases[] = {
-        {"the program's window", {LaunchStep::leave, LaunchStep::backgroundWindow}, false},
-        {"a window with the launch's startup id", {LaunchStep::leave, LaunchStep::idWindow}, false},
-        {"collected before its launch was heard", {LaunchStep::backgroundWindow}, true},
+        {"the program's window", {leave, backgroundWindow}, false},
+        {"a window with the launch's startup id", {leave, idWindow}, false},
+        {"collected before its launch was heard", {backgroundWindow}, true},
+        {"the child's window, then the launched process leaves 1", {backgroundWindow, fail}, false},
+        {"the child's window, then the child ends", {leave, backgroundWindow, backgroundEnds}, false},
     };
     static int sequence = 0;
     for (const Case &c : cases) {
@@ -1063,16 +1129,29 @@ TEST_F(PetRigLaunches, ALaunchHandedToAProcessInTheBackgroundEndsWithItsWindow) 
                                 QByteArray::number(copy.pid()));
         Launches l;
         ASSERT_TRUE(waitUntil([&] { return !(l = launchesOf(*pet)).events.isEmpty(); }, 30000));
+        bool shown = false;
         for (LaunchStep step : c.steps) {
             ASSERT_TRUE(heardEverything(rig, *pet));
             // Nothing of the program showed yet: the launch is not over.
-            EXPECT_EQ(launchesOf(*pet).outcome, QStringLiteral("none"));
+            if (!shown)
+                EXPECT_EQ(launchesOf(*pet).outcome, QStringLiteral("none"));
             ASSERT_TRUE(takeLaunchStep(rig, step, id, 0, copy));
+            shown = shown || step == backgroundWindow || step == idWindow;
         }
         l = shownOutcome(*pet);
-        EXPECT_EQ(l.outcome, QStringLiteral("opened"));
         ASSERT_TRUE(heardEverything(rig, *pet));
-        EXPECT_EQ(launchesOf(*pet).events, openedTerminal);
+        l = launchesOf(*pet);
+        if (c.steps.contains(backgroundEnds)) {
+            // It quit at once, or a loaded machine took longer than the launch's few seconds
+            // after its window to tell of it: either way its end is the launch's.
+            EXPECT_EQ(l.events, openedTerminal + QStringList{QStringLiteral("ended:org.example.Term")});
+            EXPECT_TRUE(l.outcome == QLatin1String("failed-quitAtOnce") ||
+                        l.outcome == QLatin1String("opened"))
+                << l.outcome.toStdString();
+        } else {
+            EXPECT_EQ(l.outcome, QStringLiteral("opened"));
+            EXPECT_EQ(l.events, openedTerminal);
+        }
     }
 }
 

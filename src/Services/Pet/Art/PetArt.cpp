@@ -8,6 +8,7 @@
 #include <QTextLayout>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -242,7 +243,7 @@ QImage TextArt::draw(QSizeF size, const std::function<void(QPainter &)> &paint) 
     return image;
 }
 
-TextArt::Bubble TextArt::bubble(const QString &text, BubbleStyle style) {
+TextArt::Bubble TextArt::bubble(const QString &text, BubbleStyle style, const BubbleTail &where) {
     const BubbleMetrics m = metrics(style);
     const Paragraph para = layOut(text, m.fontSize, m.maxTextWidth, true);
     const BubbleGeometry g = bubbleGeometry(style, para.natural);
@@ -251,18 +252,29 @@ TextArt::Bubble TextArt::bubble(const QString &text, BubbleStyle style) {
     const qreal bw = g.body.width();
     const qreal bh = g.body.height();
     const qreal b = m.bodyBottom;
-    const qreal tx = g.tailX;
     const qreal radius = style == BubbleStyle::small ? bh / 2 : 12;
+    // The tail leans left: its tip 10 points left of its reference, its foot from 7 left to 6 right
+    // of it, on the body's straight edge.
+    constexpr qreal lean = 10;
+    const qreal least = std::min(1 + radius + 7, 1 + bw / 2),
+                most = std::max(1 + bw - radius - 6, 1 + bw / 2);
+    const qreal tx = where.tipX ? std::clamp(*where.tipX + lean, least, most) : g.tailX;
+    // In drawing coordinates (y down). The tail is as long either way: from a point inside the
+    // body to the image's edge (short of the shadow below).
+    const qreal length = b - m.shadow;
+    const qreal bodyTop = where.above ? length : H - b - bh;
+    const qreal foot = where.above ? bodyTop + 1 : bodyTop + bh - 1;
+    const qreal tip = where.above ? foot - length : foot + length;
 
     QImage image = draw(g.image, [&](QPainter &painter) {
         QPainterPath body;
         body.setFillRule(Qt::WindingFill);
-        body.addRoundedRect(up(H, 1, b, bw, bh), radius, radius);
+        body.addRoundedRect(QRectF(1, bodyTop, bw, bh), radius, radius);
         QPainterPath tail;
         tail.setFillRule(Qt::WindingFill);
-        tail.moveTo(up(H, tx - 7, b + 1));
-        tail.lineTo(up(H, tx - 10, m.shadow + 1));
-        tail.lineTo(up(H, tx + 6, b + 1));
+        tail.moveTo(tx - 7, foot);
+        tail.lineTo(tx - lean, tip);
+        tail.lineTo(tx + 6, foot);
         tail.closeSubpath();
         QPainterPath both = body;
         both.addPath(tail);
@@ -271,14 +283,16 @@ TextArt::Bubble TextArt::bubble(const QString &text, BubbleStyle style) {
             painter.fillPath(body.translated(3, 3), Qt::black); // right and down
             painter.fillPath(both, Qt::white);
             painter.strokePath(both, QPen(Qt::black, 2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-            painter.fillRect(up(H, tx - 6, 14.5, 11, 3), Qt::white);
+            // The body's outline where the tail meets it is covered: one white shape.
+            const qreal edge = where.above ? bodyTop : bodyTop + bh;
+            painter.fillRect(QRectF(tx - 6, where.above ? edge - 0.5 : edge - 2.5, 11, 3), Qt::white);
         } else {
             painter.fillPath(both, Qt::white);
         }
-        const QRectF textRect = up(H, 1 + m.marginX, b + m.marginY, t.width(), t.height());
-        drawParagraph(painter, para, textRect.topLeft(), t.width(), Qt::black);
+        const QPointF textAt(1 + m.marginX, bodyTop + m.marginY);
+        drawParagraph(painter, para, textAt, t.width(), Qt::black);
     });
-    return {image, g.image, g.tail};
+    return {image, g.image, tx / g.image.width(), tx - lean, least - lean, most - lean};
 }
 
 TextArt::TextImage TextArt::leaf(const QString &text) {

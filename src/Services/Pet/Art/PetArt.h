@@ -18,6 +18,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 // Every frame of one species and colour variant, keyed by frame name.
 using PetFrames = QHash<QString, QImage>;
@@ -69,11 +70,23 @@ struct TextImage {
     QSizeF size;
 };
 
-// A speech bubble, with `tail` the tail's reference x as a fraction of the width.
+// A speech bubble, with `tail` the tail's reference x as a fraction of the width and `tipX` the x
+// of the tail's tip (points from the left).
 struct Bubble {
     QImage image;
     QSizeF size;
     qreal tail = 0;
+    qreal tipX = 0;
+    qreal leastTipX = 0, mostTipX = 0; // where the tip can be: the foot on the straight edge
+};
+
+// Where a bubble's tail points: down from its body's bottom (the bubble over the one who speaks)
+// or up from its top (below them), its tip at `tipX` points from the bubble's left when given
+// (kept where the tail meets the body's straight edge), else at the style's own place.
+struct BubbleTail {
+    bool above = false;
+    std::optional<qreal> tipX;
+    friend bool operator==(const BubbleTail &, const BubbleTail &) = default;
 };
 
 // The geometry of a bubble style, in points.
@@ -106,7 +119,7 @@ QFont font(qreal pointSize);
 // origin at the top-left corner and y running downwards.
 QImage draw(QSizeF size, const std::function<void(QPainter &)> &paint);
 
-Bubble bubble(const QString &text, BubbleStyle style);
+Bubble bubble(const QString &text, BubbleStyle style, const BubbleTail &tail = {});
 TextImage leaf(const QString &text);
 TextImage banner(const QString &text);
 } // namespace TextArt

@@ -251,6 +251,10 @@ private:
     static QPointF intoRoom(const QRectF &box, const QRectF &room);
     // The box a bubble covers in the panel (y up), its pop included.
     QRectF bubbleBox(quint64 bubble) const;
+    // Turns the tail of a carried bubble, placed in the frame, to the pet's body there (in the
+    // frame): up when the bubble is below the pet, its tip over the body where the bubble allows;
+    // with no body, as the bubble was said. Drawn again only when that changes the tail.
+    void pointTail(quint64 bubble, const std::optional<QRectF> &body);
     void clearPersistentProps();
     void clearBubbles();
     quint64 newLayer(const QImage &image, QSizeF size, bool smooth, quint64 parent, quint64 below = 0);
@@ -365,6 +369,16 @@ private:
     QPointF m_dragStart;
     QPointF m_grabOffset;                  // the pointer less the rig's place on the screen, at the press
     QHash<quint64, QPointF> m_heldBubbles; // the bubbles carried with the held pet, from its rig
+    // What each bubble says and how its tail is drawn, to draw it again with the tail turned to the
+    // held pet it is carried with.
+    struct BubbleLook {
+        QString text;
+        BubbleStyle style;
+        TextArt::BubbleTail tail;
+        qreal tipX = 0, leastTipX = 0, mostTipX = 0; // as drawn (see TextArt::Bubble)
+        qreal saidTipX = 0;                          // where the style puts it
+    };
+    QHash<quint64, BubbleLook> m_bubbleLooks;
     QPointF m_pointer;
     QList<std::pair<QPointF, double>> m_dragSamples;
     double m_strokeSign = 0;

@@ -8,6 +8,8 @@
 
 #include "Services/Pet/PetRandom.h"
 
+#include <QLineF>
+
 #include <algorithm>
 #include <cmath>
 
@@ -130,18 +132,19 @@ void PetController::holdAt(QPointF at) {
         const QRectF bubble = bubbleBox(it.key());
         const QPointF centre = m_stage.position(it.key());
         const QPointF said = it.value();
-        QPointF offset = said;
         const auto placed = [&](QPointF o) { return bubble.translated(at + o - centre); };
+        const double gap = 4;
+        const double besideRight = body.right() + gap + bubble.width() / 2;
+        const double besideLeft = body.left() - gap - bubble.width() / 2;
+        const bool rightRoomier =
+            screen && screen->right() - onScreen.right() >= onScreen.left() - screen->left();
+        const QPointF others[] = {
+            QPointF(said.x(), body.top() - gap - bubble.height() / 2),
+            QPointF(rightRoomier ? besideRight : besideLeft, said.y()),
+            QPointF(rightRoomier ? besideLeft : besideRight, said.y()),
+        };
+        QPointF offset = said;
         if (screen && pushed(placed(said)) != placed(said) && !clear(placed(said))) {
-            const double gap = 4;
-            const double besideRight = body.right() + gap + bubble.width() / 2;
-            const double besideLeft = body.left() - gap - bubble.width() / 2;
-            const bool rightRoomier = screen->right() - onScreen.right() >= onScreen.left() - screen->left();
-            const QPointF others[] = {
-                QPointF(said.x(), body.top() - gap - bubble.height() / 2),
-                QPointF(rightRoomier ? besideRight : besideLeft, said.y()),
-                QPointF(rightRoomier ? besideLeft : besideRight, said.y()),
-            };
             for (const QPointF &other : others) {
                 if (clear(placed(other))) {
                     offset = other;
@@ -150,7 +153,11 @@ void PetController::holdAt(QPointF at) {
             }
         }
         offsets.insert(it.key(), offset);
-        box = box.united(bubble.adjusted(-margin, -margin, margin, margin).translated(offset - centre));
+        // The frame has room for the bubble wherever it may go about the pet, so that it keeps its
+        // size when the bubble moves below or beside the pet: a frame of another size is laid out
+        // anew, and shows nothing until it is.
+        for (const QPointF &o : {said, others[0], others[1], others[2]})
+            box = box.united(bubble.adjusted(-margin, -margin, margin, margin).translated(o - centre));
         ++it;
     }
     // A frame of the same size wherever the pet is, so that a move is only a move; kept on the
@@ -177,11 +184,49 @@ void PetController::holdAt(QPointF at) {
         const QPointF position = wanted + intoRoom(placed, room);
         if (m_stage.position(it.key()) != position)
             m_stage.setPosition(it.key(), position);
+        // Where it was said it looks as said; moved, its tail turns to the pet.
+        const bool moved = QLineF(position, rig + m_heldBubbles.value(it.key())).length() > 0.5;
+        pointTail(it.key(), moved ? std::optional(body.translated(rig)) : std::nullopt);
     }
     // A frame of the same size takes its picture along (but for the bit of a step the frame was
     // held back at the screen's edge); another size is a new layout.
     if (m_panel)
         m_panel->place(frame, moves);
+}
+
+void PetController::pointTail(quint64 bubble, const std::optional<QRectF> &body) {
+    const auto look = m_bubbleLooks.find(bubble);
+    if (look == m_bubbleLooks.end())
+        return;
+    TextArt::BubbleTail tail;
+    if (body) {
+        const QPointF centre = m_stage.position(bubble);
+        const double left = centre.x() - m_stage.bounds(bubble).width() / 2;
+        // Below the pet (y up) the tail rises from the bubble's top.
+        tail.above = centre.y() < body->center().y();
+        // Its tip over the pet's body, a little in from its sides: where the style puts it when
+        // that is over the body, else where it is drawn now when that is, else as near the body
+        // as the bubble allows, in whole points.
+        const double inset = std::min(8.0, body->width() / 4);
+        const double from = body->left() + inset, to = body->right() - inset;
+        const auto over = [&](double tip) { return tip >= from && tip <= to; };
+        if (over(left + look->saidTipX)) {
+            tail.tipX.reset();
+        } else if (look->tail.tipX && over(left + look->tipX)) {
+            tail.tipX = look->tail.tipX;
+        } else {
+            const double nearest = std::clamp(left + look->tipX, from, to) - left;
+            tail.tipX = std::round(std::clamp(nearest, look->leastTipX, look->mostTipX));
+            if (look->tail.tipX && std::abs(*look->tail.tipX - *tail.tipX) < 1)
+                tail.tipX = look->tail.tipX;
+        }
+    }
+    if (tail == look->tail)
+        return;
+    const TextArt::Bubble art = TextArt::bubble(look->text, look->style, tail);
+    m_stage.setImage(bubble, art.image);
+    look->tail = tail;
+    look->tipX = art.tipX;
 }
 
 void PetController::released(int clickCount) {

@@ -484,6 +484,8 @@ void PetController::say(const QString &text, BubbleStyle style, double seconds, 
 
     const quint64 id = newLayer(art.image, art.size, true, m_stage.root());
     m_stage.setName(id, QStringLiteral("bubble"));
+    m_bubbleLooks.removeIf([this](const auto &it) { return !m_stage.exists(it.key()); });
+    m_bubbleLooks.insert(id, {text, style, {}, art.tipX, art.leastTipX, art.mostTipX, art.tipX});
     m_stage.setPosition(id, {x + w / 2, y + h / 2});
     PetAnimation pop = PetAnimation::scalars(QStringLiteral("transform.scale"), {0.6, 1.06, 1}, {}, 0.25);
     m_stage.add(id, QStringLiteral("pop"), pop);

@@ -237,3 +237,90 @@ TEST(PetHeld, ABubbleSaidWhileThePetIsHeldOrFallsGrowsItsWindowAroundIt) {
                 QRectF(QPointF(0, 0), pet.panelFrame().size()).contains(pet.stage().shownFrame(bubble)));
     }
 }
+
+namespace {
+
+// Where a bubble's tail is, read from its picture: the side (top or bottom) whose outermost ink is
+// narrow two points in (the tail's tip, not the body's round edge), and the x of its tip in points
+// from the picture's left. None when neither side is narrow.
+struct TailSeen {
+    bool above = false;
+    double tipX = 0;
+};
+std::optional<TailSeen> tailOf(const QImage &image) {
+    const auto inked = [&](int y) {
+        QList<int> xs;
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 128)
+                xs << x;
+        return xs;
+    };
+    int top = 0, bottom = image.height() - 1;
+    while (top < bottom && inked(top).isEmpty())
+        ++top;
+    while (bottom > top && inked(bottom).isEmpty())
+        --bottom;
+    const auto narrow = [&](int y) { return inked(y).size() < 14; }; // two pixels a point
+    const bool tailTop = narrow(top + 4), tailBottom = narrow(bottom - 4);
+    if (tailTop == tailBottom)
+        return std::nullopt;
+    const QList<int> tip = inked(tailTop ? top : bottom);
+    return TailSeen{tailTop, (tip.first() + tip.last()) / 2.0 / 2};
+}
+
+} // namespace
+
+// A bubble carried with the pet to the top of the screen goes below it (said over the pet, the
+// screen's edge would push it onto it) and its tail then rises from its top, its tip under the
+// pet; when the pet is carried down again the bubble goes back over it, its tail hanging down. The
+// pet's window keeps its size all along, so that it only moves: a window of another size is laid
+// out anew, and shows nothing meanwhile.
+TEST(PetHeld, ABubbleCarriedBelowThePetPointsItsTailAtItAndTheWindowOnlyMoves) {
+    const QList<Place> high{places[1], places[2], places[5]};
+    for (const Place &place : high) {
+        PetFixture f;
+        wideScreenWithAShortPanel(f);
+        PetController &pet = f.make(PetFixture::species(PetKind::zezoz), {}, never);
+        const PendingUpdate update{"a|2", "App", QUrl::fromLocalFile("/nowhere/App.app"),
+                                   "1",   "2",   std::nullopt};
+        pet.setPending({update});
+        pet.walk(1400);
+        f.ticker.advance(120);
+        ASSERT_TRUE(carry(f, place.pointer, place.name));
+        // The thanks line, said while the pet is held there.
+        pet.setPending({});
+        ASSERT_EQ(pet.bubbles().size(), 1) << place.name;
+        const quint64 bubble = pet.bubbles().first();
+        f.ticker.advance(0.25); // popped in
+        const QSizeF size = pet.panelFrame().size();
+        bool wentBelow = false, cameBack = false;
+        // Down from there, a step at a time, until the bubble is over the pet again.
+        QPointF pointer = f.global(f.onPet());
+        for (int step = 0; step < 30 && pet.stage().exists(bubble); ++step) {
+            const std::string name = std::string(place.name) + ", step " + std::to_string(step);
+            const QRectF box = pet.stage().shownFrame(bubble);
+            const QRectF body = petBody(f);
+            const bool below = box.center().y() < body.center().y();
+            wentBelow = wentBelow || below;
+            cameBack = cameBack || (wentBelow && !below);
+            const std::optional<TailSeen> tail = tailOf(pet.stage().image(bubble));
+            ASSERT_TRUE(tail) << name;
+            EXPECT_EQ(tail->above, below) << name;
+            const double tip =
+                box.left() + tail->tipX * box.width() / (pet.stage().image(bubble).width() / 2.0);
+            if (below)
+                EXPECT_TRUE(tip >= body.left() && tip <= body.right())
+                    << name << ": the tail's tip at " << tip << ", the pet from " << body.left() << " to "
+                    << body.right();
+            EXPECT_EQ(pet.panelFrame().size(), size) << name;
+            if (cameBack)
+                break;
+            pointer -= QPointF(0, 12);
+            f.ticker.advance(1.0 / 60);
+            pet.dragged(pointer);
+        }
+        EXPECT_TRUE(wentBelow) << place.name;
+        EXPECT_TRUE(cameBack) << place.name;
+        pet.released(1);
+    }
+}
