@@ -139,6 +139,9 @@ public:
     void setDownloadsFolder(const QUrl &folder);
     // Items downloading (waiting for a link, the network or a retry included).
     int activeCount() const;
+    // Whether a download is queued or under way, or asked for and still being looked up (a
+    // request): what keeps a process without its window going.
+    bool anyRunning() const;
     QString partialsRoot();
     // Told about every item that completes, after the list was saved.
     std::function<void(const Item &)> onCompleted;
