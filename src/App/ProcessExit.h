@@ -7,11 +7,21 @@
 
 #include "App/RevezizApp.h"
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
 #include <dlfcn.h>
 
 extern "C" void exit(int status) noexcept {
     RevezizApp::endBeforeExit(status);
-    // No application runs: the C library's exit, with its handlers and static destructors.
+    // No application runs: the C library's exit, with its handlers and static destructors, once.
+    // A second exit() meanwhile (another thread's) ends the process without running them again.
+    static std::atomic<bool> begun = false;
+    if (begun.exchange(true)) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
     static const auto systemExit = reinterpret_cast<void (*)(int)>(::dlsym(RTLD_NEXT, "exit"));
     systemExit(status);
     __builtin_unreachable();

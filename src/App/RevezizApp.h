@@ -58,8 +58,11 @@ public:
     // pools, Qt's own) still run, and the static objects they use would be destroyed under
     // them. Runs the end of a quit on the main thread instead (aboutToQuit: the download list
     // is written) and ends the process with `status` before any exit handler or static
-    // destructor runs. Does nothing once the application object is gone (main() returned).
-    // Called by the executables' own exit(), which every exit() of the process reaches first.
+    // destructor runs. Once the application object is going or gone (main() ends), the same
+    // from any thread but the main one, whose own end runs the exit handlers: they never run
+    // twice at once. Does nothing before any application was configured, nor on the main thread
+    // once its application is gone. Called by the executables' own exit(), which every exit() of
+    // the process reaches first.
     static void endBeforeExit(int status);
 
     // Makes this process the one running instance. Absent when it is, so the application
@@ -103,7 +106,8 @@ private:
     // the process (a second launch shows the window again; downloads say so in a notification);
     // with neither the process ends.
     void mainWindowClosed();
-    // Whether a download is queued or under way.
+    // Whether a download is queued or under way, or still being looked up (its link not yet told):
+    // each keeps the process, and the window's close says that downloads go on.
     bool downloadsRun() const;
     // Whether the process kept without its window has nothing left to keep it: no download
     // queued or under way, no pet on the desktop, and the window not shown again.

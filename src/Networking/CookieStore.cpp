@@ -170,10 +170,22 @@ void CookieStore::writeNext() {
         return;
     m_writing = true;
     QPointer<CookieStore> self(this);
-    auto done = [self](bool) {
+    const bool removing = m_removePending;
+    const int rounds = SecretStore::shared().answeredRounds();
+    auto done = [self, removing, rounds](bool ok) {
         if (!self)
             return;
         self->m_writing = false;
+        // Not done, and nothing asked since: asked again once the store answers the calls it
+        // held (one of which may still write an older copy, late). A change since goes on now.
+        if (!ok && !self->m_dirty && !self->m_removePending) {
+            (removing ? self->m_removePending : self->m_dirty) = true;
+            SecretStore::shared().askAgainOnceAnswered(rounds, [self] {
+                if (self)
+                    self->writeNext();
+            });
+            return;
+        }
         self->writeNext();
     };
     if (m_removePending) {

@@ -21,6 +21,9 @@ namespace {
 
 // Jobs that outlived their wait and have not been answered yet (the calling thread's count).
 int s_unanswered = 0;
+// What runs once they all are (see SecretStore::whenAnswered), and how often they all were.
+QList<std::function<void()>> s_whenAnswered;
+int s_answeredRounds = 0;
 // The application has ended, and the store's thread with it: nothing is asked any more.
 bool s_stopped = false;
 
@@ -88,13 +91,19 @@ void ask(std::function<QKeychain::Job *()> make, Report report) {
     });
     waiting->start(SecretStore::answerTimeoutMs());
     const auto answer = [waiting, once](const Told &told) {
-        if (waiting->isActive())
-            waiting->stop();
-        else
+        const bool late = !waiting->isActive();
+        if (late)
             --s_unanswered; // answered after all, too late for the caller
+        else
+            waiting->stop();
         waiting->deleteLater();
         if (auto call = std::exchange(*once, nullptr))
             call(told);
+        if (late && s_unanswered == 0 && !s_stopped) {
+            ++s_answeredRounds;
+            for (const std::function<void()> &then : std::exchange(s_whenAnswered, {}))
+                then();
+        }
     };
     QMetaObject::invokeMethod(jobsContext(), [make = std::move(make), waiting, answer] {
         QKeychain::Job *job = make();
@@ -180,6 +189,17 @@ void KeychainSecretStore::writeAsync(const QString &key, const QByteArray &data,
         if (done)
             done(written(told));
     });
+}
+
+int KeychainSecretStore::answeredRounds() const {
+    return s_answeredRounds;
+}
+
+bool KeychainSecretStore::whenAnswered(std::function<void()> then) {
+    if (s_unanswered == 0 || s_stopped)
+        return false;
+    s_whenAnswered.append(std::move(then));
+    return true;
 }
 
 void KeychainSecretStore::removeAsync(const QString &key, Done done) {

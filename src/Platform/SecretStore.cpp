@@ -67,6 +67,22 @@ void SecretStore::readAsync(const QString &key, ReadDone done) {
     });
 }
 
+bool SecretStore::whenAnswered(std::function<void()>) {
+    return false;
+}
+
+int SecretStore::answeredRounds() const {
+    return 0;
+}
+
+bool SecretStore::askAgainOnceAnswered(int rounds, std::function<void()> again) {
+    if (answeredRounds() != rounds) {
+        QTimer::singleShot(0, std::move(again));
+        return true;
+    }
+    return whenAnswered(std::move(again));
+}
+
 namespace {
 // The wait a store that does not answer makes its caller go through.
 void waitUnanswered() {
@@ -76,7 +92,109 @@ void waitUnanswered() {
 }
 } // namespace
 
+// The calls a holding store keeps, in order, and those of them that outlived their wait.
+struct MemorySecretStore::Held {
+    struct Call {
+        std::function<bool()> job;
+        std::function<void(bool)> report;
+        bool reported = false;
+        bool outlived = false;
+    };
+    bool holding = false;
+    QList<std::shared_ptr<Call>> calls;
+    int unanswered = 0;
+    int rounds = 0;
+    QList<std::function<void()>> whenAnswered;
+};
+
+MemorySecretStore::MemorySecretStore()
+    : m_held(std::make_shared<Held>()) {}
+
+MemorySecretStore::~MemorySecretStore() = default;
+
+void MemorySecretStore::hold() {
+    m_held->holding = true;
+}
+
+void MemorySecretStore::answer() {
+    const std::shared_ptr<Held> held = m_held;
+    held->holding = false;
+    bool late = false;
+    for (const std::shared_ptr<Held::Call> &call : std::exchange(held->calls, {})) {
+        const bool done = call->job();
+        if (call->outlived) {
+            late = true;
+            --held->unanswered;
+        }
+        if (!std::exchange(call->reported, true) && call->report)
+            call->report(done);
+    }
+    if (!late || held->unanswered != 0)
+        return;
+    ++held->rounds;
+    for (const std::function<void()> &then : std::exchange(held->whenAnswered, {}))
+        then();
+}
+
+int MemorySecretStore::answeredRounds() const {
+    return m_held->rounds;
+}
+
+bool MemorySecretStore::whenAnswered(std::function<void()> then) {
+    if (m_held->unanswered == 0)
+        return false;
+    m_held->whenAnswered.append(std::move(then));
+    return true;
+}
+
+bool MemorySecretStore::held(std::function<bool()> job, std::function<void(bool)> report) {
+    const std::shared_ptr<Held> held = m_held;
+    if (!held->holding)
+        return false;
+    if (held->unanswered > 0) {
+        QTimer::singleShot(0, [report = std::move(report)] {
+            if (report)
+                report(false);
+        });
+        return true;
+    }
+    auto call = std::make_shared<Held::Call>(Held::Call{std::move(job), std::move(report)});
+    held->calls.append(call);
+    QTimer::singleShot(answerTimeoutMs(), [weak = std::weak_ptr<Held>(held), call] {
+        const std::shared_ptr<Held> held = weak.lock();
+        if (!held || call->reported)
+            return;
+        call->reported = true;
+        call->outlived = true;
+        ++held->unanswered;
+        if (call->report)
+            call->report(false);
+    });
+    return true;
+}
+
+std::optional<bool> MemorySecretStore::heldAndWaited(std::function<bool()> job) {
+    std::optional<bool> got;
+    QEventLoop loop;
+    if (!held(std::move(job), [&](bool done) {
+            got = done;
+            loop.quit();
+        }))
+        return std::nullopt;
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return got;
+}
+
 SecretStore::ReadResult MemorySecretStore::read(const QString &key) {
+    if (m_held->holding) {
+        auto result = std::make_shared<ReadResult>();
+        return heldAndWaited([this, key, result] {
+                   *result = read(key);
+                   return true;
+               }).value_or(false)
+                   ? *result
+                   : ReadResult{ReadStatus::Failed, {}};
+    }
     if (unanswering) {
         waitUnanswered();
         return {ReadStatus::Failed, {}};
@@ -90,6 +208,17 @@ SecretStore::ReadResult MemorySecretStore::read(const QString &key) {
 }
 
 void MemorySecretStore::readAsync(const QString &key, ReadDone done) {
+    auto result = std::make_shared<ReadResult>();
+    if (held(
+            [this, key, result] {
+                *result = read(key);
+                return true;
+            },
+            [result, done](bool answered) {
+                if (done)
+                    done(answered ? *result : ReadResult{ReadStatus::Failed, {}});
+            }))
+        return;
     if (unanswering) {
         QTimer::singleShot(answerTimeoutMs(), [done = std::move(done)] {
             if (done)
@@ -101,6 +230,8 @@ void MemorySecretStore::readAsync(const QString &key, ReadDone done) {
 }
 
 bool MemorySecretStore::write(const QString &key, const QByteArray &data) {
+    if (m_held->holding)
+        return heldAndWaited([this, key, data] { return write(key, data); }).value_or(false);
     if (unanswering) {
         waitUnanswered();
         return false;
@@ -113,6 +244,8 @@ bool MemorySecretStore::write(const QString &key, const QByteArray &data) {
 }
 
 bool MemorySecretStore::remove(const QString &key) {
+    if (m_held->holding)
+        return heldAndWaited([this, key] { return remove(key); }).value_or(false);
     if (unanswering) {
         waitUnanswered();
         return false;
@@ -124,6 +257,8 @@ bool MemorySecretStore::remove(const QString &key) {
 }
 
 void MemorySecretStore::writeAsync(const QString &key, const QByteArray &data, Done done) {
+    if (held([this, key, data] { return write(key, data); }, done))
+        return;
     if (unanswering) {
         QTimer::singleShot(answerTimeoutMs(), [done = std::move(done)] {
             if (done)
@@ -137,6 +272,8 @@ void MemorySecretStore::writeAsync(const QString &key, const QByteArray &data, D
 }
 
 void MemorySecretStore::removeAsync(const QString &key, Done done) {
+    if (held([this, key] { return remove(key); }, done))
+        return;
     if (unanswering) {
         QTimer::singleShot(answerTimeoutMs(), [done = std::move(done)] {
             if (done)

@@ -67,6 +67,42 @@ void removeLegacyToken() {
     UserDefaults::standard().remove(QString::fromLatin1(legacyDefaultsKey));
 }
 
+bool stale() {
+    return UserDefaults::standard().boolean(QString::fromLatin1(staleDefaultsKey), false);
+}
+
+void setStale(bool value) {
+    if (value == stale())
+        return;
+    if (value)
+        UserDefaults::standard().setValue(QString::fromLatin1(staleDefaultsKey), true);
+    else
+        UserDefaults::standard().remove(QString::fromLatin1(staleDefaultsKey));
+    UserDefaults::standard().sync();
+}
+
+void removeStale();
+
+// The store's token is not to be used: it is removed once the store answers the calls it held.
+void removeStaleOnceAnswered() {
+    setStale(true);
+    SecretStore::shared().whenAnswered(removeStale);
+}
+
+// Removes the token the store may hold though it is not to be used; asked again once the store
+// answers, when it does not now.
+void removeStale() {
+    if (!stale())
+        return;
+    const int rounds = SecretStore::shared().answeredRounds();
+    SecretStore::shared().removeAsync(accountName(), [rounds](bool removed) {
+        if (removed)
+            setStale(false);
+        else if (stale())
+            SecretStore::shared().askAgainOnceAnswered(rounds, removeStale);
+    });
+}
+
 } // namespace
 
 std::optional<QString> token() {
@@ -76,6 +112,16 @@ std::optional<QString> token() {
         s_token = legacy;
         s_loaded = true;
         return legacy;
+    }
+    if (!s_loaded && stale()) {
+        // What the store holds belongs to a session that ended, or was to end with its run.
+        s_token.reset();
+        s_loaded = true;
+        if (KeychainStore::remove(accountName()))
+            setStale(false);
+        else
+            SecretStore::shared().whenAnswered(removeStale);
+        return s_token;
     }
     if (!s_loaded) {
         bool answered = false;
@@ -89,6 +135,13 @@ std::optional<QString> token() {
 
 void preload(std::function<void()> done) {
     if (s_loaded || legacyToken()) {
+        QTimer::singleShot(0, std::move(done));
+        return;
+    }
+    if (stale()) {
+        s_token.reset();
+        s_loaded = true;
+        removeStale();
         QTimer::singleShot(0, std::move(done));
         return;
     }
@@ -111,8 +164,15 @@ bool save(const QString &token) {
     s_token = token;
     s_loaded = true;
     const bool kept = KeychainStore::set(token, accountName());
-    if (kept)
+    if (kept) {
         removeLegacyToken();
+        // Replaced: no other token is left there.
+        setStale(false);
+    } else {
+        // The write may still be done, late, when the store answers: the session is kept for
+        // this run only, so its token is not left there, nor one of a session before it.
+        removeStaleOnceAnswered();
+    }
     return kept;
 }
 
@@ -121,7 +181,12 @@ bool clear() {
     s_token.reset();
     s_loaded = true;
     removeLegacyToken();
-    return KeychainStore::remove(accountName());
+    const bool removed = KeychainStore::remove(accountName());
+    if (removed)
+        setStale(false);
+    else
+        removeStaleOnceAnswered(); // and, should it never answer in this run, at the next start
+    return removed;
 }
 
 void forgetSessionCopy() {

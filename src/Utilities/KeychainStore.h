@@ -29,10 +29,16 @@ bool remove(const QString &account);
 // answer (locked, not running) is not kept, and the next read asks again. A token that could not
 // be written to the secret store is kept in memory for the session. Use it on
 // the main thread: the secret store may run a local event loop.
+//
+// A token the store may still hold though it is not to be used (a sign-out whose removal did not
+// reach the store; a save the store did not answer, which it may still do late) is removed once
+// the store answers the calls it held, and otherwise before the store is read next, at the next
+// start too: the settings say so meanwhile.
 namespace AuthTokenStore {
 
 inline constexpr const char *account = "reveziz.auth_token";
 inline constexpr const char *legacyDefaultsKey = "auth_token";
+inline constexpr const char *staleDefaultsKey = "reveziz.auth.storedTokenStale";
 
 std::optional<QString> token();
 // Reads the token into memory without waiting for the secret store; `done` runs once it is
@@ -41,7 +47,8 @@ void preload(std::function<void()> done);
 // Keeps the token; false when the secret store could not hold it (it is then
 // kept in memory only, until the application quits).
 bool save(const QString &token);
-// Forgets the token everywhere; false when the secret store still holds it.
+// Forgets the token everywhere; false when the secret store still holds it (it is removed
+// once the store answers).
 bool clear();
 
 // Drops the in-memory copy so the next read goes to the secret store again.

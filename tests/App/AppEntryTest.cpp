@@ -8,10 +8,12 @@
 #include "PrivateSessionBus.h"
 #include "Services/ViewEnvironment.h"
 #include "StandInService.h"
+#include "StandInSignIn.h"
 #include "Utilities/PersianFormatter.h"
 #include "Utilities/Theme.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -270,14 +272,16 @@ SoftwareItem luminaPhoto(const QString &slug = QStringLiteral("lumina-photo")) {
 }
 
 // The application started, its window shown (and the pet, when it has one), and a download of
-// the stand-in's file waiting in the queue (none may run) until `run` lets it go. Each one
+// the stand-in's file waiting in the queue (none may run) until `run` lets it go; or, `lookedUp`,
+// a download asked for by a signed-in user whose link the service holds until `run`. Each one
 // downloads a file of its own: the list the one before left is read again.
 struct WindowWithADownload {
     explicit WindowWithADownload(bool tray, std::function<bool()> active = {}, Notifier *posting = nullptr,
-                                 PetManager::PetBuilder pet = {})
-        : e(std::move(active), posting, nullptr, pet) {
+                                 PetManager::PetBuilder pet = {}, bool lookedUp = false)
+        : e(std::move(active), posting, nullptr, pet)
+        , lookedUp(lookedUp) {
         static int made = 0;
-        const QString slug = QStringLiteral("lumina-photo-%1").arg(++made);
+        slug = QStringLiteral("lumina-photo-%1").arg(++made);
         e.shell->statusArea = tray;
         // The pet is a setting: the one before may have turned it off.
         e.app->petManager().setKind(pet ? PetKind::zezoz : PetKind::none);
@@ -291,6 +295,20 @@ struct WindowWithADownload {
         if (pet && !waitUntil([&] { return e.app->petManager().petShown(); }))
             return;
         downloads().setMaxConcurrentDownloads(0);
+        if (lookedUp) {
+            APIConfig::setBaseURL(svc.baseUrl());
+            AuthService &auth = *e.app->appState().auth();
+            if (!waitUntil([&] { return !auth.isRestoring(); }))
+                return;
+            signInAgainst(svc, auth);
+            if (!auth.isAuthenticated() ||
+                !svc.script(QStringLiteral("GET /download/*"), Answer::held(linkHold)))
+                return;
+            asked.emplace(e.app->appState().requestDownload(luminaPhoto(slug), 1));
+            ready = waitUntil([&] { return svc.counter(QStringLiteral("held:") + linkHold) == 1; }, 30000) &&
+                    downloads().requests().size() == 1 && !item();
+            return;
+        }
         const QUrl file = svc.baseUrl().resolved(QStringLiteral("/files/%1/1/l.dmg").arg(slug));
         if (downloads().startDirect(luminaPhoto(slug), file, 1).kind() != DownloadStartResult::Kind::Started)
             return;
@@ -298,10 +316,21 @@ struct WindowWithADownload {
         ready = true;
     }
     DownloadService &downloads() { return *e.app->appState().downloads(); }
-    void run() { downloads().setMaxConcurrentDownloads(1); }
+    void run() {
+        downloads().setMaxConcurrentDownloads(1);
+        if (lookedUp)
+            ASSERT_TRUE(svc.release(linkHold));
+    }
+    // The download; none while its link is looked up.
+    std::optional<DownloadItem> item() {
+        for (const DownloadItem &download : downloads().tasks())
+            if (download.slug == slug)
+                return download;
+        return std::nullopt;
+    }
     bool completed() {
-        const std::optional<DownloadItem> item = downloads().item(id);
-        return item && item->state.isCompleted();
+        const std::optional<DownloadItem> download = item();
+        return download && download->state.isCompleted();
     }
     // The notifications that said a download completed.
     QList<NotificationRequest> completions() const {
@@ -314,6 +343,10 @@ struct WindowWithADownload {
 
     StandInService svc;
     Entry e;
+    const bool lookedUp;
+    QString slug;
+    const QString linkHold = QStringLiteral("link");
+    std::optional<QCoro::Task<void>> asked;
     QQuickWindow *window = nullptr;
     QUuid id;
     bool ready = false;
@@ -362,8 +395,10 @@ TEST(AppEntry, ADownloadThatEndsWhileTheWindowIsAwayIsAnnounced) {
 
 // Without a tray, a window closed while downloads run leaves the process only until none is
 // queued or under way: it then ends as a close with nothing running does, after the completion
-// was announced. Paused and failed items keep nothing; a window shown again by a second launch
-// keeps the process, and so does the pet on the desktop, until it is turned off.
+// was announced. A download whose link is still looked up runs as much: it keeps the process
+// (the pet turned off meanwhile), and the close says the downloads go on. Paused and failed
+// items keep nothing; a window shown again by a second launch keeps the process, and so does the
+// pet on the desktop, until it is turned off.
 TEST(AppEntry, WithoutATrayTheProcessKeptForTheDownloadsEndsWithThem) {
     struct Case {
         const char *name;
@@ -371,10 +406,23 @@ TEST(AppEntry, WithoutATrayTheProcessKeptForTheDownloadsEndsWithThem) {
         bool ends;
         bool announced;
         bool pet = false;
+        bool lookedUp = false;
     } cases[] = {
         {"the pet is shown, and the download completes", [](WindowWithADownload &w) { w.run(); }, false, true,
          true},
         {"the download completes", [](WindowWithADownload &w) { w.run(); }, true, true},
+        {"its link is looked up, then comes", [](WindowWithADownload &w) { w.run(); }, true, true, false,
+         true},
+        {"the pet is shown, its link is looked up, the pet is turned off, then the link comes",
+         [](WindowWithADownload &w) {
+             w.e.app->petManager().setKind(PetKind::none);
+             ASSERT_TRUE(waitUntil([&] { return !w.e.app->petManager().petShown(); }));
+             // What the pet's going set going has run: the link still keeps the process.
+             QCoreApplication::sendPostedEvents();
+             ASSERT_EQ(w.e.shell->terminations, 0);
+             w.run();
+         },
+         true, true, true, true},
         {"the download is paused",
          [](WindowWithADownload &w) {
              // Under way, its answer stalled after a few bytes, when the user pauses it.
@@ -413,14 +461,16 @@ TEST(AppEntry, WithoutATrayTheProcessKeptForTheDownloadsEndsWithThem) {
             pet = [&](PetKind, const PetOptions &, PetAgenda &, PetHost) {
                 return std::make_unique<ShownPetStub>(petClosed);
             };
-        WindowWithADownload w(false, {}, nullptr, pet);
+        WindowWithADownload w(false, {}, nullptr, pet, c.lookedUp);
         ASSERT_TRUE(w.ready) << c.name;
         w.window->close();
         ASSERT_EQ(w.e.shell->terminations, 0) << c.name;
+        ASSERT_FALSE(w.e.notifier.posted.isEmpty()) << c.name;
+        EXPECT_EQ(w.e.notifier.posted.first(), RevezizApp::downloadsGoOnNotification()) << c.name;
         c.then(w);
         ASSERT_TRUE(waitUntil(
             [&] {
-                const std::optional<DownloadItem> item = w.downloads().item(w.id);
+                const std::optional<DownloadItem> item = w.item();
                 return item && !item->isActive();
             },
             30000))
@@ -436,7 +486,11 @@ TEST(AppEntry, WithoutATrayTheProcessKeptForTheDownloadsEndsWithThem) {
             QCoreApplication::sendPostedEvents();
             EXPECT_EQ(w.e.shell->terminations, 0) << c.name;
         }
-        if (c.pet) {
+        if (c.announced) {
+            const std::optional<DownloadItem> item = w.item();
+            EXPECT_TRUE(item->localURL && QFileInfo::exists(item->localURL->toLocalFile())) << c.name;
+        }
+        if (c.pet && w.e.app->petManager().petShown()) {
             // The pet stays; turned off, it ends the process.
             EXPECT_FALSE(petClosed) << c.name;
             w.e.app->petManager().setKind(PetKind::none);

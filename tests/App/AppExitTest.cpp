@@ -1,4 +1,5 @@
-// The application's end when its display server goes away under it.
+// The application's end when its display server goes away under it, and when a worker thread
+// calls exit() while the process ends.
 
 #include "DrivenApp.h"
 #include "Views/Components/ImageCache.h"
@@ -7,11 +8,18 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 constexpr char kInnerFlag[] = "REVEZIZ_DISPLAY_GOES_INNER";
 constexpr char kLoading[] = "pictures are loading";
+constexpr char kShown[] = "window shown";
 } // namespace
 
 // The application on the display the outer case gives, its pictures loading without end: each
@@ -83,6 +91,114 @@ TEST(AppExit, TheDisplayGoingWhilePicturesLoadEndsWithStatusOne) {
         output += inner.readAll();
         EXPECT_EQ(inner.exitStatus(), QProcess::NormalExit) << output.toStdString();
         EXPECT_EQ(inner.exitCode(), 1) << output.toStdString();
+        EXPECT_FALSE(output.contains("Sanitizer")) << output.toStdString();
+        EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
+        if (HasFailure())
+            return;
+    }
+}
+
+namespace {
+
+constexpr char kWorkerFlag[] = "REVEZIZ_WORKER_EXITS_INNER";
+constexpr char kHandlersOnAWorker[] = "exit handlers run on a worker thread";
+// The worker's exit() goes: after the application's quit, or from within the exit handlers.
+std::atomic<bool> g_workerGoes = false;
+
+void workerGoes() {
+    g_workerGoes = true;
+}
+
+} // namespace
+
+// The application as main() runs it, ended by SIGTERM from the outer case; a worker thread calls
+// exit(3) the given milliseconds after the quit began, or ("handlers") once main()'s end is in
+// the exit handlers, which then wait a while before they go on.
+TEST(AppExit, InnerEndsWhileAWorkerExits) {
+    const QString when = qEnvironmentVariable(kWorkerFlag);
+    if (when.isEmpty())
+        GTEST_SKIP();
+    const bool inHandlers = when == QLatin1String("handlers");
+    const int delayMs = when.toInt();
+    // Registered first, so it runs after those below: says when a thread other than main's runs
+    // the exit handlers.
+    std::atexit([] {
+        if (::gettid() != ::getpid()) {
+            std::printf("%s\n", kHandlersOnAWorker);
+            std::fflush(stdout);
+        }
+    });
+    if (inHandlers)
+        std::atexit([] {
+            workerGoes();
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        });
+    std::thread([delayMs] {
+        while (!g_workerGoes)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        std::exit(3);
+    }).detach();
+
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    ASSERT_TRUE(svc.script("GET /appcast.xml", Answer::withStatus(404, "")));
+    APIConfig::setBaseURL(svc.baseUrl());
+    RevezizApp::configureApplication(*qGuiApp);
+    RecordingWorkspace workspace;
+    RecordingNotifier notifier;
+    RevezizApp::Options options = DrivenApp::testOptions(svc.baseUrl(), workspace, notifier);
+    options.shell.reset();
+    RevezizApp app(std::move(options));
+    app.shell().installSessionEndHandlers();
+    ASSERT_TRUE(app.start());
+    app.appDelegate().applicationDidFinishLaunching();
+    if (!inHandlers)
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &workerGoes);
+    std::printf("%s\n", kShown);
+    std::fflush(stdout);
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+}
+
+// SIGTERM ends the application; meanwhile a worker thread calls exit(3) (as a library's fatal
+// error does), at several moments through the end: while the quit runs, while main() ends, and
+// while the C library's exit handlers run. The process ends each time with one of the two
+// statuses, never by a signal, with nothing reported by the sanitizers, and the exit handlers
+// never run on the worker beside main's.
+TEST(AppExit, AWorkerExitingWhileTheProcessEndsEndsItCleanly) {
+    if (!qEnvironmentVariableIsEmpty(kWorkerFlag))
+        GTEST_SKIP();
+    for (const char *when : {"0", "20", "50", "100", "150", "200", "300", "handlers"}) {
+        SCOPED_TRACE(when);
+        QProcess inner;
+        diesWithTheTest(inner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kWorkerFlag), QString::fromLatin1(when));
+        env.insert(QStringLiteral("TMPDIR"), testHome());
+        // What an end without the exit handlers leaves allocated is no leak; a use of freed
+        // memory still aborts.
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        inner.setProcessEnvironment(env);
+        inner.setProcessChannelMode(QProcess::MergedChannels);
+        inner.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=AppExit.InnerEndsWhileAWorkerExits")});
+        QByteArray output;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                output += inner.readAll();
+                return output.contains(kShown) || inner.state() == QProcess::NotRunning;
+            },
+            120000))
+            << output.toStdString();
+        ASSERT_TRUE(output.contains(kShown)) << output.toStdString();
+        inner.terminate();
+        ASSERT_TRUE(inner.waitForFinished(60000)) << "the application did not end";
+        output += inner.readAll();
+        EXPECT_EQ(inner.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_TRUE(inner.exitCode() == 0 || inner.exitCode() == 3)
+            << inner.exitCode() << output.toStdString();
+        EXPECT_FALSE(output.contains(kHandlersOnAWorker)) << output.toStdString();
         EXPECT_FALSE(output.contains("Sanitizer")) << output.toStdString();
         EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
         if (HasFailure())

@@ -210,6 +210,24 @@ TEST_F(CookieStoreTest, ACopyThatCouldNotBeReadAtStartIsReadBeforeItIsEverRewrit
     EXPECT_EQ(restart().sessionCookie()->value(), QByteArray("signed-in"));
 }
 
+// The store held, as a locked one whose unlock prompt is open: a copy written meanwhile outlives
+// its wait, and the sign-out's removal fails at once. Once the store answers, the copy it writes
+// late is removed after it: the ended session's cookies are not left.
+TEST_F(CookieStoreTest, ACopyTheStoreWritesLateAfterASignOutIsRemoved) {
+    SecretStore::setAnswerTimeoutMs(300);
+    CookieStore &store = CookieStore::shared(); // its copy read (none) before the store holds
+    secrets->hold();
+    store.store({cookie("reveziz_session", "ended", QString())}, site);
+    // A call waited for: by its end, the copy's write has outlived its wait too.
+    EXPECT_EQ(secrets->read(QStringLiteral("other")).status, SecretStore::ReadStatus::Failed);
+    store.clear();
+    EXPECT_FALSE(secrets->contains(CookieStore::persistedKey));
+    secrets->answer();
+    EXPECT_EQ(secrets->writeCount, 1); // the copy, written late
+    EXPECT_TRUE(waitUntil([&] { return !secrets->contains(CookieStore::persistedKey); }));
+    EXPECT_FALSE(restart().hasSession());
+}
+
 TEST(CookieStorePersistence, TheCopyIsReadInTheBackgroundAndOnlyIntoTheStoreItWasReadFor) {
     auto deferred = std::make_shared<DeferredSecretStore>();
     SecretStore::setShared(deferred);

@@ -149,3 +149,33 @@ TEST_F(TokenStoreTest, PreloadReadsTheTokenWithoutWaitingAndYieldsToNewerChanges
     secrets->failReads = false;
     EXPECT_EQ(AuthTokenStore::token(), QStringLiteral("newer"));
 }
+
+// A sign-out whose removal the secret store did not take, the process ended before the store
+// answered: the next start uses no token the store holds, by either read, and removes it; a token
+// saved after that is used again.
+TEST_F(TokenStoreTest, ATokenASignOutCouldNotRemoveIsRemovedAtTheNextStart) {
+    for (const bool preloaded : {false, true}) {
+        SCOPED_TRACE(preloaded ? "preload" : "read");
+        ASSERT_TRUE(AuthTokenStore::save(QStringLiteral("ended")));
+        secrets->failRemoves = true;
+        EXPECT_FALSE(AuthTokenStore::clear());
+        EXPECT_TRUE(secrets->contains(account));
+
+        // The next start, the store taking removals again.
+        AuthTokenStore::forgetSessionCopy();
+        secrets->failRemoves = false;
+        if (preloaded) {
+            bool done = false;
+            AuthTokenStore::preload([&] { done = true; });
+            ASSERT_TRUE(waitUntil([&] { return done && !secrets->contains(account); }));
+        }
+        EXPECT_FALSE(AuthTokenStore::token().has_value());
+        EXPECT_FALSE(secrets->contains(account));
+
+        ASSERT_TRUE(AuthTokenStore::save(QStringLiteral("next")));
+        AuthTokenStore::forgetSessionCopy();
+        EXPECT_EQ(AuthTokenStore::token(), QStringLiteral("next"));
+        ASSERT_TRUE(AuthTokenStore::clear());
+        AuthTokenStore::forgetSessionCopy();
+    }
+}

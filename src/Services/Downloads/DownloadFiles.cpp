@@ -134,15 +134,30 @@ QString fitName(const QString &base, const QString &extension, int n, qint64 lim
     return cutToBytes(base + tail, int(limit));
 }
 
+// The longest name to try next in a folder that refused a name of `refusedBytes` bytes for its
+// length although its reported limit allowed it: that of an encrypted home folder (143 bytes), then
+// a quarter shorter each time; none once names would be cut shorter than kLeastNameLimit.
+constexpr qint64 kEncryptedFolderNameLimit = 143;
+constexpr qint64 kLeastNameLimit = 32;
+std::optional<qint64> shorterNameLimit(qint64 refusedBytes) {
+    const qint64 next =
+        refusedBytes > kEncryptedFolderNameLimit ? kEncryptedFolderNameLimit : refusedBytes * 3 / 4;
+    if (next < kLeastNameLimit)
+        return std::nullopt;
+    return next;
+}
+
 struct Target {
     QString path;
     QString failure; // why the folder could not be made, for the user; empty when it was
 };
 
 // A free path for the wanted name in the sub-folder of the post type (made here), its name no
-// longer than the folder's file system takes; a path in `reserved` counts as taken.
+// longer than the folder's file system takes, nor than `nameLimits` holds for the sub-folder; a
+// path in `reserved` counts as taken.
 Target freeTarget(FileSync &disk, const QUrl &folder, const QString &suggested,
-                  const std::optional<QString> &postType, const QSet<QString> &reserved) {
+                  const std::optional<QString> &postType, const QSet<QString> &reserved,
+                  const QHash<QString, qint64> &nameLimits = {}) {
     const QString type = postType.value_or(QString()).toLower();
     QString sub = QStringLiteral("Other");
     if (type == QLatin1String("games"))
@@ -158,7 +173,8 @@ Target freeTarget(FileSync &disk, const QUrl &folder, const QString &suggested,
         return {dir.filePath(fitName(base, extension, 1, 255)), FileErrors::folderNotMade(code, failedAt)};
 
     // An encrypted home folder takes names of at most 143 bytes, most others 255.
-    const qint64 limit = disk.nameMax(dir.path());
+    const qint64 reported = disk.nameMax(dir.path());
+    const qint64 limit = std::min(reported, nameLimits.value(QDir::cleanPath(dir.absolutePath()), reported));
     QString candidate = dir.filePath(fitName(base, extension, 1, limit));
     for (int n = 2; taken(candidate) || reserved.contains(candidate); ++n)
         candidate = dir.filePath(fitName(base, extension, n, limit));
@@ -180,7 +196,8 @@ public:
     const DownloadPersistence::Filing filing;
     // Set on the copying thread before the main thread hears of the end.
     End end = End::Failed;
-    QString failure; // when it failed: why, for the user
+    QString failure;          // when it failed: why, for the user
+    bool nameRefused = false; // it failed as the folder refused the target's name for its length
 
     void stop() {
         const std::lock_guard lock(m_lock);
@@ -296,6 +313,7 @@ void DownloadFilingCopy::run(FileSync &disk) {
         end = End::Stopped;
     else
         failed(DownloadFiles::writeFailure(folder, moved));
+    nameRefused = moved == ENAMETOOLONG;
 }
 
 QUrl DownloadService::uniqueTarget(const QUrl &folder, const QString &suggested,
@@ -396,8 +414,8 @@ DownloadService::prepareFiling(const DownloadPersistence::FlushedFile &file, QSt
 
     // A target another file is on its way to counts as taken. A folder that could not be made (a
     // file in its place, say) fails here, before the move.
-    const Target chosen =
-        freeTarget(fileSync(), m_downloadsFolder, wanted, item->postType, m_store->reservedTargets);
+    const Target chosen = freeTarget(fileSync(), m_downloadsFolder, wanted, item->postType,
+                                     m_store->reservedTargets, m_nameLimits);
     if (!chosen.failure.isEmpty()) {
         failure = QStringLiteral("ذخیره فایل ممکن نشد: ") + chosen.failure;
         return std::nullopt;
@@ -460,6 +478,9 @@ void DownloadService::moveFiledFiles(const QList<DownloadPersistence::Filing> &b
         m_store->reservedTargets.remove(filing.target);
         if (moved != 0) {
             item->filingPath.reset(); // another file may take it now
+            if (moved == ENAMETOOLONG &&
+                fileAgainUnderAShorterName(id, filing.taskId, filing.partialPath, filing.target))
+                continue;
             failed.append({id, QStringLiteral("ذخیره فایل ممکن نشد: ") +
                                    DownloadFiles::writeFailure(targetFolder, moved)});
             continue;
@@ -515,7 +536,9 @@ void DownloadService::copyEnded(const std::shared_ptr<DownloadFilingCopy> &copy)
         // Nothing under the target's name, which another file may take now; the whole partial
         // file kept for another try. An item paused meanwhile stays paused.
         item->filingPath.reset();
-        if (item->state.isDownloading() && m_taskByItem.value(id, -1) == filing.taskId)
+        if (item->state.isDownloading() && m_taskByItem.value(id, -1) == filing.taskId &&
+            !(copy->nameRefused &&
+              fileAgainUnderAShorterName(id, filing.taskId, filing.partialPath, filing.target)))
             markFailed(id, QStringLiteral("ذخیره فایل ممکن نشد: ") + copy->failure, false);
         else
             persist();
@@ -526,6 +549,24 @@ void DownloadService::copyEnded(const std::shared_ptr<DownloadFilingCopy> &copy)
         storeFiled({filedItem(*item, filing.target)}, {QFileInfo(filing.target).absolutePath()});
         return;
     }
+}
+
+bool DownloadService::fileAgainUnderAShorterName(const QUuid &id, int taskId, const QString &partialPath,
+                                                 const QString &target) {
+    const QFileInfo refused(target);
+    const std::optional<qint64> limit = shorterNameLimit(refused.fileName().toUtf8().size());
+    if (!limit)
+        return false;
+    const QString folder = QDir::cleanPath(refused.absolutePath());
+    m_nameLimits.insert(folder, std::min(*limit, m_nameLimits.value(folder, *limit)));
+    // Filed as a file just flushed is: its target chosen, stored, then taken.
+    const Item *item = find(id);
+    DownloadPersistence::FlushedFile file{
+        id, taskId, partialPath, item ? item->suggestedFilename : std::nullopt, true, {}};
+    if (m_store->handOver(std::move(file)))
+        QMetaObject::invokeMethod(this, &DownloadService::fileFlushedFiles, Qt::QueuedConnection);
+    persist();
+    return true;
 }
 
 void DownloadService::storeFiled(const QList<Item> &filed, const QStringList &folders) {

@@ -170,6 +170,11 @@ int DownloadService::activeCount() const {
                              [](const Item &item) { return item.state.isDownloading(); }));
 }
 
+bool DownloadService::anyRunning() const {
+    return !m_requests.isEmpty() ||
+           std::any_of(m_tasks.cbegin(), m_tasks.cend(), [](const Item &item) { return item.isActive(); });
+}
+
 QUrl DownloadService::defaultDownloadsFolder() {
     QString base = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     if (base.isEmpty())

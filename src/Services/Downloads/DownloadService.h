@@ -139,6 +139,9 @@ public:
     void setDownloadsFolder(const QUrl &folder);
     // Items downloading (waiting for a link, the network or a retry included).
     int activeCount() const;
+    // Whether a download is queued or under way, or asked for and still being looked up (a
+    // request): what keeps a process without its window going.
+    bool anyRunning() const;
     QString partialsRoot();
     // Told about every item that completes, after the list was saved.
     std::function<void(const Item &)> onCompleted;
@@ -294,6 +297,11 @@ private:
     void moveFiledFiles(const QList<DownloadPersistence::Filing> &batch);
     void startCopy(const DownloadPersistence::Filing &filing);
     void copyEnded(const std::shared_ptr<DownloadFilingCopy> &copy);
+    // The folder of `target` refused its name for its length, whatever limit it reports: names in
+    // it are cut shorter from now on, and the file is filed again under a target chosen anew.
+    // False when the name was already as short as names are cut (it then fails as it is).
+    bool fileAgainUnderAShorterName(const QUuid &id, int taskId, const QString &partialPath,
+                                    const QString &target);
     // Stops the copy of the item's file into place (a null id: every copy), unless it has its
     // target's name already.
     void stopCopying(const QUuid &id);
@@ -411,6 +419,9 @@ private:
     // Copies finished files onto other file systems, one at a time; each copy running, by item.
     QThreadPool m_copyPool;
     QHash<QUuid, std::shared_ptr<DownloadFilingCopy>> m_copies;
+    // The longest name, in bytes, each folder is taken to accept since it refused a longer one
+    // that its reported limit allowed (see fileAgainUnderAShorterName).
+    QHash<QString, qint64> m_nameLimits;
     // The filings of files filed again, told apart from transfers (whose numbers count up from 1).
     int m_nextFilingTask = -1;
     // Last: destroyed first, so that no transfer callback runs on a half-destroyed service.

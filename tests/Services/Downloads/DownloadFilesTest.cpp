@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 
+#include <atomic>
 #include <cerrno>
 
 #include <gtest/gtest.h>
@@ -158,29 +159,44 @@ TEST_F(DownloadFiles, NameClashesAreNumberedAcrossDownloads) {
 }
 
 namespace {
-// A downloads folder that takes names of at most 143 bytes, as an encrypted home folder does: it
-// says so, and refuses a longer name as such a folder does.
+// A downloads folder that takes names of at most 143 bytes, as an encrypted home folder does, and
+// refuses a longer name as such a folder does. `says`: it reports that limit (a FUSE mount that
+// encrypts names may report 255 all the same). `otherFileSystem`: the partial files are on
+// another file system, so that each file is copied there and only then named.
 class ShortNamesDisk final : public SystemFileSync {
 public:
-    explicit ShortNamesDisk(QString folder)
-        : m_folder(std::move(folder)) {}
+    ShortNamesDisk(QString folder, bool says, bool otherFileSystem)
+        : m_folder(std::move(folder))
+        , m_says(says)
+        , m_otherFileSystem(otherFileSystem) {}
     qint64 nameMax(const QString &folder) override {
-        return folder.startsWith(m_folder) ? kLimit : SystemFileSync::nameMax(folder);
+        return m_says && folder.startsWith(m_folder) ? kLimit : SystemFileSync::nameMax(folder);
     }
     int rename(const QString &from, const QString &to) override {
-        if (to.startsWith(m_folder) && QFileInfo(to).fileName().toUtf8().size() > kLimit)
+        if (!to.startsWith(m_folder))
+            return SystemFileSync::rename(from, to);
+        if (m_otherFileSystem && !from.startsWith(m_folder))
+            return EXDEV;
+        if (QFileInfo(to).fileName().toUtf8().size() > kLimit) {
+            ++refusals;
             return ENAMETOOLONG;
+        }
         return SystemFileSync::rename(from, to);
     }
     static constexpr qint64 kLimit = 143;
+    std::atomic<int> refusals{0};
 
 private:
     const QString m_folder;
+    const bool m_says;
+    const bool m_otherFileSystem;
 };
 } // namespace
 
 // A name longer than the downloads folder's file system takes is filed cut to its limit, in whole
 // characters, with its extension; a second file of that name is numbered within the limit too.
+// A folder that reports a longer limit than it takes refuses the name first: the file is filed
+// again under a name cut short enough, moved or copied there, and the next one is cut at once.
 TEST_F(DownloadFiles, ANameLongerThanTheFolderTakesIsFiledCutToItsLimit) {
     // Persian letters (2 bytes each), joiners (3) and an emoji (4): no cut splits a character.
     const QString base =
@@ -189,36 +205,56 @@ TEST_F(DownloadFiles, ANameLongerThanTheFolderTakesIsFiledCutToItsLimit) {
     const QString wanted = base + ".dmg";
     ASSERT_GT(wanted.toUtf8().size(), ShortNamesDisk::kLimit);
     ASSERT_LE(wanted.toUtf8().size(), 200); // whole on an ordinary disk
-    ShortNamesDisk disk(h.downloads);
-    auto deps = h.deps();
-    deps.fileSync = &disk;
-    auto &service = h.make(deps);
-    QStringList names;
-    for (int v = 1; v <= 2; ++v) {
-        ASSERT_TRUE(h.describeFile(
-            "long", v,
-            {{"size", 3000},
-             {"contentDisposition",
-              "attachment; filename*=UTF-8''" + QString::fromLatin1(QUrl::toPercentEncoding(wanted))}}));
-        ASSERT_EQ(service.startDirect(DownloadHarness::software("long", QString::number(v)),
-                                      h.fileUrl("long", v), v),
-                  DownloadStartResult::started());
-        const QUuid id = service.tasks().front().id;
-        ASSERT_TRUE(h.waitForState(id, Kind::Completed)) << qPrintable(h.itemAt(id).state.message());
-        EXPECT_EQ(QFileInfo(h.itemAt(id).localURL->toLocalFile()).size(), 3000);
-        names.append(QFileInfo(h.itemAt(id).localURL->toLocalFile()).fileName());
+    const struct {
+        const char *name;
+        bool says;
+        bool otherFileSystem;
+        int refusals;
+    } rows[] = {
+        {"the folder says its limit", true, false, 0},
+        {"the folder does not say it", false, false, 1},
+        {"the folder does not say it, on another file system", false, true, 1},
+    };
+    int made = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString slug = QStringLiteral("long%1").arg(++made);
+        QDir(h.downloads).removeRecursively();
+        ShortNamesDisk disk(h.downloads, row.says, row.otherFileSystem);
+        auto deps = h.deps();
+        deps.fileSync = &disk;
+        auto &service = h.make(deps);
+        QStringList names;
+        for (int v = 1; v <= 2; ++v) {
+            ASSERT_TRUE(h.describeFile(
+                slug, v,
+                {{"size", 3000},
+                 {"contentDisposition",
+                  "attachment; filename*=UTF-8''" + QString::fromLatin1(QUrl::toPercentEncoding(wanted))}}));
+            ASSERT_EQ(service.startDirect(DownloadHarness::software(slug, QString::number(v)),
+                                          h.fileUrl(slug, v), v),
+                      DownloadStartResult::started());
+            const QUuid id = service.tasks().front().id;
+            ASSERT_TRUE(h.waitForState(id, Kind::Completed)) << qPrintable(h.itemAt(id).state.message());
+            EXPECT_EQ(QFileInfo(h.itemAt(id).localURL->toLocalFile()).size(), 3000);
+            EXPECT_FALSE(QFileInfo::exists(h.partialPathOf(id)));
+            names.append(QFileInfo(h.itemAt(id).localURL->toLocalFile()).fileName());
+        }
+        EXPECT_EQ(disk.refusals, row.refusals);
+        for (const QString &name : names) {
+            SCOPED_TRACE(qPrintable(name));
+            EXPECT_LE(name.toUtf8().size(), ShortNamesDisk::kLimit);
+            EXPECT_GT(name.toUtf8().size(), ShortNamesDisk::kLimit - 12); // cut no further than needed
+            EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name);            // whole characters
+        }
+        ASSERT_EQ(names.size(), 2);
+        ASSERT_TRUE(names[0].endsWith(".dmg"));
+        EXPECT_TRUE(base.startsWith(names[0].chopped(4)));
+        ASSERT_TRUE(names[1].endsWith(" (2).dmg"));
+        EXPECT_TRUE(base.startsWith(names[1].chopped(8)));
+        // Nothing else in the folder: no copy left under a name of its own.
+        EXPECT_EQ(QDir(h.downloads + "/Applications").entryList(QDir::Files | QDir::Hidden).size(), 2);
     }
-    for (const QString &name : names) {
-        SCOPED_TRACE(qPrintable(name));
-        EXPECT_LE(name.toUtf8().size(), ShortNamesDisk::kLimit);
-        EXPECT_GT(name.toUtf8().size(), ShortNamesDisk::kLimit - 12); // cut no further than needed
-        EXPECT_EQ(QString::fromUtf8(name.toUtf8()), name);            // whole characters
-    }
-    ASSERT_EQ(names.size(), 2);
-    ASSERT_TRUE(names[0].endsWith(".dmg"));
-    EXPECT_TRUE(base.startsWith(names[0].chopped(4)));
-    ASSERT_TRUE(names[1].endsWith(" (2).dmg"));
-    EXPECT_TRUE(base.startsWith(names[1].chopped(8)));
 }
 
 // The downloads folder on another file system than the partial files: each finished file is

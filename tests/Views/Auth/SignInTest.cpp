@@ -4,6 +4,7 @@
 #include "AppStateHarness.h"
 #include "Networking/CookieStore.h"
 #include "Platform/SecretStore.h"
+#include "Platform/UserDefaults.h"
 #include "StandInService.h"
 #include "TestSupport.h"
 #include "Utilities/HorizontalSpace.h"
@@ -257,6 +258,40 @@ TEST_F(Card, ALockedSecretStoreEndsTheWaitWithAMessageAndTheSameButtonTriesAgain
     EXPECT_EQ(svc.requests("POST", "/otp/verify").size(), 1);
 }
 
+// The keyring held, as a locked one whose unlock prompt is open: the sign-in's save outlives its
+// wait (and stays in the keyring's queue), and the second try signs in for this run only. A
+// sign-out while the prompt is still open, then the prompt answered: the save is done late, and
+// undone with the sign-out's removal; neither the ended session's token nor its cookies are left.
+TEST_F(Card, ASignOutWhileTheStoreHoldsLeavesNoTokenOnceItAnswers) {
+    auto store = std::make_shared<MemorySecretStore>();
+    SecretStore::setShared(store);
+    SecretStore::setAnswerTimeoutMs(1000);
+    runTask(auth->requestOTP(QStringLiteral("09120000000")));
+    const int writesBefore = store->writeCount;
+    store->hold();
+    SignInCard card(*auth);
+    card.otp()->edit("12345");
+    card.verify();
+    ASSERT_TRUE(waitUntil([&] { return !card.isWorking() && !card.error().isEmpty(); }));
+    card.verify();
+    ASSERT_TRUE(waitUntil([&] { return auth->isAuthenticated() && !auth->isWorking(); }));
+    EXPECT_TRUE(CookieStore::shared().hasSession());
+
+    runTask(auth->logout());
+    ASSERT_FALSE(auth->isAuthenticated());
+    EXPECT_EQ(store->writeCount, writesBefore);
+    store->answer();
+    EXPECT_GT(store->writeCount, writesBefore); // what the sign-in wrote, done late
+    ASSERT_TRUE(waitUntil([&] {
+        return !store->contains(QStringLiteral("reveziz.auth_token")) &&
+               !store->contains(CookieStore::persistedKey);
+    }));
+    EXPECT_FALSE(UserDefaults::standard().contains(QString::fromLatin1(AuthTokenStore::staleDefaultsKey)));
+    // The next start is signed out.
+    AuthTokenStore::forgetSessionCopy();
+    EXPECT_FALSE(AuthTokenStore::token().has_value());
+}
+
 TEST_F(Card, AStoreThatStaysLockedSignsInForThisRunOnTheSecondTry) {
     lockedStore();
     runTask(auth->requestOTP(QStringLiteral("09120000000")));
@@ -267,8 +302,8 @@ TEST_F(Card, AStoreThatStaysLockedSignsInForThisRunOnTheSecondTry) {
     ASSERT_FALSE(auth->isAuthenticated());
     card.verify();
     ASSERT_TRUE(waitUntil([&] { return auth->isAuthenticated() && !auth->isWorking(); }));
-    EXPECT_EQ(auth->lastError(),
-              QStringLiteral("ورود انجام شد، اما ذخیره‌ی امن آن ممکن نشد؛ پس از بستن برنامه باید "
-                             "دوباره وارد شوید."));
+    EXPECT_EQ(auth->lastError(), QStringLiteral("ورود انجام شد، اما ذخیره‌ی امن آن ممکن نشد؛ پس از بستن "
+                                                "برنامه باید "
+                                                "دوباره وارد شوید."));
     EXPECT_EQ(svc.requests("POST", "/otp/verify").size(), 1);
 }
