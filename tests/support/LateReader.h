@@ -37,7 +37,8 @@ public:
     // Whether words that start with `start` were met, read now.
     bool heard(const QString &start) {
         const QStringList words = readNow();
-        return std::any_of(words.cbegin(), words.cend(), [&](const QString &w) { return w.startsWith(start); });
+        return std::any_of(words.cbegin(), words.cend(),
+                           [&](const QString &w) { return w.startsWith(start); });
     }
     // Whether every notification met has left the window's tree (or is gone): a reader that comes
     // to them now comes late.
@@ -72,7 +73,8 @@ private:
     void look(QQuickItem *at) {
         if (!at || !at->isVisible())
             return;
-        const bool known = std::any_of(m_met.cbegin(), m_met.cend(), [at](const Met &met) { return met.item == at; });
+        const bool known =
+            std::any_of(m_met.cbegin(), m_met.cend(), [at](const Met &met) { return met.item == at; });
         if (!known && isNotification(at)) {
             if (QAccessibleInterface *node = QAccessible::queryAccessibleInterface(at)) {
                 m_met.append({QAccessible::uniqueId(node), at});

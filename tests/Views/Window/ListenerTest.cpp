@@ -84,7 +84,8 @@ TEST_F(Listener, TellingsAreReadWholeAfterTheSearchHasGoneAndTheyLeftTheTree) {
                                   Spotlight::spokenName(*chosen)))
             << reader->said();
     key(Qt::Key_Backtab);
-    const QString backToAll = Spotlight::title(Spotlight::Filter::all) + PersianFormatter::listSeparator() + hits;
+    const QString backToAll =
+        Spotlight::title(Spotlight::Filter::all) + PersianFormatter::listSeparator() + hits;
     ASSERT_TRUE(settleUntil([&] { return reader->heard(backToAll); })) << reader->said();
     // Escape empties the field: nothing was searched, nothing is told. The same query again is
     // told anew.
@@ -96,7 +97,8 @@ TEST_F(Listener, TellingsAreReadWholeAfterTheSearchHasGoneAndTheyLeftTheTree) {
         return overlay->panel() == QLatin1String("results") && reader->readNow().size() > before;
     })) << reader->said();
     EXPECT_TRUE(reader->readNow().at(before).startsWith(hits)) << reader->said();
-    ASSERT_TRUE(settleUntil([&] { return overlay->selectedResult() && overlay->selectedResult()->id() == first.id(); }));
+    ASSERT_TRUE(settleUntil(
+        [&] { return overlay->selectedResult() && overlay->selectedResult()->id() == first.id(); }));
 
     // Return at once: the overlay goes while its last telling stands.
     key(Qt::Key_Return);
