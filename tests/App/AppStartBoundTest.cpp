@@ -64,6 +64,10 @@ TEST(AppStartBound, HeldDesktopServicesHoldTheFirstFrameOnlyForTheirBounds) {
     QProcess inner;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+    // Qt's calls to the held services are never answered and are left pending at the end, with
+    // the window's scene; what the inner process is checked for is its first frame.
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
     startInnerOnDisplay(inner, rig.display, kInnerFlag,
                         QStringLiteral("AppStartBound.InnerStartsBesideHeldDesktopServices"), env);
     QByteArray output;
