@@ -504,10 +504,14 @@ TEST(PetRig, WithoutACompositorEveryStepShowsThePetsPixelsAndNothingElse) {
     }
 }
 
+namespace {
+
 // Watched after every frame, as the pet draws it and before the window manager has heard of its
-// cut: the cat and the jelly stepping, turning, speaking, cheering and announcing show their own
-// pixels where they painted and the desktop everywhere else, never a black pixel.
-TEST(PetRig, WithoutACompositorNoFrameShowsBlack) {
+// cut: each species stepping, turning, speaking, cheering and announcing shows its own pixels where
+// it painted and the desktop everywhere else, never a black pixel. The species given, unless
+// REVEZIZ_RIG_SPECIES asks for others ("all", or names joined by commas): a run for every species
+// takes over ten minutes on a loaded machine.
+void noFrameShowsBlack(QList<PetKind> kinds) {
     X11Rig rig({});
     REQUIRE_RIG(rig);
     ASSERT_TRUE(backdropBehindTheStrip(rig));
@@ -516,10 +520,6 @@ TEST(PetRig, WithoutACompositorNoFrameShowsBlack) {
     QTemporaryDir dir;
     const QString desktopShot = dir.filePath(QStringLiteral("desktop.png"));
     ASSERT_TRUE(desktop.save(desktopShot));
-    // The cat and the jelly: the one that walks on legs and the one that squashes as it hops. A run
-    // for every species takes over ten minutes on a loaded machine: REVEZIZ_RIG_SPECIES asks for
-    // others ("all", or names joined by commas).
-    QList<PetKind> kinds{PetKind::zezoz, PetKind::jeleh};
     if (const QString asked = qEnvironmentVariable("REVEZIZ_RIG_SPECIES"); asked == QLatin1String("all")) {
         kinds = PetKinds::all();
         kinds.removeAll(PetKind::none);
@@ -576,6 +576,20 @@ TEST(PetRig, WithoutACompositorNoFrameShowsBlack) {
         EXPECT_EQ(watched[3].toInt(), 0) << "black pixels, first wrong frame " << watched[4].toStdString();
         EXPECT_EQ(watched[2].toInt(), 0) << "frames not shown as drawn, first " << watched[4].toStdString();
     }
+}
+
+} // namespace
+
+// The cat and the jelly, the one that walks on legs and the one that squashes as it hops, each in
+// a case of its own: together they outlast a case's time on a loaded machine.
+TEST(PetRig, WithoutACompositorNoFrameOfTheCatShowsBlack) {
+    noFrameShowsBlack({PetKind::zezoz});
+}
+
+TEST(PetRig, WithoutACompositorNoFrameOfTheJellyShowsBlack) {
+    if (!qEnvironmentVariableIsEmpty("REVEZIZ_RIG_SPECIES"))
+        GTEST_SKIP() << "REVEZIZ_RIG_SPECIES names the species the cat's case watches";
+    noFrameShowsBlack({PetKind::jeleh});
 }
 
 // With a compositor the window is cut to the neighbourhood of the pet's drawn layers: when the
