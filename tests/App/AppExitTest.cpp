@@ -20,6 +20,45 @@ namespace {
 constexpr char kInnerFlag[] = "REVEZIZ_DISPLAY_GOES_INNER";
 constexpr char kLoading[] = "pictures are loading";
 constexpr char kShown[] = "window shown";
+
+// Runs this executable again as an inner process with the case `filter` and the variables
+// `extra`, and waits until it says `ready` (or ends): its output so far. It ends without removing
+// its folders (they go with this process's), and what an abrupt end leaves allocated is no leak;
+// a use of freed memory still aborts.
+QByteArray startInner(QProcess &inner, const char *filter, const QList<std::pair<QString, QString>> &extra,
+                      const char *ready) {
+    diesWithTheTest(inner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto &[name, value] : extra)
+        env.insert(name, value);
+    env.insert(QStringLiteral("TMPDIR"), testHome());
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    inner.setProcessEnvironment(env);
+    inner.setProcessChannelMode(QProcess::MergedChannels);
+    inner.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=") + QLatin1String(filter)});
+    QByteArray output;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            output += inner.readAll();
+            return output.contains(ready) || inner.state() == QProcess::NotRunning;
+        },
+        120000))
+        << output.toStdString();
+    return output;
+}
+
+// Waits for the inner process's end, which is no signal's and nothing the sanitizers report; all
+// it said.
+QByteArray endsCleanly(QProcess &inner, QByteArray output) {
+    EXPECT_TRUE(inner.waitForFinished(60000)) << "the application did not end";
+    output += inner.readAll();
+    EXPECT_EQ(inner.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_FALSE(output.contains("Sanitizer")) << output.toStdString();
+    EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
+    return output;
+}
 } // namespace
 
 // The application on the display the outer case gives, its pictures loading without end: each
@@ -71,28 +110,15 @@ TEST(AppExit, TheDisplayGoingWhilePicturesLoadEndsWithStatusOne) {
         if (!rig.missing.isEmpty())
             GTEST_SKIP() << qPrintable(rig.missing);
         QProcess inner;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        // What an abrupt end leaves allocated is no leak; a use of freed memory still aborts.
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-        startInnerOnDisplay(inner, rig.display, kInnerFlag,
-                            QStringLiteral("AppExit.InnerLoadsPicturesUntilTheDisplayGoes"), env);
-        QByteArray output;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                output += inner.readAll();
-                return output.contains(kLoading) || inner.state() == QProcess::NotRunning;
-            },
-            120000))
-            << output.toStdString();
+        const QByteArray output = startInner(inner, "AppExit.InnerLoadsPicturesUntilTheDisplayGoes",
+                                             {{QString::fromLatin1(kInnerFlag), QStringLiteral("1")},
+                                              {QStringLiteral("DISPLAY"), rig.display},
+                                              {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}},
+                                             kLoading);
         ASSERT_TRUE(output.contains(kLoading)) << output.toStdString();
         rig.endServer();
-        ASSERT_TRUE(inner.waitForFinished(60000)) << "the application did not end";
-        output += inner.readAll();
-        EXPECT_EQ(inner.exitStatus(), QProcess::NormalExit) << output.toStdString();
-        EXPECT_EQ(inner.exitCode(), 1) << output.toStdString();
-        EXPECT_FALSE(output.contains("Sanitizer")) << output.toStdString();
-        EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
+        const QByteArray said = endsCleanly(inner, output);
+        EXPECT_EQ(inner.exitCode(), 1) << said.toStdString();
         if (HasFailure())
             return;
     }
@@ -171,36 +197,14 @@ TEST(AppExit, AWorkerExitingWhileTheProcessEndsEndsItCleanly) {
     for (const char *when : {"0", "20", "50", "100", "150", "200", "300", "handlers"}) {
         SCOPED_TRACE(when);
         QProcess inner;
-        diesWithTheTest(inner);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kWorkerFlag), QString::fromLatin1(when));
-        env.insert(QStringLiteral("TMPDIR"), testHome());
-        // What an end without the exit handlers leaves allocated is no leak; a use of freed
-        // memory still aborts.
-        env.insert(QStringLiteral("ASAN_OPTIONS"),
-                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-        inner.setProcessEnvironment(env);
-        inner.setProcessChannelMode(QProcess::MergedChannels);
-        inner.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=AppExit.InnerEndsWhileAWorkerExits")});
-        QByteArray output;
-        ASSERT_TRUE(waitUntil(
-            [&] {
-                output += inner.readAll();
-                return output.contains(kShown) || inner.state() == QProcess::NotRunning;
-            },
-            120000))
-            << output.toStdString();
+        const QByteArray output =
+            startInner(inner, "AppExit.InnerEndsWhileAWorkerExits",
+                       {{QString::fromLatin1(kWorkerFlag), QString::fromLatin1(when)}}, kShown);
         ASSERT_TRUE(output.contains(kShown)) << output.toStdString();
         inner.terminate();
-        ASSERT_TRUE(inner.waitForFinished(60000)) << "the application did not end";
-        output += inner.readAll();
-        EXPECT_EQ(inner.exitStatus(), QProcess::NormalExit) << output.toStdString();
-        EXPECT_TRUE(inner.exitCode() == 0 || inner.exitCode() == 3)
-            << inner.exitCode() << output.toStdString();
-        EXPECT_FALSE(output.contains(kHandlersOnAWorker)) << output.toStdString();
-        EXPECT_FALSE(output.contains("Sanitizer")) << output.toStdString();
-        EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
+        const QByteArray said = endsCleanly(inner, output);
+        EXPECT_TRUE(inner.exitCode() == 0 || inner.exitCode() == 3) << inner.exitCode() << said.toStdString();
+        EXPECT_FALSE(said.contains(kHandlersOnAWorker)) << said.toStdString();
         if (HasFailure())
             return;
     }
