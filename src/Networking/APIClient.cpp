@@ -281,6 +281,16 @@ QCoro::Task<RawResponse> APIClient::sendRaw(APIRequest request) {
     response.body = reply->readAll();
     response.url = reply->url();
     response.headers = reply->rawHeaderPairs();
+    if (response.status == 429) {
+        const std::optional<RateLimitInfo> rate = decodeJson<RateLimitInfo>(response.body);
+        std::optional<qint64> seconds = rate ? rate->remainingTime : std::nullopt;
+        bool isNumber = false;
+        const qint64 retryAfter = reply->rawHeader("Retry-After").trimmed().toLongLong(&isNumber);
+        if (!seconds && isNumber)
+            seconds = retryAfter;
+        if (seconds)
+            emit rateLimited(*seconds);
+    }
     handleStatus(response.status, response.body, request);
     emit serviceAnswered(sentAtNs);
     co_return response;

@@ -91,6 +91,9 @@ signals:
     // on, up to `timeoutMs` from when it was sent: the service may be holding its calls, or be
     // slow. Once a call.
     void answerOverdue(qint64 sentAtNs, int timeoutMs);
+    // The service refused a call for its rate (429) and named when it takes calls again: the
+    // remaining time of its answer's body, or else its Retry-After header, in seconds.
+    void rateLimited(qint64 seconds);
 
 private:
     APIClient();

@@ -56,11 +56,13 @@ AppState::AppState(Dependencies deps, QObject *parent)
     m_api = std::make_unique<SoftwareAPI>(m_client);
     m_network = std::make_unique<NetworkMonitor>(std::move(deps.network));
     // A page that loads tells the monitor the service is back, before its next re-check would; a
-    // call left waiting has the monitor check whether the service still answers.
+    // call left waiting has the monitor check whether the service still answers; a rate limit
+    // holds the pages' own reloads until it is over.
     if (auto *real = dynamic_cast<APIClient *>(&m_client)) {
         connect(real, &APIClient::serviceAnswered, m_network.get(), &NetworkMonitor::serviceAnswered,
                 Qt::QueuedConnection);
         connect(real, &APIClient::answerOverdue, m_network.get(), &NetworkMonitor::serviceOverdue);
+        connect(real, &APIClient::rateLimited, m_network.get(), &NetworkMonitor::serviceRateLimited);
     }
     if (deps.startInstalledChecks) {
         m_installed->scan();

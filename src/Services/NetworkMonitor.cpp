@@ -51,7 +51,9 @@ NetworkMonitor::NetworkMonitor(Options options, QObject *parent)
     , m_baseURL(options.baseURL)
     , m_timeoutMs(options.timeoutMs)
     , m_recheckDelayMs(options.recheckDelayMs ? std::move(options.recheckDelayMs)
-                                              : &NetworkMonitor::recheckDelayMs) {
+                                              : &NetworkMonitor::recheckDelayMs)
+    , m_reloadDelayMs(options.reloadDelayMs ? std::move(options.reloadDelayMs)
+                                            : &NetworkMonitor::backoffDelayMs) {
     m_backoff.setSingleShot(true);
     connect(&m_backoff, &QTimer::timeout, this, &NetworkMonitor::backoffFired);
     connect(m_pathMonitor.get(), &PathMonitor::pathUpdated, this,
@@ -64,7 +66,7 @@ NetworkMonitor::~NetworkMonitor() = default;
 
 int NetworkMonitor::backoffDelayMs(int attempt) {
     constexpr int first = 5000;
-    constexpr int longest = 60000;
+    constexpr int longest = longestBackoffMs;
     int delay = first;
     for (int i = 0; i < attempt && delay < longest; ++i)
         delay *= 2;
@@ -106,6 +108,18 @@ void NetworkMonitor::setState(State state) {
     emit stateChanged();
 }
 
+int NetworkMonitor::rateLimitLeftMs() const {
+    const qint64 left = m_rateLimitedUntilNs - APIClient::steadyNowNs();
+    return left <= 0 ? 0 : int((left + 999'999) / 1'000'000);
+}
+
+void NetworkMonitor::serviceRateLimited(qint64 seconds) {
+    // A limit beyond any sense (a service's mistake) keeps the pages waiting an hour at most; a
+    // click on a retry loads at once anyway.
+    const qint64 until = APIClient::steadyNowNs() + std::clamp<qint64>(seconds, 0, 3600) * 1'000'000'000;
+    m_rateLimitedUntilNs = std::max(m_rateLimitedUntilNs, until);
+}
+
 void NetworkMonitor::setHasInternet(bool value) {
     m_hasInternet = value;
     emit hasInternetChanged();
@@ -144,10 +158,12 @@ void NetworkMonitor::scheduleBackoff() {
 
 void NetworkMonitor::backoffFired() {
     // A check that still waits (the service that went may hold it to its time-out) does not keep
-    // the next from starting after the same wait; of the back-off's own checks the oldest gives
-    // way once too many wait, and the first to end reschedules.
+    // the next from starting after the same wait, and the first to end reschedules. Once too many
+    // wait, the newest gives way to the next: the older ones wait their whole time, so a service
+    // that comes back answering slowly is heard, while the newest, made again at every wait,
+    // hears one that comes back answering at once.
     while (m_backoffChecks.size() >= maxChecksAtOnce)
-        m_backoffChecks.takeFirst().cancel();
+        m_backoffChecks.takeLast().cancel();
     const CancelToken token = CancelToken::create();
     m_backoffChecks.append(token);
     runCheck(token, Announce::quietly, m_timeoutMs);
@@ -204,6 +220,9 @@ QCoro::Task<void> NetworkMonitor::runCheck(CancelToken cancel, Announce announce
 
     QNetworkRequest request(checkURL());
     request.setTransferTimeout(timeoutMs);
+    // Redirects as the calls take them: within the service's origin only. One to elsewhere is
+    // the service's own answer; what answers there says nothing of the service.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     QNetworkReply *reply = checkManager().head(request);
     if (CancelSignal *signal = cancel.signal())
         connect(signal, &CancelSignal::cancelled, reply, &QNetworkReply::abort);

@@ -21,6 +21,7 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -45,9 +46,12 @@ public:
     // The longest wait between two checks while the service does not answer and someone is at the
     // screen, so that the pages come back within seconds of the service.
     static constexpr int presentRecheckMs = 5000;
+    // The longest wait of a back-off.
+    static constexpr int longestBackoffMs = 60000;
     // The back-off's checks that may wait at once while the service does not answer: one held by
-    // a service that went does not keep the next from hearing it come back; once this many wait,
-    // the oldest gives way to the next.
+    // a service that went does not keep the next from hearing it come back. Once this many wait,
+    // the newest gives way to the next: the others wait their whole time (a service that comes
+    // back answering in 16 s is heard), and the newest hears one that answers at once.
     static constexpr int maxChecksAtOnce = 3;
 
     struct Options {
@@ -59,6 +63,9 @@ public:
         // The wait before the n-th re-check (n from 0) while the service does not answer;
         // none: recheckDelayMs.
         std::function<int(int)> recheckDelayMs;
+        // The n-th wait (n from 0) of the pages that failed while the service answers, before they
+        // load again by themselves; none: backoffDelayMs.
+        std::function<int(int)> reloadDelayMs;
     };
 
     // 5 s, doubling with every further attempt, at most 60 s.
@@ -102,6 +109,19 @@ public:
     // The address of the check.
     QUrl checkURL() const;
 
+    // The n-th wait (n from 0) of a page whose load failed although the monitor does not know the
+    // service away: the service answered, but not with the page (any status, a body that does not
+    // decode, a redirect refused), and a page asked again at once would be refused again, over
+    // and over. The page loads again by itself only after it (ConnectionWatch): 5 s doubling to a
+    // minute by default (backoffDelayMs).
+    int failedLoadDelayMs(int round) const { return std::max(0, m_reloadDelayMs(round)); }
+    // What is left of the last rate limit the service gave (serviceRateLimited), milliseconds; 0
+    // once it is over.
+    int rateLimitLeftMs() const;
+    // The service refused a call for its rate and takes calls again in `seconds`
+    // (APIClient::rateLimited): no page loads again by itself before.
+    void serviceRateLimited(qint64 seconds);
+
 signals:
     void stateChanged();
     void hasInternetChanged();
@@ -131,4 +151,6 @@ private:
     qint64 m_lastCheckStartedNs = 0; // of the steady clock
     // When an answer last told that the service answers (a check's, or a call's that counted).
     qint64 m_lastAnsweredNs = 0;
+    std::function<int(int)> m_reloadDelayMs;
+    qint64 m_rateLimitedUntilNs = 0; // of the steady clock
 };

@@ -69,6 +69,29 @@ struct Outcome {
         return error && error->kind() == APIError::Kind::Transport &&
                error->transportCode() == QNetworkReply::TimeoutError;
     }
+    // The service answered the call, but not with what was asked: a status that is neither a
+    // success nor a failure of its own (below 500), a body that does not decode, a redirect
+    // refused. The same call made again at once would only be refused again.
+    bool refused() const {
+        if (!error)
+            return false;
+        switch (error->kind()) {
+        case APIError::Kind::Forbidden:
+        case APIError::Kind::Validation:
+        case APIError::Kind::RateLimited:
+        case APIError::Kind::Decoding:
+        case APIError::Kind::Unauthenticated:
+        case APIError::Kind::SessionExpired:
+            return true;
+        case APIError::Kind::Server:
+            return error->status() < 500;
+        case APIError::Kind::Transport:
+            return error->transportCode() == QNetworkReply::TooManyRedirectsError ||
+                   error->transportCode() == QNetworkReply::InsecureRedirectError;
+        default:
+            return false;
+        }
+    }
     // The Persian text of the failure: the APIError's description when it has
     // one, else the caller's own text.
     QString text(const QString &fallback) const {

@@ -117,9 +117,12 @@ QCoro::Task<void> DiscoverViewModel::loadAsync(bool force) {
         if (collected.ok() && !collected.value->data.isEmpty())
             collections = std::move(collected.value->data);
 
-        // An attempt that waited out the time-out is not made again: the next would wait as long.
+        // An attempt that waited out the time-out is not made again: the next would wait as long;
+        // nor one the service refused: it would refuse it again (the page's placeholder asks
+        // again after a wait).
         const bool waitedOut = discovered.timedOut() || slid.timedOut() || collected.timedOut();
-        if (answer || attempt >= maxRetryAttempts || waitedOut)
+        const bool refused = discovered.refused() || slid.refused() || collected.refused();
+        if (answer || attempt >= maxRetryAttempts || waitedOut || refused)
             break;
         QCoro::Task<void> pause = ViewModelSupport::pause(attempt * 400, token);
         co_await pause;

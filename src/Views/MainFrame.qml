@@ -324,6 +324,24 @@ RowLayout {
                 width: bannerRoom.width
                 height: banner.implicitHeight
                 onShowHelp: AppState.showConnectionHelp = true
+                onTell: text => bannerTelling.say(text)
+            }
+            // The banner's coming and going, told to a reader (an alert that appears is not
+            // spoken by every reader).
+            Announcer {
+                id: bannerTelling
+                objectName: "bannerAnnouncer"
+            }
+            // A page that came back in its connection placeholder's place.
+            Announcer {
+                id: arrivalTelling
+                objectName: "pageArrivalAnnouncer"
+            }
+            Connections {
+                target: ConnectionTexts
+                function onArrivalTold(text) {
+                    arrivalTelling.say(text)
+                }
             }
         }
 

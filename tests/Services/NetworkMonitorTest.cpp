@@ -322,32 +322,78 @@ TEST(NetworkMonitor, ACallLeftWaitingOnASlowServiceLeavesItOnline) {
 }
 
 // While the service does not answer, a check it holds (a service gone quiet keeps the request)
-// does not keep the next from starting: the back-off's checks overlap, at most a few at a time,
-// the oldest giving way, and the first answer after the service comes back says online.
-TEST(NetworkMonitor, ACheckTheServiceHoldsDoesNotKeepTheNextFromHearingItsReturn) {
+// does not keep the next from starting: the back-off's checks overlap, at most a few at a time.
+// The newest gives way to the next, which hears a service that comes back answering at once; the
+// older ones wait their whole time, and hear one that comes back answering slowly (in the
+// application 16 s, more than the 15 s a check lived when the oldest gave way: here a little more
+// than the three waits of a second that the back-off's checks stand beside each other).
+struct ReturnCase {
+    const char *name;
+    QList<Answer> afterRefusal;
+};
+
+class HeldChecks : public ::testing::TestWithParam<ReturnCase> {};
+
+TEST_P(HeldChecks, AReturnIsHeardWhetherItAnswersAtOnceOrSlowly) {
     StandInService svc;
     ASSERT_TRUE(svc.start());
-    const int held = NetworkMonitor::maxChecksAtOnce + 1;
-    QList<Answer> answers{Answer::withStatus(503)};
-    for (int i = 0; i < held; ++i)
-        answers << Answer::held("gone");
-    ASSERT_TRUE(svc.script("HEAD /home", answers));
+    ASSERT_TRUE(svc.script("HEAD /home", QList<Answer>{Answer::withStatus(503)} + GetParam().afterRefusal));
     const auto release = qScopeGuard([&] { svc.release("gone"); });
     int mostAtOnce = 0;
     Harness h = makeMonitor(svc.baseUrl(), [](int) { return 100; });
     QObject::connect(h.monitor.get(), &NetworkMonitor::stateChanged, h.monitor.get(),
                      [&] { mostAtOnce = std::max(mostAtOnce, h.monitor->checksRunning()); });
     ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::apiUnreachable; }));
-    // Every held check is under way; the service answers the next one: online long before the
-    // held checks' wait (a minute) has passed.
+    // Online long before the checks' wait (a minute) has passed.
     ASSERT_TRUE(waitUntil(
         [&] {
             mostAtOnce = std::max(mostAtOnce, h.monitor->checksRunning());
             return h.monitor->state() == State::online;
         },
         30000));
-    EXPECT_EQ(svc.counter("held:gone"), held);
     EXPECT_LE(mostAtOnce, NetworkMonitor::maxChecksAtOnce);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Returns, HeldChecks,
+    ::testing::Values(
+        // Every check under way held for good, then one answered at once.
+        ReturnCase{"AtOnceAfterHeldChecks",
+                   QList<Answer>(NetworkMonitor::maxChecksAtOnce + 1, Answer::held("gone"))},
+        // Every check answered, but only after longer than the back-off's checks stood together.
+        ReturnCase{"Slowly", QList<Answer>(12, Answer::delayed(4500))}),
+    [](const ::testing::TestParamInfo<ReturnCase> &info) { return std::string(info.param.name); });
+
+// The check takes a redirect as the calls do: within the service's origin only. One to another
+// origin is the service's answer (it answers, so online); nothing is asked there.
+TEST(NetworkMonitor, TheCheckFollowsNoRedirectToAnotherOrigin) {
+    StandInService svc;
+    StandInService elsewhere;
+    ASSERT_TRUE(svc.start());
+    ASSERT_TRUE(elsewhere.start());
+    Answer moved = Answer::withStatus(302);
+    moved.headers = {{QStringLiteral("Location"), elsewhere.baseUrlString() + QStringLiteral("/home")}};
+    ASSERT_TRUE(svc.script("HEAD /home", moved));
+    Harness h = makeMonitor(svc.baseUrl(), [](int) { return 600000; });
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; }));
+    EXPECT_EQ(h.monitor->state(), State::online);
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+}
+
+// A rate limit the service gave holds the pages' own reloads for its time; the pages' waits after
+// a failure grow from 5 s to a minute.
+TEST(NetworkMonitor, APageWaitsOutItsBackOffAndTheServicesRateLimit) {
+    Harness h = makeMonitor(QUrl(QStringLiteral("http://127.0.0.1:9")), [](int) { return 600000; });
+    EXPECT_EQ(h.monitor->rateLimitLeftMs(), 0);
+    h.monitor->serviceRateLimited(20);
+    EXPECT_GT(h.monitor->rateLimitLeftMs(), 19000);
+    EXPECT_LE(h.monitor->rateLimitLeftMs(), 20000);
+    // A shorter one does not cut the longer short.
+    h.monitor->serviceRateLimited(2);
+    EXPECT_GT(h.monitor->rateLimitLeftMs(), 19000);
+    EXPECT_EQ(h.monitor->failedLoadDelayMs(0), 5000);
+    EXPECT_EQ(h.monitor->failedLoadDelayMs(2), 20000);
+    EXPECT_EQ(h.monitor->failedLoadDelayMs(9), 60000);
 }
 
 // Someone at the screen has the service checked every few seconds while it does not answer; with

@@ -88,7 +88,7 @@ TEST_F(DiscoverViewModelTest, FirstLoadWithoutAnyAnswerTriesThreeTimesThenShowsT
 }
 
 TEST_F(DiscoverViewModelTest, AnswerInTheSecondAttemptKeepsWhatTheFirstBrought) {
-    scriptAll({malformed(), ok(discoverBody())}, {ok(sliderBody(2)), failure()},
+    scriptAll({failure(), ok(discoverBody())}, {ok(sliderBody(2)), failure()},
               {ok(page(collectionList(1, 4))), ok(page({}))});
     DiscoverViewModel vm(client());
     runTask(vm.loadAsync(false));
@@ -104,6 +104,26 @@ TEST_F(DiscoverViewModelTest, AnswerInTheSecondAttemptKeepsWhatTheFirstBrought) 
     EXPECT_EQ(vm.videos().size(), 1);
     EXPECT_TRUE(vm.hasLoadedSuccessfully());
     EXPECT_TRUE(vm.error().isEmpty());
+}
+
+// A call the service refused (a status under 500, a body that does not decode) is not made again
+// within the load: it would be refused again at once. A failure of the service's own (5xx) is.
+TEST_F(DiscoverViewModelTest, ARefusedCallIsNotMadeAgainWithinTheLoad) {
+    struct Row {
+        Answer answer;
+        int calls;
+    };
+    for (const Row &row :
+         {Row{failure(404), 1}, Row{failure(429), 1}, Row{malformed(), 1}, Row{failure(503), 3}}) {
+        ASSERT_TRUE(svc.reset());
+        scriptAll({row.answer, row.answer, row.answer}, {row.answer, row.answer, row.answer},
+                  {row.answer, row.answer, row.answer});
+        DiscoverViewModel vm(client());
+        runTask(vm.loadAsync(false));
+        EXPECT_EQ(count("/discover"), row.calls) << row.answer.status;
+        EXPECT_EQ(count("/slider"), row.calls) << row.answer.status;
+        EXPECT_FALSE(vm.error().isEmpty());
+    }
 }
 
 TEST_F(DiscoverViewModelTest, SlidesAloneShowWithoutErrorButDoNotCountAsLoaded) {

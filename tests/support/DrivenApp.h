@@ -66,6 +66,10 @@ protected:
     // its own back-off.
     virtual std::function<int(int)> recheckDelayMs() const { return {}; }
 
+    // The network monitor's waits before a page that failed while the service answers loads again
+    // by itself; none: its own back-off.
+    virtual std::function<int(int)> reloadDelayMs() const { return {}; }
+
     // How long the network monitor's checks wait for the service's answer.
     virtual int checkTimeoutMs() const { return NetworkMonitor::checkTimeoutMs; }
 
@@ -86,6 +90,7 @@ protected:
         RevezizApp::Options options = testOptions(base, workspace, notifier);
         options.desktopSettings = desktopSettings();
         options.state.network.recheckDelayMs = recheckDelayMs();
+        options.state.network.reloadDelayMs = reloadDelayMs();
         options.state.network.timeoutMs = checkTimeoutMs();
         app = std::make_unique<RevezizApp>(std::move(options));
         ASSERT_TRUE(app->start());

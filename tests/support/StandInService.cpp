@@ -153,6 +153,15 @@ bool StandInService::reset() {
     return res && res->status == 200;
 }
 
+bool StandInService::refuse(const QString &mode, int seconds, const QString &location) {
+    httplib::Client client = control();
+    const QJsonObject payload{{"mode", mode}, {"seconds", seconds}, {"location", location}};
+    auto res =
+        client.Post("/__control/refuse", QJsonDocument(payload).toJson(QJsonDocument::Compact).toStdString(),
+                    "application/json");
+    return res && res->status == 200;
+}
+
 bool StandInService::release(const QString &hold) {
     httplib::Client client = control();
     const QJsonObject payload{{"hold", hold}};

@@ -315,13 +315,55 @@ void StandIn::installFallbackRoutes() {
     m_server.Delete(R"(/.*)", fallback);
 }
 
+void StandIn::setRefusal(const std::string &mode, int seconds, const std::string &location) {
+    std::lock_guard lock(m_mutex);
+    m_refusal = mode;
+    m_refusalSeconds = seconds;
+    m_refusalLocation = location;
+}
+
+bool StandIn::refuse(const httplib::Request &req, httplib::Response &res) {
+    std::string mode;
+    int seconds = 0;
+    std::string location;
+    {
+        std::lock_guard lock(m_mutex);
+        mode = m_refusal;
+        seconds = m_refusalSeconds;
+        location =
+            m_refusalLocation.empty() ? "http://localhost:" + std::to_string(m_port) : m_refusalLocation;
+    }
+    if (mode.empty())
+        return false;
+    record(req);
+    if (mode == "404") {
+        sendJson(res, R"({"message":"یافت نشد"})", 404);
+    } else if (mode == "429" || mode == "429-wait") {
+        sendJson(res, R"({"message":"Too Many Attempts."})", 429);
+        if (mode == "429-wait")
+            res.set_header("Retry-After", std::to_string(seconds));
+    } else if (mode == "html") {
+        res.status = 200;
+        res.set_content("<!DOCTYPE html><html><body><h1>Sign in to the network</h1></body></html>",
+                        "text/html; charset=utf-8");
+    } else {
+        res.status = 302;
+        res.set_header("Location", location + req.target);
+    }
+    return true;
+}
+
 void StandIn::installControl() {
     m_server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
         // The stand-in compresses its answers itself (compressAnswer), after the server's own step.
         t_logEntry = -1;
         t_acceptEncoding = req.get_header_value("Accept-Encoding");
         const_cast<httplib::Request &>(req).headers.erase("Accept-Encoding");
-        if (req.path.rfind("/__control/", 0) == 0 || carriesBody(req))
+        if (req.path.rfind("/__control/", 0) == 0)
+            return httplib::Server::HandlerResponse::Unhandled;
+        if (refuse(req, res))
+            return httplib::Server::HandlerResponse::Handled;
+        if (carriesBody(req))
             return httplib::Server::HandlerResponse::Unhandled;
         record(req);
         // A scripted answer with its own status replaces the route's answer entirely.
@@ -381,8 +423,16 @@ void StandIn::installControl() {
         m_holdReleased.notify_all();
         res.set_content("{}", "application/json");
     });
+    // POST /__control/refuse {"mode": "404", "seconds": 20, "location": "http://..."} (see setRefusal)
+    m_server.Post("/__control/refuse", [this](const httplib::Request &req, httplib::Response &res) {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
+        setRefusal(o.value("mode").toString().toStdString(), o.value("seconds").toInt(20),
+                   o.value("location").toString().toStdString());
+        res.set_content("{}", "application/json");
+    });
     m_server.Post("/__control/reset", [this](const httplib::Request &, httplib::Response &res) {
         std::lock_guard lock(m_mutex);
+        m_refusal.clear();
         m_scripts.clear();
         m_log.clear();
         ++m_logGeneration;

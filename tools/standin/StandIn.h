@@ -110,6 +110,20 @@ private:
     std::map<std::string, long long> m_counters;
     std::condition_variable m_holdReleased;
     std::set<std::string> m_releasedHolds;
+
+public:
+    // A service that refuses every call with one answer (the control routes aside): "404";
+    // "429" (too many requests, no time given); "429-wait" (the same with Retry-After: `seconds`);
+    // "html" (an HTML page under 200, as a proxy or a captive portal sends); "redirect" (302 to the
+    // same path at another origin: `location`, else http://localhost:<port>); "" answers again.
+    void setRefusal(const std::string &mode, int seconds = 20, const std::string &location = {});
+
+private:
+    // Answers the request with the refusal, if one is set.
+    bool refuse(const httplib::Request &req, httplib::Response &res);
+    std::string m_refusal;
+    int m_refusalSeconds = 20;
+    std::string m_refusalLocation;
 };
 
 #define REVEZIZ_ROUTES(Area)                                                                                 \

@@ -1,8 +1,10 @@
 // reveziz-standin: serves the fixture catalogue on loopback.
-//   reveziz-standin [--port N] [--fixtures DIR] [--scale N]
+//   reveziz-standin [--port N] [--fixtures DIR] [--scale N] [--refuse MODE [--refuse-seconds N]]
 //   --scale N: the catalogue's collections, articles, videos and items N times over (copies of
 //   each with their own ids, slugs, titles and picture addresses), as a real service's amount of
 //   content.
+//   --refuse MODE: every call refused with one answer: 404, 429, 429-wait (Retry-After), html (an
+//   HTML page under 200) or redirect (302 to another origin); see StandIn::setRefusal.
 // Prints "READY <port>" on standard output once it accepts connections.
 
 #include "StandIn.h"
@@ -28,6 +30,8 @@ int main(int argc, char *argv[]) {
     int port = 0;
     std::string fixtures = REVEZIZ_FIXTURES_DIR;
     std::string host = "127.0.0.1";
+    std::string refusal;
+    int refusalSeconds = 20;
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--port"))
             port = std::atoi(argv[++i]);
@@ -37,6 +41,10 @@ int main(int argc, char *argv[]) {
             host = argv[++i];
         else if (!std::strcmp(argv[i], "--scale"))
             catalogue::scale() = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--refuse"))
+            refusal = argv[++i];
+        else if (!std::strcmp(argv[i], "--refuse-seconds"))
+            refusalSeconds = std::atoi(argv[++i]);
     }
     StandIn service(fixtures);
     std::signal(SIGTERM, stopOnSignal);
@@ -46,6 +54,7 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "reveziz-standin: cannot listen on %s:%d\n", host.c_str(), port);
         return 1;
     }
+    service.setRefusal(refusal, refusalSeconds);
     std::printf("READY %d\n", bound);
     std::fflush(stdout);
     service.server().listen_after_bind();

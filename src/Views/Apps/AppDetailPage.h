@@ -80,7 +80,7 @@ public:
 
     QVariantMap hero() const;
     // The item's title and subtitle, as a reader is told them when its page opens.
-    QString arrivalText() const;
+    Q_INVOKABLE QString arrivalText() const;
     QVariantList metaCells() const;
     QVariantMap sections() const;
     QVariantList systemInfoCards() const;

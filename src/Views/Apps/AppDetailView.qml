@@ -82,6 +82,10 @@ Item {
         objectName: "detailPlaceholder"
         anchors.fill: parent
         visible: vm.placeholderShown
+        // An opened page tells its arrival itself (AppDetailPage.arrived); the apps list's own
+        // one only once it comes back in its placeholder's place.
+        pageShown: !!vm.detail
+        arrivalText: root.embedded && vm.detail ? detailPage.arrivalText() : ""
         onRetry: vm.load()
     }
 

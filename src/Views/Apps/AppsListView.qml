@@ -230,6 +230,8 @@ Item {
                         anchors.fill: parent
                         anchors.margins: 16
                         visible: controller.bodyState === "placeholder"
+                        pageShown: controller.bodyState === "list"
+                        arrivalText: root.title
                         onRetry: root.vm.load(true, true)
                     }
 

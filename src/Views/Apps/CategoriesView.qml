@@ -29,6 +29,8 @@ Item {
         anchors.fill: parent
         anchors.margins: 16
         visible: root.failed
+        pageShown: root.ready && !root.failed
+        arrivalText: "دسته‌بندی‌ها"
         onRetry: root.vm.reload()
     }
 

@@ -123,6 +123,8 @@ Item {
                 Layout.rightMargin: 32
                 Layout.topMargin: 16
                 visible: root.state_ === "placeholder"
+                pageShown: root.state_ === "content"
+                arrivalText: root.detail ? root.detail.title || "" : ""
                 onRetry: root.vm.reload()
             }
 

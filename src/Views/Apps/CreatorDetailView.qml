@@ -206,6 +206,8 @@ Item {
                 Layout.rightMargin: 32
                 Layout.topMargin: 16
                 visible: root.state_ === "placeholder"
+                pageShown: !!root.creator && root.state_ !== "placeholder" && root.state_ !== "skeleton"
+                arrivalText: root.creator ? root.creator.title || "" : ""
                 onRetry: root.vm.reload()
             }
 

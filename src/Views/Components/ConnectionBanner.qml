@@ -29,6 +29,17 @@ Rectangle {
     }
 
     signal showHelp
+    // Words for a screen reader as the banner comes and as it goes, once each (see
+    // ConnectionTexts.bannerTelling); the frame tells them, the banner being gone for the second.
+    signal tell(string text)
+    // The state whose banner a reader was told last; empty: none, or told gone.
+    property string toldState
+    onStateNameChanged: {
+        const telling = ConnectionTexts.bannerTelling(banner.toldState, banner.stateName)
+        banner.toldState = telling.told
+        if (telling.text.length > 0)
+            banner.tell(telling.text)
+    }
 
     visible: banner.presence > 0
     implicitHeight: (row.implicitHeight + 16) * banner.presence

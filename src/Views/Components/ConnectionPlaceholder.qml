@@ -2,8 +2,10 @@ import QtQuick
 import Reveziz
 
 // A full-page error view whose texts follow the connection state, and which asks the page to
-// reload (`retry`) by itself when the connection comes back. Shown in place of a page's
-// content when its loading failed.
+// reload (`retry`) by itself when the connection comes back, or, for a page the service refused,
+// after a wait (ConnectionWatch). Shown in place of a page's content when its loading failed. A
+// screen reader is told its title and message as it takes the page's place, and the page's
+// arrival (`arrivalText`, once `pageShown`) when the page comes back.
 ErrorView {
     id: placeholder
 
@@ -11,6 +13,11 @@ ErrorView {
     // Gone with the focus on its retry (its page shown in its place), it leaves the focus to the
     // page's heading, where a Return meant for the retry does nothing (see FrameFocus).
     readonly property bool focusGoesToHeading: true
+    // The page it stands for is shown, and what a reader is told of it then.
+    property bool pageShown: false
+    property string arrivalText
+    // Where a reader can reach it: shown, and not under a card or sheet.
+    readonly property bool reachable: placeholder.visible && !OnScreen.underCover
 
     tone: "info"
     title: placeholder.texts.title
@@ -24,6 +31,21 @@ ErrorView {
     ConnectionWatch {
         network: AppState.network
         active: placeholder.visible
-        onReturned: placeholder.retry()
+        onReloadDue: placeholder.retry()
+    }
+
+    PlaceholderTelling {
+        shown: placeholder.reachable
+        title: placeholder.title
+        message: placeholder.message
+        pageShown: placeholder.pageShown
+        arrivalText: placeholder.arrivalText
+        onTell: text => telling.say(text)
+        onArrived: text => ConnectionTexts.tellArrival(text)
+    }
+
+    Announcer {
+        id: telling
+        objectName: "placeholderAnnouncer"
     }
 }

@@ -1,19 +1,23 @@
 #include "Views/Components/ConnectionViews.h"
 
+#include "Networking/APIClient.h"
 #include "Services/NetworkMonitor.h"
+#include "Utilities/PersianFormatter.h"
+
+#include <algorithm>
 
 QVariantMap ConnectionTexts::placeholder(const QString &stateName) {
     if (stateName == QStringLiteral("offline"))
         return {{QStringLiteral("title"), QStringLiteral("فعلاً آفلاینیم")},
-                {QStringLiteral("message"),
-                 QStringLiteral("به‌محض وصل شدن اینترنت، این صفحه خودش پر می‌شود. تا آن موقع «مدیریت "
-                                "برنامه‌ها» در دسترس است.")},
+                {QStringLiteral("message"), QStringLiteral("به‌محض وصل شدن اینترنت، این صفحه خودش پر "
+                                                           "می‌شود. تا آن موقع «مدیریت "
+                                                           "برنامه‌ها» در دسترس است.")},
                 {QStringLiteral("symbol"), QStringLiteral("wifi.slash")}};
     if (stateName == QStringLiteral("apiUnreachable"))
         return {{QStringLiteral("title"), QStringLiteral("ریوزیز کمی دور از دسترس است")},
-                {QStringLiteral("message"),
-                 QStringLiteral("اینترنت وصل است ولی سرور ریوزیز جواب نمی‌دهد. خودمان دوباره امتحان "
-                                "می‌کنیم.")},
+                {QStringLiteral("message"), QStringLiteral("اینترنت وصل است ولی سرور ریوزیز جواب نمی‌دهد. "
+                                                           "خودمان دوباره امتحان "
+                                                           "می‌کنیم.")},
                 {QStringLiteral("symbol"), QStringLiteral("arrow.triangle.2.circlepath")}};
     return {{QStringLiteral("title"), QStringLiteral("یک لحظه…")},
             {QStringLiteral("message"), QStringLiteral("این صفحه هنوز نرسیده است. دوباره امتحان کنید.")},
@@ -24,15 +28,16 @@ QVariantMap ConnectionTexts::banner(const QString &stateName) {
     if (stateName == QStringLiteral("offline"))
         return {{QStringLiteral("visible"), true},
                 {QStringLiteral("symbol"), QStringLiteral("wifi.slash")},
-                {QStringLiteral("text"), QStringLiteral("آفلاین هستید؛ صفحه‌هایی که قبلاً باز کرده‌اید در "
+                {QStringLiteral("text"), QStringLiteral("آفلاین هستید؛ صفحه‌هایی که قبلاً باز کرده‌اید "
+                                                        "در "
                                                         "دسترس‌اند.")},
                 {QStringLiteral("showsHelp"), false}};
     if (stateName == QStringLiteral("apiUnreachable"))
         return {{QStringLiteral("visible"), true},
                 {QStringLiteral("symbol"), QStringLiteral("exclamationmark.icloud")},
-                {QStringLiteral("text"),
-                 QStringLiteral("سرور ریوزیز فعلاً پاسخ نمی‌دهد؛ به‌محض برگشتن، صفحه‌ها خودشان به‌روز "
-                                "می‌شوند.")},
+                {QStringLiteral("text"), QStringLiteral("سرور ریوزیز فعلاً پاسخ نمی‌دهد؛ به‌محض برگشتن، "
+                                                        "صفحه‌ها خودشان به‌روز "
+                                                        "می‌شوند.")},
                 {QStringLiteral("showsHelp"), true}};
     return {{QStringLiteral("visible"), false},
             {QStringLiteral("symbol"), QString()},
@@ -53,8 +58,94 @@ QVariantMap ConnectionTexts::loadFailure() {
             {QStringLiteral("tone"), QStringLiteral("danger")}};
 }
 
+QVariantMap ConnectionTexts::bannerTelling(const QString &told, const QString &stateName) {
+    QString text;
+    QString nowTold = told;
+    if (PageLoad::serviceAway(stateName)) {
+        if (told != stateName)
+            text = banner(stateName).value(QStringLiteral("text")).toString();
+        nowTold = stateName;
+    } else if (stateName == QStringLiteral("online") && !told.isEmpty()) {
+        text = told == QStringLiteral("offline")
+                   ? QStringLiteral("اینترنت دوباره وصل است.")
+                   : QStringLiteral("سرور ریوزیز دوباره پاسخ می‌دهد.");
+        nowTold.clear();
+    }
+    return {{QStringLiteral("text"), text}, {QStringLiteral("told"), nowTold}};
+}
+
+PlaceholderTelling::PlaceholderTelling(QObject *parent)
+    : QObject(parent) {
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(settleMs);
+    connect(&m_settle, &QTimer::timeout, this, &PlaceholderTelling::tellShown);
+    connect(this, &PlaceholderTelling::textsChanged, this, &PlaceholderTelling::textsChange);
+}
+
+void PlaceholderTelling::setShown(bool shown) {
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    emit shownChanged();
+    if (!shown) {
+        m_settle.stop();
+        tellArrival();
+        return;
+    }
+    m_awaitingPage = true;
+    m_settle.start();
+}
+
+void PlaceholderTelling::textsChange() {
+    // Told once the state has settled: the check that follows a failure often changes the texts
+    // within moments.
+    if (m_settle.isActive())
+        m_settle.start();
+}
+
+void PlaceholderTelling::tellShown() {
+    if (!m_shown || m_title.isEmpty())
+        return;
+    const QString words =
+        m_message.isEmpty() ? m_title : m_title + PersianFormatter::listSeparator() + m_message;
+    // Shown again after a reload that failed as well: what it says has been said.
+    if (words == m_told)
+        return;
+    m_told = words;
+    emit tell(words);
+}
+
+void PlaceholderTelling::setPageShown(bool shown) {
+    if (shown == m_pageShown)
+        return;
+    m_pageShown = shown;
+    emit pageShownChanged();
+    tellArrival();
+}
+
+void PlaceholderTelling::setArrivalText(const QString &text) {
+    if (text == m_arrivalText)
+        return;
+    m_arrivalText = text;
+    emit arrivalTextChanged();
+    tellArrival();
+}
+
+void PlaceholderTelling::tellArrival() {
+    if (!m_awaitingPage || m_shown || !m_pageShown || m_arrivalText.isEmpty())
+        return;
+    m_awaitingPage = false;
+    m_told.clear();
+    emit arrived(m_arrivalText);
+}
+
 ConnectionWatch::ConnectionWatch(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent) {
+    m_wait.setSingleShot(true);
+    // Never before its time (a coarse timer may fire a little early).
+    m_wait.setTimerType(Qt::PreciseTimer);
+    connect(&m_wait, &QTimer::timeout, this, &ConnectionWatch::waitEnded);
+}
 
 void ConnectionWatch::setNetwork(NetworkMonitor *network) {
     if (m_network == network)
@@ -84,6 +175,7 @@ void ConnectionWatch::componentComplete() {
 void ConnectionWatch::stop() {
     if (m_network)
         disconnect(m_network, nullptr, this, nullptr);
+    m_wait.stop();
     m_started = false;
 }
 
@@ -93,17 +185,22 @@ void ConnectionWatch::start() {
     m_started = true;
     // The state current now is not a change.
     m_last = m_network->stateName();
+    m_missed = PageLoad::serviceAway(m_last);
     connect(m_network, &NetworkMonitor::stateChanged, this, &ConnectionWatch::stateChanged);
+    if (m_missed)
+        return;
     // Tested from the event loop, not from inside the change that showed the placeholder: the
     // test announces a new state at once, and the page's bindings are still taking in the last.
-    if (m_last == QStringLiteral("online"))
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_started && m_network && m_network->stateName() == QStringLiteral("online"))
-                    m_network->recheck();
-            },
-            Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_started || !m_network || m_missed)
+                return;
+            if (m_network->stateName() == QStringLiteral("online"))
+                m_network->recheck();
+            startWait();
+        },
+        Qt::QueuedConnection);
 }
 
 void ConnectionWatch::stateChanged() {
@@ -111,6 +208,50 @@ void ConnectionWatch::stateChanged() {
     if (now == m_last)
         return;
     m_last = now;
-    if (now == QStringLiteral("online"))
-        emit returned();
+    if (PageLoad::serviceAway(now)) {
+        // The return decides now, not the wait.
+        m_missed = true;
+        m_wait.stop();
+    } else if (now == QStringLiteral("online") && m_missed) {
+        m_missed = false;
+        m_round = 0;
+        m_dueNs = 0;
+        emit reloadDue();
+        startWait();
+    }
+}
+
+int ConnectionWatch::leftMs() const {
+    const qint64 left = m_dueNs - APIClient::steadyNowNs();
+    const int own = left <= 0 ? 0 : int((left + 999'999) / 1'000'000);
+    return std::max(own, m_network->rateLimitLeftMs());
+}
+
+void ConnectionWatch::startWait() {
+    // Shown again after its page was asked to load (or still shown, for a page that keeps its
+    // placeholder over the load): should that load fail too, the next comes after the next wait.
+    if (!m_started || !m_network || m_missed)
+        return;
+    const qint64 now = APIClient::steadyNowNs();
+    if (now >= m_dueNs) {
+        constexpr qint64 quietNs = qint64(NetworkMonitor::longestBackoffMs) * 1'000'000;
+        if (m_dueNs == 0 || now - m_dueNs > quietNs)
+            m_round = 0;
+        m_dueNs = now + qint64(m_network->failedLoadDelayMs(m_round)) * 1'000'000;
+        if (m_round < 16)
+            ++m_round;
+    }
+    m_wait.start(leftMs());
+}
+
+void ConnectionWatch::waitEnded() {
+    if (!m_started || !m_network || m_missed)
+        return;
+    // A rate limit heard meanwhile holds the page longer.
+    if (const int left = leftMs(); left > 0) {
+        m_wait.start(left);
+        return;
+    }
+    emit reloadDue();
+    startWait();
 }

@@ -188,6 +188,8 @@ Item {
         AbstractButton {
             objectName: "errorRetry"
             Accessible.name: "تلاش مجدد"
+            // What failed, read with the button.
+            Accessible.description: view.message
             visible: view.showsRetry
             Layout.alignment: Qt.AlignHCenter
             hoverEnabled: true

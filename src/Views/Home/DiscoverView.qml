@@ -115,6 +115,8 @@ Item {
                     y: 18
                     width: root.contentWidth
                     height: implicitHeight
+                    pageShown: page.screen === DiscoverPage.Page
+                    arrivalText: "ویترین"
                     onRetry: page.retry()
                 }
             }

@@ -1,11 +1,13 @@
 #include "AppStateHarness.h"
 #include "StandInService.h"
 #include "TestSupport.h"
+#include "Utilities/PersianFormatter.h"
 #include "Views/Components/ComponentSupport.h"
 #include "Views/Components/ConnectionViews.h"
 #include "Views/Components/HTMLText.h"
 #include "Views/Components/TextFieldRules.h"
 
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QSignalSpy>
 #include <QTextBlock>
@@ -116,58 +118,148 @@ TEST(ConnectionViews, TextsByState) {
                     .toBool());
 }
 
-TEST(ConnectionViews, PlaceholderReloadsOnceWhenTheConnectionReturns) {
+// A placeholder shown while the connection is away reloads its page once it returns; one shown
+// while the monitor says online (the page failed on the service's own answer) checks the
+// connection again, but that check finding the service is no return: the page loads again only
+// once its wait is over.
+TEST(ConnectionViews, PlaceholderReloadsWhenTheConnectionReturnsOrAfterItsWait) {
     StandInService service;
     ASSERT_TRUE(service.start());
-    StateHarness harness(service.baseUrl());
-    NetworkMonitor &network = *harness.state->network();
+    NetworkMonitor::Options options;
+    auto ownPath = std::make_unique<ManualPathMonitor>();
+    ManualPathMonitor *path = ownPath.get();
+    options.pathMonitor = std::move(ownPath);
+    options.baseURL = service.baseUrl();
+    int waitMs = 600000;
+    options.reloadDelayMs = [&](int) { return waitMs; };
+    NetworkMonitor network(std::move(options));
     // The first check ends before the path goes: its answer cannot land after the loss.
     ASSERT_TRUE(waitUntil([&] { return network.stateName() == QStringLiteral("online"); }));
-    harness.path->report(false);
+    path->report(false);
     ASSERT_EQ(network.stateName(), QStringLiteral("offline"));
     ConnectionWatch watch;
-    QSignalSpy returned(&watch, &ConnectionWatch::returned);
+    QSignalSpy reloads(&watch, &ConnectionWatch::reloadDue);
     watch.setNetwork(&network);
     watch.componentComplete();
-    EXPECT_EQ(returned.count(), 0); // the state at the start is no change
+    EXPECT_EQ(reloads.count(), 0); // the state at the start is no change
 
-    harness.path->report(true);
+    path->report(true);
     ASSERT_TRUE(waitUntil([&] { return network.stateName() == QStringLiteral("online"); }));
-    EXPECT_EQ(returned.count(), 1);
+    EXPECT_EQ(reloads.count(), 1);
     // A repeated online without another state in between starts nothing.
     emit network.stateChanged();
-    EXPECT_EQ(returned.count(), 1);
+    EXPECT_EQ(reloads.count(), 1);
 
-    // A placeholder that appears while online checks again (the state goes through checking),
-    // and reloads once that is through.
+    // A placeholder that appears while online checks again (the state goes through checking), and
+    // the service answering that check does not reload the page: its wait does.
     QStringList states;
     QObject::connect(&network, &NetworkMonitor::stateChanged, &watch, [&] { states << network.stateName(); });
     ConnectionWatch late;
-    QSignalSpy lateReturned(&late, &ConnectionWatch::returned);
+    QSignalSpy lateReloads(&late, &ConnectionWatch::reloadDue);
     late.setNetwork(&network);
     late.componentComplete();
-    ASSERT_TRUE(waitUntil([&] { return lateReturned.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return states.size() == 2 && late.waitLeftMs() >= 0; }));
     EXPECT_EQ(states, (QStringList{QStringLiteral("checking"), QStringLiteral("online")}));
+    EXPECT_EQ(lateReloads.count(), 0);
+    EXPECT_GT(late.waitLeftMs(), 500000);
+
+    waitMs = 300;
+    QElapsedTimer shown;
+    shown.start();
+    ConnectionWatch soon;
+    QSignalSpy soonReloads(&soon, &ConnectionWatch::reloadDue);
+    soon.setNetwork(&network);
+    soon.componentComplete();
+    ASSERT_TRUE(waitUntil([&] { return soonReloads.count() == 1; }));
+    EXPECT_GE(shown.elapsed(), waitMs);
 
     // A hidden placeholder neither tests the connection nor reloads: pages keep theirs hidden
     // while their content shows, and a reload from there would throw the content away.
+    waitMs = 600000;
     ConnectionWatch hidden;
-    QSignalSpy hiddenReturned(&hidden, &ConnectionWatch::returned);
+    QSignalSpy hiddenReloads(&hidden, &ConnectionWatch::reloadDue);
     hidden.setActive(false);
     hidden.setNetwork(&network);
     hidden.componentComplete();
     states.clear();
-    harness.path->report(false);
-    const qsizetype shownBefore = returned.count();
-    harness.path->report(true);
+    path->report(false);
+    const qsizetype shownBefore = reloads.count();
+    path->report(true);
     // The shown one hears the return on the same signal the hidden one would have heard.
-    ASSERT_TRUE(waitUntil([&] { return returned.count() == shownBefore + 1; }));
-    EXPECT_EQ(hiddenReturned.count(), 0);
-    // Shown, it behaves as one that has just appeared: it checks again, then reloads.
+    ASSERT_TRUE(waitUntil([&] { return reloads.count() == shownBefore + 1; }));
+    EXPECT_EQ(hiddenReloads.count(), 0);
+    // Shown, it behaves as one that has just appeared: it checks again, then waits.
     states.clear();
     hidden.setActive(true);
-    ASSERT_TRUE(waitUntil([&] { return hiddenReturned.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return states.size() == 2 && hidden.waitLeftMs() >= 0; }));
     EXPECT_EQ(states, (QStringList{QStringLiteral("checking"), QStringLiteral("online")}));
+    EXPECT_EQ(hiddenReloads.count(), 0);
+}
+
+// The banner is told as it comes, once for each state it shows, and as it goes once the service
+// answers again; a check in between ("checking") tells nothing.
+TEST(ConnectionViews, TheBannerIsToldAsItComesAndAsItGoes) {
+    const auto bannerText = [](const char *state) {
+        return ConnectionTexts::banner(QString::fromLatin1(state)).value(QStringLiteral("text")).toString();
+    };
+    struct Row {
+        const char *told;
+        const char *state;
+        QString text;
+        const char *toldAfter;
+    };
+    const QString serviceBack = QStringLiteral("سرور ریوزیز دوباره پاسخ می‌دهد.");
+    for (const Row &row : {Row{"", "apiUnreachable", bannerText("apiUnreachable"), "apiUnreachable"},
+                           Row{"apiUnreachable", "checking", QString(), "apiUnreachable"},
+                           Row{"apiUnreachable", "apiUnreachable", QString(), "apiUnreachable"},
+                           Row{"apiUnreachable", "offline", bannerText("offline"), "offline"},
+                           Row{"apiUnreachable", "online", serviceBack, ""},
+                           Row{"offline", "online", QStringLiteral("اینترنت دوباره وصل است."), ""},
+                           Row{"", "checking", QString(), ""}, Row{"", "online", QString(), ""}}) {
+        const QVariantMap telling =
+            ConnectionTexts::bannerTelling(QString::fromLatin1(row.told), QString::fromLatin1(row.state));
+        EXPECT_EQ(telling.value(QStringLiteral("text")).toString(), row.text) << row.told << " " << row.state;
+        EXPECT_EQ(telling.value(QStringLiteral("told")).toString(), QLatin1String(row.toldAfter))
+            << row.told << " " << row.state;
+    }
+}
+
+// A placeholder tells its title and message once they have settled, not again for the same words
+// while its page has not come back, and the page's arrival once it has.
+TEST(ConnectionViews, APlaceholderTellsItsWordsAndItsPagesArrivalOnce) {
+    PlaceholderTelling telling;
+    QStringList told;
+    QStringList arrived;
+    QObject::connect(&telling, &PlaceholderTelling::tell, &telling, [&](const QString &t) { told << t; });
+    QObject::connect(&telling, &PlaceholderTelling::arrived, &telling,
+                     [&](const QString &t) { arrived << t; });
+    telling.setArrivalText(QStringLiteral("FrameCut"));
+    telling.setPageShown(true);
+    EXPECT_TRUE(arrived.isEmpty()); // never replaced by its placeholder
+
+    telling.setPageShown(false);
+    telling.setProperty("title", QStringLiteral("یک لحظه…"));
+    telling.setProperty("message", QStringLiteral("m1"));
+    telling.setShown(true);
+    // The check changes the texts at once: only the settled ones are told.
+    telling.setProperty("title", QStringLiteral("ریوزیز کمی دور از دسترس است"));
+    telling.setProperty("message", QStringLiteral("m2"));
+    ASSERT_TRUE(waitUntil([&] { return !told.isEmpty(); }));
+    EXPECT_EQ(told, QStringList{QStringLiteral("ریوزیز کمی دور از دسترس است") +
+                                PersianFormatter::listSeparator() + QStringLiteral("m2")});
+    // A reload that fails as well shows it again: nothing new to tell.
+    telling.setShown(false);
+    telling.setShown(true);
+    ASSERT_TRUE(waitUntil([&] { return !telling.settling(); }));
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_TRUE(arrived.isEmpty());
+    // The page comes back: its arrival, once.
+    telling.setShown(false);
+    telling.setPageShown(true);
+    EXPECT_EQ(arrived, QStringList{QStringLiteral("FrameCut")});
+    telling.setPageShown(false);
+    telling.setPageShown(true);
+    EXPECT_EQ(arrived.size(), 1);
 }
 
 TEST(DragScroll, FollowsThePointerWithinTheContent) {

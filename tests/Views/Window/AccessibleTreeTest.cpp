@@ -13,6 +13,7 @@
 #include "Views/Apps/AppDetailPage.h"
 #include "Views/Apps/CompatibilityPresentation.h"
 #include "Views/Auth/SignInCard.h"
+#include "Views/Components/ConnectionViews.h"
 #include "Views/Components/OnScreen.h"
 #include "Views/Components/ScreenReader.h"
 #include "Views/Components/SettingsWarning.h"
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QtQml/qqml.h>
+#include <algorithm>
 
 namespace {
 
@@ -1169,8 +1171,20 @@ namespace {
 // (under a cover that is not there, say) says nothing, whatever the view meant to say.
 class ReaderHears {
 public:
-    explicit ReaderHears(QQuickWindow *window) {
-        for (Announcer *announcer : window->findChildren<Announcer *>())
+    explicit ReaderHears(QQuickWindow *window)
+        : m_window(window) {
+        follow();
+    }
+    // Follows the announcers made since (a page opened later, its placeholder).
+    void follow() {
+        for (Announcer *announcer : m_window->findChildren<Announcer *>()) {
+            // Not an announcer gone since whose address a new one has taken.
+            m_followed.removeIf([](const QPointer<Announcer> &followed) { return followed.isNull(); });
+            if (std::any_of(m_followed.cbegin(), m_followed.cend(), [&](const QPointer<Announcer> &followed) {
+                    return followed.data() == announcer;
+                }))
+                continue;
+            m_followed.append(announcer);
             QObject::connect(announcer, &Announcer::told, &m_context, [this, announcer](const QString &text) {
                 QAccessibleInterface *node =
                     announcer->node() ? QAccessible::queryAccessibleInterface(announcer->node()) : nullptr;
@@ -1187,6 +1201,7 @@ public:
                                    .arg(node->text(QAccessible::Name))
                              : text + QStringLiteral(" (no node)"));
             });
+        }
     }
 
     // The announcements a reader speaks.
@@ -1199,6 +1214,8 @@ public:
     }
 
 private:
+    QQuickWindow *m_window;
+    QList<QPointer<Announcer>> m_followed;
     QObject m_context;
     QStringList m_heard;
     QStringList m_unheard;
@@ -1458,4 +1475,79 @@ TEST_F(AccessibleTree, TheDownloadsListAndItsMenusAreReadAsDrawn) {
     faults = ofTheMenu(faultsOf("the downloads page's menu"));
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
     key(Qt::Key_Escape);
+}
+
+namespace {
+
+// The monitor checks a silent service again every half second.
+class ReaderToldOfTheService : public ReaderTold {
+protected:
+    std::function<int(int)> recheckDelayMs() const override {
+        return [](int) { return 500; };
+    }
+};
+
+} // namespace
+
+// Signed in, on the apps list: the service stops, Down opens another item. A reader is told the
+// banner as it comes, once, and the item's placeholder that took the page's place (its title and
+// message), whose retry is described by the message; the service back, the banner's going, once,
+// and the item that came in the placeholder's place.
+TEST_F(ReaderToldOfTheService, TheServiceGoingAndComingBackIsToldOnceEach) {
+    signInAgainst(svc, *app->appState().auth());
+    QAccessible::setActive(true);
+    app->appState().select(QStringLiteral("apps"));
+    ASSERT_TRUE(waitForItem("appsList"));
+    ASSERT_TRUE(waitForItem("detailScroll"));
+    QQuickItem *list = item("appsList");
+    list->forceActiveFocus(Qt::TabFocusReason);
+    ReaderHears reader(window);
+    svc.stop();
+    key(Qt::Key_Down);
+
+    const QString awayBanner =
+        ConnectionTexts::banner(QStringLiteral("apiUnreachable")).value(QStringLiteral("text")).toString();
+    // Its title and message, as the state was when they had settled: the check that found the
+    // service gone, or the moment before.
+    QStringList placeholderWords;
+    for (const char *state : {"online", "apiUnreachable"}) {
+        const QVariantMap texts = ConnectionTexts::placeholder(QString::fromLatin1(state));
+        placeholderWords << texts.value(QStringLiteral("title")).toString() +
+                                PersianFormatter::listSeparator() +
+                                texts.value(QStringLiteral("message")).toString();
+    }
+    QQuickItem *placeholder = nullptr;
+    ASSERT_TRUE(settleUntil([&] {
+        reader.follow();
+        placeholder = item("detailPlaceholder");
+        return placeholder && reader.heard().contains(awayBanner) &&
+               std::any_of(placeholderWords.cbegin(), placeholderWords.cend(),
+                           [&](const QString &words) { return reader.heard().count(words) == 1; });
+    })) << reader.told();
+    // Its retry says what failed.
+    QQuickItem *retry = itemIn(placeholder, QStringLiteral("errorRetry"));
+    ASSERT_NE(retry, nullptr);
+    ASSERT_TRUE(settleUntil([&] {
+        QAccessibleInterface *node = QAccessible::queryAccessibleInterface(retry);
+        return node && !placeholder->property("message").toString().isEmpty() &&
+               node->text(QAccessible::Description) == placeholder->property("message").toString();
+    }));
+
+    // The service comes back where it was: the banner's going and the item are told.
+    ASSERT_TRUE(svc.start(QStringLiteral("127.0.0.1"), port));
+    const QString back =
+        ConnectionTexts::bannerTelling(QStringLiteral("apiUnreachable"), QStringLiteral("online"))
+            .value(QStringLiteral("text"))
+            .toString();
+    ASSERT_FALSE(back.isEmpty());
+    QString arrival;
+    ASSERT_TRUE(settleUntil([&] {
+        QQuickItem *view = item("appDetailView");
+        auto *page = view ? view->findChild<AppDetailPage *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+        arrival = page ? page->arrivalText() : QString();
+        return !arrival.isEmpty() && reader.heard().contains(back) && reader.heard().contains(arrival);
+    })) << reader.told();
+    EXPECT_EQ(reader.heard().count(awayBanner), 1) << reader.told();
+    EXPECT_EQ(reader.heard().count(back), 1) << reader.told();
+    EXPECT_EQ(reader.heard().count(arrival), 1) << reader.told();
 }

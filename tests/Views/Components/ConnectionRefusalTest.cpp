@@ -1,0 +1,220 @@
+// A service that answers every call, but with a refusal (a status that is no success, an HTML page
+// in place of its data, a redirect to another origin), as the user meets it on every page that
+// shows the connection placeholder: the real main window against the stand-in service.
+
+#include "DrivenApp.h"
+
+#include "Platform/UserDefaults.h"
+#include "Services/AuthService.h"
+#include "Utilities/KeychainStore.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+// The waits before a refused page loads again by itself, by failure in a row; short, so that the
+// case sees a few of them.
+constexpr int firstWaitMs = 1000;
+constexpr int secondWaitMs = 2000;
+constexpr int laterWaitMs = 1500;
+// What the service's Retry-After says in the "429-wait" mode.
+constexpr int retryAfterSeconds = 3;
+
+const QString waitTitle = QStringLiteral("یک لحظه…");
+const QString waitMessage = QStringLiteral("این صفحه هنوز نرسیده است. دوباره امتحان کنید.");
+
+struct RefusedPage {
+    const char *name;
+    // none: the store front, shown from the start
+    std::function<void(AppState &)> open;
+    const char *placeholder;
+    // The call the page's load makes: a GET of this path, its query holding `query`.
+    const char *path;
+    const char *query;
+    // The page's view, ready once its load has ended, and what it shows once the load brought it.
+    const char *view;
+    const char *content;
+};
+
+struct RefusalCase {
+    RefusedPage page;
+    const char *mode;
+    bool signedIn;
+};
+
+Category someCategory() {
+    Category category;
+    category.id = 1;
+    category.name = QStringLiteral("گرافیک و طراحی");
+    category.slug = QStringLiteral("graphic-design");
+    category.type = QStringLiteral("apps");
+    return category;
+}
+
+const RefusedPage storeFront{"StoreFront",  {}, "connectionPlaceholder", "/discover", "", "discoverView",
+                             "discoverPage"};
+const RefusedPage categories{"Categories",
+                             [](AppState &state) { state.select(QStringLiteral("categories")); },
+                             "categoriesPlaceholder",
+                             "/categories",
+                             "type=apps",
+                             "categoriesView",
+                             "appsCategories"};
+const RefusedPage category{"Category",
+                           [](AppState &state) { state.navigate(someCategory(), ContentType::apps); },
+                           "listPlaceholder",
+                           "/categories/graphic-design",
+                           "",
+                           "appsListView",
+                           "appsList"};
+const RefusedPage apps{"Apps",
+                       [](AppState &state) { state.select(QStringLiteral("apps")); },
+                       "listPlaceholder",
+                       "/software/apps",
+                       "",
+                       "appsListView",
+                       "appsList"};
+const RefusedPage games{"Games",
+                        [](AppState &state) { state.select(QStringLiteral("games")); },
+                        "listPlaceholder",
+                        "/software/games",
+                        "",
+                        "appsListView",
+                        "appsList"};
+const RefusedPage collection{
+    "Collection",
+    [](AppState &state) { state.navigateToCollection(QStringLiteral("work-from-home")); },
+    "collectionPlaceholder",
+    "/collections/work-from-home",
+    "",
+    "collectionDetailView",
+    "collectionCard"};
+const RefusedPage creator{"Creator",
+                          [](AppState &state) { state.navigateToCreator(QStringLiteral("noorplex")); },
+                          "creatorPlaceholder",
+                          "/creators/noorplex",
+                          "",
+                          "creatorDetailView",
+                          "creatorHeader"};
+const RefusedPage itemPage{"Item",
+                           [](AppState &state) { state.navigateToSoftware(QStringLiteral("lumina-photo")); },
+                           "detailPlaceholder",
+                           "/software/lumina-photo",
+                           "",
+                           "appDetailView",
+                           "detailScroll"};
+
+class RefusingService : public DrivenApp, public ::testing::WithParamInterface<RefusalCase> {
+protected:
+    void SetUp() override {
+        if (GetParam().signedIn) {
+            // A session kept from an earlier run: signed in from the start.
+            AuthTokenStore::save(QStringLiteral("tok-1"));
+            const QJsonObject user{{"id", "7"},        {"first_name", "Sara"},    {"last_name", "Karimi"},
+                                   {"mobile", "0912"}, {"mobile_verified", true}, {"email_verified", false}};
+            UserDefaults::standard().setValue(AuthService::cachedUserKey,
+                                              QJsonDocument(user).toJson(QJsonDocument::Compact));
+        }
+        DrivenApp::SetUp();
+    }
+    void scriptService() override {
+        ASSERT_TRUE(svc.refuse(QString::fromLatin1(GetParam().mode), retryAfterSeconds));
+    }
+    std::function<int(int)> reloadDelayMs() const override {
+        return [](int round) { return round == 0 ? firstWaitMs : round == 1 ? secondWaitMs : laterWaitMs; };
+    }
+
+    // When the stand-in received each of the page's loads.
+    QList<double> loads() const {
+        const RefusedPage &page = GetParam().page;
+        QList<double> times;
+        for (const RecordedRequest &r : svc.requests(QStringLiteral("GET"), QString::fromLatin1(page.path)))
+            if (r.query.contains(QLatin1String(page.query)))
+                times << r.timeMs;
+        return times;
+    }
+    QString textIn(QQuickItem *root, const char *name) const {
+        QQuickItem *found = itemIn(root, QString::fromLatin1(name));
+        return found ? found->property("text").toString() : QString();
+    }
+};
+
+} // namespace
+
+TEST_P(RefusingService, ThePageIsAskedAgainOnlyAfterItsWaitAndLoadsOnceTheServiceAnswers) {
+    const RefusalCase &c = GetParam();
+    EXPECT_EQ(app->appState().auth()->isAuthenticated(), c.signedIn);
+    if (c.page.open)
+        c.page.open(app->appState());
+    ASSERT_TRUE(waitForItem(QString::fromLatin1(c.page.placeholder)));
+    // It says the page has not come, with its retry; no banner: the service answers.
+    QQuickItem *placeholder = item(QString::fromLatin1(c.page.placeholder));
+    EXPECT_EQ(textIn(placeholder, "errorTitle"), waitTitle);
+    EXPECT_EQ(textIn(placeholder, "errorMessage"), waitMessage);
+    EXPECT_NE(itemIn(placeholder, QStringLiteral("errorRetry")), nullptr);
+
+    // Asked again by itself, each time only once its wait is over: the stand-in's clock, from the
+    // refused load to the next. A 429 that names its time holds each wait to that time at least.
+    ASSERT_TRUE(settleUntil([&] { return loads().size() >= 3; }));
+    const QList<double> times = loads();
+    const bool limited = QLatin1String(c.mode) == QLatin1String("429-wait");
+    const int limitMs = limited ? retryAfterSeconds * 1000 : 0;
+    EXPECT_GE(times[1] - times[0], std::max(firstWaitMs, limitMs));
+    EXPECT_GE(times[2] - times[1], std::max(secondWaitMs, limitMs));
+    EXPECT_FALSE(item(QStringLiteral("connectionBanner")));
+    EXPECT_EQ(app->appState().network()->state(), NetworkMonitor::State::online);
+
+    // The service answers again: the page loads by itself at its next wait.
+    ASSERT_TRUE(svc.refuse(QString()));
+    ASSERT_TRUE(settleUntil([&] {
+        QQuickItem *view = item(QString::fromLatin1(c.page.view));
+        return view && view->property("ready").toBool() && !item(QString::fromLatin1(c.page.placeholder)) &&
+               item(QString::fromLatin1(c.page.content));
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PagesAndRefusals, RefusingService,
+    ::testing::Values(RefusalCase{storeFront, "404", false}, RefusalCase{storeFront, "429-wait", true},
+                      RefusalCase{storeFront, "html", false}, RefusalCase{storeFront, "redirect", true},
+                      RefusalCase{categories, "429", false}, RefusalCase{categories, "redirect", true},
+                      RefusalCase{category, "html", true}, RefusalCase{category, "404", false},
+                      RefusalCase{apps, "404", true}, RefusalCase{apps, "429-wait", false},
+                      RefusalCase{games, "redirect", false}, RefusalCase{games, "429", true},
+                      RefusalCase{collection, "html", false}, RefusalCase{collection, "429-wait", true},
+                      RefusalCase{creator, "404", true}, RefusalCase{creator, "redirect", false},
+                      RefusalCase{itemPage, "429", false}, RefusalCase{itemPage, "html", true}),
+    [](const ::testing::TestParamInfo<RefusalCase> &info) {
+        QString mode = QString::fromLatin1(info.param.mode);
+        mode.remove(u'-');
+        return std::string(info.param.page.name) + "_" + mode.toStdString() +
+               (info.param.signedIn ? "_SignedIn" : "_SignedOut");
+    });
+
+namespace {
+
+// A refused page whose next wait is far off.
+class RefusingServiceForLong : public DrivenApp {
+protected:
+    void scriptService() override { ASSERT_TRUE(svc.refuse(QStringLiteral("404"))); }
+    std::function<int(int)> reloadDelayMs() const override {
+        return [](int) { return 600000; };
+    }
+};
+
+} // namespace
+
+// A click on the placeholder's retry loads the page at once, whatever is left of its wait, each
+// time it is clicked.
+TEST_F(RefusingServiceForLong, ARetryClickLoadsThePageAtOnce) {
+    app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
+    const QString path = QStringLiteral("/software/lumina-photo");
+    for (int click = 1; click <= 2; ++click) {
+        ASSERT_TRUE(waitForItem(QStringLiteral("detailPlaceholder")));
+        const qsizetype asked = svc.requests(QStringLiteral("GET"), path).size();
+        ASSERT_EQ(asked, click);
+        this->click(itemIn(item(QStringLiteral("detailPlaceholder")), QStringLiteral("errorRetry")));
+        ASSERT_TRUE(settleUntil([&] { return svc.requests(QStringLiteral("GET"), path).size() > asked; }));
+    }
+}
