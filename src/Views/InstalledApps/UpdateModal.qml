@@ -46,8 +46,9 @@ Item {
         // name, the focus already on its button.
         title: [modal.update.name || "", sheetTitle.text].filter(part => part.length > 0).join("، ")
         // Where it stands, and its size.
-        description: [sheetStatus.text,
-                      modal.sizeText.length > 0 ? sheetSize.text : ""].filter(part => part.length > 0).join("، ")
+        description: sheetStatus.text
+                     + (modal.sizeText.length > 0 && sheetSize.text.length > 0
+                        ? (sheetStatus.text.length > 0 ? "، " : "") + sheetSize.text : "")
         focus: true
         onDismissRequested: modal.dismiss()
 
