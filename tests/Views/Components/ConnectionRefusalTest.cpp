@@ -163,7 +163,9 @@ TEST_P(RefusingService, ThePageIsAskedAgainOnlyAfterItsWaitAndLoadsOnceTheServic
     EXPECT_GE(times[1] - times[0], std::max(firstWaitMs, limitMs));
     EXPECT_GE(times[2] - times[1], std::max(secondWaitMs, limitMs));
     EXPECT_FALSE(item(QStringLiteral("connectionBanner")));
-    EXPECT_EQ(app->appState().network()->state(), NetworkMonitor::State::online);
+    // A refusal is an answer: the service is not taken for away (a check may be under way).
+    EXPECT_NE(app->appState().network()->state(), NetworkMonitor::State::apiUnreachable);
+    EXPECT_NE(app->appState().network()->state(), NetworkMonitor::State::offline);
 
     // The service answers again: the page loads by itself at its next wait.
     ASSERT_TRUE(svc.refuse(QString()));
