@@ -2,6 +2,7 @@
 // calls exit() while the process ends.
 
 #include "DrivenApp.h"
+#include "InnerProcess.h"
 #include "Views/Components/ImageCache.h"
 #include "X11Rig.h"
 
@@ -10,7 +11,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -21,42 +21,13 @@ constexpr char kInnerFlag[] = "REVEZIZ_DISPLAY_GOES_INNER";
 constexpr char kLoading[] = "pictures are loading";
 constexpr char kShown[] = "window shown";
 
-// Runs this executable again as an inner process with the case `filter` and the variables
-// `extra`, and waits until it says `ready` (or ends): its output so far. It ends without removing
-// its folders (they go with this process's), and what an abrupt end leaves allocated is no leak;
-// a use of freed memory still aborts.
-QByteArray startInner(QProcess &inner, const char *filter, const QList<std::pair<QString, QString>> &extra,
-                      const char *ready) {
-    diesWithTheTest(inner);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const auto &[name, value] : extra)
-        env.insert(name, value);
-    env.insert(QStringLiteral("TMPDIR"), testHome());
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-    inner.setProcessEnvironment(env);
-    inner.setProcessChannelMode(QProcess::MergedChannels);
-    inner.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=") + QLatin1String(filter)});
-    QByteArray output;
-    EXPECT_TRUE(waitUntil(
-        [&] {
-            output += inner.readAll();
-            return output.contains(ready) || inner.state() == QProcess::NotRunning;
-        },
-        120000))
-        << output.toStdString();
-    return output;
-}
-
 // Waits for the inner process's end, which is no signal's and nothing the sanitizers report; all
 // it said.
 QByteArray endsCleanly(QProcess &inner, QByteArray output) {
     EXPECT_TRUE(inner.waitForFinished(60000)) << "the application did not end";
     output += inner.readAll();
     EXPECT_EQ(inner.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_FALSE(output.contains("Sanitizer")) << output.toStdString();
-    EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
+    EXPECT_TRUE(sanitizersSilent(output)) << output.toStdString();
     return output;
 }
 } // namespace
@@ -85,8 +56,7 @@ TEST(AppExit, InnerLoadsPicturesUntilTheDisplayGoes) {
         ImageCache::shared().load(url, &context, [&](const QImage &image) {
             if (!told && !image.isNull()) {
                 told = true;
-                std::printf("%s\n", kLoading);
-                std::fflush(stdout);
+                sayToOuter(kLoading);
             }
             loadNext();
         });
@@ -110,12 +80,11 @@ TEST(AppExit, TheDisplayGoingWhilePicturesLoadEndsWithStatusOne) {
         if (!rig.missing.isEmpty())
             GTEST_SKIP() << qPrintable(rig.missing);
         QProcess inner;
-        const QByteArray output = startInner(inner, "AppExit.InnerLoadsPicturesUntilTheDisplayGoes",
-                                             {{QString::fromLatin1(kInnerFlag), QStringLiteral("1")},
-                                              {QStringLiteral("DISPLAY"), rig.display},
-                                              {QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")}},
-                                             kLoading);
-        ASSERT_TRUE(output.contains(kLoading)) << output.toStdString();
+        startInnerOnDisplay(inner, rig.display, kInnerFlag,
+                            QStringLiteral("AppExit.InnerLoadsPicturesUntilTheDisplayGoes"),
+                            withoutLeakCheck(QProcessEnvironment::systemEnvironment()));
+        QByteArray output;
+        ASSERT_TRUE(innerSays(inner, output, kLoading) && output.contains(kLoading)) << output.toStdString();
         rig.endServer();
         const QByteArray said = endsCleanly(inner, output);
         EXPECT_EQ(inner.exitCode(), 1) << said.toStdString();
@@ -149,10 +118,8 @@ TEST(AppExit, InnerEndsWhileAWorkerExits) {
     // Registered first, so it runs after those below: says when a thread other than main's runs
     // the exit handlers.
     std::atexit([] {
-        if (::gettid() != ::getpid()) {
-            std::printf("%s\n", kHandlersOnAWorker);
-            std::fflush(stdout);
-        }
+        if (::gettid() != ::getpid())
+            sayToOuter(kHandlersOnAWorker);
     });
     if (inHandlers)
         std::atexit([] {
@@ -166,23 +133,11 @@ TEST(AppExit, InnerEndsWhileAWorkerExits) {
         std::exit(3);
     }).detach();
 
-    StandInService svc;
-    ASSERT_TRUE(svc.start());
-    ASSERT_TRUE(svc.script("GET /appcast.xml", Answer::withStatus(404, "")));
-    APIConfig::setBaseURL(svc.baseUrl());
-    RevezizApp::configureApplication(*qGuiApp);
-    RecordingWorkspace workspace;
-    RecordingNotifier notifier;
-    RevezizApp::Options options = DrivenApp::testOptions(svc.baseUrl(), workspace, notifier);
-    options.shell.reset();
-    RevezizApp app(std::move(options));
-    app.shell().installSessionEndHandlers();
-    ASSERT_TRUE(app.start());
-    app.appDelegate().applicationDidFinishLaunching();
+    InnerApp inner;
+    ASSERT_NO_FATAL_FAILURE(inner.start());
     if (!inHandlers)
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, &workerGoes);
-    std::printf("%s\n", kShown);
-    std::fflush(stdout);
+    sayToOuter(kShown);
     EXPECT_EQ(QCoreApplication::exec(), 0);
 }
 
@@ -197,10 +152,11 @@ TEST(AppExit, AWorkerExitingWhileTheProcessEndsEndsItCleanly) {
     for (const char *when : {"0", "20", "50", "100", "150", "200", "300", "handlers"}) {
         SCOPED_TRACE(when);
         QProcess inner;
-        const QByteArray output =
-            startInner(inner, "AppExit.InnerEndsWhileAWorkerExits",
-                       {{QString::fromLatin1(kWorkerFlag), QString::fromLatin1(when)}}, kShown);
-        ASSERT_TRUE(output.contains(kShown)) << output.toStdString();
+        QProcessEnvironment env = withoutLeakCheck(QProcessEnvironment::systemEnvironment());
+        env.insert(QString::fromLatin1(kWorkerFlag), QString::fromLatin1(when));
+        startInnerCase(inner, QStringLiteral("AppExit.InnerEndsWhileAWorkerExits"), env);
+        QByteArray output;
+        ASSERT_TRUE(innerSays(inner, output, kShown) && output.contains(kShown)) << output.toStdString();
         inner.terminate();
         const QByteArray said = endsCleanly(inner, output);
         EXPECT_TRUE(inner.exitCode() == 0 || inner.exitCode() == 3) << inner.exitCode() << said.toStdString();

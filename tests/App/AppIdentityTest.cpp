@@ -1,5 +1,6 @@
 #include "Utilities/AppIdentity.h"
 #include "App/RevezizApp.h"
+#include "InnerProcess.h"
 #include "Networking/APIConfig.h"
 #include "Platform/StatusItem.h"
 #include "Services/InstalledApps/AppUpdateFlow.h"
@@ -73,15 +74,11 @@ TEST(AppIdentity, AnApplicationEndingWhileItsIconIsDrawnEndsCleanly) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(iconExitInnerFlag), QStringLiteral("1"));
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--gtest_filter=AppIdentity.InnerApplicationEndsWhileTheIconIsDrawn")});
+    startInnerCase(process, QStringLiteral("AppIdentity.InnerApplicationEndsWhileTheIconIsDrawn"), env);
     ASSERT_TRUE(process.waitForFinished(90000)) << "the inner process did not exit";
     const QString output = QString::fromUtf8(process.readAll());
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output.toStdString();
     EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
-    EXPECT_FALSE(output.contains(QStringLiteral("runtime error"))) << output.toStdString();
-    EXPECT_FALSE(output.contains(QStringLiteral("Sanitizer"))) << output.toStdString();
+    EXPECT_TRUE(sanitizersSilent(output.toUtf8())) << output.toStdString();
 }

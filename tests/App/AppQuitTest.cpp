@@ -6,10 +6,7 @@
 
 #include "ReaderRig.h"
 
-#include <QSocketNotifier>
-
-#include <cstdio>
-#include <unistd.h>
+#include <csignal>
 
 namespace {
 
@@ -38,50 +35,26 @@ void PrintTo(const QuitCase &c, std::ostream *os) {
 TEST(AppQuit, InnerRunsUntilItIsEnded) {
     if (qEnvironmentVariableIsEmpty(kInnerFlag))
         GTEST_SKIP();
-    StandInService svc;
-    ASSERT_TRUE(svc.start());
-    ASSERT_TRUE(svc.script("GET /appcast.xml", Answer::withStatus(404, "")));
-    APIConfig::setBaseURL(svc.baseUrl());
-    RevezizApp::configureApplication(*qGuiApp);
-    RecordingWorkspace workspace;
-    RecordingNotifier notifier;
-    RevezizApp::Options options = DrivenApp::testOptions(svc.baseUrl(), workspace, notifier);
-    options.shell.reset();
+    InnerApp inner;
+    ASSERT_NO_FATAL_FAILURE(inner.start());
     int status = -1;
     {
-        RevezizApp app(std::move(options));
-        app.shell().installSessionEndHandlers();
-        ASSERT_TRUE(app.start());
-        app.appDelegate().applicationDidFinishLaunching();
-        QQuickWindow *window = app.mainWindow();
+        QQuickWindow *window = inner.app->mainWindow();
         ASSERT_NE(window, nullptr);
         window->show();
         ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }, DrivenApp::loadedMachineMs));
         window->requestActivate();
         ASSERT_TRUE(waitUntil([&] { return window->isActive(); }, DrivenApp::loadedMachineMs));
-        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-        QByteArray pending;
-        QObject::connect(&input, &QSocketNotifier::activated, [&] {
-            char buffer[64];
-            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (got <= 0) {
-                input.setEnabled(false);
-                return;
-            }
-            pending.append(buffer, got);
-            for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
-                const QByteArray line = pending.left(end).trimmed();
-                pending.remove(0, end + 1);
-                if (line == "tab")
-                    QTest::keyClick(window, Qt::Key_Tab);
-                else if (line == "quit")
-                    QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
-            }
+        InputLines input([&](const QByteArray &line) {
+            if (line == "tab")
+                QTest::keyClick(window, Qt::Key_Tab);
+            else if (line == "quit")
+                QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
         });
-        std::printf("%s\n", kShown);
-        std::fflush(stdout);
+        sayToOuter(kShown);
         status = QCoreApplication::exec();
     }
+    inner.app.reset();
     EXPECT_EQ(status, 0);
 }
 
@@ -98,11 +71,8 @@ TEST_P(AppQuit, EndsCleanlyAfterAScreenReaderReadIt) {
     // Qt's bridge to the reader holds each key event until the reader's registry has seen it, and
     // the process that Ctrl+Q ends leaves its last one held (Qt's, not the application's): there
     // the end is checked for freed memory, not for what is left allocated.
-    QProcessEnvironment extra;
-    if (c.end == End::quitKey)
-        extra.insert(QStringLiteral("ASAN_OPTIONS"),
-                     rig.env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-    rig.startInner("AppQuit.InnerRunsUntilItIsEnded", kInnerFlag, extra);
+    rig.startInner("AppQuit.InnerRunsUntilItIsEnded", kInnerFlag, {},
+                   c.end == End::quitKey ? LeakCheck::off : LeakCheck::on);
     ASSERT_TRUE(rig.innerSays(kShown) && rig.output.contains(kShown)) << rig.output.toStdString();
 
     // Four Tab stops, each read by the reader before the next key.

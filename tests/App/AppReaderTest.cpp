@@ -8,10 +8,6 @@
 #include "ReaderRig.h"
 
 #include <QPointer>
-#include <QSocketNotifier>
-
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 
@@ -55,27 +51,10 @@ protected:
         DrivenApp::SetUp();
     }
 
-    // Prints a line for the outer case to read.
-    static void say(const char *what) {
-        std::printf("%s\n", what);
-        std::fflush(stdout);
-    }
-
     // Waits until a line comes on the input.
     static bool heardOnInput(const QByteArray &line) {
-        QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-        QByteArray pending;
         bool came = false;
-        QObject::connect(&input, &QSocketNotifier::activated, [&] {
-            char buffer[64];
-            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-            if (got <= 0) {
-                input.setEnabled(false);
-                return;
-            }
-            pending.append(buffer, got);
-            came = pending.contains(line + '\n');
-        });
+        InputLines input([&](const QByteArray &heard) { came = came || heard == line; });
         return waitUntil([&] { return came; }, 120000);
     }
 
@@ -109,15 +88,8 @@ protected:
         const QUuid done = startDirect("frame-cut", "FrameCut");
         ASSERT_TRUE(
             settleUntil([&] { return downloads.item(done) && downloads.item(done)->state.isCompleted(); }));
-        Answer slow;
-        slow.options = QJsonObject{{"bytesPerSecond", 2000}};
-        ASSERT_TRUE(svc.script("GET /files/lumina-photo/*", slow));
-        ASSERT_TRUE(svc.script("GET /files/code-smith/*", slow));
-        const QUuid paused = startDirect("lumina-photo", "Lumina Photo");
-        ASSERT_TRUE(
-            settleUntil([&] { return downloads.item(paused) && downloads.item(paused)->receivedBytes > 0; }));
-        downloads.pause(paused);
-        startDirect("code-smith", "CodeSmith");
+        QUuid paused, running;
+        ASSERT_NO_FATAL_FAILURE(startPausedAndRunning(2000, paused, running));
     }
 
     // Opens and closes what opens over `section`'s page, as a person does: the search and the
@@ -203,7 +175,7 @@ TEST_F(ReaderWalk, InnerLeavesASectionForEveryOther) {
     window->requestActivate();
     ASSERT_TRUE(settleUntil([&] { return window->isActive(); }));
     ASSERT_NO_FATAL_FAILURE(listAnUpdateAndDownloads());
-    say(kReady);
+    sayToOuter(kReady);
     ASSERT_TRUE(heardOnInput("walk"));
     ASSERT_TRUE(goTo(*from)) << from->name;
     ASSERT_NO_FATAL_FAILURE(openAndCloseItsSheets(*from)) << from->name;
@@ -213,7 +185,7 @@ TEST_F(ReaderWalk, InnerLeavesASectionForEveryOther) {
         ASSERT_TRUE(goTo(to)) << from->name << " to " << to.name;
         ASSERT_TRUE(goTo(*from)) << to.name << " to " << from->name;
     }
-    say(kWalked);
+    sayToOuter(kWalked);
 }
 
 class AppReader : public BesideAReader<WalkCase> {
@@ -231,9 +203,7 @@ TEST_P(AppReader, TheProcessLivesAsEverySectionIsLeftForEveryOther) {
     // The walk checks that the process lives and uses no memory after it was freed. At its end
     // some of Qt's QML data of attached properties (18 blocks) is reported still allocated: the
     // leak is not this case's matter, and is left to be looked at on its own.
-    extra.insert(QStringLiteral("ASAN_OPTIONS"),
-                 rig.env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-    rig.startInner("ReaderWalk.InnerLeavesASectionForEveryOther", kInnerFlag, extra);
+    rig.startInner("ReaderWalk.InnerLeavesASectionForEveryOther", kInnerFlag, extra, LeakCheck::off);
     ASSERT_TRUE(rig.innerSays(kReady) && rig.output.contains(kReady)) << rig.output.toStdString();
     if (c.readerLeaves)
         ASSERT_TRUE(rig.readerLeaves()) << "the reader did not leave";

@@ -2,6 +2,7 @@
 // never answer: the window comes after the bounds of those waits, not after Qt's 25 s each.
 
 #include "DrivenApp.h"
+#include "InnerProcess.h"
 #include "Platform/DesktopPeers.h"
 #include "Platform/StatusItem.h"
 #include "PrivateSessionBus.h"
@@ -62,12 +63,10 @@ TEST(AppStartBound, HeldDesktopServicesHoldTheFirstFrameOnlyForTheirBounds) {
     ASSERT_TRUE(held.registered);
 
     QProcess inner;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
     // Qt's calls to the held services are never answered and are left pending at the end, with
     // the window's scene; what the inner process is checked for is its first frame.
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    QProcessEnvironment env = withoutLeakCheck(QProcessEnvironment::systemEnvironment());
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
     startInnerOnDisplay(inner, rig.display, kInnerFlag,
                         QStringLiteral("AppStartBound.InnerStartsBesideHeldDesktopServices"), env);
     QByteArray output;

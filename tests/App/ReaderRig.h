@@ -7,6 +7,7 @@
 // case) with Qt's accessibility on. The inner case prints what it reached on its output.
 
 #include "DrivenApp.h"
+#include "InnerProcess.h"
 #include "PrivateSessionBus.h"
 #include "X11Rig.h"
 
@@ -83,20 +84,17 @@ public:
     }
 
     // Runs the inner case `name` of this executable as the application, with `flag` set in its
-    // environment (the inner case skips without it) and `extra` beside it.
-    void startInner(const char *name, const char *flag, const QProcessEnvironment &extra = {}) {
+    // environment (the inner case skips without it) and `extra` beside it; checked for what it
+    // leaves allocated at its end unless `leaks` is off.
+    void startInner(const char *name, const char *flag, const QProcessEnvironment &extra = {},
+                    LeakCheck leaks = LeakCheck::on) {
         QProcessEnvironment innerEnv = env;
-        innerEnv.insert(QString::fromLatin1(flag), QStringLiteral("1"));
-        innerEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         innerEnv.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        innerEnv.insert(QStringLiteral("TMPDIR"), testHome());
         for (const QString &key : extra.keys())
             innerEnv.insert(key, extra.value(key));
-        diesWithTheTest(inner);
-        inner.setProcessEnvironment(innerEnv);
-        inner.setProcessChannelMode(QProcess::MergedChannels);
-        inner.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=") + QString::fromLatin1(name)});
+        if (leaks == LeakCheck::off)
+            innerEnv = withoutLeakCheck(innerEnv);
+        startInnerOnDisplay(inner, m_display->display, flag, QString::fromLatin1(name), innerEnv);
     }
 
     // Waits until the reader has said `what` `count` times in all, or has ended.
@@ -110,12 +108,7 @@ public:
     }
     // Waits until the application has printed `what`, or has ended.
     bool innerSays(const char *what, int timeoutMs = 120000) {
-        return waitUntil(
-            [&] {
-                output += inner.readAll();
-                return output.contains(what) || inner.state() == QProcess::NotRunning;
-            },
-            timeoutMs);
+        return ::innerSays(inner, output, what, timeoutMs);
     }
     // The reader ends, as a person quits it.
     bool readerLeaves() {
@@ -132,8 +125,7 @@ public:
     // reported nothing.
     bool innerPassedCleanly() const {
         return inner.exitStatus() == QProcess::NormalExit && inner.exitCode() == 0 &&
-               !output.contains("Sanitizer") && !output.contains("runtime error") &&
-               output.contains("[  PASSED  ] 1 test");
+               sanitizersSilent(output) && output.contains("[  PASSED  ] 1 test");
     }
 
     QString missing;

@@ -14,6 +14,7 @@
 #include <cstdio>
 
 #include "ClientTestSupport.h"
+#include "InnerProcess.h"
 
 using namespace clienttest;
 
@@ -80,10 +81,7 @@ TEST(APIClientExit, CallsUnderWayEndAsCancelledAndTheProcessExitsCleanly) {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(innerFlag), svc.baseUrlString());
-    process.setProcessEnvironment(env);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QCoreApplication::applicationFilePath(),
-                  {QStringLiteral("--gtest_filter=APIClientExit.InnerCallsUnderWayAtExit")});
+    startInnerCase(process, QStringLiteral("APIClientExit.InnerCallsUnderWayAtExit"), env);
     ASSERT_TRUE(process.waitForFinished(90000)) << "the inner process did not exit";
     const QString output = QString::fromUtf8(process.readAll());
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output.toStdString();

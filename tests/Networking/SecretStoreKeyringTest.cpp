@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "InnerProcess.h"
 #include "PrivateSessionBus.h"
 #include "TestSupport.h"
 
@@ -186,12 +187,9 @@ TEST(SecretStoreKeyring, ALockedStoreThatNeverAnswers) {
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     env.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
     env.remove(QStringLiteral("DESKTOP_SESSION"));
-    process.setProcessChannelMode(QProcess::MergedChannels);
     for (const char *first : {"wait", "nowait"}) {
         env.insert(QString::fromLatin1(silentFlag), QLatin1String(first));
-        process.setProcessEnvironment(env);
-        process.start(QCoreApplication::applicationFilePath(),
-                      {QStringLiteral("--gtest_filter=SecretStoreKeyring.InnerSilentService")});
+        startInnerCase(process, QStringLiteral("SecretStoreKeyring.InnerSilentService"), env);
         ASSERT_TRUE(process.waitForFinished(60000)) << first;
         const QString output = QString::fromUtf8(process.readAll());
         EXPECT_EQ(process.exitCode(), 0) << first << output.toStdString();

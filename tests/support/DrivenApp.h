@@ -209,6 +209,20 @@ protected:
             software, svc.baseUrl().resolved(QStringLiteral("/files/%1/1/%1.dmg").arg(software.slug)), 1);
         return downloads.tasks().front().id;
     }
+    // Two downloads fed `bytesPerSecond` each, so that they stay under way: Lumina Photo's, paused
+    // once its first bytes came, then CodeSmith's, running. Their ids in `paused` and `running`.
+    void startPausedAndRunning(int bytesPerSecond, QUuid &paused, QUuid &running) {
+        Answer slow;
+        slow.options = QJsonObject{{"bytesPerSecond", bytesPerSecond}};
+        ASSERT_TRUE(svc.script("GET /files/lumina-photo/*", slow));
+        ASSERT_TRUE(svc.script("GET /files/code-smith/*", slow));
+        DownloadService &downloads = *app->appState().downloads();
+        paused = startDirect("lumina-photo", "Lumina Photo");
+        ASSERT_TRUE(
+            settleUntil([&] { return downloads.item(paused) && downloads.item(paused)->receivedBytes > 0; }));
+        downloads.pause(paused);
+        running = startDirect("code-smith", "CodeSmith");
+    }
     // Types any text, Persian letters and digits included, one key press per character.
     // The whole text in one key event, as an input method commits a word: however busy the
     // machine, no pause falls between its letters for a search of its beginning to start in.

@@ -9,7 +9,6 @@
 #include "Platform/X11Connection.h"
 #include "TestSupport.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QSize>
@@ -30,22 +29,6 @@ inline xcb_window_t activeWindow(X11Connection &x) {
     xcb_window_t window = XCB_WINDOW_NONE;
     xcb_ewmh_get_active_window_reply(x.ewmh(), xcb_ewmh_get_active_window(x.ewmh(), 0), &window, nullptr);
     return window;
-}
-
-// Starts this test executable again as `inner`, running only the case `filter`, on `display` through
-// Qt's xcb platform, with `flag` set (the inner case skips itself without it); its output merged.
-inline void startInnerOnDisplay(QProcess &inner, const QString &display, const char *flag,
-                                const QString &filter,
-                                QProcessEnvironment env = QProcessEnvironment::systemEnvironment()) {
-    diesWithTheTest(inner);
-    env.insert(QString::fromLatin1(flag), QStringLiteral("1"));
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    // The inner process may end without removing its folders: they go with this process's.
-    env.insert(QStringLiteral("TMPDIR"), testHome());
-    inner.setProcessEnvironment(env);
-    inner.setProcessChannelMode(QProcess::MergedChannels);
-    inner.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
 }
 
 class X11Rig {

@@ -1430,15 +1430,8 @@ TEST_F(AccessibleTree, TheDownloadsListAndItsMenusAreReadAsDrawn) {
         settleUntil([&] { return downloads.item(done) && downloads.item(done)->state.isCompleted(); }));
     ASSERT_TRUE(waitForItem(QStringLiteral("downloadRow_") + done.toString(QUuid::WithoutBraces)));
     ASSERT_TRUE(nextFrame(window));
-    Answer slow;
-    slow.options = QJsonObject{{"bytesPerSecond", 20000}};
-    ASSERT_TRUE(svc.script("GET /files/lumina-photo/*", slow));
-    ASSERT_TRUE(svc.script("GET /files/code-smith/*", slow));
-    const QUuid paused = startDirect("lumina-photo", "Lumina Photo");
-    ASSERT_TRUE(
-        settleUntil([&] { return downloads.item(paused) && downloads.item(paused)->receivedBytes > 0; }));
-    downloads.pause(paused);
-    const QUuid running = startDirect("code-smith", "CodeSmith");
+    QUuid paused, running;
+    ASSERT_NO_FATAL_FAILURE(startPausedAndRunning(20000, paused, running));
     ASSERT_TRUE(settleUntil([&] {
         return item(QStringLiteral("downloadRow_") + paused.toString(QUuid::WithoutBraces)) &&
                item(QStringLiteral("downloadRow_") + running.toString(QUuid::WithoutBraces));
