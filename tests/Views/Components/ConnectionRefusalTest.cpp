@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace {
 
 // The waits before a refused page loads again by itself, by failure in a row; short, so that the
@@ -37,73 +39,49 @@ struct RefusedPage {
     const char *content;
 };
 
-struct RefusalCase {
-    RefusedPage page;
-    const char *mode;
-    bool signedIn;
-};
-
-Category someCategory() {
-    Category category;
-    category.id = 1;
-    category.name = QStringLiteral("گرافیک و طراحی");
-    category.slug = QStringLiteral("graphic-design");
-    category.type = QStringLiteral("apps");
-    return category;
+// Opens a section as a person chooses it.
+std::function<void(AppState &)> selecting(const char *section) {
+    return [section](AppState &state) { state.select(QString::fromLatin1(section)); };
 }
 
-const RefusedPage storeFront{"StoreFront",  {}, "connectionPlaceholder", "/discover", "", "discoverView",
-                             "discoverPage"};
-const RefusedPage categories{"Categories",
-                             [](AppState &state) { state.select(QStringLiteral("categories")); },
-                             "categoriesPlaceholder",
-                             "/categories",
-                             "type=apps",
-                             "categoriesView",
-                             "appsCategories"};
-const RefusedPage category{"Category",
-                           [](AppState &state) { state.navigate(someCategory(), ContentType::apps); },
-                           "listPlaceholder",
-                           "/categories/graphic-design",
-                           "",
-                           "appsListView",
-                           "appsList"};
-const RefusedPage apps{"Apps",
-                       [](AppState &state) { state.select(QStringLiteral("apps")); },
-                       "listPlaceholder",
-                       "/software/apps",
-                       "",
-                       "appsListView",
-                       "appsList"};
-const RefusedPage games{"Games",
-                        [](AppState &state) { state.select(QStringLiteral("games")); },
-                        "listPlaceholder",
-                        "/software/games",
-                        "",
-                        "appsListView",
-                        "appsList"};
-const RefusedPage collection{
-    "Collection",
-    [](AppState &state) { state.navigateToCollection(QStringLiteral("work-from-home")); },
-    "collectionPlaceholder",
-    "/collections/work-from-home",
-    "",
-    "collectionDetailView",
-    "collectionCard"};
-const RefusedPage creator{"Creator",
-                          [](AppState &state) { state.navigateToCreator(QStringLiteral("noorplex")); },
-                          "creatorPlaceholder",
-                          "/creators/noorplex",
-                          "",
-                          "creatorDetailView",
-                          "creatorHeader"};
-const RefusedPage itemPage{"Item",
-                           [](AppState &state) { state.navigateToSoftware(QStringLiteral("lumina-photo")); },
-                           "detailPlaceholder",
-                           "/software/lumina-photo",
-                           "",
-                           "appDetailView",
-                           "detailScroll"};
+// Every page that shows the placeholder: the store front, shown from the start, and the pages a
+// person opens from there.
+const RefusedPage kPages[] = {
+    {"StoreFront", {}, "connectionPlaceholder", "/discover", "", "discoverView", "discoverPage"},
+    {"Categories", selecting("categories"), "categoriesPlaceholder", "/categories", "type=apps",
+     "categoriesView", "appsCategories"},
+    {"Category",
+     [](AppState &state) {
+         state.navigate(Category{.id = 1,
+                                 .name = QStringLiteral("گرافیک و طراحی"),
+                                 .slug = QStringLiteral("graphic-design"),
+                                 .type = QStringLiteral("apps")},
+                        ContentType::apps);
+     },
+     "listPlaceholder", "/categories/graphic-design", "", "appsListView", "appsList"},
+    {"Apps", selecting("apps"), "listPlaceholder", "/software/apps", "", "appsListView", "appsList"},
+    {"Games", selecting("games"), "listPlaceholder", "/software/games", "", "appsListView", "appsList"},
+    {"Collection", [](AppState &state) { state.navigateToCollection(QStringLiteral("work-from-home")); },
+     "collectionPlaceholder", "/collections/work-from-home", "", "collectionDetailView", "collectionCard"},
+    {"Creator", [](AppState &state) { state.navigateToCreator(QStringLiteral("noorplex")); },
+     "creatorPlaceholder", "/creators/noorplex", "", "creatorDetailView", "creatorHeader"},
+    {"Item", [](AppState &state) { state.navigateToSoftware(QStringLiteral("lumina-photo")); },
+     "detailPlaceholder", "/software/lumina-photo", "", "appDetailView", "detailScroll"},
+};
+
+struct RefusalCase {
+    // The name of one of `kPages`.
+    const char *pageName;
+    const char *mode;
+    bool signedIn;
+
+    const RefusedPage &page() const {
+        const auto *found = std::ranges::find_if(
+            kPages, [this](const RefusedPage &p) { return qstrcmp(p.name, pageName) == 0; });
+        Q_ASSERT(found != std::end(kPages));
+        return *found;
+    }
+};
 
 class RefusingService : public DrivenApp, public ::testing::WithParamInterface<RefusalCase> {
 protected:
@@ -127,7 +105,7 @@ protected:
 
     // When the stand-in received each of the page's loads.
     QList<double> loads() const {
-        const RefusedPage &page = GetParam().page;
+        const RefusedPage &page = GetParam().page();
         QList<double> times;
         for (const RecordedRequest &r : svc.requests(QStringLiteral("GET"), QString::fromLatin1(page.path)))
             if (r.query.contains(QLatin1String(page.query)))
@@ -144,12 +122,13 @@ protected:
 
 TEST_P(RefusingService, ThePageIsAskedAgainOnlyAfterItsWaitAndLoadsOnceTheServiceAnswers) {
     const RefusalCase &c = GetParam();
+    const RefusedPage &page = c.page();
     EXPECT_EQ(app->appState().auth()->isAuthenticated(), c.signedIn);
-    if (c.page.open)
-        c.page.open(app->appState());
-    ASSERT_TRUE(waitForItem(QString::fromLatin1(c.page.placeholder)));
+    if (page.open)
+        page.open(app->appState());
+    ASSERT_TRUE(waitForItem(QString::fromLatin1(page.placeholder)));
     // It says the page has not come, with its retry; no banner: the service answers.
-    QQuickItem *placeholder = item(QString::fromLatin1(c.page.placeholder));
+    QQuickItem *placeholder = item(QString::fromLatin1(page.placeholder));
     EXPECT_EQ(textIn(placeholder, "errorTitle"), waitTitle);
     EXPECT_EQ(textIn(placeholder, "errorMessage"), waitMessage);
     EXPECT_NE(itemIn(placeholder, QStringLiteral("errorRetry")), nullptr);
@@ -170,27 +149,27 @@ TEST_P(RefusingService, ThePageIsAskedAgainOnlyAfterItsWaitAndLoadsOnceTheServic
     // The service answers again: the page loads by itself at its next wait.
     ASSERT_TRUE(svc.refuse(QString()));
     ASSERT_TRUE(settleUntil([&] {
-        QQuickItem *view = item(QString::fromLatin1(c.page.view));
-        return view && view->property("ready").toBool() && !item(QString::fromLatin1(c.page.placeholder)) &&
-               item(QString::fromLatin1(c.page.content));
+        QQuickItem *view = item(QString::fromLatin1(page.view));
+        return view && view->property("ready").toBool() && !item(QString::fromLatin1(page.placeholder)) &&
+               item(QString::fromLatin1(page.content));
     }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     PagesAndRefusals, RefusingService,
-    ::testing::Values(RefusalCase{storeFront, "404", false}, RefusalCase{storeFront, "429-wait", true},
-                      RefusalCase{storeFront, "html", false}, RefusalCase{storeFront, "redirect", true},
-                      RefusalCase{categories, "429", false}, RefusalCase{categories, "redirect", true},
-                      RefusalCase{category, "html", true}, RefusalCase{category, "404", false},
-                      RefusalCase{apps, "404", true}, RefusalCase{apps, "429-wait", false},
-                      RefusalCase{games, "redirect", false}, RefusalCase{games, "429", true},
-                      RefusalCase{collection, "html", false}, RefusalCase{collection, "429-wait", true},
-                      RefusalCase{creator, "404", true}, RefusalCase{creator, "redirect", false},
-                      RefusalCase{itemPage, "429", false}, RefusalCase{itemPage, "html", true}),
+    ::testing::Values(RefusalCase{"StoreFront", "404", false}, RefusalCase{"StoreFront", "429-wait", true},
+                      RefusalCase{"StoreFront", "html", false}, RefusalCase{"StoreFront", "redirect", true},
+                      RefusalCase{"Categories", "429", false}, RefusalCase{"Categories", "redirect", true},
+                      RefusalCase{"Category", "html", true}, RefusalCase{"Category", "404", false},
+                      RefusalCase{"Apps", "404", true}, RefusalCase{"Apps", "429-wait", false},
+                      RefusalCase{"Games", "redirect", false}, RefusalCase{"Games", "429", true},
+                      RefusalCase{"Collection", "html", false}, RefusalCase{"Collection", "429-wait", true},
+                      RefusalCase{"Creator", "404", true}, RefusalCase{"Creator", "redirect", false},
+                      RefusalCase{"Item", "429", false}, RefusalCase{"Item", "html", true}),
     [](const ::testing::TestParamInfo<RefusalCase> &info) {
         QString mode = QString::fromLatin1(info.param.mode);
         mode.remove(u'-');
-        return std::string(info.param.page.name) + "_" + mode.toStdString() +
+        return std::string(info.param.pageName) + "_" + mode.toStdString() +
                (info.param.signedIn ? "_SignedIn" : "_SignedOut");
     });
 
