@@ -8,7 +8,7 @@
 #include "Platform/AppShell.h"
 #include "Platform/Notifier.h"
 #include "Platform/PathMonitor.h"
-#include "Platform/Workspace.h"
+#include "RecordingWorkspace.h"
 #include "Services/AppState.h"
 #include "TestSupport.h"
 
@@ -33,22 +33,6 @@ public:
     bool hasStatusArea() const override { return statusArea; }
     int terminations = 0;
     bool statusArea = true;
-};
-
-class RecordingWorkspace final : public Workspace {
-public:
-    bool openUrl(const QUrl &url) override {
-        opened.append(url);
-        return true;
-    }
-    bool revealFile(const QString &path) override {
-        revealed.append(path);
-        return true;
-    }
-    bool moveToTrash(const QString &) override { return trashSucceeds; }
-    bool trashSucceeds = true;
-    QList<QUrl> opened;
-    QStringList revealed;
 };
 
 struct StateHarness {

@@ -114,6 +114,7 @@ DownloadHarness::DownloadHarness() {
     downloads = dir.filePath("downloads");
     defaults = std::make_unique<UserDefaults>(dir.filePath("defaults.ini"));
     m_settingsFile = defaults->fileName();
+    workspace.trashTakesFiles = true;
 }
 
 DownloadHarness::~DownloadHarness() {
@@ -255,7 +256,7 @@ DownloadService::Dependencies DownloadHarness::deps() const {
     d.requestTimeoutMs = kPatienceMs;
     d.answerTimeoutMs = kPatienceMs;
     d.leastBytesPerSecond = 0;
-    d.workspace = const_cast<FakeWorkspace *>(&workspace);
+    d.workspace = const_cast<RecordingWorkspace *>(&workspace);
     const QUrl base = svc.baseUrl();
     d.linkProvider = [base](QString slug, qint64 versionId) { return standInLink(base, slug, versionId); };
     return d;

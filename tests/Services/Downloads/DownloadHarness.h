@@ -6,9 +6,9 @@
 #include "Models/Software.h"
 #include "Platform/FileSync.h"
 #include "Platform/UserDefaults.h"
-#include "Platform/Workspace.h"
 #include "Services/Downloads/DownloadService.h"
 
+#include "RecordingWorkspace.h"
 #include "StandInService.h"
 #include "TestSupport.h"
 
@@ -26,29 +26,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-
-// Records the desktop actions instead of performing them.
-class FakeWorkspace : public Workspace {
-public:
-    bool openUrl(const QUrl &url) override {
-        opened.append(url);
-        return true;
-    }
-    bool revealFile(const QString &path) override {
-        revealed.append(path);
-        return true;
-    }
-    bool moveToTrash(const QString &path) override {
-        trashed.append(path);
-        if (!trashSucceeds)
-            return false;
-        return QFile::remove(path);
-    }
-    QList<QUrl> opened;
-    QStringList revealed;
-    QStringList trashed;
-    bool trashSucceeds = true;
-};
 
 // GET <base>/download/<slug>/<versionId> on the stand-in and the "link" of its answer. A status
 // other than 200 throws LinkLookupFailed with it.
@@ -186,7 +163,8 @@ public:
     QString partials;
     QString downloads;
     std::unique_ptr<UserDefaults> defaults;
-    FakeWorkspace workspace;
+    // Its Trash takes the files from their folder.
+    RecordingWorkspace workspace;
 
 private:
     QString m_settingsFile;

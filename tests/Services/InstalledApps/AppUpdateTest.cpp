@@ -13,6 +13,7 @@
 #include "Services/InstalledApps/AppUpdateInstaller.h"
 #include "Services/InstalledApps/AppUpdateSignature.h"
 
+#include "RecordingWorkspace.h"
 #include "StandInService.h"
 #include "TestSupport.h"
 
@@ -86,21 +87,6 @@ public:
 
 private:
     EVP_PKEY *m_key = nullptr;
-};
-
-class RecordingWorkspace final : public Workspace {
-public:
-    bool openUrl(const QUrl &url) override {
-        opened << url;
-        return true;
-    }
-    bool revealFile(const QString &path) override {
-        revealed << path;
-        return true;
-    }
-    bool moveToTrash(const QString &) override { return false; }
-    QList<QUrl> opened;
-    QStringList revealed;
 };
 
 // Stand-in tools in a folder of the test: the disk-image tool prints a property list whose
