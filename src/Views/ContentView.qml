@@ -172,7 +172,7 @@ Item {
         // sections are: made at once, the sheets stood the window still for about 0.1 s in its
         // first second. A request meanwhile completes the making at once.
         asynchronous: root.ownsWindow && !root.sheetAskedFor
-        Component.onCompleted: setSource("WindowSheets.qml", { gradual: root.ownsWindow })
+        source: "WindowSheets.qml"
     }
     function openAbout() {
         root.sheetsWanted = true

@@ -12,9 +12,6 @@ Item {
     id: sheets
     objectName: "windowSheets"
 
-    // The client update sheet's content is made in slices between frames (in the main window).
-    property bool gradual: false
-
     function openAbout() {
         aboutDialog.open()
     }
@@ -187,7 +184,6 @@ Item {
             LayoutMirroring.enabled: true
             LayoutMirroring.childrenInherit: true
             active: updateSheet.visible
-            asynchronous: sheets.gradual
             focus: true
             source: "ApplicationUpdateView.qml"
             OnScreen.covers: true
