@@ -158,20 +158,12 @@ Item {
         interval: 3000
         onTriggered: root.firstScreenSettled = true
     }
-    // A sheet someone asked for (the About panel, the connection help, the confirmation before a
-    // download is stopped) is made at once, in the same turn as the request.
-    readonly property bool sheetAskedFor: root.sheetsWanted || AppState.showConnectionHelp
-                                          || Object.keys(AppState.cancelConfirmation).length > 0
     Loader {
         id: sheets
         objectName: "sheetsLoader"
         anchors.fill: parent
-        active: root.firstScreenSettled || root.sheetAskedFor || AppState.showAppUpdateSheet
-        // Otherwise (the first screen settled, or a client update the service offers, often while
-        // the store front is still being made) in slices between frames, as the store front's
-        // sections are: made at once, the sheets stood the window still for about 0.1 s in its
-        // first second. A request meanwhile completes the making at once.
-        asynchronous: root.ownsWindow && !root.sheetAskedFor
+        active: root.firstScreenSettled || root.sheetsWanted || AppState.showConnectionHelp
+                || AppState.showAppUpdateSheet || Object.keys(AppState.cancelConfirmation).length > 0
         source: "WindowSheets.qml"
     }
     function openAbout() {
