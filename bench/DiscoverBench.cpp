@@ -280,13 +280,21 @@ int runChild(const QString &base, qint64 startedNs, Steps steps, bool wheel) {
     constexpr int beatMs = 2;
     constexpr int stallWindowMs = 1000;
     double longestStallMs = 0;
+    // Where it began: from the first frame, and on the monotonic clock (to find it in a profile).
+    double stallFromMs = 0;
+    qint64 stallStartNs = 0;
     QTimer beat;
     beat.setTimerType(Qt::PreciseTimer);
     beat.setInterval(beatMs);
     QElapsedTimer sinceFirst;
     QElapsedTimer sinceBeat;
     QObject::connect(&beat, &QTimer::timeout, window, [&] {
-        longestStallMs = std::max(longestStallMs, double(sinceBeat.nsecsElapsed()) / 1e6 - beatMs);
+        const double stallMs = double(sinceBeat.nsecsElapsed()) / 1e6 - beatMs;
+        if (stallMs > longestStallMs) {
+            longestStallMs = stallMs;
+            stallStartNs = monotonicNs() - sinceBeat.nsecsElapsed();
+            stallFromMs = double(sinceFirst.nsecsElapsed() - sinceBeat.nsecsElapsed()) / 1e6;
+        }
         sinceBeat.start();
         if (sinceFirst.elapsed() >= stallWindowMs)
             beat.stop();
@@ -364,11 +372,12 @@ int runChild(const QString &base, qint64 startedNs, Steps steps, bool wheel) {
                 "configured=%.1f made=%.1f loaded=%.1f answer=%.1f asked=%.1f sectionsMade=%.1f "
                 "skeletonFrames=%d cpuFirst=%.1f cpuAnswer=%.1f cpuAsked=%.1f cpuMade=%.1f "
                 "cpuContent=%.1f whole=%.1f cpuWhole=%.1f width=%d height=%d peakMb=%.1f residentMb=%.1f "
-                "stall=%.1f\n",
+                "stall=%.1f stallFrom=%.1f stallStartNs=%lld\n",
                 first.ms, content.ms, longestGapMs, frameMs.size(), slow, worst, at(steps.main),
                 at(steps.gui), at(steps.configured), at(steps.made), at(steps.loaded), answer.ms, asked.ms,
                 made.ms, framesBefore, first.cpu, answer.cpu, asked.cpu, made.cpu, content.cpu, whole.ms,
-                whole.cpu, windowSize.width(), windowSize.height(), peakMb, residentMb, longestStallMs);
+                whole.cpu, windowSize.width(), windowSize.height(), peakMb, residentMb, longestStallMs,
+                stallFromMs, static_cast<long long>(stallStartNs));
     std::fflush(stdout);
     ownPage.reset();
     return whole.ms < 0 ? 1 : 0;

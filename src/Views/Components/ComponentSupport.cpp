@@ -6,9 +6,11 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QPainter>
+#include <QQuickWindow>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 QString CardTexts::subtitle(const QString &category, const QString &sizeLabel) {
@@ -127,7 +129,71 @@ ShimmerBand::ShimmerBand(QQuickItem *parent)
     connect(this, &ShimmerBand::bandChanged, this, [this] { update(); });
 }
 
+int ShimmerBand::keptPose(double phase) {
+    // The slow steps stand at a quarter, a half and three quarters of a sweep (phases -0.75, 0 and
+    // 0.75); the rest pose, at the sweep's end, draws no band.
+    for (int pose = 0; pose < keptPoses; ++pose)
+        if (std::abs(phase - (-0.75 + 0.75 * pose)) < 1e-6)
+            return pose;
+    return -1;
+}
+
+int ShimmerBand::keptPoseCount() const {
+    return int(std::count_if(std::begin(m_kept), std::end(m_kept),
+                             [](const QImage &kept) { return !kept.isNull(); }));
+}
+
+void ShimmerBand::dropKeptPoses() {
+    for (QImage &kept : m_kept)
+        kept = QImage();
+}
+
+void ShimmerBand::itemChange(ItemChange change, const ItemChangeData &data) {
+    QQuickPaintedItem::itemChange(change, data);
+    // The kept pictures go with the shape's showing: a skeleton hidden under the page it waited
+    // for, or taken out of its window, holds none. (The band itself is hidden at every rest pose,
+    // while its shape stays: that keeps them.)
+    if (change == ItemParentHasChanged) {
+        disconnect(m_shapeShown);
+        if (data.item)
+            m_shapeShown = connect(data.item, &QQuickItem::visibleChanged, this, [this] {
+                if (parentItem() && !parentItem()->isVisible())
+                    dropKeptPoses();
+            });
+    } else if (change == ItemSceneChange && !data.window) {
+        dropKeptPoses();
+    }
+}
+
 void ShimmerBand::paint(QPainter *painter) {
+    const int pose = keptPose(m_phase);
+    if (pose < 0) {
+        paintBand(painter);
+        return;
+    }
+    const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+    const QSize pixels = (QSizeF(width(), height()) * ratio).toSize();
+    if (pixels.isEmpty())
+        return;
+    if (pixels != m_keptPixels || m_radius != m_keptRadius || m_color != m_keptColor) {
+        dropKeptPoses();
+        m_keptPixels = pixels;
+        m_keptRadius = m_radius;
+        m_keptColor = m_color;
+    }
+    QImage &kept = m_kept[pose];
+    if (kept.isNull()) {
+        kept = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        kept.setDevicePixelRatio(ratio);
+        kept.fill(Qt::transparent);
+        QPainter keptPainter(&kept);
+        paintBand(&keptPainter);
+    }
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->drawImage(QPointF(0, 0), kept);
+}
+
+void ShimmerBand::paintBand(QPainter *painter) const {
     const QRectF shape(0, 0, width(), height());
     const double left = m_phase * 200;
     if (shape.isEmpty() || left >= shape.width() || left + shape.width() <= 0)

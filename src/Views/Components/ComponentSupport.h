@@ -114,13 +114,32 @@ public:
     // stays under the count at which Qt hands it to other threads.
     static constexpr int bandRowsAtOnce = 12;
 
+    // The poses of a held skeleton's slow steps (a quarter of a sweep apart, ShimmerMotion): their
+    // pictures are kept, so each slow step copies one and fills no band. -1 for any other phase.
+    static int keptPose(double phase);
+    // The pictures kept now (the tests look).
+    int keptPoseCount() const;
+
 signals:
     void bandChanged();
 
+protected:
+    void itemChange(ItemChange change, const ItemChangeData &data) override;
+
 private:
+    void paintBand(QPainter *painter) const;
+    void dropKeptPoses();
+
     double m_phase = -1.5;
     double m_radius = 0;
     QColor m_color = Qt::white;
+    static constexpr int keptPoses = 3;
+    // What the kept pictures were painted for: the band's size in device pixels, its corners and colour.
+    QImage m_kept[keptPoses];
+    QSize m_keptPixels;
+    double m_keptRadius = 0;
+    QColor m_keptColor;
+    QMetaObject::Connection m_shapeShown;
 };
 
 // The shape with four corner radii as a view, filled with one colour.

@@ -1,6 +1,7 @@
 // The components driven as a user would: events sent to a real window, offscreen.
 
 #include "ComponentScene.h"
+#include "Views/Components/ComponentSupport.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -118,6 +119,47 @@ TEST(ComponentViews, TheShimmerBandStaysInsideTheRoundedCorners) {
     const QColor right = at(210, 50);
     EXPECT_NE(at(22, 50), right);
     EXPECT_NE(right, QColor(Qt::red));
+}
+
+// A held skeleton's slow steps stand at three poses whose band pictures are kept while the shape
+// is shown: a kept pose draws as the band drawn afresh, in its corners too, and the pictures go
+// when the shape is hidden.
+TEST(ComponentViews, TheShimmerBandsKeptPosesDrawAsTheBandAndGoWithTheShape) {
+    ComponentScene scene("color: \"#ff0000\"\n"
+                         "Shimmer { objectName: \"shape\"; x: 20; y: 20; width: 400; height: 60; radius: 16;"
+                         " phase: -1.5 }");
+    ASSERT_TRUE(scene.window);
+    QQuickItem *shape = scene.item("shape");
+    auto *band = shape->findChild<ShimmerBand *>(QStringLiteral("shimmerBand"));
+    ASSERT_NE(band, nullptr);
+    const auto shot = [&](double phase) {
+        shape->setProperty("phase", phase);
+        EXPECT_TRUE(nextFrame(scene.window));
+        return scene.window->grabWindow();
+    };
+    for (const double pose : {-0.75, 0.0, 0.75}) {
+        ASSERT_GE(ShimmerBand::keptPose(pose), 0);
+        // A hair off the pose: painted afresh, the same picture to the eye.
+        const QImage fresh = shot(pose + 1e-4);
+        const QImage kept = shot(pose);
+        ASSERT_EQ(fresh.size(), kept.size());
+        int differing = 0;
+        for (int y = 0; y < kept.height(); ++y)
+            for (int x = 0; x < kept.width(); ++x) {
+                const QColor a = fresh.pixelColor(x, y);
+                const QColor b = kept.pixelColor(x, y);
+                if (std::abs(a.red() - b.red()) > 2 || std::abs(a.green() - b.green()) > 2 ||
+                    std::abs(a.blue() - b.blue()) > 2)
+                    ++differing;
+            }
+        EXPECT_EQ(differing, 0) << "at the pose " << pose;
+    }
+    EXPECT_EQ(ShimmerBand::keptPose(-1.5), -1);
+    EXPECT_EQ(ShimmerBand::keptPose(0.3), -1);
+    EXPECT_EQ(band->keptPoseCount(), 3);
+    // Hidden (its page shown over the skeleton's place), the shape keeps no pictures.
+    shape->setVisible(false);
+    EXPECT_EQ(band->keptPoseCount(), 0);
 }
 
 // The links of a service text are stops for the keyboard over their own words: Tab reaches
