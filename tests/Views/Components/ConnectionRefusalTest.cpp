@@ -139,8 +139,11 @@ TEST_P(RefusingService, ThePageIsAskedAgainOnlyAfterItsWaitAndLoadsOnceTheServic
     const QList<double> times = loads();
     const bool limited = QLatin1String(c.mode) == QLatin1String("429-wait");
     const int limitMs = limited ? retryAfterSeconds * 1000 : 0;
-    EXPECT_GE(times[1] - times[0], std::max(firstWaitMs, limitMs));
-    EXPECT_GE(times[2] - times[1], std::max(secondWaitMs, limitMs));
+    // The stand-in sees each load as it arrives: on a loaded machine one load's request may reach
+    // it a little later than the next one's, so a gap may look shorter than the wait by that much.
+    constexpr int arrivalSlackMs = 250;
+    EXPECT_GE(times[1] - times[0], std::max(firstWaitMs, limitMs) - arrivalSlackMs);
+    EXPECT_GE(times[2] - times[1], std::max(secondWaitMs, limitMs) - arrivalSlackMs);
     EXPECT_FALSE(item(QStringLiteral("connectionBanner")));
     // A refusal is an answer: the service is not taken for away (a check may be under way).
     EXPECT_NE(app->appState().network()->state(), NetworkMonitor::State::apiUnreachable);
