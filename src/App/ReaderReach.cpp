@@ -19,10 +19,11 @@ void passOn(QAccessibleEvent *event) {
     }
     // Qt's own path, with no handler in place while the report is made again. (A table's model
     // change would be applied to its node a second time; only Qt's widget item views report one,
-    // and the application shows none.)
-    QAccessible::installUpdateHandler(nullptr);
+    // and the application shows none.) Whatever handler was in place is put back: one installed
+    // later that passes the reports on to this one (a test's recorder) stays.
+    const QAccessible::UpdateHandler current = QAccessible::installUpdateHandler(nullptr);
     QAccessible::updateAccessibility(event);
-    QAccessible::installUpdateHandler(&passItemsInAWindow);
+    QAccessible::installUpdateHandler(current);
 }
 
 void passItemsInAWindow(QAccessibleEvent *event) {

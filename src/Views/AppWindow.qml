@@ -185,9 +185,11 @@ ApplicationWindow {
 
     // What the window tells a reader of the app's own doing (a download asked for, one that
     // finished), wherever the keyboard is and whatever page or overlay is shown.
+    // Each is told: a download asked for and its end may come within the same moment.
     Announcer {
         id: windowAnnouncer
         objectName: "windowAnnouncer"
+        tellsEach: true
         Connections {
             target: AppState
             function onAnnouncement(text: string) {

@@ -197,6 +197,20 @@ Item {
         }
     }
 
+    // Each toast told to a reader as it comes, with its words (a text that merely appears is not
+    // spoken).
+    Announcer {
+        id: toastTelling
+        objectName: "toastAnnouncer"
+        tellsEach: true
+        Connections {
+            target: main
+            function onToastTold(text: string) {
+                toastTelling.say(text)
+            }
+        }
+    }
+
     // Back and forward: Ctrl+[ and Ctrl+], Alt+Left and Alt+Right, the mouse's own buttons. They
     // move the pages only while the frame is seen: never behind a sheet or the sign-in card.
     readonly property bool pagesSeen: frameLoader.item !== null && (frameLoader.item as MainFrame).seen

@@ -93,6 +93,8 @@ void MainWindowController::noticeChanged() {
         return;
     m_identity = identity;
     emit toastIdentityChanged();
+    if (toastVisible())
+        emit toastTold(toastText());
     // A sign-in notice stays until something replaces it; the card is shown with it.
     if (!identity || *identity == Notice::loginRequired().id())
         return;

@@ -107,6 +107,10 @@ signals:
     void searchPresentedChanged();
     void toastChanged();
     void toastIdentityChanged();
+    // A toast came: its message, for a reader (a toast is not in the keyboard's way, and a reader
+    // speaks no text that merely appears). Once for each toast shown: not for the same notice
+    // posted again while it stands, nor for a sign-in notice, which shows none.
+    void toastTold(const QString &text);
     void breadcrumbChanged();
     void firstFrameShownChanged();
 

@@ -95,6 +95,29 @@ TEST_F(Window, TheDownloadToastLeadsToTheDownloads) {
               QStringLiteral("exclamationmark.triangle.fill"));
 }
 
+// A reader is told each toast once as it comes, with its words: not the same notice posted again
+// or with another kind while it stands, not a sign-in notice (no toast); the same words again once
+// the toast went are a toast of their own.
+TEST_F(Window, EachToastIsToldOnceWithItsWords) {
+    QSignalSpy told(&window, &MainWindowController::toastTold);
+    const auto heard = [&] {
+        QStringList out;
+        for (const QList<QVariant> &args : std::as_const(told))
+            out.append(args.at(0).toString());
+        return out;
+    };
+    state.setNotice(message(QStringLiteral("A"), Notice::Kind::warning));
+    state.setNotice(message(QStringLiteral("A"), Notice::Kind::warning));
+    state.setNotice(message(QStringLiteral("A"), Notice::Kind::danger));
+    EXPECT_EQ(heard(), QStringList{QStringLiteral("A")});
+    state.setNotice(Notice::downloadQueued(QStringLiteral("دانلود «Notes» شروع شد."), Notice::Kind::success));
+    state.setNotice(Notice::loginRequired());
+    state.setNotice(std::nullopt);
+    state.setNotice(message(QStringLiteral("A"), Notice::Kind::warning));
+    EXPECT_EQ(heard(), (QStringList{QStringLiteral("A"), QStringLiteral("دانلود «Notes» شروع شد."),
+                                    QStringLiteral("A")}));
+}
+
 TEST_F(Window, ARequestToOpenSearchOpensItAndIsConsumed) {
     state.setRequestOpenSearch(true);
     EXPECT_TRUE(window.searchPresented());
@@ -318,7 +341,9 @@ TEST(UpdateSheetView, LongNotesScrollInsideAndTheButtonsStayOnTheSheet) {
     scene.objects.appearance.setFontSizeOffset(3);
     QString notes = QStringLiteral("<h3>تازه‌ها</h3><ul>");
     for (int i = 0; i < 40; ++i)
-        notes += QStringLiteral("<li>بهبود شماره‌ی %1 در سرعت و پایداری برنامه، با توضیحی بلند</li>").arg(i);
+        notes += QStringLiteral("<li>بهبود شماره‌ی %1 در سرعت و پایداری برنامه، با توضیحی "
+                                "بلند</li>")
+                     .arg(i);
     ApplicationInfo info;
     info.latestVersion = QStringLiteral("2.1.0");
     info.build = QStringLiteral("210");

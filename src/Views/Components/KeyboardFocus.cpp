@@ -35,7 +35,12 @@ qreal fitAxis(qreal position, qreal lo, qreal hi, qreal extent, qreal margin, qr
 } // namespace
 
 KeyboardFocus::KeyboardFocus(QObject *parent)
-    : QObject(parent) {}
+    : QObject(parent)
+    , m_activation(new QTimer(this)) {
+    m_activation->setSingleShot(true);
+    m_activation->setInterval(activationSettlesMs);
+    connect(m_activation, &QTimer::timeout, this, &KeyboardFocus::tellFocus);
+}
 
 KeyboardFocus::~KeyboardFocus() {
     if (m_window && QCoreApplication::instance())
@@ -87,23 +92,25 @@ void KeyboardFocus::setWindow(QQuickWindow *window) {
         // The window made active: a reader is told where the focus is, as it would be told of a
         // focus change. The focus may have gone where it is before the window was active (a
         // sheet opened at launch), when a reader drops the event, and it does not move on
-        // activation: the reader would meet the bare window ("frame, 1 unfocused dialog").
-        connect(window, &QWindow::activeChanged, this, [this] {
-            if (m_window && m_window->isActive())
-                QTimer::singleShot(0, this, &KeyboardFocus::tellFocus);
-        });
+        // activation: the reader would meet the bare window ("frame, 1 unfocused dialog"). Told
+        // once the window has stayed active a moment: once for each activation a person makes.
+        connect(window, &QWindow::activeChanged, this, [this] { m_activation->start(); });
     }
     emit windowChanged();
     focusChanged();
 }
 
 void KeyboardFocus::tellFocus() {
-    if (!m_window || !m_window->isActive() || !QAccessible::isActive())
+    if (!m_window || !m_window->isActive())
         return;
-    if (QQuickItem *focused = m_window->activeFocusItem()) {
-        QAccessibleEvent event(focused, QAccessible::Focus);
-        QAccessible::updateAccessibility(&event);
-    }
+    QQuickItem *focused = m_window->activeFocusItem();
+    if (!focused)
+        return;
+    emit focusTold(focused);
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(focused, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
 }
 
 void KeyboardFocus::setRingParent(QQuickItem *item) {

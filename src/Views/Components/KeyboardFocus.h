@@ -13,6 +13,7 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QRectF>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
 
 class KeyboardFocus : public QObject {
@@ -56,11 +57,18 @@ public:
     // Whether the focus reason is the keyboard's.
     static bool isKeyboardReason(Qt::FocusReason reason);
 
+    // How long the window's activity must stay as it is before the focus is told, milliseconds:
+    // a burst of activations (a window manager passing the focus back and forth) tells it once.
+    static constexpr int activationSettlesMs = 150;
+
 signals:
     void windowChanged();
     void ringChanged();
     void backRequested();
     void forwardRequested();
+    // A reader was told that `item` has the focus (the window was made active): the focus event
+    // sent, where a reader is there to take it.
+    void focusTold(QQuickItem *item);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -78,6 +86,8 @@ private:
     QPointer<QQuickItem> m_focused;
     // The last input of the window was a key press (not a click or touch).
     bool m_lastInputWasKey = false;
+    // The window's activity settling after it changed: the focus is told once it stays active.
+    QTimer *m_activation = nullptr;
     Qt::FocusReason m_lastReason = Qt::OtherFocusReason;
     bool m_keyboardFocus = false;
     bool m_ringVisible = false;

@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 QSet<const QObject *> &hiddenItems() {
@@ -236,11 +238,11 @@ void Announcer::componentComplete() {
         connect(reader, &ScreenReader::hiddenChanged, this, &Announcer::tell);
 }
 
-void Announcer::setPending(bool pending) {
-    if (pending == m_pending)
-        return;
+void Announcer::setPending(const QStringList &pending) {
+    const bool was = !m_pending.isEmpty();
     m_pending = pending;
-    emit pendingChanged();
+    if (was != !m_pending.isEmpty())
+        emit pendingChanged();
 }
 
 void Announcer::say(const QString &text) {
@@ -249,7 +251,10 @@ void Announcer::say(const QString &text) {
         emit textChanged();
     }
     emit said(text);
-    setPending(!text.isEmpty());
+    if (!m_tellsEach)
+        setPending(text.isEmpty() ? QStringList() : QStringList{text});
+    else if (!text.isEmpty())
+        setPending(m_pending + QStringList{text});
     tell();
 }
 
@@ -272,12 +277,12 @@ void Announcer::leave(QQuickItem *node) {
 }
 
 void Announcer::tell() {
-    if (m_pending && window())
+    if (pending() && window())
         m_settles->start();
 }
 
 void Announcer::tellNow() {
-    if (!m_pending || !window())
+    if (!pending() || !window())
         return;
     auto *reader = qobject_cast<ScreenReader *>(qmlAttachedPropertiesObject<ScreenReader>(this, false));
     if (reader && reader->hidden())
@@ -285,23 +290,48 @@ void Announcer::tellNow() {
     QQuickItem *holder = tellingsOf(window());
     if (!holder)
         return;
-    setPending(false);
-    // The former telling leaves the tree, its words kept.
-    leave(m_node);
+    const QStringList words = m_pending;
+    setPending({});
+    for (const QString &each : words)
+        show(holder, each);
+}
+
+namespace {
+
+// What a telling's node says, and which announcer told it.
+const char *const wordsKey = "tellingWords";
+const char *const tellerKey = "toldBy";
+
+} // namespace
+
+void Announcer::show(QQuickItem *holder, const QString &words) {
+    // The same words standing told by another announcer (two sections that wait for one answer):
+    // a listener hears them once.
+    const QList<QQuickItem *> standing = holder->childItems();
+    if (std::any_of(standing.cbegin(), standing.cend(), [&](const QQuickItem *node) {
+            return node->property(wordsKey).toString() == words &&
+                   node->property(tellerKey).value<QObject *>() != this;
+        }))
+        return;
+    // The former telling leaves the tree, its words kept; one that tells each lets it stand.
+    if (!m_tellsEach)
+        leave(m_node);
     // A node a reader has not met: its role and name are read afresh as it shows. Its words stay
     // its name for as long as it lives.
     auto *node = new QQuickItem(holder);
     node->setSize({1, 1});
+    node->setProperty(wordsKey, words);
+    node->setProperty(tellerKey, QVariant::fromValue(static_cast<QObject *>(this)));
     QQmlContext *context = qmlContext(this);
     QQmlProperty(node, QStringLiteral("Accessible.role"), context).write(int(QAccessible::Notification));
-    QQmlProperty(node, QStringLiteral("Accessible.name"), context).write(m_text);
+    QQmlProperty(node, QStringLiteral("Accessible.name"), context).write(words);
     m_node = node;
     QTimer::singleShot(standsMs, node, [node] { leave(node); });
-    emit told(m_text);
+    emit told(words);
     if (!QAccessible::isActive())
         return;
-    QAccessibleEvent show(node, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&show);
+    QAccessibleEvent shown(node, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 ScreenReader::~ScreenReader() {

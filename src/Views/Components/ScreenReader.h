@@ -84,12 +84,17 @@ private:
 // Words said while the announcer is out of a reader's reach (its page still under the card or
 // overlay it was opened from, `ScreenReader.hidden`, or not yet in a window) are kept and told
 // once it is reachable; words not yet told when it goes are dropped with it (what a closed page
-// would have said no longer holds).
+// would have said no longer holds). Words said before the last was told are replaced by it (a
+// search's count for a query typed on), unless the announcer `tellsEach`: then each is told in
+// turn, and each node stands its whole time beside the next (things that happened, such as a
+// download asked for and its end a moment later). Words that stand told in the window by another
+// announcer at that moment (two sections waiting for the same answer) are not told again.
 class Announcer : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString text READ text NOTIFY textChanged)
     Q_PROPERTY(bool pending READ pending NOTIFY pendingChanged)
+    Q_PROPERTY(bool tellsEach MEMBER m_tellsEach NOTIFY tellsEachChanged)
 
 public:
     explicit Announcer(QQuickItem *parent = nullptr);
@@ -107,9 +112,9 @@ public:
 
     QString text() const { return m_text; }
     // Words said and not yet told (out of a reader's reach until now, or waiting for the focus).
-    bool pending() const { return m_pending; }
+    bool pending() const { return !m_pending.isEmpty(); }
     // The pending words only wait for the focus to settle: they are told in a moment.
-    bool settling() const { return m_pending && m_settles->isActive(); }
+    bool settling() const { return pending() && m_settles->isActive(); }
     // The node of the last telling while it stands in the tree, else null.
     QQuickItem *node() const;
     // The node of the last telling while it lives, in the tree or out of it.
@@ -120,6 +125,7 @@ public:
 signals:
     void textChanged();
     void pendingChanged();
+    void tellsEachChanged();
     // Each `say`, for what tests and logs watch.
     void said(const QString &text);
     // The words shown to readers (at the `say`, or once reachable), its node standing.
@@ -133,14 +139,18 @@ private:
     // Tells the pending words, once the focus has settled, if a reader can reach the announcer.
     void tell();
     void tellNow();
+    // Shows `words` as a node of their own in `holder`.
+    void show(QQuickItem *holder, const QString &words);
     // Follows the focus of the window the announcer is in.
     void followFocus();
     // A telling's node leaves the tree, its words kept until it goes.
     static void leave(QQuickItem *node);
-    void setPending(bool pending);
+    void setPending(const QStringList &pending);
 
     QString m_text;
-    bool m_pending = false;
+    // Said, not yet told, oldest first.
+    QStringList m_pending;
+    bool m_tellsEach = false;
     QPointer<QQuickItem> m_node;
     QTimer *m_settles = nullptr;
     QMetaObject::Connection m_focusLink;

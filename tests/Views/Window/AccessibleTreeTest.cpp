@@ -30,6 +30,7 @@
 #include <QStringList>
 #include <QtQml/qqml.h>
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -1175,9 +1176,19 @@ public:
         : m_window(window) {
         follow();
     }
-    // Follows the announcers made since (a page opened later, its placeholder).
+    // Follows the announcers made since (a page opened later, its placeholder). Looked for among
+    // the window's items as drawn: an item a view made (a list's page, a repeater's delegate) need
+    // not be a child object of the window.
     void follow() {
-        for (Announcer *announcer : m_window->findChildren<Announcer *>()) {
+        QList<Announcer *> found = m_window->findChildren<Announcer *>();
+        const std::function<void(QQuickItem *)> walk = [&](QQuickItem *at) {
+            if (auto *announcer = qobject_cast<Announcer *>(at); announcer && !found.contains(announcer))
+                found.append(announcer);
+            for (QQuickItem *child : at->childItems())
+                walk(child);
+        };
+        walk(m_window->contentItem());
+        for (Announcer *announcer : std::as_const(found)) {
             // Not an announcer gone since whose address a new one has taken.
             m_followed.removeIf([](const QPointer<Announcer> &followed) { return followed.isNull(); });
             if (std::any_of(m_followed.cbegin(), m_followed.cend(), [&](const QPointer<Announcer> &followed) {
@@ -1486,9 +1497,7 @@ protected:
 // banner as it comes, once, and the item's placeholder that took the page's place (its title and
 // message), whose retry is described by the message; the service back, the banner's going, once,
 // and the item that came in the placeholder's place.
-// Off for now: the placeholder of an item page in the apps list is not yet heard here once the
-// banner has been told; the banner and placeholder tellings are walked in ConnectionViews.*.
-TEST_F(ReaderToldOfTheService, DISABLED_TheServiceGoingAndComingBackIsToldOnceEach) {
+TEST_F(ReaderToldOfTheService, TheServiceGoingAndComingBackIsToldOnceEach) {
     signInAgainst(svc, *app->appState().auth());
     QAccessible::setActive(true);
     app->appState().select(QStringLiteral("apps"));

@@ -8,6 +8,7 @@
 #include "LateReader.h"
 #include "StandInSignIn.h"
 #include "Utilities/PersianFormatter.h"
+#include "Views/Components/KeyboardFocus.h"
 #include "Views/Components/ScreenReader.h"
 #include "Views/Search/SearchOverlay.h"
 #include "Views/Search/SpotlightLayout.h"
@@ -15,7 +16,10 @@
 #include <QAccessible>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
+#include <QQuickWindow>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -54,6 +58,23 @@ protected:
     }
 
     std::unique_ptr<LateReader> reader;
+};
+
+// The items the window tells a reader have the focus as it is made active, in order.
+class FocusTellings {
+public:
+    explicit FocusTellings(QQuickWindow *window) {
+        for (KeyboardFocus *focus : window->findChildren<KeyboardFocus *>())
+            if (focus->window() == window)
+                QObject::connect(focus, &KeyboardFocus::focusTold, &m_context,
+                                 [this](QQuickItem *item) { m_told.append(item); });
+    }
+    int count() const { return int(m_told.size()); }
+    QQuickItem *last() const { return m_told.isEmpty() ? nullptr : m_told.last().data(); }
+
+private:
+    QObject m_context;
+    QList<QPointer<QQuickItem>> m_told;
 };
 
 QString count(int n) {
@@ -118,9 +139,10 @@ TEST_F(Listener, TellingsAreReadWholeAfterTheSearchHasGoneAndTheyLeftTheTree) {
 // Ctrl+Return from the search asks for a download, the overlay going at once: a reader hears
 // that it started, and, the window in front, that it ended (the system's notification is only
 // for a window out of sight), in the words the pet and the notification use; read late, whole.
-// Off for now: in the whole build the telling of the download asked for from the search is not
-// heard here, though Orca says it («دانلود شروع شد، …»); to be traced.
-TEST_F(Listener, DISABLED_ADownloadAskedForFromTheSearchAndItsEndAreTold) {
+// The stand-in's file comes within moments of the request: the end is said while the start still
+// waits for the focus to settle, and neither replaces the other. The toast that says the download
+// started is told once, with its words.
+TEST_F(Listener, ADownloadAskedForFromTheSearchAndItsEndAreTold) {
     signInAgainst(svc, *app->appState().auth());
     SearchOverlay *overlay = search(QStringLiteral("FrameCut"));
     ASSERT_NE(overlay, nullptr);
@@ -128,15 +150,77 @@ TEST_F(Listener, DISABLED_ADownloadAskedForFromTheSearchAndItsEndAreTold) {
     key(Qt::Key_Return, Qt::ControlModifier);
     const QString started = QStringLiteral("دانلود شروع شد") + PersianFormatter::listSeparator() + "FrameCut";
     const QString ended = QStringLiteral("دانلود کامل شد") + PersianFormatter::listSeparator() + "FrameCut";
-    EXPECT_TRUE(settleUntil([&] { return reader->heard(started); })) << reader->said();
+    const QString toast = QStringLiteral("دانلود «FrameCut» شروع شد.");
     DownloadService &downloads = *app->appState().downloads();
     ASSERT_TRUE(settleUntil(
         [&] { return !downloads.tasks().isEmpty() && downloads.tasks().front().state.isCompleted(); }));
     ASSERT_TRUE(app->appState().isInFront());
-    EXPECT_TRUE(settleUntil([&] { return reader->heard(ended); })) << reader->said();
+    EXPECT_TRUE(settleUntil([&] { return reader->heard(started) && reader->heard(ended); }))
+        << reader->said();
+    EXPECT_TRUE(settleUntil([&] { return reader->heard(toast); })) << reader->said();
     EXPECT_TRUE(notifier.posted.isEmpty());
     ASSERT_TRUE(settleUntil([&] { return reader->allLeft(); }));
-    EXPECT_FALSE(reader->readNow().contains(QString())) << "read empty: " << reader->said();
+    const QStringList read = reader->readNow();
+    EXPECT_FALSE(read.contains(QString())) << "read empty: " << reader->said();
+    EXPECT_LT(read.indexOf(started), read.indexOf(ended)) << reader->said();
+    for (const QString &words : {started, ended, toast})
+        EXPECT_EQ(read.count(words), 1) << reader->said();
+}
+
+// What the window tells of the app's doing, several things in the same moment (two downloads
+// asked for at once, a notice beside them): each is told, in the order it happened, none lost
+// to the next.
+TEST_F(Listener, TellingsOfTheSameMomentAreEachTold) {
+    AppState &state = app->appState();
+    const QStringList happened{QStringLiteral("دانلود شروع شد، Notes"),
+                               QStringLiteral("دانلود شروع شد، TaskFlow"),
+                               QStringLiteral("دانلود کامل شد، Notes")};
+    for (const QString &words : happened)
+        emit state.announcement(words);
+    state.setNotice(Notice::message(QStringLiteral("ذخیره شد"), Notice::Kind::success));
+    ASSERT_TRUE(settleUntil([&] {
+        return std::all_of(happened.cbegin(), happened.cend(),
+                           [&](const QString &w) { return reader->heard(w); }) &&
+               reader->heard(QStringLiteral("ذخیره شد"));
+    })) << reader->said();
+    const QStringList read = reader->readNow();
+    EXPECT_LT(read.indexOf(happened.at(0)), read.indexOf(happened.at(1))) << reader->said();
+    EXPECT_LT(read.indexOf(happened.at(1)), read.indexOf(happened.at(2))) << reader->said();
+}
+
+// The window made active again (the user comes back to it from another): a reader is told where
+// the focus stands, once for each activation, however many times the window system flips the
+// window's activity in a burst on the way.
+TEST_F(Listener, TheWindowMadeActiveTellsTheFocusOncePerActivation) {
+    ASSERT_TRUE(settleUntil([&] { return window->isActive() && focused() != nullptr; }));
+    FocusTellings tellings(window);
+    QQuickWindow other;
+    other.resize(200, 200);
+    other.show();
+    // Away to the other window and back: the focus is told once.
+    other.requestActivate();
+    ASSERT_TRUE(settleUntil([&] { return other.isActive(); }));
+    // (The window's own activation as the case began may have been told meanwhile.)
+    const int away = tellings.count();
+    window->requestActivate();
+    ASSERT_TRUE(settleUntil([&] { return window->isActive() && tellings.count() > away; }));
+    QQuickItem *at = focused();
+    EXPECT_EQ(tellings.last(), at);
+    // A burst of activations, delivered in one go: told once more, as it ends.
+    const int before = tellings.count();
+    for (int flip = 0; flip < 3; ++flip) {
+        other.requestActivate();
+        window->requestActivate();
+    }
+    ASSERT_TRUE(settleUntil([&] { return tellings.count() > before; }));
+    // Another activation afterwards tells again: each passes the same way, so by the time it is
+    // told, anything more from the burst would have been told before it.
+    other.requestActivate();
+    ASSERT_TRUE(settleUntil([&] { return other.isActive(); }));
+    window->requestActivate();
+    ASSERT_TRUE(settleUntil([&] { return tellings.count() > before + 1; }));
+    EXPECT_EQ(tellings.count(), before + 2);
+    EXPECT_EQ(tellings.last(), at);
 }
 
 // Every error of the sign-in card, the number's, the code's and the profile's, found here or
@@ -301,4 +385,30 @@ TEST_F(Listener, WaitingWordsAreToldOnceAsTheyCome) {
     ASSERT_TRUE(svc.release(QStringLiteral("page")));
     ASSERT_TRUE(settleUntil([&] { return reader->heard(QStringLiteral("FrameCut")); })) << reader->said();
     EXPECT_EQ(reader->readNow().count(waiting), 1) << reader->said();
+}
+
+// The categories page waiting for the service: its two sections show the same waiting words; a
+// listener hears them once.
+TEST_F(Listener, WaitingWordsShownTwiceAreToldOnce) {
+    ASSERT_TRUE(svc.script("GET /categories", {Answer::held("categories"), Answer::held("categories")}));
+    key(Qt::Key_4, Qt::ControlModifier);
+    const QString waiting = QStringLiteral("در انتظار پاسخ سرور برای دسته‌ها…");
+    // Both sections show them, and neither has words left to tell.
+    const auto shownTwice = [&] {
+        QList<QQuickItem *> shown;
+        for (const char *section : {"appsCategories", "gamesCategories"})
+            if (QQuickItem *at = item(QString::fromLatin1(section)))
+                if (QQuickItem *words = itemIn(at, QStringLiteral("categoriesWaitWordsText")))
+                    shown.append(words);
+        if (shown.size() != 2)
+            return false;
+        for (QQuickItem *words : shown)
+            for (const Announcer *announcer : words->findChildren<Announcer *>())
+                if (announcer->pending())
+                    return false;
+        return true;
+    };
+    ASSERT_TRUE(settleUntil([&] { return shownTwice() && reader->heard(waiting); })) << reader->said();
+    EXPECT_EQ(reader->readNow().count(waiting), 1) << reader->said();
+    ASSERT_TRUE(svc.release(QStringLiteral("categories")));
 }
