@@ -136,6 +136,64 @@ QImage StatusItem::badgedImage(int size, const QString &badge) {
 
 // --- Popover ------------------------------------------------------------------------------------
 
+// The server's focus events of the panel's window, read as the toolkit reads its events. A focus
+// event carries the sequence number of the last request of this connection the server had handled
+// when it made the event: only what came after the request sent just before the window was mapped
+// belongs to this showing. Focus that went into the panel in this showing and then left it closes
+// the panel.
+class StatusPopover::FocusWatch final : public QAbstractNativeEventFilter {
+public:
+    FocusWatch(xcb_window_t window, StatusPopover *popover)
+        : m_window(window)
+        , m_popover(popover) {}
+
+    // The panel is about to be mapped; `sequence` is that of a request sent just before.
+    void showing(unsigned int sequence) {
+        ++m_showing;
+        m_shownAfter = uint16_t(sequence);
+        m_focused = false;
+        m_armed = true;
+    }
+
+    bool nativeEventFilter(const QByteArray &type, void *message, qintptr *) override {
+        if (!m_armed || type != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        const uint8_t kind = event->response_type & 0x7f;
+        if (kind != XCB_FOCUS_IN && kind != XCB_FOCUS_OUT)
+            return false;
+        const auto *focus = reinterpret_cast<const xcb_focus_in_event_t *>(event);
+        // Focus only passing by the pointer, or between the window and its own children, is no
+        // change of the panel's focus; an event made before this showing is the last one's.
+        if (focus->event != m_window || focus->detail == XCB_NOTIFY_DETAIL_POINTER ||
+            focus->detail == XCB_NOTIFY_DETAIL_INFERIOR ||
+            int16_t(uint16_t(focus->sequence - m_shownAfter)) <= 0)
+            return false;
+        if (kind == XCB_FOCUS_IN) {
+            m_focused = true;
+        } else if (m_focused) {
+            m_armed = false;
+            // Unless the panel was closed and shown again before the call comes.
+            QMetaObject::invokeMethod(
+                m_popover,
+                [this, showing = m_showing] {
+                    if (showing == m_showing)
+                        m_popover->focusLeft();
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    xcb_window_t m_window;
+    StatusPopover *m_popover;
+    unsigned int m_showing = 0;
+    uint16_t m_shownAfter = 0;
+    bool m_focused = false;
+    bool m_armed = false;
+};
+
 StatusPopover::StatusPopover(QQmlEngine &engine, QQmlContext *context, const QUrl &source, QSize size,
                              QObject *parent)
     : QObject(parent)
@@ -194,7 +252,7 @@ void StatusPopover::build() {
     // shown this time: reopened at once, the panel still hears the window losing the focus when it
     // was closed before, which must not close it again.
     connect(window, &QWindow::activeChanged, this, [this] {
-        if (!m_window || !m_window->isVisible())
+        if (m_focusWatch || !m_window || !m_window->isVisible())
             return;
         if (m_window->isActive())
             m_focusedSinceShown = true;
@@ -202,10 +260,20 @@ void StatusPopover::build() {
             m_window->hide();
     });
     m_window = window;
+    // On X11 the panel follows the server's own focus events. The toolkit's active window can lag
+    // behind: reopened before it heard the focus leave the panel closed a moment ago, it still
+    // takes the panel for active, hears no change when the panel gets the focus in this showing,
+    // and only the focus leaving it again, which the rule above cannot tell from the stale one.
+    if (x11ToolkitConnection()) {
+        m_focusWatch = std::make_unique<FocusWatch>(xcb_window_t(window->winId()), this);
+        qApp->installNativeEventFilter(m_focusWatch.get());
+    }
 }
 
 StatusPopover::~StatusPopover() {
     stopWaiting();
+    if (m_focusWatch)
+        qApp->removeNativeEventFilter(m_focusWatch.get());
     delete m_window.data();
 }
 
@@ -316,9 +384,16 @@ void StatusPopover::present(const Showing &showing) {
         X11PanelWindow::skipTaskbarAndPager(c, xcb_window_t(m_window->winId()));
     m_mapped = true;
     m_focusedSinceShown = false;
+    if (m_focusWatch)
+        m_focusWatch->showing(xcb_no_operation(x11ToolkitConnection()).sequence);
     m_window->show();
     m_window->raise();
     m_window->requestActivate();
+}
+
+void StatusPopover::focusLeft() {
+    if (m_window && m_window->isVisible() && !m_waiting)
+        m_window->hide();
 }
 
 void StatusPopover::close() {

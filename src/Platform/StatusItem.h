@@ -109,8 +109,12 @@ private:
         QPoint fallback;
     };
 
+    class FocusWatch;
+
     void build();
     void present(const Showing &showing);
+    // The focus went into the panel in this showing and left it again (X11).
+    void focusLeft();
     // Whether the hidden window is still held by the window manager (X11 only).
     bool stillHeld();
     void stopWaiting();
@@ -127,5 +131,6 @@ private:
     bool m_focusedSinceShown = false; // active at some time since last shown
     std::optional<Showing> m_waiting; // a show waiting for the window manager to let go
     std::unique_ptr<QAbstractNativeEventFilter> m_withdrawal;
+    std::unique_ptr<FocusWatch> m_focusWatch; // X11: the server's focus events of the window
     QTimer m_waitLimit;
 };

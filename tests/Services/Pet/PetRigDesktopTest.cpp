@@ -177,7 +177,12 @@ TEST(PetRig, TheTrayPanelStaysOutOfTheTaskBarAndPager) {
             ASSERT_EQ(pet.ask(QStringLiteral("hidetraypanel")), QStringLiteral("ok"));
             ASSERT_TRUE(waitUntil([&] { return !viewable(*rig.x, panel); }, 30000));
         } else {
-            // A click on another window closes it.
+            // It has the keyboard, as the panel promises, and the toolkit may not have heard the
+            // focus leave it when it was closed a moment ago. A person sees it open and clicks
+            // another window: that closes it. (Clicked before the panel's own request for the
+            // focus reached the window manager, the window clicked was still the active one and
+            // the panel took the focus after the click.)
+            ASSERT_TRUE(waitUntil([&] { return activeWindow(*rig.x) == panel; }, 30000));
             ASSERT_TRUE(rig.activate(mainWindow));
             EXPECT_TRUE(waitUntil([&] { return !viewable(*rig.x, panel); }, 30000));
         }
