@@ -1155,7 +1155,12 @@ TEST_F(PetRigLaunches, ALaunchHandedToAProcessInTheBackgroundEndsWithItsWindow) 
             if (!shown)
                 EXPECT_EQ(launchesOf(*pet).outcome, QStringLiteral("none"));
             ASSERT_TRUE(takeLaunchStep(rig, step, id, 0, copy));
-            shown = shown || step == backgroundWindow || step == idWindow;
+            // The window answers the launch: the next step comes once the pet has heard it (its
+            // desktop reads the window's process from the server in its own time).
+            if (step == backgroundWindow || step == idWindow) {
+                shown = true;
+                ASSERT_EQ(shownOutcome(*pet).outcome, QStringLiteral("opened"));
+            }
         }
         l = shownOutcome(*pet);
         ASSERT_TRUE(heardEverything(rig, *pet));
