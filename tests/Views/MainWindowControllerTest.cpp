@@ -341,7 +341,8 @@ TEST(UpdateSheetView, LongNotesScrollInsideAndTheButtonsStayOnTheSheet) {
     scene.objects.appearance.setFontSizeOffset(3);
     QString notes = QStringLiteral("<h3>تازه‌ها</h3><ul>");
     for (int i = 0; i < 40; ++i)
-        notes += QStringLiteral("<li>بهبود شماره‌ی %1 در سرعت و پایداری برنامه، با توضیحی "
+        notes += QStringLiteral("<li>بهبود شماره‌ی %1 در سرعت و پایداری برنامه، با "
+                                "توضیحی "
                                 "بلند</li>")
                      .arg(i);
     ApplicationInfo info;

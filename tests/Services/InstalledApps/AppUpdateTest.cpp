@@ -208,7 +208,8 @@ TEST_F(ToolsTest, FailuresAndTheirDescriptions) {
     AppUpdateInstaller::setWritableCheck([](const QString &) { return false; });
     F notWritable = installFailure();
     EXPECT_EQ(notWritable.kind(), F::Kind::destinationNotWritable);
-    EXPECT_EQ(notWritable.errorDescription(), "اجازه‌ی نوشتن در «" + appsFolder + "» وجود ندارد.");
+    EXPECT_EQ(notWritable.errorDescription(),
+              "اجازه‌ی نوشتن در «" + appsFolder + "» وجود ندارد.");
     EXPECT_TRUE(readAll(log).isEmpty()); // nothing was mounted
     AppUpdateInstaller::setWritableCheck({});
 
@@ -641,7 +642,8 @@ TEST_F(FlowTest, SignedDiskImageIsInstalledAndRelaunched) {
     makeBundle(mountPoint, "Reveziz.app", app("Reveziz", "ir.reveziz.client", "2.0"));
     offer(releaseUrl("Reveziz.dmg"), key.sign(releaseBytes()));
     runTask(state.downloadApplicationUpdate());
-    EXPECT_EQ(statuses, (QStringList{"در حال دانلود...", "در حال نصب...", "در حال اجرای نسخه‌ی جدید...", ""}));
+    EXPECT_EQ(statuses, (QStringList{"در حال دانلود...", "در حال نصب...",
+                                     "در حال اجرای نسخه‌ی جدید...", ""}));
     EXPECT_EQ(InstalledAppsService::readApp(running)->version, "2.0");
     EXPECT_FALSE(QFileInfo::exists(downloads() + "/Reveziz-2.0.dmg")); // deleted after the installation
     EXPECT_FALSE(state.showAppUpdateSheet());
@@ -660,7 +662,8 @@ TEST_F(FlowTest, UnsignedOrForeignDiskImageIsDeletedNotShown) {
         state.setShowAppUpdateSheet(true);
         offer(releaseUrl("Reveziz.dmg"), signature);
         runTask(state.downloadApplicationUpdate());
-        EXPECT_EQ(noticeText(), "به‌روزرسانی دریافت‌شده اصل نبود (امضای آن تأیید نشد)؛ "
+        EXPECT_EQ(noticeText(), "به‌روزرسانی دریافت‌شده اصل نبود (امضای آن تأیید "
+                                "نشد)؛ "
                                 "فایل "
                                 "آن "
                                 "پاک "
