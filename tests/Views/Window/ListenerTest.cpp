@@ -220,7 +220,8 @@ TEST_F(Listener, TheWindowMadeActiveTellsTheFocusOncePerActivation) {
     window->requestActivate();
     ASSERT_TRUE(settleUntil([&] { return tellings.count() > before + 1; }));
     EXPECT_EQ(tellings.count(), before + 2);
-    EXPECT_EQ(tellings.last(), at);
+    // Where the focus is now: the store front coming meanwhile may have moved it.
+    EXPECT_EQ(tellings.last(), focused());
 }
 
 // Every error of the sign-in card, the number's, the code's and the profile's, found here or
