@@ -103,7 +103,8 @@ public:
     // answer only while fewer requests than the service's threads are held.
     bool holdEverything(int count = 500);
     // Refuses every call with one answer until called with an empty mode (or reset()): "404",
-    // "429", "429-wait" (Retry-After: `seconds`), "html" (an HTML page under 200) or "redirect"
+    // "404-slow" (after 2.5 s), "429", "429-wait" (Retry-After: `seconds`), "html" (an HTML page
+    // under 200) or "redirect"
     // (302 to the same path at `location`, another origin; none: http://localhost:<port>).
     bool refuse(const QString &mode, int seconds = 20, const QString &location = {});
     QList<RecordedRequest> requests() const;

@@ -336,7 +336,9 @@ bool StandIn::refuse(const httplib::Request &req, httplib::Response &res) {
     if (mode.empty())
         return false;
     record(req);
-    if (mode == "404") {
+    if (mode == "404" || mode == "404-slow") {
+        if (mode == "404-slow")
+            std::this_thread::sleep_for(std::chrono::milliseconds(2500));
         sendJson(res, R"({"message":"یافت نشد"})", 404);
     } else if (mode == "429" || mode == "429-wait") {
         sendJson(res, R"({"message":"Too Many Attempts."})", 429);

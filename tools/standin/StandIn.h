@@ -115,7 +115,8 @@ public:
     // A service that refuses every call with one answer (the control routes aside): "404";
     // "429" (too many requests, no time given); "429-wait" (the same with Retry-After: `seconds`);
     // "html" (an HTML page under 200, as a proxy or a captive portal sends); "redirect" (302 to the
-    // same path at another origin: `location`, else http://localhost:<port>); "" answers again.
+    // same path at another origin: `location`, else http://localhost:<port>); "404-slow" (the 404
+    // after 2.5 s, as a loaded service refuses); "" answers again.
     void setRefusal(const std::string &mode, int seconds = 20, const std::string &location = {});
 
 private:

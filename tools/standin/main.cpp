@@ -3,8 +3,9 @@
 //   --scale N: the catalogue's collections, articles, videos and items N times over (copies of
 //   each with their own ids, slugs, titles and picture addresses), as a real service's amount of
 //   content.
-//   --refuse MODE: every call refused with one answer: 404, 429, 429-wait (Retry-After), html (an
-//   HTML page under 200) or redirect (302 to another origin); see StandIn::setRefusal.
+//   --refuse MODE: every call refused with one answer: 404, 404-slow (after 2.5 s), 429, 429-wait
+//   (Retry-After), html (an HTML page under 200) or redirect (302 to another origin); see
+//   StandIn::setRefusal.
 // Prints "READY <port>" on standard output once it accepts connections.
 
 #include "StandIn.h"

@@ -230,6 +230,8 @@ Item {
                         anchors.fill: parent
                         anchors.margins: 16
                         visible: controller.bodyState === "placeholder"
+                        // The list keeps its placeholder over a reload.
+                        loading: root.vm.isLoading
                         pageShown: controller.bodyState === "list"
                         arrivalText: root.title
                         onRetry: root.vm.load(true, true)

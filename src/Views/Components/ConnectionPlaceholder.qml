@@ -16,6 +16,9 @@ ErrorView {
     // The page it stands for is shown, and what a reader is told of it then.
     property bool pageShown: false
     property string arrivalText
+    // The page's load runs while the placeholder stays shown (a page that keeps it over its
+    // load): its next wait counts from the load's end.
+    property bool loading: false
     // Where a reader can reach it: shown, and not under a card or sheet.
     readonly property bool reachable: placeholder.visible && !OnScreen.underCover
 
@@ -31,6 +34,7 @@ ErrorView {
     ConnectionWatch {
         network: AppState.network
         active: placeholder.visible
+        loading: placeholder.loading
         onReloadDue: placeholder.retry()
     }
 

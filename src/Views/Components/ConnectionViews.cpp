@@ -5,19 +5,23 @@
 #include "Utilities/PersianFormatter.h"
 
 #include <algorithm>
+#include <utility>
 
 QVariantMap ConnectionTexts::placeholder(const QString &stateName) {
     if (stateName == QStringLiteral("offline"))
         return {{QStringLiteral("title"), QStringLiteral("فعلاً آفلاینیم")},
-                {QStringLiteral("message"), QStringLiteral("به‌محض وصل شدن اینترنت، این صفحه خودش پر "
-                                                           "می‌شود. تا آن موقع «مدیریت "
-                                                           "برنامه‌ها» در دسترس است.")},
+                {QStringLiteral("message"),
+                 QStringLiteral("به‌محض وصل شدن اینترنت، این صفحه خودش پر "
+                                "می‌شود. تا آن موقع «مدیریت "
+                                "برنامه‌ها» در دسترس است.")},
                 {QStringLiteral("symbol"), QStringLiteral("wifi.slash")}};
     if (stateName == QStringLiteral("apiUnreachable"))
         return {{QStringLiteral("title"), QStringLiteral("ریوزیز کمی دور از دسترس است")},
-                {QStringLiteral("message"), QStringLiteral("اینترنت وصل است ولی سرور ریوزیز جواب نمی‌دهد. "
-                                                           "خودمان دوباره امتحان "
-                                                           "می‌کنیم.")},
+                {QStringLiteral("message"),
+                 QStringLiteral(
+                     "اینترنت وصل است ولی سرور ریوزیز جواب نمی‌دهد. "
+                     "خودمان دوباره امتحان "
+                     "می‌کنیم.")},
                 {QStringLiteral("symbol"), QStringLiteral("arrow.triangle.2.circlepath")}};
     return {{QStringLiteral("title"), QStringLiteral("یک لحظه…")},
             {QStringLiteral("message"), QStringLiteral("این صفحه هنوز نرسیده است. دوباره امتحان کنید.")},
@@ -28,17 +32,22 @@ QVariantMap ConnectionTexts::banner(const QString &stateName) {
     if (stateName == QStringLiteral("offline"))
         return {{QStringLiteral("visible"), true},
                 {QStringLiteral("symbol"), QStringLiteral("wifi.slash")},
-                {QStringLiteral("text"), QStringLiteral("آفلاین هستید؛ صفحه‌هایی که قبلاً باز کرده‌اید "
-                                                        "در "
-                                                        "دسترس‌اند.")},
+                {QStringLiteral("text"),
+                 QStringLiteral(
+                     "آفلاین هستید؛ صفحه‌هایی که قبلاً باز کرده‌اید "
+                     "در "
+                     "دسترس‌اند.")},
                 {QStringLiteral("showsHelp"), false}};
     if (stateName == QStringLiteral("apiUnreachable"))
-        return {{QStringLiteral("visible"), true},
-                {QStringLiteral("symbol"), QStringLiteral("exclamationmark.icloud")},
-                {QStringLiteral("text"), QStringLiteral("سرور ریوزیز فعلاً پاسخ نمی‌دهد؛ به‌محض برگشتن، "
-                                                        "صفحه‌ها خودشان به‌روز "
-                                                        "می‌شوند.")},
-                {QStringLiteral("showsHelp"), true}};
+        return {
+            {QStringLiteral("visible"), true},
+            {QStringLiteral("symbol"), QStringLiteral("exclamationmark.icloud")},
+            {QStringLiteral("text"),
+             QStringLiteral(
+                 "سرور ریوزیز فعلاً پاسخ نمی‌دهد؛ به‌محض برگشتن، "
+                 "صفحه‌ها خودشان به‌روز "
+                 "می‌شوند.")},
+            {QStringLiteral("showsHelp"), true}};
     return {{QStringLiteral("visible"), false},
             {QStringLiteral("symbol"), QString()},
             {QStringLiteral("text"), QString()},
@@ -167,6 +176,30 @@ void ConnectionWatch::setActive(bool active) {
         stop();
 }
 
+void ConnectionWatch::setLoading(bool loading) {
+    if (m_loading == loading)
+        return;
+    m_loading = loading;
+    emit loadingChanged();
+    if (!m_started || !m_network || m_missed)
+        return;
+    if (m_loading) {
+        m_wait.stop();
+        return;
+    }
+    // The load ended with the placeholder still up: refused, and the wait counts from now.
+    restartAfterRefusal();
+    startWait();
+}
+
+void ConnectionWatch::restartAfterRefusal() {
+    if (!std::exchange(m_reloadAsked, false))
+        return;
+    const qint64 now = APIClient::steadyNowNs();
+    if (m_dueNs != 0 && now < m_dueNs)
+        m_dueNs = now + qint64(m_network->failedLoadDelayMs(m_dueRound)) * 1'000'000;
+}
+
 void ConnectionWatch::componentComplete() {
     m_complete = true;
     start();
@@ -198,6 +231,11 @@ void ConnectionWatch::start() {
                 return;
             if (m_network->stateName() == QStringLiteral("online"))
                 m_network->recheck();
+            // Shown again after the load the watch asked for: that load was refused now, and its
+            // wait counts from here (its request may have reached the service late, or the
+            // service taken its time to refuse). A wait already set at the call starts over;
+            // else the next of the row starts now.
+            restartAfterRefusal();
             startWait();
         },
         Qt::QueuedConnection);
@@ -216,6 +254,7 @@ void ConnectionWatch::stateChanged() {
         m_missed = false;
         m_round = 0;
         m_dueNs = 0;
+        m_reloadAsked = true;
         emit reloadDue();
         startWait();
     }
@@ -230,13 +269,14 @@ int ConnectionWatch::leftMs() const {
 void ConnectionWatch::startWait() {
     // Shown again after its page was asked to load (or still shown, for a page that keeps its
     // placeholder over the load): should that load fail too, the next comes after the next wait.
-    if (!m_started || !m_network || m_missed)
+    if (!m_started || !m_network || m_missed || m_loading)
         return;
     const qint64 now = APIClient::steadyNowNs();
     if (now >= m_dueNs) {
         constexpr qint64 quietNs = qint64(NetworkMonitor::longestBackoffMs) * 1'000'000;
         if (m_dueNs == 0 || now - m_dueNs > quietNs)
             m_round = 0;
+        m_dueRound = m_round;
         m_dueNs = now + qint64(m_network->failedLoadDelayMs(m_round)) * 1'000'000;
         if (m_round < 16)
             ++m_round;
@@ -252,6 +292,10 @@ void ConnectionWatch::waitEnded() {
         m_wait.start(left);
         return;
     }
+    m_reloadAsked = true;
     emit reloadDue();
-    startWait();
+    // A page that keeps its placeholder over its load: the next wait starts once that load has
+    // ended (or, for a page that does not say it loads, from the call).
+    if (!m_loading)
+        startWait();
 }

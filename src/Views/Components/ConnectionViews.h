@@ -114,7 +114,9 @@ private:
 // is tested again (so the banner comes for a silent service), but that check finding the service
 // answering is no return. The page loads again after a wait that grows with each failure in a row
 // (NetworkMonitor::failedLoadDelayMs, never less than a rate limit the service gave): asked again
-// at once, a service that refuses would be asked many times a second. A failure a minute after
+// at once, a service that refuses would be asked many times a second. Each wait counts from the
+// refusal: the placeholder shown again once the load it asked for failed, so a service slow to
+// refuse still gets its whole wait between a refusal and the next call. A failure a minute after
 // the last wait ended, or after a return, starts the waits over. It watches only while `active`
 // (the placeholder is on screen): a page that keeps a hidden placeholder neither tests the
 // connection nor reloads through it.
@@ -124,6 +126,9 @@ class ConnectionWatch : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(NetworkMonitor *network READ network WRITE setNetwork NOTIFY networkChanged)
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
+    // The page's load runs (for a page that keeps its placeholder over its load): no wait runs
+    // meanwhile, and the next starts when the load ends refused.
+    Q_PROPERTY(bool loading READ loading WRITE setLoading NOTIFY loadingChanged)
 public:
     explicit ConnectionWatch(QObject *parent = nullptr);
 
@@ -131,6 +136,8 @@ public:
     void setNetwork(NetworkMonitor *network);
     bool active() const { return m_active; }
     void setActive(bool active);
+    bool loading() const { return m_loading; }
+    void setLoading(bool loading);
     // What is left of the wait before the page loads again by itself, milliseconds; -1 when none
     // runs (hidden, or waiting for the connection's return).
     int waitLeftMs() const { return m_wait.isActive() ? m_wait.remainingTime() : -1; }
@@ -141,6 +148,7 @@ public:
 signals:
     void networkChanged();
     void activeChanged();
+    void loadingChanged();
     // The page loads again: the connection came back, or the wait after its failure is over.
     void reloadDue();
 
@@ -151,11 +159,14 @@ private:
     // Starts the wait before the next reload: the one running, else the next of the row.
     void startWait();
     void waitEnded();
+    // A load the watch asked for was refused: the wait set at the call counts from now.
+    void restartAfterRefusal();
     int leftMs() const;
 
     QPointer<NetworkMonitor> m_network;
     bool m_complete = false;
     bool m_active = true;
+    bool m_loading = false;
     bool m_started = false;
     QString m_last;
     // The monitor has said offline or the service away since the watch began.
@@ -164,4 +175,8 @@ private:
     // The failures in a row, and when the wait of the last ends (steady clock; 0: none).
     int m_round = 0;
     qint64 m_dueNs = 0;
+    // The round of that wait, and whether the watch has asked for a load since it began: the
+    // placeholder shown again after it (the load refused) starts that wait over from then.
+    int m_dueRound = 0;
+    bool m_reloadAsked = false;
 };

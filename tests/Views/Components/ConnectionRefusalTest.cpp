@@ -103,14 +103,14 @@ protected:
         return [](int round) { return round == 0 ? firstWaitMs : round == 1 ? secondWaitMs : laterWaitMs; };
     }
 
-    // When the stand-in received each of the page's loads.
-    QList<double> loads() const {
+    // The page's loads as the stand-in saw them, each with its arrival and the end of its answer.
+    QList<RecordedRequest> loads() const {
         const RefusedPage &page = GetParam().page();
-        QList<double> times;
+        QList<RecordedRequest> found;
         for (const RecordedRequest &r : svc.requests(QStringLiteral("GET"), QString::fromLatin1(page.path)))
             if (r.query.contains(QLatin1String(page.query)))
-                times << r.timeMs;
-        return times;
+                found << r;
+        return found;
     }
     QString textIn(QQuickItem *root, const char *name) const {
         QQuickItem *found = itemIn(root, QString::fromLatin1(name));
@@ -133,17 +133,21 @@ TEST_P(RefusingService, ThePageIsAskedAgainOnlyAfterItsWaitAndLoadsOnceTheServic
     EXPECT_EQ(textIn(placeholder, "errorMessage"), waitMessage);
     EXPECT_NE(itemIn(placeholder, QStringLiteral("errorRetry")), nullptr);
 
-    // Asked again by itself, each time only once its wait is over: the stand-in's clock, from the
-    // refused load to the next. A 429 that names its time holds each wait to that time at least.
-    ASSERT_TRUE(settleUntil([&] { return loads().size() >= 3; }));
-    const QList<double> times = loads();
+    // Asked again by itself, each time only once its wait after the refusal is over: the
+    // stand-in's clock, from the end of a refusal to the next load's arrival. A 429 that names its
+    // time holds each wait to that time at least.
+    ASSERT_TRUE(settleUntil([&] {
+        const QList<RecordedRequest> seen = loads();
+        return seen.size() >= 3 && seen[1].answerMs >= 0;
+    }));
+    const QList<RecordedRequest> seen = loads();
+    const auto pause = [&](int after) {
+        return seen[after + 1].timeMs - (seen[after].timeMs + seen[after].answerMs);
+    };
     const bool limited = QLatin1String(c.mode) == QLatin1String("429-wait");
     const int limitMs = limited ? retryAfterSeconds * 1000 : 0;
-    // The stand-in sees each load as it arrives: on a loaded machine one load's request may reach
-    // it a little later than the next one's, so a gap may look shorter than the wait by that much.
-    constexpr int arrivalSlackMs = 250;
-    EXPECT_GE(times[1] - times[0], std::max(firstWaitMs, limitMs) - arrivalSlackMs);
-    EXPECT_GE(times[2] - times[1], std::max(secondWaitMs, limitMs) - arrivalSlackMs);
+    EXPECT_GE(pause(0), std::max(firstWaitMs, limitMs));
+    EXPECT_GE(pause(1), std::max(secondWaitMs, limitMs));
     EXPECT_FALSE(item(QStringLiteral("connectionBanner")));
     // A refusal is an answer: the service is not taken for away (a check may be under way).
     EXPECT_NE(app->appState().network()->state(), NetworkMonitor::State::apiUnreachable);
@@ -168,7 +172,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"Games", "redirect", false}, RefusalCase{"Games", "429", true},
                       RefusalCase{"Collection", "html", false}, RefusalCase{"Collection", "429-wait", true},
                       RefusalCase{"Creator", "404", true}, RefusalCase{"Creator", "redirect", false},
-                      RefusalCase{"Item", "429", false}, RefusalCase{"Item", "html", true}),
+                      RefusalCase{"Item", "429", false}, RefusalCase{"Item", "html", true},
+                      // A service slow to refuse: each wait still follows the refusal whole.
+                      RefusalCase{"StoreFront", "404-slow", false}, RefusalCase{"Apps", "404-slow", true}),
     [](const ::testing::TestParamInfo<RefusalCase> &info) {
         QString mode = QString::fromLatin1(info.param.mode);
         mode.remove(u'-');
