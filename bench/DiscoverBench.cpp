@@ -21,8 +21,9 @@
 // run comes after its pictures arrived, so it scrolls with them cached. The stand-in's own time
 // (from its request log: a call's arrival to its answer's last byte) is given apart from the
 // application's steps, and so is the longest main-thread stall of the first second from the first
-// frame; --wheel turns the wheel over the page from the first frame on, as a user who scrolls at
-// once.
+// frame, with its longest step by the main thread's processor time (which a loaded machine
+// stretches much less); --wheel turns the wheel over the page from the first frame on, as a user who
+// scrolls at once.
 //
 // Wall-clock figures follow the machine's load; the main thread's processor time much less so.
 // Run it pinned to cores of its own and give the load average (`uptime`) with its figures:
@@ -288,7 +289,14 @@ int runChild(const QString &base, qint64 startedNs, Steps steps, bool wheel) {
     beat.setInterval(beatMs);
     QElapsedTimer sinceFirst;
     QElapsedTimer sinceBeat;
+    // The main thread's processor time between two beats, the longest: the longest step of work the
+    // window made between frames, which a loaded machine stretches much less than the wall's stall.
+    double longestSliceCpuMs = 0;
+    double beatCpuMs = 0;
     QObject::connect(&beat, &QTimer::timeout, window, [&] {
+        const double cpuMs = threadCpuMs();
+        longestSliceCpuMs = std::max(longestSliceCpuMs, cpuMs - beatCpuMs);
+        beatCpuMs = cpuMs;
         const double stallMs = double(sinceBeat.nsecsElapsed()) / 1e6 - beatMs;
         if (stallMs > longestStallMs) {
             longestStallMs = stallMs;
@@ -317,6 +325,7 @@ int runChild(const QString &base, qint64 startedNs, Steps steps, bool wheel) {
         if (!sinceFirst.isValid()) {
             sinceFirst.start();
             sinceBeat.start();
+            beatCpuMs = threadCpuMs();
             beat.start();
             if (wheel)
                 notches.start();
@@ -372,12 +381,12 @@ int runChild(const QString &base, qint64 startedNs, Steps steps, bool wheel) {
                 "configured=%.1f made=%.1f loaded=%.1f answer=%.1f asked=%.1f sectionsMade=%.1f "
                 "skeletonFrames=%d cpuFirst=%.1f cpuAnswer=%.1f cpuAsked=%.1f cpuMade=%.1f "
                 "cpuContent=%.1f whole=%.1f cpuWhole=%.1f width=%d height=%d peakMb=%.1f residentMb=%.1f "
-                "stall=%.1f stallFrom=%.1f stallStartNs=%lld\n",
+                "stall=%.1f stallFrom=%.1f stallStartNs=%lld sliceCpu=%.1f\n",
                 first.ms, content.ms, longestGapMs, frameMs.size(), slow, worst, at(steps.main),
                 at(steps.gui), at(steps.configured), at(steps.made), at(steps.loaded), answer.ms, asked.ms,
                 made.ms, framesBefore, first.cpu, answer.cpu, asked.cpu, made.cpu, content.cpu, whole.ms,
                 whole.cpu, windowSize.width(), windowSize.height(), peakMb, residentMb, longestStallMs,
-                stallFromMs, static_cast<long long>(stallStartNs));
+                stallFromMs, static_cast<long long>(stallStartNs), longestSliceCpuMs);
     std::fflush(stdout);
     ownPage.reset();
     return whole.ms < 0 ? 1 : 0;
@@ -675,8 +684,10 @@ int main(int argc, char **argv) {
             med("answer") - med("serviceAnswer"), med("content") - med("serviceAnswer"));
         std::printf(
             "  the longest main-thread stall in the first second from the first frame%s: median %.0f ms, "
+            "worst run %.0f ms; its longest step by the main thread's processor time: median %.0f ms, "
             "worst run %.0f ms\n",
-            wheel ? " (the wheel turned from the first frame)" : "", med("stall"), worstOf("stall"));
+            wheel ? " (the wheel turned from the first frame)" : "", med("stall"), worstOf("stall"),
+            med("sliceCpu"), worstOf("sliceCpu"));
         std::printf(
             "  main thread's processor time (less bound to the machine's load): %.0f ms to the first frame, "
             "%.0f ms to the answer, %.0f ms to the sections asked for, %.0f ms to the top of the page made, "

@@ -158,13 +158,24 @@ Item {
         interval: 3000
         onTriggered: root.firstScreenSettled = true
     }
+    // A sheet someone asked for (the About panel, the connection help, the confirmation before a
+    // download is stopped) is made at once, in the same turn as the request.
+    readonly property bool sheetAskedFor: root.sheetsWanted || AppState.showConnectionHelp
+                                          || Object.keys(AppState.cancelConfirmation).length > 0
     Loader {
         id: sheets
         objectName: "sheetsLoader"
         anchors.fill: parent
-        active: root.firstScreenSettled || root.sheetsWanted || AppState.showConnectionHelp
-                || AppState.showAppUpdateSheet || Object.keys(AppState.cancelConfirmation).length > 0
-        source: "WindowSheets.qml"
+        active: root.firstScreenSettled || root.sheetAskedFor || AppState.showAppUpdateSheet
+        // Otherwise (the first screen settled, or a client update the service offers, often while
+        // the store front is still being made) a slice at a time between frames, as the store
+        // front's sections are, so the window goes on answering the wheel meanwhile. A request
+        // meanwhile completes the making at once.
+        asynchronous: root.ownsWindow && !root.sheetAskedFor
+        Component.onCompleted: setSource("WindowSheets.qml", { gradual: root.ownsWindow })
+        // The sheets open once they stand in the window: opened while being made, a sheet would
+        // take no keyboard.
+        onLoaded: (item as WindowSheets).openAskedFor()
     }
     function openAbout() {
         root.sheetsWanted = true

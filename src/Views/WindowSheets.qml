@@ -12,6 +12,10 @@ Item {
     id: sheets
     objectName: "windowSheets"
 
+    // The client update sheet's content is made a slice at a time before the sheet opens (in the
+    // main window).
+    property bool gradual: false
+
     function openAbout() {
         aboutDialog.open()
     }
@@ -183,11 +187,17 @@ Item {
             anchors.fill: parent
             LayoutMirroring.enabled: true
             LayoutMirroring.childrenInherit: true
-            active: updateSheet.visible
+            // Made as soon as the update is to be shown, and the sheet opens once its content is
+            // there, so that a key pressed on the sheet always reaches it.
+            active: updateSheet.visible || AppState.showAppUpdateSheet
+            asynchronous: sheets.gradual && !updateSheet.visible
             focus: true
             source: "ApplicationUpdateView.qml"
             OnScreen.covers: true
-            onLoaded: item.focus = true
+            onLoaded: {
+                item.focus = true
+                sheets.openUpdateWhenReady()
+            }
         }
     }
 
@@ -208,17 +218,22 @@ Item {
         }
         function onShowAppUpdateSheetChanged() {
             if (AppState.showAppUpdateSheet)
-                updateSheet.open()
+                sheets.openUpdateWhenReady()
             else
                 updateSheet.close()
         }
     }
 
-    // A sheet asked for before the sheets were made.
-    Component.onCompleted: {
+    // The client update sheet opens while the update is to be shown and its content is made.
+    function openUpdateWhenReady() {
+        if (AppState.showAppUpdateSheet && updateContent.status === Loader.Ready)
+            updateSheet.open()
+    }
+
+    // A sheet asked for before the sheets were made; called once they stand in the window.
+    function openAskedFor() {
         if (AppState.showConnectionHelp)
             connectionHelp.open()
-        if (AppState.showAppUpdateSheet)
-            updateSheet.open()
+        sheets.openUpdateWhenReady()
     }
 }

@@ -7,6 +7,8 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QQuickWindow>
+#include <QSGRenderNode>
+#include <QSGRendererInterface>
 
 #include <algorithm>
 #include <cmath>
@@ -165,16 +167,52 @@ void ShimmerBand::itemChange(ItemChange change, const ItemChangeData &data) {
     }
 }
 
-void ShimmerBand::paint(QPainter *painter) {
-    const int pose = keptPose(m_phase);
-    if (pose < 0) {
-        paintBand(painter);
-        return;
+namespace {
+
+// The band as the software renderer draws it: straight into the window, within the shape's clip
+// and the region being drawn.
+class ShimmerBandNode : public QSGRenderNode {
+public:
+    explicit ShimmerBandNode(QQuickWindow *window)
+        : m_window(window) {}
+
+    ShimmerBand::Look look;
+
+    void render(const RenderState *state) override {
+        auto *painter = static_cast<QPainter *>(
+            m_window->rendererInterface()->getResource(m_window, QSGRendererInterface::PainterResource));
+        if (!painter)
+            return;
+        painter->save();
+        // The clip is in the window's coordinates: it narrows the region the renderer is drawing.
+        if (const QRegion *clip = state->clipRegion(); clip && !clip->isEmpty()) {
+            painter->resetTransform();
+            painter->setClipRegion(*clip, Qt::IntersectClip);
+        }
+        painter->setTransform(matrix()->toTransform());
+        painter->setOpacity(inheritedOpacity());
+        ShimmerBand::paintBand(painter, look);
+        painter->restore();
     }
+    StateFlags changedStates() const override { return {}; }
+    RenderingFlags flags() const override { return BoundedRectRendering; }
+    QRectF rect() const override { return QRectF(QPointF(0, 0), look.size); }
+
+private:
+    QQuickWindow *m_window;
+};
+
+} // namespace
+
+ShimmerBand::Look ShimmerBand::look() {
+    Look look{size(), m_phase, m_radius, m_color, {}};
+    const int pose = keptPose(m_phase);
+    if (pose < 0)
+        return look;
     const qreal ratio = window() ? window()->effectiveDevicePixelRatio() : 1.0;
-    const QSize pixels = (QSizeF(width(), height()) * ratio).toSize();
+    const QSize pixels = (look.size * ratio).toSize();
     if (pixels.isEmpty())
-        return;
+        return look;
     if (pixels != m_keptPixels || m_radius != m_keptRadius || m_color != m_keptColor) {
         dropKeptPoses();
         m_keptPixels = pixels;
@@ -187,24 +225,52 @@ void ShimmerBand::paint(QPainter *painter) {
         kept.setDevicePixelRatio(ratio);
         kept.fill(Qt::transparent);
         QPainter keptPainter(&kept);
-        paintBand(&keptPainter);
+        paintBand(&keptPainter, look);
     }
-    painter->setCompositionMode(QPainter::CompositionMode_Source);
-    painter->drawImage(QPointF(0, 0), kept);
+    look.kept = kept;
+    return look;
 }
 
-void ShimmerBand::paintBand(QPainter *painter) const {
-    const QRectF shape(0, 0, width(), height());
-    const double left = m_phase * 200;
+void ShimmerBand::paint(QPainter *painter) {
+    // Into the item's own cleared picture: a kept picture is copied, not blended.
+    const Look now = look();
+    if (!now.kept.isNull())
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+    paintBand(painter, now);
+}
+
+QSGNode *ShimmerBand::updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) {
+    QQuickWindow *shown = window();
+    if (!shown || shown->rendererInterface()->graphicsApi() != QSGRendererInterface::Software)
+        return QQuickPaintedItem::updatePaintNode(node, data);
+    if (width() <= 0 || height() <= 0) {
+        delete node;
+        return nullptr;
+    }
+    auto *band = static_cast<ShimmerBandNode *>(node);
+    if (!band)
+        band = new ShimmerBandNode(shown);
+    band->look = look();
+    band->markDirty(QSGNode::DirtyMaterial);
+    return band;
+}
+
+void ShimmerBand::paintBand(QPainter *painter, const Look &look) {
+    if (!look.kept.isNull()) {
+        painter->drawImage(QPointF(0, 0), look.kept);
+        return;
+    }
+    const QRectF shape(QPointF(0, 0), look.size);
+    const double left = look.phase * 200;
     if (shape.isEmpty() || left >= shape.width() || left + shape.width() <= 0)
         return;
     QLinearGradient band(left, 0, left + shape.width(), 0);
-    QColor clear = m_color;
+    QColor clear = look.color;
     clear.setAlpha(0);
     band.setColorAt(0, clear);
-    band.setColorAt(0.5, m_color);
+    band.setColorAt(0.5, look.color);
     band.setColorAt(1, clear);
-    const double radius = std::clamp(m_radius, 0.0, std::min(shape.width(), shape.height()) / 2);
+    const double radius = std::clamp(look.radius, 0.0, std::min(shape.width(), shape.height()) / 2);
     QPainterPath path;
     path.addRoundedRect(shape, radius, radius);
     painter->setRenderHint(QPainter::Antialiasing);
@@ -213,7 +279,7 @@ void ShimmerBand::paintBand(QPainter *painter) const {
     // rows' work at each step of a loading skeleton (a step a second through a long wait).
     for (double top = 0; top < shape.height(); top += bandRowsAtOnce) {
         painter->save();
-        painter->setClipRect(QRectF(0, top, shape.width(), bandRowsAtOnce));
+        painter->setClipRect(QRectF(0, top, shape.width(), bandRowsAtOnce), Qt::IntersectClip);
         painter->fillPath(path, band);
         painter->restore();
     }

@@ -100,6 +100,10 @@ QImage namedImage(const QString &name);
 // The light band of a loading shape, drawn inside the shape's own rounded corners (a Qt Quick
 // clip is only ever square): a horizontal gradient as wide as the shape, clear at both ends and
 // `color` in the middle, moved by 200 px per unit of `phase`.
+// Drawn by Qt Quick's software renderer, the band paints straight into the window at each step,
+// as a render node does: a painted item's own picture was copied whole and cleared at each step
+// before it was painted (the renderer still held the last one), about 10 MB of memory traffic a
+// step for a store front's skeleton. Other renderers draw it as a painted item.
 class ShimmerBand : public QQuickPaintedItem {
     Q_OBJECT
     QML_ELEMENT
@@ -109,6 +113,17 @@ class ShimmerBand : public QQuickPaintedItem {
 public:
     explicit ShimmerBand(QQuickItem *parent = nullptr);
     void paint(QPainter *painter) override;
+
+    // What a step draws: the band at `phase` over a shape of `size` with corners of `radius`.
+    struct Look {
+        QSizeF size;
+        double phase = -1.5;
+        double radius = 0;
+        QColor color;
+        // The kept picture of a slow step's pose, else null (the band is painted afresh).
+        QImage kept;
+    };
+    static void paintBand(QPainter *painter, const Look &look);
 
     // The rows filled at once: each row makes up to a few spans (a corner's edge more), and a fill
     // stays under the count at which Qt hands it to other threads.
@@ -125,9 +140,11 @@ signals:
 
 protected:
     void itemChange(ItemChange change, const ItemChangeData &data) override;
+    QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) override;
 
 private:
-    void paintBand(QPainter *painter) const;
+    // The look of the band now, with the kept picture of its pose (made at the first need).
+    Look look();
     void dropKeptPoses();
 
     double m_phase = -1.5;

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QSGNode>
 
 RemoteImageView::RemoteImageView(QQuickItem *parent)
     : QQuickPaintedItem(parent) {
@@ -122,6 +123,14 @@ void RemoteImageView::paint(QPainter *painter) {
     clip.addRoundedRect(QRectF(QPointF(0, 0), box), m_radius, m_radius);
     painter->setClipPath(clip);
     painter->drawImage(target, m_image);
+}
+
+QSGNode *RemoteImageView::updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) {
+    if (drawsNothing()) {
+        delete node;
+        return nullptr;
+    }
+    return QQuickPaintedItem::updatePaintNode(node, data);
 }
 
 void RemoteImagePrefetcher::prefetch(const QStringList &urls) {

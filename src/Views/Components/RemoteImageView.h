@@ -69,6 +69,11 @@ protected:
     const QImage &image() const { return m_image; }
     // A subclass works the picture into what it draws (off the main thread): busy meanwhile.
     void setWorking(bool working);
+    // Whether paint() would draw nothing now. The view then has no picture of its own in the
+    // window: one of its size would be made and cleared to draw nothing, and copied whole when
+    // the picture came (the renderer still holding it).
+    virtual bool drawsNothing() const { return m_image.isNull(); }
+    QSGNode *updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) override;
 
 private:
     void reload();

@@ -218,12 +218,16 @@ void BlurredImageView::washDone() {
         startWash();
 }
 
-void BlurredImageView::paint(QPainter *painter) {
-    const QRectF frame = drawnFrame();
+bool BlurredImageView::drawsNothing() const {
     // A wash of this picture, made for this frame's size or (until that one is in) an earlier one.
-    if (m_wash.image.isNull() || m_wash.picture != m_picture || image().isNull() || frame.isEmpty() ||
-        width() <= 0 || height() <= 0)
+    return m_wash.image.isNull() || m_wash.picture != m_picture || image().isNull() ||
+           drawnFrame().isEmpty() || width() <= 0 || height() <= 0;
+}
+
+void BlurredImageView::paint(QPainter *painter) {
+    if (drawsNothing())
         return;
+    const QRectF frame = drawnFrame();
     // The wash is grown by three standard deviations on every side.
     const double grown = (m_wash.image.width() - m_wash.frame.width() * m_wash.scale) / 2 / m_wash.scale;
     const QRectF target = frame.adjusted(-grown, -grown, grown, grown);

@@ -69,6 +69,7 @@ signals:
 
 protected:
     void geometryChange(const QRectF &newGeometry, const QRectF &oldGeometry) override;
+    bool drawsNothing() const override;
 
 private:
     // What a wash is made from, and what came of it.
