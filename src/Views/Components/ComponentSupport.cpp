@@ -126,6 +126,9 @@ QImage Availability::namedImage(const QString &name) {
 ShimmerBand::ShimmerBand(QQuickItem *parent)
     : QQuickPaintedItem(parent) {
     setAntialiasing(true);
+    // Every paint covers the whole picture itself (a kept pose is copied over it), so Qt Quick
+    // does not clear it first: that was a second pass over every band at each slow step.
+    setFillColor(QColor());
     connect(this, &ShimmerBand::bandChanged, this, [this] { update(); });
 }
 
@@ -162,12 +165,23 @@ void ShimmerBand::itemChange(ItemChange change, const ItemChangeData &data) {
             });
     } else if (change == ItemSceneChange && !data.window) {
         dropKeptPoses();
+    } else if (change == ItemVisibleHasChanged && data.boolValue && m_paintSkipped) {
+        update();
     }
 }
 
 void ShimmerBand::paint(QPainter *painter) {
+    // Hidden at a rest pose, between two sweeps: Qt Quick still paints a hidden item that asked
+    // for it, which filled the whole band (its phase at the sweep's start) at every fourth slow
+    // step of a held skeleton for nothing anyone sees.
+    m_paintSkipped = !isVisible();
+    if (m_paintSkipped)
+        return;
     const int pose = keptPose(m_phase);
     if (pose < 0) {
+        painter->setCompositionMode(QPainter::CompositionMode_Source);
+        painter->fillRect(QRectF(0, 0, width() + 2, height() + 2), Qt::transparent);
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
         paintBand(painter);
         return;
     }
@@ -191,13 +205,18 @@ void ShimmerBand::paint(QPainter *painter) {
     }
     painter->setCompositionMode(QPainter::CompositionMode_Source);
     painter->drawImage(QPointF(0, 0), kept);
+    // The item's picture can pass the kept one by a rounded-up pixel: that edge is cleared.
+    const QSizeF covered = kept.deviceIndependentSize();
+    painter->fillRect(QRectF(covered.width(), 0, 2, covered.height() + 2), Qt::transparent);
+    painter->fillRect(QRectF(0, covered.height(), covered.width() + 2, 2), Qt::transparent);
 }
 
-void ShimmerBand::paintBand(QPainter *painter) const {
+void ShimmerBand::paintBand(QPainter *painter) {
     const QRectF shape(0, 0, width(), height());
     const double left = m_phase * 200;
     if (shape.isEmpty() || left >= shape.width() || left + shape.width() <= 0)
         return;
+    ++m_bandFills;
     QLinearGradient band(left, 0, left + shape.width(), 0);
     QColor clear = m_color;
     clear.setAlpha(0);

@@ -119,6 +119,8 @@ public:
     static int keptPose(double phase);
     // The pictures kept now (the tests look).
     int keptPoseCount() const;
+    // How many times the band was filled afresh, a kept picture not serving (the tests look).
+    int bandFills() const { return m_bandFills; }
 
 signals:
     void bandChanged();
@@ -127,7 +129,7 @@ protected:
     void itemChange(ItemChange change, const ItemChangeData &data) override;
 
 private:
-    void paintBand(QPainter *painter) const;
+    void paintBand(QPainter *painter);
     void dropKeptPoses();
 
     double m_phase = -1.5;
@@ -140,6 +142,9 @@ private:
     double m_keptRadius = 0;
     QColor m_keptColor;
     QMetaObject::Connection m_shapeShown;
+    // A paint passed over while the band was hidden: it is painted when shown again.
+    bool m_paintSkipped = false;
+    int m_bandFills = 0;
 };
 
 // The shape with four corner radii as a view, filled with one colour.
