@@ -122,17 +122,29 @@ TEST(ComponentViews, TheShimmerBandStaysInsideTheRoundedCorners) {
     EXPECT_NE(right, QColor(Qt::red));
 }
 
+// A loading shape 400 x 60 with rounded corners over a red window, its band at `phase`.
+struct ShimmerShape {
+    explicit ShimmerShape(const char *phase)
+        : scene(QByteArray("color: \"#ff0000\"\nShimmer { objectName: \"shape\"; x: 20; y: 20; width: 400;"
+                           " height: 60; radius: 16; phase: ") +
+                phase + " }") {
+        shape = scene.window ? scene.item("shape") : nullptr;
+        band = shape ? shape->findChild<ShimmerBand *>(QStringLiteral("shimmerBand")) : nullptr;
+    }
+    ComponentScene scene;
+    QQuickItem *shape = nullptr;
+    ShimmerBand *band = nullptr;
+};
+
 // A held skeleton's slow steps stand at three poses whose band pictures are kept while the shape
 // is shown: a kept pose draws as the band drawn afresh, in its corners too, and the pictures go
 // when the shape is hidden.
 TEST(ComponentViews, TheShimmerBandsKeptPosesDrawAsTheBandAndGoWithTheShape) {
-    ComponentScene scene("color: \"#ff0000\"\n"
-                         "Shimmer { objectName: \"shape\"; x: 20; y: 20; width: 400; height: 60; radius: 16;"
-                         " phase: -1.5 }");
-    ASSERT_TRUE(scene.window);
-    QQuickItem *shape = scene.item("shape");
-    auto *band = shape->findChild<ShimmerBand *>(QStringLiteral("shimmerBand"));
-    ASSERT_NE(band, nullptr);
+    ShimmerShape shimmer("-1.5");
+    ASSERT_NE(shimmer.band, nullptr);
+    const ComponentScene &scene = shimmer.scene;
+    QQuickItem *shape = shimmer.shape;
+    ShimmerBand *band = shimmer.band;
     const auto shot = [&](double phase) {
         shape->setProperty("phase", phase);
         EXPECT_TRUE(nextFrame(scene.window));
@@ -166,32 +178,28 @@ TEST(ComponentViews, TheShimmerBandsKeptPosesDrawAsTheBandAndGoWithTheShape) {
 // Between two sweeps (a held skeleton's every fourth slow step) the band is hidden and fills
 // nothing, though its phase moved to the sweep's start; shown again at that phase, it is drawn.
 TEST(ComponentViews, AHiddenShimmerBandFillsNothingAndIsDrawnWhenShownAgain) {
-    ComponentScene scene("color: \"#ff0000\"\n"
-                         "Shimmer { objectName: \"shape\"; x: 20; y: 20; width: 400; height: 60; radius: 16;"
-                         " phase: 0.3 }");
-    ASSERT_TRUE(scene.window);
-    QQuickItem *shape = scene.item("shape");
-    auto *band = shape->findChild<ShimmerBand *>(QStringLiteral("shimmerBand"));
-    ASSERT_NE(band, nullptr);
-    ASSERT_TRUE(nextFrame(scene.window));
-    const int fills = band->bandFills();
+    const ShimmerShape shimmer("0.3");
+    ASSERT_NE(shimmer.band, nullptr);
+    QQuickWindow *window = shimmer.scene.window;
+    ASSERT_TRUE(nextFrame(window));
+    const int fills = shimmer.band->bandFills();
     EXPECT_GT(fills, 0);
     // The band's near end at the sweep's start.
     const auto nearEnd = [&] {
-        const QImage shot = scene.window->grabWindow();
+        const QImage shot = window->grabWindow();
         return shot.pixelColor(QPoint(int(40 * shot.devicePixelRatio()), int(50 * shot.devicePixelRatio())));
     };
     // The motion's rest: the phase and the band's showing change in the same turn.
-    shape->setProperty("phase", -1.5);
-    shape->setProperty("sweeping", false);
+    shimmer.shape->setProperty("phase", -1.5);
+    shimmer.shape->setProperty("sweeping", false);
     for (int frame = 0; frame < 3; ++frame)
-        ASSERT_TRUE(nextFrame(scene.window));
-    EXPECT_EQ(band->bandFills(), fills);
+        ASSERT_TRUE(nextFrame(window));
+    EXPECT_EQ(shimmer.band->bandFills(), fills);
     const QColor muted = nearEnd();
     // Shown at the same phase (a play that starts from the rest): the band is there.
-    shape->setProperty("sweeping", true);
-    ASSERT_TRUE(nextFrame(scene.window));
-    EXPECT_GT(band->bandFills(), fills);
+    shimmer.shape->setProperty("sweeping", true);
+    ASSERT_TRUE(nextFrame(window));
+    EXPECT_GT(shimmer.band->bandFills(), fills);
     EXPECT_NE(nearEnd(), muted);
 }
 
