@@ -122,8 +122,11 @@ void finishLaunched(QDeadlineTimer deadline) {
     for (QProcess *process : processes) {
         if (process->state() != QProcess::NotRunning)
             process->waitForFinished(int(std::max<qint64>(deadline.remainingTime(), 0)));
-        // Deleting a process still running stops it and waits for its end.
         QObject::disconnect(process, nullptr, nullptr, nullptr);
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished();
+        }
         delete process;
     }
 }
