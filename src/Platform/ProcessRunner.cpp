@@ -1,5 +1,6 @@
 #include "Platform/ProcessRunner.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QMutex>
 #include <QPointer>
@@ -8,6 +9,7 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -24,6 +26,19 @@ QString decodeUtf8(const QByteArray &bytes) {
     if (decoder.hasError())
         return {};
     return text;
+}
+
+// The owner of the launched processes, a child of the application: whatever the application's
+// end leaves of them goes with it.
+QObject *launchedOwner() {
+    static QPointer<QObject> owner;
+    if (!owner) {
+        owner = new QObject(QCoreApplication::instance());
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, owner, [] {
+            ProcessRunner::finishLaunched(QDeadlineTimer(ProcessRunner::launchedExitWaitMs));
+        });
+    }
+    return owner;
 }
 
 } // namespace
@@ -81,6 +96,39 @@ QCoro::Task<ProcessResult> run(QString program, QStringList arguments) {
     result.status = raw->exitStatus() == QProcess::NormalExit ? raw->exitCode() : -1;
     result.output = decodeUtf8(output);
     co_return result;
+}
+
+void launch(const QString &program, const QStringList &arguments) {
+    auto *process = new QProcess(launchedOwner());
+    // Nobody reads what it says.
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->setProgram(resolve(program));
+    process->setArguments(arguments);
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QObject::connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            process->deleteLater();
+    });
+    process->start();
+}
+
+int launchedCount() {
+    return int(launchedOwner()->findChildren<QProcess *>(Qt::FindDirectChildrenOnly).size());
+}
+
+void finishLaunched(QDeadlineTimer deadline) {
+    const QList<QProcess *> processes = launchedOwner()->findChildren<QProcess *>(Qt::FindDirectChildrenOnly);
+    for (QProcess *process : processes) {
+        if (process->state() != QProcess::NotRunning)
+            process->waitForFinished(int(std::max<qint64>(deadline.remainingTime(), 0)));
+        QObject::disconnect(process, nullptr, nullptr, nullptr);
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished();
+        }
+        delete process;
+    }
 }
 
 bool startDetached(const QString &program, const QStringList &arguments) {

@@ -3,7 +3,9 @@
 #include "Views/Components/KeyboardFocus.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
+#include <QStyleHints>
 
 #include <algorithm>
 
@@ -26,6 +28,19 @@ QQuickItem *pressedAt(QQuickItem *item, QPointF scenePoint) {
     const bool takesPress =
         (item->acceptedMouseButtons() & Qt::LeftButton) && !item->inherits("QQuickOverlay");
     return takesPress || item->activeFocusOnTab() ? item : nullptr;
+}
+
+// Whether a shown, enabled item under `item` takes the focus by Tab (the focus chain passes over
+// hidden and disabled items, and all under them).
+bool holdsTabStop(const QQuickItem *item) {
+    const QList<QQuickItem *> children = item->childItems();
+    for (const QQuickItem *child : children) {
+        if (!child->isVisible() || !child->isEnabled())
+            continue;
+        if (child->activeFocusOnTab() || holdsTabStop(child))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -125,6 +140,17 @@ QQuickItem *FrameFocus::headingFor(QQuickItem *scope) const {
             if (QQuickItem *heading = firstHeading(at))
                 return heading;
     return firstHeading(scope);
+}
+
+QQuickItem *FrameFocus::firstControlOf(QQuickItem *page) const {
+    if (!page || !page->window())
+        return nullptr;
+    // Where only text fields and lists take the focus by Tab (a setting of some desktops), the
+    // chain decides alone.
+    if (QGuiApplication::styleHints()->tabFocusBehavior() == Qt::TabFocusAllControls && !holdsTabStop(page))
+        return nullptr;
+    QQuickItem *first = page->nextItemInFocusChain(true);
+    return first && first != page && page->isAncestorOf(first) ? first : nullptr;
 }
 
 QQuickItem *FrameFocus::tabStopAt(QQuickItem *root, QPointF scenePoint) {

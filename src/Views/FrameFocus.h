@@ -62,6 +62,11 @@ public:
     Q_INVOKABLE QQuickItem *headingFor(QQuickItem *scope) const;
     // Whether `item` is a shown heading of the pages.
     Q_INVOKABLE bool isHeading(QQuickItem *item) const;
+    // The first control of `page` in the focus chain, or null while it has none. The frame asks
+    // while a loading page holds the focus itself, at every frame the window draws; a page that
+    // shows no Tab stop is answered from its own items, not by a walk of the window's focus chain,
+    // which went on past the page through the whole window at each step of its skeleton.
+    Q_INVOKABLE QQuickItem *firstControlOf(QQuickItem *page) const;
     // The first shown heading in `item`'s subtree, in the order of its children, or null.
     static QQuickItem *firstHeading(QQuickItem *item);
 

@@ -67,8 +67,7 @@ RowLayout {
 
     // The first control of `page` in the focus chain, or null while it has none.
     function firstControlOf(page) {
-        const first = page.nextItemInFocusChain(true)
-        return first && first !== page && frame.holds(page, first) ? first : null
+        return focusTrack.firstControlOf(page)
     }
 
     function holds(scope, item) {

@@ -217,10 +217,10 @@ void removeItem(const QString &path) {
         QFile::remove(path);
 }
 
-QCoro::Task<void> detach(QString mountPoint) {
-    auto run = ProcessRunner::run(QString::fromLatin1(diskImageTool),
-                                  {QStringLiteral("detach"), QStringLiteral("-quiet"), mountPoint});
-    co_await run;
+// Let go on every way out of an install; nobody waits for it (ProcessRunner owns it and reaps it).
+void detach(const QString &mountPoint) {
+    ProcessRunner::launch(QString::fromLatin1(diskImageTool),
+                          {QStringLiteral("detach"), QStringLiteral("-quiet"), mountPoint});
 }
 
 QCoro::Task<QString> mount(QString dmgPath) {
@@ -345,8 +345,8 @@ QString Failure::errorDescription() const {
     case Kind::mountFailed:
         return QStringLiteral("باز کردن فایل DMG ممکن نشد. ") + m_payload;
     case Kind::destinationNotWritable:
-        return QStringLiteral("اجازه‌ی نوشتن در «") + QFileInfo(m_url.toLocalFile()).absolutePath() +
-               QStringLiteral("» وجود ندارد.");
+        return QStringLiteral("اجازه‌ی نوشتن در «") +
+               QFileInfo(m_url.toLocalFile()).absolutePath() + QStringLiteral("» وجود ندارد.");
     case Kind::copyFailed:
         return QStringLiteral("کپی نسخه‌ی جدید ممکن نشد. ") + m_payload;
     case Kind::swapFailed:
@@ -385,7 +385,6 @@ QCoro::Task<QUrl> install(QUrl dmg, QUrl replacing) {
     } catch (...) {
         error = std::current_exception();
     }
-    // Detached on every way out; nobody waits for it.
     detach(mountPoint);
     if (error)
         std::rethrow_exception(error);

@@ -128,6 +128,9 @@ QImage Availability::namedImage(const QString &name) {
 ShimmerBand::ShimmerBand(QQuickItem *parent)
     : QQuickPaintedItem(parent) {
     setAntialiasing(true);
+    // Every paint covers the whole picture itself (a kept pose is copied over it), so Qt Quick
+    // does not clear it first: that was a second pass over every band at each slow step.
+    setFillColor(QColor());
     connect(this, &ShimmerBand::bandChanged, this, [this] { update(); });
 }
 
@@ -164,6 +167,8 @@ void ShimmerBand::itemChange(ItemChange change, const ItemChangeData &data) {
             });
     } else if (change == ItemSceneChange && !data.window) {
         dropKeptPoses();
+    } else if (change == ItemVisibleHasChanged && data.boolValue && m_paintSkipped) {
+        update();
     }
 }
 
@@ -205,7 +210,7 @@ private:
 } // namespace
 
 ShimmerBand::Look ShimmerBand::look() {
-    Look look{size(), m_phase, m_radius, m_color, {}};
+    Look look{size(), m_phase, m_radius, m_color, {}, m_bandFills};
     const int pose = keptPose(m_phase);
     if (pose < 0)
         return look;
@@ -232,11 +237,27 @@ ShimmerBand::Look ShimmerBand::look() {
 }
 
 void ShimmerBand::paint(QPainter *painter) {
-    // Into the item's own cleared picture: a kept picture is copied, not blended.
+    // Hidden at a rest pose, between two sweeps: Qt Quick still paints a hidden item that asked
+    // for it, which filled the whole band (its phase at the sweep's start) at every fourth slow
+    // step of a held skeleton for nothing anyone sees.
+    m_paintSkipped = !isVisible();
+    if (m_paintSkipped)
+        return;
+    // Into the item's own picture, which Qt Quick does not clear first: a kept picture is copied
+    // over it, else it is cleared here.
     const Look now = look();
-    if (!now.kept.isNull())
-        painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    if (now.kept.isNull()) {
+        painter->fillRect(QRectF(0, 0, width() + 2, height() + 2), Qt::transparent);
+        painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+        paintBand(painter, now);
+        return;
+    }
     paintBand(painter, now);
+    // The item's picture can pass the kept one by a rounded-up pixel: that edge is cleared.
+    const QSizeF covered = now.kept.deviceIndependentSize();
+    painter->fillRect(QRectF(covered.width(), 0, 2, covered.height() + 2), Qt::transparent);
+    painter->fillRect(QRectF(0, covered.height(), covered.width() + 2, 2), Qt::transparent);
 }
 
 QSGNode *ShimmerBand::updatePaintNode(QSGNode *node, UpdatePaintNodeData *data) {
@@ -264,6 +285,8 @@ void ShimmerBand::paintBand(QPainter *painter, const Look &look) {
     const double left = look.phase * 200;
     if (shape.isEmpty() || left >= shape.width() || left + shape.width() <= 0)
         return;
+    if (look.fills)
+        ++*look.fills;
     QLinearGradient band(left, 0, left + shape.width(), 0);
     QColor clear = look.color;
     clear.setAlpha(0);

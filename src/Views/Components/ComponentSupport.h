@@ -15,6 +15,8 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 // `CardTexts.subtitle(category, size)` for the app card.
@@ -122,6 +124,8 @@ public:
         QColor color;
         // The kept picture of a slow step's pose, else null (the band is painted afresh).
         QImage kept;
+        // Counts each fill afresh (the tests look), where given.
+        std::shared_ptr<std::atomic<int>> fills;
     };
     static void paintBand(QPainter *painter, const Look &look);
 
@@ -134,6 +138,8 @@ public:
     static int keptPose(double phase);
     // The pictures kept now (the tests look).
     int keptPoseCount() const;
+    // How many times the band was filled afresh, a kept picture not serving (the tests look).
+    int bandFills() const { return *m_bandFills; }
 
 signals:
     void bandChanged();
@@ -157,6 +163,9 @@ private:
     double m_keptRadius = 0;
     QColor m_keptColor;
     QMetaObject::Connection m_shapeShown;
+    // A paint passed over while the band was hidden: it is painted when shown again.
+    bool m_paintSkipped = false;
+    std::shared_ptr<std::atomic<int>> m_bandFills = std::make_shared<std::atomic<int>>(0);
 };
 
 // The shape with four corner radii as a view, filled with one colour.

@@ -28,6 +28,7 @@
 #include <openssl/evp.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -186,6 +187,33 @@ TEST_F(ToolsTest, InstallsThePreferredAppAndKeepsNoLeftovers) {
                     .hasMatch())
         << lines[1].toStdString();
     EXPECT_EQ(lines[2], "hdiutil detach -quiet " + mountPoint);
+}
+
+// A program started and not waited for (the disk image let go after an install) is owned and
+// reaped: its process goes once it ended, and one that cannot start goes too; one still running
+// at the application's end is waited for a short while, then stopped and reaped.
+TEST_F(ToolsTest, ALaunchedProgramIsReapedAndAtTheEndStopped) {
+    ASSERT_TRUE(waitUntil([] { return ProcessRunner::launchedCount() == 0; }));
+    ProcessRunner::launch(QString::fromLatin1(AppUpdateInstaller::diskImageTool),
+                          {"detach", "-quiet", mountPoint});
+    EXPECT_EQ(ProcessRunner::launchedCount(), 1);
+    ASSERT_TRUE(waitUntil([] { return ProcessRunner::launchedCount() == 0; }));
+    EXPECT_EQ(readAll(log), "hdiutil detach -quiet " + mountPoint + "\n");
+
+    ProcessRunner::launch(dir.path() + "/missing-tool", {});
+    ASSERT_TRUE(waitUntil([] { return ProcessRunner::launchedCount() == 0; }));
+
+    writeScript(dir.path() + "/endless", R"(echo $$ > "$FAKE_LOG.pid"
+exec sleep 600
+)");
+    ProcessRunner::launch(dir.path() + "/endless", {});
+    ASSERT_TRUE(waitUntil([&] { return readAll(log + ".pid").endsWith('\n'); }));
+    const pid_t pid = readAll(log + ".pid").trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(ProcessRunner::launchedCount(), 1);
+    ProcessRunner::finishLaunched(QDeadlineTimer(50));
+    EXPECT_EQ(ProcessRunner::launchedCount(), 0);
+    EXPECT_NE(::kill(pid, 0), 0) << "the endless program still runs, or was never reaped";
 }
 
 TEST_F(ToolsTest, WithoutThePreferredIdentifierTheFirstListedAppIsTaken) {
@@ -662,14 +690,15 @@ TEST_F(FlowTest, UnsignedOrForeignDiskImageIsDeletedNotShown) {
         state.setShowAppUpdateSheet(true);
         offer(releaseUrl("Reveziz.dmg"), signature);
         runTask(state.downloadApplicationUpdate());
-        EXPECT_EQ(noticeText(), "به‌روزرسانی دریافت‌شده اصل نبود (امضای آن تأیید "
-                                "نشد)؛ "
-                                "فایل "
-                                "آن "
-                                "پاک "
-                                "شد "
-                                "و "
-                                "چیزی نصب نشد.");
+        EXPECT_EQ(noticeText(),
+                  "به‌روزرسانی دریافت‌شده اصل نبود (امضای آن تأیید "
+                  "نشد)؛ "
+                  "فایل "
+                  "آن "
+                  "پاک "
+                  "شد "
+                  "و "
+                  "چیزی نصب نشد.");
         EXPECT_EQ(state.notice()->kind, Notice::Kind::danger);
         EXPECT_TRUE(workspace.revealed.isEmpty());
         EXPECT_TRUE(workspace.opened.isEmpty());

@@ -2,6 +2,7 @@
 
 #include "ComponentScene.h"
 #include "Views/Components/ComponentSupport.h"
+#include "Views/FrameFocus.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -121,17 +122,29 @@ TEST(ComponentViews, TheShimmerBandStaysInsideTheRoundedCorners) {
     EXPECT_NE(right, QColor(Qt::red));
 }
 
+// A loading shape 400 x 60 with rounded corners over a red window, its band at `phase`.
+struct ShimmerShape {
+    explicit ShimmerShape(const char *phase)
+        : scene(QByteArray("color: \"#ff0000\"\nShimmer { objectName: \"shape\"; x: 20; y: 20; width: 400;"
+                           " height: 60; radius: 16; phase: ") +
+                phase + " }") {
+        shape = scene.window ? scene.item("shape") : nullptr;
+        band = shape ? shape->findChild<ShimmerBand *>(QStringLiteral("shimmerBand")) : nullptr;
+    }
+    ComponentScene scene;
+    QQuickItem *shape = nullptr;
+    ShimmerBand *band = nullptr;
+};
+
 // A held skeleton's slow steps stand at three poses whose band pictures are kept while the shape
 // is shown: a kept pose draws as the band drawn afresh, in its corners too, and the pictures go
 // when the shape is hidden.
 TEST(ComponentViews, TheShimmerBandsKeptPosesDrawAsTheBandAndGoWithTheShape) {
-    ComponentScene scene("color: \"#ff0000\"\n"
-                         "Shimmer { objectName: \"shape\"; x: 20; y: 20; width: 400; height: 60; radius: 16;"
-                         " phase: -1.5 }");
-    ASSERT_TRUE(scene.window);
-    QQuickItem *shape = scene.item("shape");
-    auto *band = shape->findChild<ShimmerBand *>(QStringLiteral("shimmerBand"));
-    ASSERT_NE(band, nullptr);
+    ShimmerShape shimmer("-1.5");
+    ASSERT_NE(shimmer.band, nullptr);
+    const ComponentScene &scene = shimmer.scene;
+    QQuickItem *shape = shimmer.shape;
+    ShimmerBand *band = shimmer.band;
     const auto shot = [&](double phase) {
         shape->setProperty("phase", phase);
         EXPECT_TRUE(nextFrame(scene.window));
@@ -160,6 +173,34 @@ TEST(ComponentViews, TheShimmerBandsKeptPosesDrawAsTheBandAndGoWithTheShape) {
     // Hidden (its page shown over the skeleton's place), the shape keeps no pictures.
     shape->setVisible(false);
     EXPECT_EQ(band->keptPoseCount(), 0);
+}
+
+// Between two sweeps (a held skeleton's every fourth slow step) the band is hidden and fills
+// nothing, though its phase moved to the sweep's start; shown again at that phase, it is drawn.
+TEST(ComponentViews, AHiddenShimmerBandFillsNothingAndIsDrawnWhenShownAgain) {
+    const ShimmerShape shimmer("0.3");
+    ASSERT_NE(shimmer.band, nullptr);
+    QQuickWindow *window = shimmer.scene.window;
+    ASSERT_TRUE(nextFrame(window));
+    const int fills = shimmer.band->bandFills();
+    EXPECT_GT(fills, 0);
+    // The band's near end at the sweep's start.
+    const auto nearEnd = [&] {
+        const QImage shot = window->grabWindow();
+        return shot.pixelColor(QPoint(int(40 * shot.devicePixelRatio()), int(50 * shot.devicePixelRatio())));
+    };
+    // The motion's rest: the phase and the band's showing change in the same turn.
+    shimmer.shape->setProperty("phase", -1.5);
+    shimmer.shape->setProperty("sweeping", false);
+    for (int frame = 0; frame < 3; ++frame)
+        ASSERT_TRUE(nextFrame(window));
+    EXPECT_EQ(shimmer.band->bandFills(), fills);
+    const QColor muted = nearEnd();
+    // Shown at the same phase (a play that starts from the rest): the band is there.
+    shimmer.shape->setProperty("sweeping", true);
+    ASSERT_TRUE(nextFrame(window));
+    EXPECT_GT(shimmer.band->bandFills(), fills);
+    EXPECT_NE(nearEnd(), muted);
 }
 
 // The links of a service text are stops for the keyboard over their own words: Tab reaches
@@ -344,4 +385,34 @@ TEST(ComponentViews, TheBannerAndTheFlyoutComeAndGoWithTheirTransitions) {
         QTest::mouseMove(scene.window, QPoint(5, 380));
         ASSERT_TRUE(waitUntil([&] { return !flyout->isVisible(); }));
     }
+}
+
+// A loading page holds the focus until its first control comes: the frame asks for that control
+// at each frame, answered from the page's own items while it shows no Tab stop (controls elsewhere
+// in the window, hidden or disabled ones, or ones under a hidden part, are not the page's), and by
+// the focus chain once it does.
+TEST(ComponentViews, APagesFirstControlIsItsFirstShownEnabledTabStop) {
+    ComponentScene scene("Button { objectName: \"outside\"; text: \"بیرون\" }\n"
+                         "Item { objectName: \"page\"; y: 60; width: 300; height: 300\n"
+                         " Rectangle { width: 50; height: 50 }\n"
+                         " Button { objectName: \"hidden\"; visible: false }\n"
+                         " Item { objectName: \"part\"; visible: false; Button { objectName: \"inPart\" } }\n"
+                         " Button { objectName: \"disabled\"; enabled: false }\n"
+                         " Column { y: 100\n"
+                         "  Button { objectName: \"first\"; visible: false }\n"
+                         "  Button { objectName: \"second\"; visible: false } } }");
+    ASSERT_TRUE(scene.window);
+    QQuickItem *page = scene.item("page");
+    ASSERT_NE(page, nullptr);
+    FrameFocus focus;
+    EXPECT_EQ(focus.firstControlOf(page), nullptr);
+    const struct {
+        const char *shown;
+        const char *first;
+    } rows[] = {{"second", "second"}, {"first", "first"}, {"part", "inPart"}};
+    for (const auto &row : rows) {
+        scene.item(row.shown)->setVisible(true);
+        EXPECT_EQ(focus.firstControlOf(page), scene.item(row.first)) << row.shown;
+    }
+    EXPECT_EQ(focus.firstControlOf(nullptr), nullptr);
 }
