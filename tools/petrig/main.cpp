@@ -1,7 +1,8 @@
 // reveziz-petrig: the desktop pet alone on an X display, driven line by line on standard input,
 // for the rig tests, the frames of tools/shots and the CPU benchmark.
 //
-//   status              one line: state, x, lane, lane window, panel geometry, bubbles, lane y,
+//   status              one line: state, x, lane, lane window, panel geometry (where the X
+//                       server has the window, which the toolkit may not know yet), bubbles, lane y,
 //                       pause reasons ("-" for none), lane range
 //   idle SECONDS        the user's idle time from now on (the X server's own when never given)
 //   decide              the next decision now
@@ -31,7 +32,8 @@
 //                       back without drawing: "cuts N M"
 //   watch DESKTOP [BLENDED]
 //                       from now on, after every frame the panel draws, compares what the screen
-//                       shows of the panel's window with what it should: the panel's own picture
+//                       shows of the panel's window (where the X server has it) with what it
+//                       should: the panel's own picture
 //                       where it painted, the desktop behind (a PNG of the screen taken without
 //                       the pet) elsewhere. Read on the panel's own connection right after the
 //                       frame's pixels, with no round trip to the window manager between. While a
@@ -238,6 +240,27 @@ bool saveScreen(const QString &path) {
     return saved;
 }
 
+// Where the window is as the X server has it now (root coordinates), read on the toolkit's own
+// connection. The toolkit's idea of it can be stale: under a window manager slow to frame the
+// window, the toolkit was seen to keep the screen's corner as the window's place for good while the
+// window stood where it asked to be.
+QRect placeOnServer(const QWindow &window) {
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11)
+        return window.geometry();
+    xcb_connection_t *c = x11->connection();
+    const xcb_window_t id = xcb_window_t(window.winId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const xcb_translate_coordinates_cookie_t place = xcb_translate_coordinates(c, id, root, 0, 0);
+    const xcb_get_geometry_cookie_t size = xcb_get_geometry(c, id);
+    xcb_translate_coordinates_reply_t *at = xcb_translate_coordinates_reply(c, place, nullptr);
+    xcb_get_geometry_reply_t *g = xcb_get_geometry_reply(c, size, nullptr);
+    const QRect out = at && g ? QRect(at->dst_x, at->dst_y, g->width, g->height) : QRect();
+    free(at);
+    free(g);
+    return out;
+}
+
 // Lets the panel draw what is due and the server take it, before the screen is read.
 void syncDrawing() {
     QCoreApplication::processEvents();
@@ -314,11 +337,12 @@ private:
     // after that may have begun: a look at the pet's window counts only when the desktop above
     // it shows as expected at the same moment, read in the same request (the server takes none
     // of the compositor's between).
-    // With `strip`, the desktop shown above when it did not show as expected, and where.
-    static QImage shownBelowTheDesktop(const PetPanel &panel, const QRect &area, const QImage &desktop,
+    // `place`: the window's, as the server has it. With `strip`, the desktop shown above when it did
+    // not show as expected, and where.
+    static QImage shownBelowTheDesktop(const QRect &place, const QRect &area, const QImage &desktop,
                                        std::pair<QImage, QRect> *strip = nullptr) {
         const QRect above =
-            QRect(area.left(), panel.geometry().top() - 48, area.width(), 32).intersected(desktop.rect());
+            QRect(area.left(), place.top() - 48, area.width(), 32).intersected(desktop.rect());
         const QRect read = area.united(above);
         const QImage shown = shownAt(read);
         if (shown.isNull())
@@ -346,19 +370,18 @@ private:
         }
         // A bubble popping in draws past its box.
         constexpr int margin = 8;
-        const QPoint origin = panel.geometry().topLeft();
+        const QRect place = placeOnServer(panel);
+        const QPoint origin = place.topLeft();
         QRegion layers;
         for (const QRegion &input : std::as_const(m_recent))
             for (const QRect &r : input)
                 layers += r.translated(origin).adjusted(-margin, -margin, margin, margin);
         // A cut goes at most a few dozen pixels past the layers.
-        const QRect area = layers.boundingRect()
-                               .adjusted(-64, -64, 64, 64)
-                               .intersected(panel.geometry())
-                               .intersected(m_blended.rect());
+        const QRect area =
+            layers.boundingRect().adjusted(-64, -64, 64, 64).intersected(place).intersected(m_blended.rect());
         if (area.isEmpty())
             return;
-        const QImage shown = shownBelowTheDesktop(panel, area, m_blended);
+        const QImage shown = shownBelowTheDesktop(place, area, m_blended);
         if (shown.isNull()) {
             diag(QStringLiteral("t=%1 frame=%2 unread").arg(m_clock.elapsed()).arg(m_seen));
             return;
@@ -434,12 +457,29 @@ private:
     }
 
     // The window's cut as the server has it now (window coordinates).
-    static QRegion boundingOf(const PetPanel &panel) {
+    static QRegion boundingOf(const PetPanel &panel) { return boundingOf(xcb_window_t(panel.winId())); }
+
+    // The cut of the window manager's frame around the window, as the server has it now (frame
+    // coordinates); "none" when the window is not framed.
+    static QString frameCutOf(const PetPanel &panel, QPoint origin) {
+        auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+        xcb_connection_t *c = x11->connection();
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+        xcb_query_tree_reply_t *tree =
+            xcb_query_tree_reply(c, xcb_query_tree(c, xcb_window_t(panel.winId())), nullptr);
+        const xcb_window_t parent = tree ? tree->parent : xcb_window_t(XCB_WINDOW_NONE);
+        free(tree);
+        if (parent == XCB_WINDOW_NONE || parent == root)
+            return QStringLiteral("none");
+        return rectsText(boundingOf(parent), origin);
+    }
+
+    static QRegion boundingOf(xcb_window_t window) {
         auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
         xcb_connection_t *c = x11->connection();
         QRegion out;
         xcb_shape_get_rectangles_reply_t *reply = xcb_shape_get_rectangles_reply(
-            c, xcb_shape_get_rectangles(c, xcb_window_t(panel.winId()), XCB_SHAPE_SK_BOUNDING), nullptr);
+            c, xcb_shape_get_rectangles(c, window, XCB_SHAPE_SK_BOUNDING), nullptr);
         if (!reply)
             return out;
         const xcb_rectangle_t *r = xcb_shape_get_rectangles_rectangles(reply);
@@ -483,11 +523,20 @@ private:
         const QImage picture = panel->solidPicture();
         if (picture.isNull() || !panel->isExposed())
             return;
-        const QRect area = panel->geometry().intersected(m_desktop.rect());
+        // Where the window is on the screen, not where the toolkit last heard it was.
+        const QRect place = placeOnServer(*panel);
+        const QRect area = place.intersected(m_desktop.rect());
         if (area.isEmpty())
             return;
         std::pair<QImage, QRect> strip;
-        const QImage shown = shownBelowTheDesktop(*panel, area, m_desktop, &strip);
+        const QImage shown = shownBelowTheDesktop(place, area, m_desktop, &strip);
+        // The cuts as they were at the shot (read at once: the window manager may follow later).
+        const QPoint origin = place.topLeft();
+        const QString cuts =
+            m_keep.isEmpty() ? QString()
+                             : QStringLiteral("toolkit's place=%1 cut=%2 frame's cut=%3")
+                                   .arg(rectsText(QList<QRect>{panel->geometry()}),
+                                        rectsText(boundingOf(*panel), origin), frameCutOf(*panel, origin));
         if (shown.isNull()) {
             ++m_unread;
             diag(QStringLiteral("t=%1 solidlook frame=%2 unread: the desktop above differs at %3")
@@ -509,7 +558,6 @@ private:
             for (const QRect &r : panel->paintedRegion())
                 p.fillRect(r, Qt::white);
         }
-        const QPoint origin = panel->geometry().topLeft();
         int wrong = 0, black = 0;
         for (int y = 0; y < area.height(); ++y) {
             for (int x = 0; x < area.width(); ++x) {
@@ -525,12 +573,15 @@ private:
             }
         }
         ++m_frames;
-        diag(QStringLiteral("t=%1 solidlook frame=%2 wrong=%3 black=%4 area=%5")
+        diag(QStringLiteral("t=%1 solidlook frame=%2 wrong=%3 black=%4 area=%5%6")
                  .arg(m_clock.elapsed())
                  .arg(m_seen)
                  .arg(wrong)
                  .arg(black)
-                 .arg(rectsText(QList<QRect>{area})));
+                 .arg(rectsText(QList<QRect>{area}))
+                 .arg(panel->geometry() == place ? QString()
+                                                 : QStringLiteral(" (the toolkit has the window at %1)")
+                                                       .arg(rectsText(QList<QRect>{panel->geometry()}))));
         if (!m_keep.isEmpty() && wrong && m_keptSolid < 4) {
             ++m_keptSolid;
             const QString base = QStringLiteral("%1/solid%2").arg(m_keep).arg(m_seen);
@@ -552,11 +603,12 @@ private:
                 }
             expected.save(base + QStringLiteral("-expected.png"));
             diff.save(base + QStringLiteral("-diff.png"));
-            diag(QStringLiteral("  saved %1 panel=%2,%3 cut(now)=%4 composited(now)=%5")
+            diag(QStringLiteral("  saved %1 panel=%2,%3 at the shot: %4; now: cut=%5 frame's cut=%6 "
+                                "composited=%7")
                      .arg(base)
                      .arg(origin.x())
                      .arg(origin.y())
-                     .arg(rectsText(boundingOf(*panel), origin))
+                     .arg(cuts, rectsText(boundingOf(*panel), origin), frameCutOf(*panel, origin))
                      .arg(m_shell.composited(panel)));
         }
         if (!wrong)
@@ -816,7 +868,7 @@ int main(int argc, char **argv) {
             const QString rest = line.section(QLatin1Char(' '), 1);
             if (command == QLatin1String("status")) {
                 const Lane lane = pet->lane();
-                const QRect panel = pet->panel() ? pet->panel()->geometry() : QRect();
+                const QRect panel = pet->panel() ? placeOnServer(*pet->panel()) : QRect();
                 QStringList reasons(pet->pauseReasons().cbegin(), pet->pauseReasons().cend());
                 reasons.sort();
                 reply(QStringLiteral("status %1 %2 %3 %4 %5 %6 %7 %8 %9 %10 %11 %12 %13")
@@ -874,7 +926,7 @@ int main(int argc, char **argv) {
                     const QImage screen(shot);
                     QImage painted(screen.size(), QImage::Format_RGB32);
                     painted.fill(Qt::black);
-                    const QPoint origin = pet->panel()->geometry().topLeft();
+                    const QPoint origin = placeOnServer(*pet->panel()).topLeft();
                     for (const QRect &r : pet->panel()->paintedRegion())
                         for (int y = r.top(); y <= r.bottom(); ++y)
                             for (int x = r.left(); x <= r.right(); ++x)

@@ -5,6 +5,7 @@
 #include "PetRig.h"
 #include "Services/Pet/PetControl.h"
 
+#include <QDir>
 #include <QImage>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -536,12 +537,19 @@ void noFrameShowsBlack(QList<PetKind> kinds) {
             kinds.append(*kind);
         }
     }
+    // The watch keeps its log and its first wrong frames (as shown, as expected, and the difference)
+    // in a folder of the working directory, left there when the watch finds a frame wrong: a
+    // failure on a loaded machine can be read afterwards. REVEZIZ_PETRIG_KEEP, when set, says where
+    // instead.
+    QTemporaryDir kept(QDir::current().filePath(QStringLiteral("rig-frames-XXXXXX")));
+    const bool keptHere = qEnvironmentVariableIsEmpty("REVEZIZ_PETRIG_KEEP") && kept.isValid();
     for (const PetKind kind : std::as_const(kinds)) {
         const QString name = PetKinds::rawValue(kind);
         SCOPED_TRACE(name.toStdString());
         PetRigProcess pet(
             rig, QStringLiteral(REVEZIZ_PETRIG_PROGRAM),
-            {QStringLiteral("--quiet"), QStringLiteral("--steady"), QStringLiteral("--kind"), name});
+            {QStringLiteral("--quiet"), QStringLiteral("--steady"), QStringLiteral("--kind"), name},
+            keptHere ? QStringList{QStringLiteral("REVEZIZ_PETRIG_KEEP=") + kept.path()} : QStringList());
         ASSERT_EQ(pet.ask(QStringLiteral("idle 0")), QStringLiteral("ok"));
         std::optional<PetRigStatus> s = settled(pet);
         ASSERT_TRUE(s);
@@ -577,9 +585,14 @@ void noFrameShowsBlack(QList<PetKind> kinds) {
         ASSERT_TRUE(idleAgain());
         const QStringList watched = pet.ask(QStringLiteral("unwatch")).split(QLatin1Char(' '));
         ASSERT_EQ(watched.size(), 5);
+        const QString where = keptHere ? QStringLiteral(" (kept in %1)").arg(kept.path()) : QString();
+        if (keptHere && watched[2].toInt() > 0)
+            kept.setAutoRemove(false);
         EXPECT_GT(watched[1].toInt(), 20) << "frames compared";
-        EXPECT_EQ(watched[3].toInt(), 0) << "black pixels, first wrong frame " << watched[4].toStdString();
-        EXPECT_EQ(watched[2].toInt(), 0) << "frames not shown as drawn, first " << watched[4].toStdString();
+        EXPECT_EQ(watched[3].toInt(), 0)
+            << "black pixels, first wrong frame " << watched[4].toStdString() << where.toStdString();
+        EXPECT_EQ(watched[2].toInt(), 0)
+            << "frames not shown as drawn, first " << watched[4].toStdString() << where.toStdString();
     }
 }
 
