@@ -295,7 +295,6 @@ void ConnectionWatch::waitEnded() {
     m_reloadAsked = true;
     emit reloadDue();
     // A page that keeps its placeholder over its load: the next wait starts once that load has
-    // ended (or, for a page that does not say it loads, from the call).
-    if (!m_loading)
-        startWait();
+    // ended (startWait waits for it), or, for a page that does not say it loads, from the call.
+    startWait();
 }
