@@ -90,6 +90,7 @@ void registerPublicTypes() {
         // Sockets, their addresses and connections.
         G_TYPE_SOCKET_CONNECTABLE,
         G_TYPE_SOCKET_ADDRESS_ENUMERATOR,
+        G_TYPE_NATIVE_SOCKET_ADDRESS,
         G_TYPE_INET_ADDRESS,
         G_TYPE_INET_ADDRESS_MASK,
         G_TYPE_INET_SOCKET_ADDRESS,
