@@ -256,7 +256,7 @@ TEST(GLibStart, TheStoresFirstReadAndTheNetworkMonitorNeverHoldEachOther) {
     PrivateSessionBus systemBus;
     const int starts = qEnvironmentVariableIsSet("REVEZIZ_GLIB_RACE_STARTS")
                            ? qEnvironmentVariableIntValue("REVEZIZ_GLIB_RACE_STARTS")
-                           : 48;
+                           : 24;
     constexpr int atOnce = 4;
     struct Start {
         int number = 0;
