@@ -3,6 +3,7 @@
 #include "Platform/DesktopPeers.h"
 #include "Platform/DesktopPortal.h"
 #include "Platform/FontConfiguration.h"
+#include "Platform/GLibStart.h"
 #include "Platform/PetX11Desktop.h"
 #include "Platform/SingleInstance.h"
 #include "Services/Pet/Controller/PetController.h"
@@ -11,6 +12,8 @@
 #include <QApplication>
 
 int main(int argc, char *argv[]) {
+    // Before any other thread: GLib's types are registered on this one (see GLibStart).
+    GLibStart::registerTypes();
     // The font configuration is read meanwhile: the application registers its fonts later.
     FontConfiguration::loadInBackground();
     // Qt's dialogs through the desktop portal where one is installed.
@@ -26,6 +29,10 @@ int main(int argc, char *argv[]) {
     SingleInstance instance;
     if (const std::optional<int> exitCode = RevezizApp::claimSingleInstance(instance))
         return *exitCode;
+
+    // GLib's other first uses on this thread (the network information backend) come before the
+    // secret store's thread starts, whichever of the two the application asks for first.
+    GLibStart::prepare();
 
     RevezizApp::Options options;
     // The pet reads and places windows over X11 (XWayland included); elsewhere it has only Qt's

@@ -1,3 +1,4 @@
+#include "Platform/GLibStart.h"
 #include "Platform/SecretStore.h"
 
 #include <QCoreApplication>
@@ -34,9 +35,12 @@ struct Told {
 };
 using Report = std::function<void(std::optional<Told>)>;
 
-// The store's thread, stopped with the application.
+// The store's thread, stopped with the application. The process's other first uses of GLib are
+// made before it starts (see GLibStart): the secret service library on this thread would otherwise
+// make the first use of the bus's types beside the network monitor's start on the main thread.
 QObject *jobsContext() {
     static QObject *context = [] {
+        GLibStart::prepare();
         auto *thread = new QThread;
         thread->setObjectName(QStringLiteral("secret store"));
         auto *object = new QObject;

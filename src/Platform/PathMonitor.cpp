@@ -12,9 +12,7 @@ public:
         if (m_started)
             return;
         m_started = true;
-        QNetworkInformation *info = nullptr;
-        if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
-            info = QNetworkInformation::instance();
+        QNetworkInformation *info = loadSystemBackend() ? QNetworkInformation::instance() : nullptr;
         if (info)
             connect(info, &QNetworkInformation::reachabilityChanged, this,
                     [this](QNetworkInformation::Reachability r) { emit pathUpdated(satisfied(r)); });
@@ -36,6 +34,11 @@ private:
 };
 
 } // namespace
+
+bool PathMonitor::loadSystemBackend() {
+    // Asked again, Qt answers from the backend it loaded.
+    return QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability);
+}
 
 std::unique_ptr<PathMonitor> PathMonitor::createSystemMonitor() {
     return std::make_unique<SystemPathMonitor>();

@@ -19,6 +19,11 @@ public:
     // disconnected; without a reachability backend the path counts as satisfied.
     static std::unique_ptr<PathMonitor> createSystemMonitor();
 
+    // Loads the system's reachability backend, once per process, on the main thread (the system
+    // monitor's start does it too); false when there is none. GLibStart loads it before any other
+    // thread uses GLib.
+    static bool loadSystemBackend();
+
 signals:
     void pathUpdated(bool satisfied);
 };
