@@ -1,6 +1,7 @@
 #include "Networking/CookieStore.h"
 
 #include "Platform/SecretStore.h"
+#include "Platform/UserDefaults.h"
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -63,7 +64,10 @@ CookieStore &CookieStore::shared() {
     std::unique_ptr<CookieStore> &slot = sharedSlot();
     if (!slot) {
         slot.reset(new CookieStore());
-        slot->restore();
+        if (copyEnded())
+            slot->dropEndedCopy();
+        else
+            slot->restore();
     }
     return *slot;
 }
@@ -73,13 +77,23 @@ void CookieStore::restoreSharedInBackground(std::function<void()> done) {
         QTimer::singleShot(0, std::move(done));
         return;
     }
+    if (copyEnded()) {
+        // Nothing in the copy is to be used: the store is made without reading it.
+        shared();
+        QTimer::singleShot(0, std::move(done));
+        return;
+    }
     const int generation = s_sharedGeneration;
     SecretStore::shared().readAsync(
         persistedKey, [generation, done = std::move(done)](const SecretStore::ReadResult &copy) {
             std::unique_ptr<CookieStore> &slot = sharedSlot();
             if (!slot && generation == s_sharedGeneration) {
                 slot.reset(new CookieStore());
-                slot->restore(copy);
+                // A sign-out since the reading was asked (another store's) ended the copy.
+                if (copyEnded())
+                    slot->dropEndedCopy();
+                else
+                    slot->restore(copy);
             }
             if (done)
                 done();
@@ -127,9 +141,32 @@ std::optional<QNetworkCookie> CookieStore::sessionCookie() const {
 
 void CookieStore::clear() {
     m_jar.setAllCookies({});
-    // Signing out drops the copy, read or not.
+    // Signing out drops the copy, read or not; until its removal is done, the settings say that
+    // whatever the secret store holds is of the ended session, for the next start too.
+    ++m_signOuts;
+    setCopyEnded(true);
     m_restored = true;
     m_dirty = false;
+    m_removePending = true;
+    writeNext();
+}
+
+bool CookieStore::copyEnded() {
+    return UserDefaults::standard().boolean(staleDefaultsKey, false);
+}
+
+void CookieStore::setCopyEnded(bool ended) {
+    if (ended == copyEnded())
+        return;
+    if (ended)
+        UserDefaults::standard().setValue(staleDefaultsKey, true);
+    else
+        UserDefaults::standard().remove(staleDefaultsKey);
+    UserDefaults::standard().sync();
+}
+
+void CookieStore::dropEndedCopy() {
+    m_restored = true;
     m_removePending = true;
     writeNext();
 }
@@ -172,10 +209,16 @@ void CookieStore::writeNext() {
     QPointer<CookieStore> self(this);
     const bool removing = m_removePending;
     const int rounds = SecretStore::shared().answeredRounds();
-    auto done = [self, removing, rounds](bool ok) {
+    const int signOuts = m_signOuts;
+    auto done = [self, removing, rounds, signOuts](bool ok) {
         if (!self)
             return;
         self->m_writing = false;
+        // Removed, or replaced by cookies set after the last sign-out: no ended copy is left. The
+        // secret store does the calls in order, so one that outlived its wait (a write of the
+        // ended session) was done before this.
+        if (ok && signOuts == self->m_signOuts)
+            setCopyEnded(false);
         // Not done, and nothing asked since: asked again once the store answers the calls it
         // held (one of which may still write an older copy, late). A change since goes on now.
         if (!ok && !self->m_dirty && !self->m_removePending) {

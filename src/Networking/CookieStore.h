@@ -15,10 +15,15 @@
 // of every cookie kept in the secret store (item "reveziz.cookies") so the
 // session survives a restart. The copy holds a session credential, so it never
 // goes into the settings file. Use it on the main thread.
+//
+// A copy a sign-out could not remove (the secret store locked or not answering; a write it held may
+// still be done late) is not to be used: the settings mark it until it is gone, and while they do,
+// no store reads it, at the next start too; it is removed once the secret store answers.
 class CookieStore : public QObject {
     Q_OBJECT
 public:
     static inline const QString persistedKey = QStringLiteral("reveziz.cookies");
+    static inline const QString staleDefaultsKey = QStringLiteral("reveziz.cookies.stale");
 
     // The one store; its first access restores the persisted copy.
     static CookieStore &shared();
@@ -39,7 +44,7 @@ public:
     // The first cookie whose name contains "session".
     std::optional<QNetworkCookie> sessionCookie() const;
     bool hasSession() const { return sessionCookie().has_value(); }
-    // Deletes every cookie and the persisted copy.
+    // Deletes every cookie and the persisted copy (marked as not to be used until it is gone).
     void clear();
 
     // Serialised form of the persisted copy, and its reading (cookies that
@@ -60,6 +65,11 @@ private:
     CookieStore();
     void restore();
     void restore(const SecretStore::ReadResult &copy);
+    // Whether the settings mark the persisted copy as one a sign-out ended.
+    static bool copyEnded();
+    static void setCopyEnded(bool ended);
+    // The persisted copy is of an ended session: none of it is taken, and it is removed.
+    void dropEndedCopy();
     void persist();
     void writeNext();
 
@@ -69,6 +79,9 @@ private:
     bool m_writing = false;
     bool m_dirty = false;
     bool m_removePending = false;
-    // The persisted copy was read (or found missing) by this store.
+    // The persisted copy was read (or found missing, or dropped as ended) by this store.
     bool m_restored = false;
+    // Counts the sign-outs of this store: only a write or a removal asked since the last one
+    // leaves no ended copy behind.
+    int m_signOuts = 0;
 };

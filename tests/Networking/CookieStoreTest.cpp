@@ -267,3 +267,48 @@ TEST(CookieStorePersistence, TheCopyIsReadInTheBackgroundAndOnlyIntoTheStoreItWa
     EXPECT_TRUE(waitUntil([&] { return done == 3; }));
     CookieStore::resetShared();
 }
+
+// The same late copy, with the process gone before the store answered: a sign-out while the store
+// holds, then the next start, its store answering before or after that start reads the copy, and
+// reading it at once or in the background. The ended session is restored by no start, and once
+// the store has answered, nothing of it is left there.
+TEST_F(CookieStoreTest, ACopyASignOutCouldNotRemoveIsNeverRestoredAtTheNextStart) {
+    SecretStore::setAnswerTimeoutMs(300);
+    for (const bool answeredBeforeTheStart : {false, true}) {
+        for (const bool inTheBackground : {false, true}) {
+            SCOPED_TRACE(std::string(answeredBeforeTheStart ? "answered before" : "answered after") +
+                         " the next start; read " + (inTheBackground ? "in the background" : "at once"));
+            secrets = std::make_shared<MemorySecretStore>();
+            SecretStore::setShared(secrets);
+            CookieStore &store = restart();
+            secrets->hold();
+            store.store({cookie("reveziz_session", "ended", QString())}, site);
+            EXPECT_EQ(secrets->read(QStringLiteral("other")).status, SecretStore::ReadStatus::Failed);
+            store.clear();
+
+            // The process ends with the store still holding the copy's write.
+            CookieStore::resetShared();
+            if (answeredBeforeTheStart) {
+                secrets->answer();
+                ASSERT_TRUE(secrets->contains(CookieStore::persistedKey)); // written late
+            }
+            if (inTheBackground) {
+                bool made = false;
+                CookieStore::restoreSharedInBackground([&] { made = true; });
+                ASSERT_TRUE(waitUntil([&] { return made; }));
+            }
+            CookieStore &next = CookieStore::shared();
+            EXPECT_FALSE(next.hasSession());
+            if (!answeredBeforeTheStart)
+                secrets->answer();
+            EXPECT_TRUE(waitUntil([&] { return !secrets->contains(CookieStore::persistedKey); }));
+            EXPECT_FALSE(next.hasSession());
+            EXPECT_FALSE(restart().hasSession());
+
+            // A session signed in after that is kept again.
+            CookieStore::shared().store({cookie("reveziz_session", "next", QString())}, site);
+            ASSERT_TRUE(waitUntil([&] { return secrets->contains(CookieStore::persistedKey); }));
+            EXPECT_EQ(restart().sessionCookie()->value(), QByteArray("next"));
+        }
+    }
+}

@@ -258,6 +258,47 @@ TEST_F(AuthSession, LogoutWithoutAConnectionStillClearsTheLocalSession) {
     EXPECT_FALSE(CookieStore::shared().hasSession());
 }
 
+// A sign-out while the keyring holds (its unlock prompt open), the service's sign-out refused, and
+// an answer's cookies written just before: the process quits, then the keyring answers and does
+// the cookie copy's write late. The next start is signed out, asks the service nothing, and
+// leaves neither the token nor the copy.
+TEST_F(AuthRestore, ASignOutTheKeyringHeldIsNotUndoneByTheNextStart) {
+    auto store = std::make_shared<MemorySecretStore>();
+    SecretStore::setShared(store);
+    SecretStore::setAnswerTimeoutMs(300);
+    AuthTokenStore::save(QStringLiteral("tok-1"));
+    storeCachedUser(userJson());
+    CookieStore::shared().store({QNetworkCookie("laravel_session", "abc")}, svc.baseUrl());
+    auto auth = restoredSession();
+    ASSERT_TRUE(auth->isAuthenticated());
+    ASSERT_TRUE(waitUntil([&] { return !auth->isRefreshingProfile(); }));
+
+    store->hold();
+    CookieStore::shared().store({QNetworkCookie("laravel_session", "renewed")}, svc.baseUrl());
+    EXPECT_EQ(store->read(QStringLiteral("other")).status, SecretStore::ReadStatus::Failed);
+    ASSERT_TRUE(svc.script("POST /logout", refused(503)));
+    runTask(auth->logout());
+    ASSERT_FALSE(auth->isAuthenticated());
+
+    // The quit; the keyring answers afterwards.
+    auth.reset();
+    CookieStore::resetShared();
+    AuthTokenStore::forgetSessionCopy();
+    store->answer();
+    ASSERT_TRUE(store->contains(CookieStore::persistedKey)); // the renewed copy, written late
+    const qsizetype asked = svc.requests("GET", "/panel/profile").size();
+    ASSERT_TRUE(svc.script("GET /panel/profile", profileAnswer()));
+
+    auto next = restoredSession();
+    EXPECT_FALSE(next->isAuthenticated());
+    EXPECT_FALSE(CookieStore::shared().hasSession());
+    EXPECT_EQ(svc.requests("GET", "/panel/profile").size(), asked);
+    EXPECT_TRUE(waitUntil([&] {
+        return !store->contains(CookieStore::persistedKey) &&
+               !store->contains(QStringLiteral("reveziz.auth_token"));
+    }));
+}
+
 TEST_F(AuthRestore, NothingStoredMakesNoRequest) {
     auto auth = restoredSession();
     EXPECT_EQ(auth->stage().kind, Kind::anonymous);

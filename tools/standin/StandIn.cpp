@@ -222,14 +222,16 @@ void StandIn::record(const httplib::Request &req) {
     m_log.push_back({QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString(), now, -1});
 }
 
-void StandIn::noteAnswered() {
+void StandIn::noteAnswered(int status) {
     const long long entry = std::exchange(t_logEntry, -1);
     if (entry < 0)
         return;
     const double now = steadyNowMs();
     std::lock_guard lock(m_mutex);
-    if (t_logGeneration == m_logGeneration && entry < (long long)m_log.size())
+    if (t_logGeneration == m_logGeneration && entry < (long long)m_log.size()) {
         m_log[size_t(entry)].answerMs = now - m_log[size_t(entry)].arrivedMs;
+        m_log[size_t(entry)].status = status;
+    }
 }
 
 void StandIn::applyMisbehaviour(const ScriptedAnswer &a, httplib::Response &res) {
@@ -399,7 +401,8 @@ void StandIn::installControl() {
         compressAnswer(req, res, std::exchange(t_acceptEncoding, {}));
     });
     // Called once an answer is written: its time in the log.
-    m_server.set_logger([this](const httplib::Request &, const httplib::Response &) { noteAnswered(); });
+    m_server.set_logger(
+        [this](const httplib::Request &, const httplib::Response &res) { noteAnswered(res.status); });
 
     // POST /__control/script {"route": "GET /path", "answers": [{...}, ...]}
     m_server.Post("/__control/script", [this](const httplib::Request &req, httplib::Response &res) {
@@ -452,6 +455,8 @@ void StandIn::installControl() {
             out.append(entry.json, 0, entry.json.size() - 1);
             if (entry.answerMs >= 0)
                 out += ",\"answerMs\":" + std::to_string(entry.answerMs);
+            if (entry.status != 0)
+                out += ",\"status\":" + std::to_string(entry.status);
             out += "}";
         }
         out += "]";

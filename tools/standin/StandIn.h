@@ -88,7 +88,7 @@ private:
     bool takeScripted(const httplib::Request &req, ScriptedAnswer &out);
     void record(const httplib::Request &req);
     // The answer to the request this thread recorded last is written: its time goes into its entry.
-    void noteAnswered();
+    void noteAnswered(int status);
     static void applyMisbehaviour(const ScriptedAnswer &answer, httplib::Response &res);
     // Waits until the answer's hold, if it names one, is released.
     void waitForHold(const ScriptedAnswer &answer);
@@ -104,6 +104,7 @@ private:
         std::string json;     // the request, a JSON object
         double arrivedMs = 0; // steady clock
         double answerMs = -1; // from its arrival to its answer's last byte written; -1 until then
+        int status = 0;       // the answer's status, once written
     };
     std::vector<LogEntry> m_log;  // one per request
     unsigned m_logGeneration = 0; // a reset starts a new one

@@ -268,6 +268,7 @@ private:
     void handleProgress(const QUuid &id, const DownloadTaskContext::Counts &counts);
     void handleWaitingForNetwork(const QUuid &id);
     void restartFromZero(const QUuid &id);
+    void proveWhole(const QUuid &id, qint64 total);
     void refreshURLAndContinue(const QUuid &id);
     void post(std::function<void(DownloadService *)> operation);
     // Progress (see DownloadTaskContext::Counts): hands a transfer's counts to its item when they

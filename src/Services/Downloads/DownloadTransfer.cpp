@@ -312,8 +312,23 @@ void DownloadService::startDataTask(const QUuid &id) {
     }
     if (!cookieHeader.isEmpty())
         request.sameOriginHeaders.append({"Cookie", cookieHeader});
+    // A partial file as long as the file is filed only once the server has shown it still has the
+    // revision its bytes are of: a process that ended as its last bytes came leaves it so, and a
+    // request for the bytes after it would be refused (416), most often naming no validator to
+    // tell that revision by. Its last byte is asked under the stored validator instead: a 206 of
+    // that byte (the same total, the same validators where named, the same byte) files it, a 200
+    // is the file as it is now, fetched anew.
+    const bool provingWhole = startOffset > 0 && item->totalBytes > 0 && startOffset == item->totalBytes;
+    std::optional<char> partialLastByte;
+    if (provingWhole) {
+        QFile partial(partialPath);
+        char byte = 0;
+        if (partial.open(QIODevice::ReadOnly) && partial.seek(startOffset - 1) && partial.read(&byte, 1) == 1)
+            partialLastByte = byte;
+    }
     if (startOffset != 0) {
-        request.headers.append({"Range", "bytes=" + QByteArray::number(startOffset) + "-"});
+        const qint64 from = provingWhole ? startOffset - 1 : startOffset;
+        request.headers.append({"Range", "bytes=" + QByteArray::number(from) + "-"});
         if (item->etag)
             request.headers.append({"If-Range", item->etag->toUtf8()});
         else if (item->lastModified)
@@ -330,6 +345,8 @@ void DownloadService::startDataTask(const QUuid &id) {
         std::make_unique<FileWriteBehind>(fileSync(), context->file->handle(), startOffset);
     context->startOffset = startOffset;
     context->rangeRequested = startOffset != 0;
+    context->provingWhole = provingWhole;
+    context->partialLastByte = partialLastByte;
     context->receivedBytes = startOffset;
     context->storedEtag = item->etag;
     context->storedLastModified = item->lastModified;
@@ -564,6 +581,18 @@ void DownloadService::restartFromZero(const QUuid &id) {
     startDataTask(id);
 }
 
+// A 416 said the partial file is whole, of a total never stored for it: the total is taken, and
+// the next transfer asks the partial file's last byte before it is filed.
+void DownloadService::proveWhole(const QUuid &id, qint64 total) {
+    m_taskByItem.remove(id);
+    Item *item = find(id);
+    if (!item)
+        return;
+    item->totalBytes = total;
+    changed(id);
+    startDataTask(id);
+}
+
 void DownloadService::refreshURLAndContinue(const QUuid &id) {
     Item *item = find(id);
     if (!item)
@@ -619,7 +648,8 @@ ResponseDisposition DownloadService::transferDidReceiveResponse(int taskId,
         // The body must continue exactly where the partial file ends; a part of the file from
         // anywhere else would be spliced in and corrupt it.
         const std::optional<qint64> start = range ? parseStartFromContentRange(*range) : std::nullopt;
-        const bool mismatch = ctx->rangeRequested ? start != ctx->startOffset : (start && *start != 0);
+        const qint64 asked = ctx->provingWhole ? ctx->startOffset - 1 : ctx->startOffset;
+        const bool mismatch = ctx->rangeRequested ? start != asked : (start && *start != 0);
         if (mismatch) {
             ctx->headerError = TaskContext::HeaderError::rangeMismatch();
             return ResponseDisposition::Cancel;
@@ -629,6 +659,11 @@ ResponseDisposition DownloadService::transferDidReceiveResponse(int taskId,
         // onto the bytes of the old one: the validators and the size must be those they were
         // written under.
         if (ctx->rangeRequested && !sameRevision(*ctx, etag, lastModified, rangeTotal)) {
+            ctx->headerError = TaskContext::HeaderError::validatorChanged();
+            return ResponseDisposition::Cancel;
+        }
+        // The last byte proves the partial file whole only of a file of that same length.
+        if (ctx->provingWhole && rangeTotal != ctx->storedTotal) {
             ctx->headerError = TaskContext::HeaderError::validatorChanged();
             return ResponseDisposition::Cancel;
         }
@@ -676,12 +711,19 @@ ResponseDisposition DownloadService::transferDidReceiveResponse(int taskId,
         // "The partial file is already whole" is believed only of the revision it was written
         // under: a server that ignores If-Range says so of a file that has changed as well, and
         // most servers name no validator in a 416 at all. Only one that names the stored one is
-        // taken at its word; every other starts over.
-        if (ctx->rangeRequested && !(namesStoredValidator(*ctx, etag, lastModified) &&
-                                     sameRevision(*ctx, etag, lastModified, total)))
+        // taken at its word. Of a partial file whose total was never stored, a 416 naming its
+        // length (and no other validator) has the last byte asked, as any whole partial file;
+        // every other starts over, as does a 416 to that last byte (the file is shorter now).
+        if (ctx->provingWhole)
             ctx->headerError = TaskContext::HeaderError::validatorChanged();
-        else
+        else if (!ctx->rangeRequested || (namesStoredValidator(*ctx, etag, lastModified) &&
+                                          sameRevision(*ctx, etag, lastModified, total)))
             ctx->headerError = TaskContext::HeaderError::rangeUnsatisfiable(total);
+        else if (ctx->storedTotal <= 0 && total == ctx->startOffset &&
+                 sameRevision(*ctx, etag, lastModified, total))
+            ctx->headerError = TaskContext::HeaderError::wholeUnproven(*total);
+        else
+            ctx->headerError = TaskContext::HeaderError::validatorChanged();
     } else {
         ctx->headerError = TaskContext::HeaderError::server(status);
     }
@@ -694,6 +736,21 @@ void DownloadService::transferDidReceiveData(int taskId, const QByteArray &chunk
         return;
     if (ctx->headerError)
         return;
+    // The last byte asked of a whole partial file is compared, not appended; more than that one
+    // byte is not the answer asked for.
+    if (ctx->provingWhole) {
+        if (chunk.isEmpty())
+            return;
+        if (!ctx->answeredLastByte)
+            ctx->answeredLastByte = chunk.front();
+        ctx->proofBytes += chunk.size();
+        if (ctx->proofBytes > 1) {
+            ctx->headerError = TaskContext::HeaderError::tooLong(ctx->status);
+            if (m_session)
+                m_session->cancel(taskId);
+        }
+        return;
+    }
     // More than the whole file: the answer is not the file it announced, and no byte of it past
     // the end may reach the partial file.
     if (ctx->totalBytes > 0 && ctx->receivedBytes + chunk.size() > ctx->totalBytes) {
@@ -815,6 +872,11 @@ void DownloadService::transferDidComplete(int taskId, const std::optional<Transf
         case Kind::WholeFile:
             toMain([this, id] { restartFromZero(id); });
             return;
+        case Kind::WholeUnproven: {
+            const qint64 total = *header.total;
+            toMain([this, id, total] { proveWhole(id, total); });
+            return;
+        }
         case Kind::TooLong:
             if (ctx->rangeRequested)
                 toMain([this, id] { restartFromZero(id); });
@@ -855,6 +917,15 @@ void DownloadService::transferDidComplete(int taskId, const std::optional<Transf
         return;
     }
 
+    if (ctx->provingWhole) {
+        if (!ctx->answeredLastByte)
+            retryLater(QStringLiteral("اتصال پیش از تکمیل بسته شد"));
+        else if (ctx->partialLastByte && *ctx->partialLastByte != *ctx->answeredLastByte)
+            toMain([this, id] { restartFromZero(id); }); // another file of the same length
+        else
+            finish();
+        return;
+    }
     if (ctx->receivedBytes == 0)
         fail(QStringLiteral("فایل دریافتی خالی بود."));
     else if (ctx->totalBytes > 0 && ctx->receivedBytes < ctx->totalBytes)

@@ -40,6 +40,8 @@ public:
             ValidatorChanged,   // a 206 for another revision of the file than the partial's
             TooLong,            // more body than the file's total
             WholeFile,          // a 200 to a ranged request: the partial file starts over
+            WholeUnproven,      // a 416 saying a partial file of unknown total is whole, naming no
+                                // validator: total, the length its Content-Range names
         };
         Kind kind;
         std::optional<qint64> total;
@@ -59,6 +61,7 @@ public:
         static HeaderError validatorChanged() { return {Kind::ValidatorChanged, std::nullopt, 0, {}}; }
         static HeaderError tooLong(int status) { return {Kind::TooLong, std::nullopt, status, {}}; }
         static HeaderError wholeFile() { return {Kind::WholeFile, std::nullopt, 200, {}}; }
+        static HeaderError wholeUnproven(qint64 total) { return {Kind::WholeUnproven, total, 416, {}}; }
     };
 
     QUuid itemID;
@@ -71,6 +74,14 @@ public:
     std::unique_ptr<FileWriteBehind> writeBehind;
     qint64 startOffset = 0;
     bool rangeRequested = false;
+    // The partial file is as long as the file: the request asks only its last byte, to learn
+    // whether the server still has the revision its bytes are of, and that byte is compared with
+    // the partial file's own (read before the transfer; absent when it could not be read), never
+    // appended.
+    bool provingWhole = false;
+    std::optional<char> partialLastByte;
+    qint64 proofBytes = 0;                // the body bytes the answer brought
+    std::optional<char> answeredLastByte; // the first of them
     // What the bytes already in the partial file were written under (the item's validators and
     // total when the transfer started): a ranged answer must be of that same file.
     std::optional<QString> storedEtag;

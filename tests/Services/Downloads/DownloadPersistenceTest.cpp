@@ -635,6 +635,27 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
          false,
          false,
          true},
+        // Killed once the last bytes were in, against a server whose 416 names no validator (as
+        // nginx's): its last byte is asked, and the partial file is filed, nothing fetched again.
+        {"killed at the last byte, the server's 416 names no validator",
+         false,
+         {{"bareUnsatisfiable", true}},
+         {},
+         true,
+         false,
+         false,
+         true},
+        // The same, the file changed meanwhile on a server that answers a range whatever its
+        // If-Range names: the answer to the last byte is of another revision, the file is fetched
+        // anew.
+        {"killed at the last byte, file changed, If-Range ignored",
+         false,
+         {{"revision", 2}, {"ignoreIfRange", true}},
+         {},
+         true,
+         false,
+         false,
+         true},
         {"killed halfway through the copy onto another file system",
          false,
          {},
@@ -857,6 +878,12 @@ TEST(DownloadKill, AKilledDownloadEndsWithTheServersBytesOrNotCompleted) {
         }
         ASSERT_FALSE(requests.isEmpty());
         EXPECT_EQ(ranged(requests.first()), firstTag.has_value()); // no validator, no resume
+        if (row.dieWhenWhole) {
+            // A whole partial file is filed once the server has answered its last byte.
+            EXPECT_EQ(requests.first().header("Range"), "bytes=1999999-");
+            if (row.resumeAnswers.isEmpty() && !row.changeWhileDead.contains("revision"))
+                EXPECT_EQ(requests.size(), 1);
+        }
         if (firstTag)
             EXPECT_EQ(requests.first().header("If-Range"), *firstTag);
         if (!row.resumeAnswers.isEmpty() && row.resumeAnswers.first().status >= 400 &&

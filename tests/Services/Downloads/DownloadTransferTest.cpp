@@ -365,50 +365,128 @@ TEST_F(DownloadTransfer, AServerThatKeepsStartingTheFileOverFailsAfterAFewRestar
     }
 }
 
-TEST_F(DownloadTransfer, RangeNotSatisfiableFinishesOnlyAnExactPartial) {
+// A partial file that may be whole: resumed, it is filed only when the server shows it still has
+// the revision the bytes are of, and otherwise the file is fetched anew. The requests' ranges tell
+// what was fetched ("": the whole file).
+TEST_F(DownloadTransfer, AWholePartialFileIsFiledOnlyOfTheRevisionTheServerHas) {
     ASSERT_TRUE(h.describeFile("app", 1, {{"size", 1000}}));
     const QByteArray source = h.fetchFile("app", 1);
+    QByteArray lastByteChanged = source;
+    lastByteChanged[999] = char(~source[999]);
+    const QList<QPair<QString, QString>> bare{{"Content-Range", "bytes */1000"}};
     struct Case {
         const char *what;
         QByteArray partial;
-        QList<QPair<QString, QString>> headers;
-        int requests; // 1: finished from the partial file; 2: started over
+        qint64 storedTotal;                                          // 0: the total was never stored
+        std::optional<QList<QPair<QString, QString>>> unsatisfiable; // the first answer: a 416
+        QJsonObject file; // the file on the server now, beside its size
+        QStringList ranges;
     };
     const Case cases[] = {
-        {"partial holds the whole file",
+        // Stored whole, as a process that ended as the last bytes came leaves it: its last byte is
+        // asked, and the answer files it.
+        {"whole partial, its last byte answered", source, 1000, {}, {}, {"bytes=999-"}},
+        {"whole partial, the server's 416 names no validator",
          source,
-         {{"Content-Range", "bytes */1000"}, {"ETag", "\"app/1-r0\""}},
-         1},
+         1000,
+         {},
+         {{"bareUnsatisfiable", true}},
+         {"bytes=999-"}},
+        // The file changed, and the server answers the range whatever If-Range names: its 206 is of
+        // another revision.
+        {"whole partial, file changed, If-Range ignored",
+         source,
+         1000,
+         {},
+         {{"revision", 1}, {"ignoreIfRange", true}},
+         {"bytes=999-", ""}},
+        // The same, with no validator at all: its last byte is not the partial file's.
+        {"whole partial, file changed, no validators, If-Range ignored",
+         lastByteChanged,
+         1000,
+         {},
+         {{"ignoreIfRange", true}, {"noEtag", true}},
+         {"bytes=999-", ""}},
+        {"whole partial, file changed, If-Range honoured",
+         source,
+         1000,
+         {},
+         {{"revision", 1}},
+         {"bytes=999-", ""}},
+        {"whole partial, file shorter now", source, 1000, {}, {{"size", 900}}, {"bytes=999-", ""}},
+        // The total never stored: a 416 is the first answer.
+        {"416 naming the stored validator",
+         source,
+         0,
+         {{{"Content-Range", "bytes */1000"}, {"ETag", "\"app/1-r0\""}}},
+         {},
+         {"bytes=1000-"}},
         // Most servers name no validator in a 416, also those that ignore If-Range: the partial
         // file may be of a revision the server no longer has.
-        {"partial holds the whole file, the answer names no validator",
+        {"416 naming no validator", source, 0, bare, {}, {"bytes=1000-", "bytes=999-"}},
+        {"416 naming no validator, file changed",
          source,
-         {{"Content-Range", "bytes */1000"}},
-         2},
+         0,
+         bare,
+         {{"revision", 1}},
+         {"bytes=1000-", "bytes=999-", ""}},
+        {"416 naming no validator, the partial's last byte not the file's",
+         lastByteChanged,
+         0,
+         bare,
+         {},
+         {"bytes=1000-", "bytes=999-", ""}},
         {"file is larger",
          source.left(400),
-         {{"Content-Range", "bytes */2000"}, {"ETag", "\"app/1-r0\""}},
-         2},
-        {"no total", source.left(400), {}, 2},
-        {"partial larger than the file",
-         source + QByteArray(500, 'x'),
-         {{"Content-Range", "bytes */1000"}},
-         2},
+         0,
+         {{{"Content-Range", "bytes */2000"}, {"ETag", "\"app/1-r0\""}}},
+         {},
+         {"bytes=400-", ""}},
+        {"no total", source.left(400), 0, QList<QPair<QString, QString>>{}, {}, {"bytes=400-", ""}},
+        {"partial larger than the file", source + QByteArray(500, 'x'), 0, bare, {}, {"bytes=1500-", ""}},
         // As long as the file, but of another revision: the answer names another ETag.
         {"whole partial of a changed file",
          QByteArray(1000, 'o'),
-         {{"Content-Range", "bytes */1000"}, {"ETag", "\"app/1-r7\""}},
-         2},
+         0,
+         {{{"Content-Range", "bytes */1000"}, {"ETag", "\"app/1-r7\""}}},
+         {},
+         {"bytes=1000-", ""}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(h.svc.reset());
-        ASSERT_TRUE(h.svc.script("GET /files/*", statusAnswer(416, c.headers)));
-        const QUuid id = restorePaused("app", c.partial, "\"app/1-r0\"");
+        QJsonObject file{{"size", 1000},
+                         {"revision", 0},
+                         {"ignoreIfRange", false},
+                         {"noEtag", false},
+                         {"bareUnsatisfiable", false}};
+        for (auto it = c.file.begin(); it != c.file.end(); ++it)
+            file.insert(it.key(), it.value());
+        ASSERT_TRUE(h.describeFile("app", 1, file));
+        const QByteArray current = h.fetchFile("app", 1);
+        // The stand-in counts the bytes it sent once the client may have them all.
+        ASSERT_TRUE(waitUntil([&] { return h.svc.counter("file-sent:app/1") >= current.size(); }));
+        ASSERT_TRUE(h.svc.reset());
+        if (c.unsatisfiable)
+            ASSERT_TRUE(h.svc.script("GET /files/*", statusAnswer(416, *c.unsatisfiable)));
+        QJsonObject record = h.pausedRecord("app", c.partial, "\"app/1-r0\"");
+        record["totalBytes"] = c.storedTotal;
+        h.storeRecords({record});
+        h.make();
+        const QUuid id = QUuid::fromString(record.value("id").toString());
         h.service().resume(id);
         ASSERT_TRUE(h.waitForState(id, Kind::Completed));
-        EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(source));
-        EXPECT_EQ(h.fileRequests("app", 1).size(), c.requests);
+        EXPECT_EQ(sha256OfFile(h.itemAt(id).localURL->toLocalFile()), sha256(current));
+        QStringList ranges;
+        for (const RecordedRequest &r : h.fileRequests("app", 1)) {
+            ranges << r.header("Range");
+            if (!r.header("Range").isEmpty())
+                EXPECT_EQ(r.header("If-Range"), "\"app/1-r0\"") << qPrintable(r.header("Range"));
+        }
+        EXPECT_EQ(ranges, c.ranges);
+        // A file filed from the partial file took one byte of the server's: its last.
+        if (!c.ranges.contains(QString()))
+            EXPECT_EQ(h.svc.counter("file-sent:app/1"), c.ranges.contains("bytes=999-") ? 1 : 0);
         QFile::remove(h.itemAt(id).localURL->toLocalFile());
     }
 }

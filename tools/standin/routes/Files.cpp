@@ -12,7 +12,10 @@
 //       bytes handed to the connection.
 //   POST /__control/files   {"slug", "versionId", "size", "revision", "contentDisposition",
 //       "contentType", "noEtag"}: describes a file; a new revision changes its bytes and its ETag;
-//       noEtag: true answers without an ETag (an If-Range naming one then never matches).
+//       noEtag: true answers without an ETag (an If-Range naming one then never matches);
+//       "bareUnsatisfiable": true answers a Range past the end with a 416 that names no validator
+//       (only "Content-Range: bytes */T", as nginx's does); "ignoreIfRange": true answers every
+//       Range even when its If-Range no longer matches.
 //   POST /__control/files/hold   {"slug", "versionId"}: every body of that file under way stops
 //       before its next chunk and waits until the file is released.
 //   POST /__control/files/release   {"slug", "versionId"}: lets the held answers and bodies of that
@@ -61,6 +64,8 @@ struct FileShape {
     std::string contentDisposition;
     std::string contentType = "application/octet-stream";
     bool noEtag = false;
+    bool bareUnsatisfiable = false;
+    bool ignoreIfRange = false;
 };
 
 // The bytes of a file repeat a pattern of a prime length, so that no power-of-two offset lines
@@ -233,7 +238,7 @@ void serveFile(StandIn &s, const httplib::Request &req, httplib::Response &res) 
     const_cast<httplib::Request &>(req).ranges.clear();
 
     long long start = requestedStart(req);
-    if (start >= 0 && req.has_header("If-Range") && !m.ignoreIfRange) {
+    if (start >= 0 && req.has_header("If-Range") && !m.ignoreIfRange && !shape.ignoreIfRange) {
         const std::string validator = req.get_header_value("If-Range");
         if ((shape.noEtag || validator != etag) && validator != lastModified)
             start = -1; // changed since: the whole file
@@ -241,6 +246,12 @@ void serveFile(StandIn &s, const httplib::Request &req, httplib::Response &res) 
     if (m.ignoreRange)
         start = -1;
 
+    const long long size = shape.size;
+    if (start >= size && start > 0 && shape.bareUnsatisfiable) {
+        res.status = 416;
+        res.set_header("Content-Range", "bytes */" + std::to_string(size));
+        return;
+    }
     if (!shape.noEtag)
         res.set_header("ETag", etag);
     res.set_header("Last-Modified", lastModified);
@@ -248,7 +259,6 @@ void serveFile(StandIn &s, const httplib::Request &req, httplib::Response &res) 
     if (!shape.contentDisposition.empty())
         res.set_header("Content-Disposition", shape.contentDisposition);
 
-    const long long size = shape.size;
     if (start >= size && start > 0) {
         res.status = 416;
         res.set_header("Content-Range", "bytes */" + std::to_string(size));
@@ -351,6 +361,10 @@ REVEZIZ_ROUTES(Files) {
             shape.contentType = o.value("contentType").toString().toStdString();
         if (o.contains("noEtag"))
             shape.noEtag = o.value("noEtag").toBool();
+        if (o.contains("bareUnsatisfiable"))
+            shape.bareUnsatisfiable = o.value("bareUnsatisfiable").toBool();
+        if (o.contains("ignoreIfRange"))
+            shape.ignoreIfRange = o.value("ignoreIfRange").toBool();
         files().setShape(key, shape);
         res.set_content("{}", "application/json");
     });
