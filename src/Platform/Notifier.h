@@ -130,6 +130,8 @@ public:
 
     // Pretends the user pressed a button.
     void invoke(const QString &identifier, const QString &action) { emit actionInvoked(identifier, action); }
+    // Pretends the desktop closed the notification.
+    void close(const QString &identifier) { emit closed(identifier); }
 
     QHash<QString, QList<NotificationAction>> categories;
     QList<NotificationRequest> posted;

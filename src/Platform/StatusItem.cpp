@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
 #include <cstdio>
 
 StatusItem::StatusItem(QObject *parent)
@@ -38,31 +39,53 @@ bool StatusItem::trayHostAnswered() {
     return s_trayHostAnswered;
 }
 
-void StatusItem::install() {
+void StatusItem::forgetTrayHost() {
+    s_trayHostAnswered = false;
+}
+
+void StatusItem::install(QDBusConnection bus, int boundMs) {
     if (m_installed)
         return;
     m_installed = true;
-    askTrayHost();
+    m_bus = std::move(bus);
+    m_boundMs = std::max(1, boundMs);
+    askTrayHost(m_boundMs);
 }
 
-void StatusItem::askTrayHost() {
-    DesktopPeers::askTrayHost(QDBusConnection::sessionBus(), this, [this](bool answers) {
-        if (answers) {
-            s_trayHostAnswered = true;
-            m_hostWatch.reset();
-            makeIcon();
-            return;
-        }
-        std::fprintf(stderr, "reveziz: the tray's host (org.kde.StatusNotifierWatcher) does not answer; no "
-                             "tray icon until it does\n");
-        if (m_hostWatch)
-            return;
-        const QString host = QStringLiteral("org.kde.StatusNotifierWatcher");
-        auto *watch = new QDBusServiceWatcher(host, QDBusConnection::sessionBus(),
-                                              QDBusServiceWatcher::WatchForOwnerChange);
-        connect(watch, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] { askTrayHost(); });
-        m_hostWatch.reset(watch);
-    });
+void StatusItem::askTrayHost(int wait) {
+    const quint64 question = ++m_question;
+    DesktopPeers::askTrayHost(
+        m_bus, this,
+        [this, question, wait](bool answers) {
+            if (question != m_question || m_tray)
+                return;
+            if (answers) {
+                s_trayHostAnswered = true;
+                m_hostWatch.reset();
+                makeIcon();
+                return;
+            }
+            if (!m_toldOfTheWait) {
+                m_toldOfTheWait = true;
+                std::fprintf(stderr,
+                             "reveziz: the tray's host (org.kde.StatusNotifierWatcher) does not answer; "
+                             "no tray icon until it does\n");
+            }
+            if (!m_hostWatch) {
+                // A host that comes anew (another owner of the name) is asked at once.
+                const QString host = QStringLiteral("org.kde.StatusNotifierWatcher");
+                auto *watch = new QDBusServiceWatcher(host, m_bus, QDBusServiceWatcher::WatchForOwnerChange);
+                connect(watch, &QDBusServiceWatcher::serviceOwnerChanged, this, [this] {
+                    if (!m_tray)
+                        askTrayHost(m_boundMs);
+                });
+                m_hostWatch.reset(watch);
+            }
+            // A host still starting answers its queued questions once it runs: the next question
+            // waits longer, so that one is still waiting when the answer comes.
+            askTrayHost(int(std::min<qint64>(qint64(wait) * 2, kLongestWaitMs)));
+        },
+        wait);
 }
 
 void StatusItem::makeIcon() {

@@ -5,6 +5,9 @@
 // popup panel shown from the icon: a frameless Qt Quick window placed below the icon (or at
 // the pointer when the desktop does not tell where the icon is).
 
+#include "Platform/DesktopPeers.h"
+
+#include <QDBusConnection>
 #include <QIcon>
 #include <QImage>
 #include <QObject>
@@ -30,17 +33,23 @@ public:
     explicit StatusItem(QObject *parent = nullptr);
     ~StatusItem() override;
 
-    // Shows the icon in the status area (when the desktop has one), once the tray's host has
-    // answered (DesktopPeers::askTrayHost): Qt's own questions to it block the main thread, and a
-    // held host would stand the window still. A held host is asked again when its name changes
-    // hands.
-    void install();
+    // Shows the icon in the status area (when the desktop has one), once the tray's host on `bus`
+    // has answered (DesktopPeers::askTrayHost): Qt's own questions to it block the main thread,
+    // and a held host would stand the window still. A host held past `boundMs` (a panel still
+    // starting) is asked again, each question waiting twice as long as the one before, up to
+    // kLongestWaitMs, until it answers; at once when its name changes hands.
+    void install(QDBusConnection bus = QDBusConnection::sessionBus(),
+                 int boundMs = DesktopPeers::answerBoundMs);
     bool isInstalled() const { return m_installed; }
     // Whether the icon is made (the tray's host answered, or there is none to ask).
     bool hasIcon() const { return m_tray != nullptr; }
     // Whether the tray's host has answered this process (or there is none); until then Qt is
     // not asked about the status area at all.
     static bool trayHostAnswered();
+    // The tray's host counts as not asked yet (a new session bus: a test's own).
+    static void forgetTrayHost();
+    // The longest a later question to a held host waits.
+    static constexpr int kLongestWaitMs = 60000;
 
     // Text drawn as a badge onto the icon; empty: the symbol alone.
     QString title() const { return m_title; }
@@ -65,12 +74,18 @@ signals:
 
 private:
     void refreshIcon();
-    void askTrayHost();
+    // Asks the host; `wait`: how long this question may wait for its answer.
+    void askTrayHost(int wait);
     void makeIcon();
 
     std::unique_ptr<QSystemTrayIcon> m_tray;
     std::unique_ptr<QObject> m_hostWatch;
     bool m_installed = false;
+    QDBusConnection m_bus{QString()};
+    int m_boundMs = 0;
+    // Counts the questions: an answer to one that a newer question took over from is dropped.
+    quint64 m_question = 0;
+    bool m_toldOfTheWait = false;
     QString m_title;
     QString m_toolTip;
     QIcon m_icon;

@@ -4,6 +4,7 @@
 #include "Networking/APIError.h"
 #include "Networking/Endpoints/SoftwareAPI.h"
 #include "Platform/Notifier.h"
+#include "Services/AppDelegate.h"
 #include "Services/AuthService.h"
 #include "Services/InstalledApps/AppUpdateFlow.h"
 #include "Utilities/PersianFormatter.h"
@@ -23,15 +24,15 @@ QCoro::Task<void> nothing() {
 
 const QString inProgressText = QStringLiteral("این فایل در حال دانلود است.");
 const QString alreadyDownloadedText = QStringLiteral("این فایل قبلاً دانلود شده است.");
-const QString versionLookupFailedText = QStringLiteral("اطلاعات نسخه دریافت نشد.");
 // What the row of a download asked for says while the service is asked about it.
 const QString waitingForVersionText = QStringLiteral("در انتظار اطلاعات نسخه از سرور…");
 const QString waitingForLinkText = QStringLiteral("در انتظار لینک دانلود از سرور…");
-const QString noVersionText = QStringLiteral("نسخه‌ای برای دانلود یافت نشد.");
 // What is said of a download asked for (the pet's first words) and of one that finished (the
 // notification's title), each before the item's name.
 const QString downloadStartedText = QStringLiteral("دانلود شروع شد");
 const QString downloadFinishedText = QStringLiteral("دانلود کامل شد");
+// The title of the notification of a download that failed.
+const QString downloadFailedText = QStringLiteral("دانلود انجام نشد");
 
 std::optional<QString> optionalText(const QVariant &value) {
     if (!value.isValid() || value.isNull())
@@ -87,6 +88,11 @@ AppState::AppState(Dependencies deps, QObject *parent)
         if (weak)
             weak->downloadCompleted(item);
     };
+    // A download that failed, asked for or under way, is told as one that completed is.
+    connect(m_downloads.get(), &DownloadService::itemFailed, this, [this](const QUuid &id) {
+        if (const std::optional<DownloadItem> item = m_downloads->item(id))
+            postDownloadFailedNotification(*item);
+    });
     // A file action the download manager could not carry out (a refused move to the Trash).
     connect(m_downloads.get(), &DownloadService::warningRaised, this,
             [this](const QString &message) { setNotice(Notice::message(message, Notice::Kind::warning)); });
@@ -367,6 +373,7 @@ QCoro::Task<void> AppState::requestDownload(SoftwareItem item, std::optional<qin
         setNotice(Notice::loginRequired());
         emit petSignal(PetSignal::loginGate(item.title));
         m_auth->setLoginPresented(true);
+        showWindowForSignIn();
         co_return;
     }
     // The same «دریافت» again while the first is still looked up: it joins that one.
@@ -395,19 +402,20 @@ QCoro::Task<void> AppState::requestDownload(SoftwareItem item, std::optional<qin
     std::optional<qint64> resolvedVersionId = versionId;
     if (!versionId) {
         std::optional<SoftwareDetail> detail;
-        QString failure;
+        std::exception_ptr failure;
         try {
             QCoro::Task<SoftwareDetail> call = m_api->detail(item.slug);
             detail = co_await std::move(call);
-        } catch (const APIError &e) {
-            failure = e.errorDescription();
         } catch (...) {
+            failure = std::current_exception();
         }
         if (!self || cancelled())
             co_return;
         if (!detail) {
-            setNotice(
-                Notice::message(failure.isEmpty() ? versionLookupFailedText : failure, Notice::Kind::danger));
+            // Kept as a failed row, as a refused link is: its retry looks the version up again.
+            const DownloadService::LinkErrorText text = DownloadService::describeVersionError(failure);
+            m_downloads->addFailed(item, std::nullopt, text.message, text.needsLogin);
+            setNotice(Notice::message(text.message, Notice::Kind::danger));
             co_return;
         }
         if (detail->version) {
@@ -432,7 +440,9 @@ QCoro::Task<void> AppState::requestDownload(SoftwareItem item, std::optional<qin
         co_return;
     }
     if (!resolvedVersionId) {
-        setNotice(Notice::message(noVersionText, Notice::Kind::warning));
+        // Kept as a failed row too: the item may name a version when it is tried again.
+        m_downloads->addFailed(resolved, std::nullopt, DownloadService::noVersionText());
+        setNotice(Notice::message(DownloadService::noVersionText(), Notice::Kind::warning));
         co_return;
     }
 
@@ -501,6 +511,7 @@ QCoro::Task<void> AppState::requestDownloads(QList<SoftwareItem> items) {
         setNotice(Notice::loginRequired());
         emit petSignal(PetSignal::loginGate(items.first().title));
         m_auth->setLoginPresented(true);
+        showWindowForSignIn();
         co_return;
     }
     QPointer<AppState> self(this);
@@ -538,6 +549,15 @@ void AppState::downloadCompleted(const DownloadItem &item) {
     emit petSignal(PetSignal::downloadFinished(item.title, folder));
 }
 
+void AppState::showWindowForSignIn() {
+    // Asked for away from the window (a tray panel's row): the sign-in card the request waits
+    // behind is in the window, which comes back so that it is seen.
+    if (!m_mainWindow || (m_mainWindow->isVisible() && !(m_mainWindow->windowStates() & Qt::WindowMinimized)))
+        return;
+    if (AppDelegate *delegate = AppDelegate::current())
+        delegate->restoreMainWindow();
+}
+
 void AppState::setMainWindow(QWindow *window) {
     m_mainWindow = window;
 }
@@ -559,6 +579,21 @@ void AppState::postDownloadFinishedNotification(const DownloadItem &item) {
     request.title = downloadFinishedText;
     request.body = item.title;
     request.eventKind = QStringLiteral("transfer.complete");
+    request.playSound = true;
+    Notifier &notifier = m_notifier ? *m_notifier : Notifier::shared();
+    notifier.post(request);
+}
+
+void AppState::postDownloadFailedNotification(const DownloadItem &item) {
+    // Away from the window (closed, minimised, or another application in front) the user would
+    // not hear of it otherwise; a process kept for the download may end right after.
+    if (isInFront())
+        return;
+    NotificationRequest request;
+    request.identifier = QStringLiteral("download-") + item.id.toString(QUuid::WithoutBraces).toUpper();
+    request.title = downloadFailedText;
+    request.body = item.title + QLatin1Char('\n') + item.state.message();
+    request.eventKind = QStringLiteral("transfer.error");
     request.playSound = true;
     Notifier &notifier = m_notifier ? *m_notifier : Notifier::shared();
     notifier.post(request);

@@ -267,6 +267,11 @@ private:
     void setPendingDownloadAfterAuth(const std::optional<PendingDownload> &pending);
     void setPendingBatchAfterAuth(const QList<SoftwareItem> &items);
     void postDownloadFinishedNotification(const DownloadItem &item);
+    // Brings the main window back when it is hidden or minimised: a download asked for away from it
+    // waits behind its sign-in card.
+    void showWindowForSignIn();
+    // Tells of a download that failed while the application is not in front.
+    void postDownloadFailedNotification(const DownloadItem &item);
     void downloadCompleted(const DownloadItem &item);
     static SoftwareItem itemFromVariant(const QVariantMap &map);
 

@@ -271,15 +271,23 @@ SoftwareItem luminaPhoto(const QString &slug = QStringLiteral("lumina-photo")) {
     return software;
 }
 
+// What a download asked for by the user waits for from the service when the case begins.
+enum class Lookup {
+    none,    // nothing: a download of a known link waits in the queue
+    link,    // its link, then the service answers
+    version, // the item's current version (the item carried none), then the service refuses
+};
+
 // The application started, its window shown (and the pet, when it has one), and a download of
-// the stand-in's file waiting in the queue (none may run) until `run` lets it go; or, `lookedUp`,
-// a download asked for by a signed-in user whose link the service holds until `run`. Each one
-// downloads a file of its own: the list the one before left is read again.
+// the stand-in's file waiting in the queue (none may run) until `run` lets it go; or, with a
+// `lookup`, a download asked for by a signed-in user whose look-up the service holds until `run`.
+// Each one downloads a file of its own: the list the one before left is read again.
 struct WindowWithADownload {
     explicit WindowWithADownload(bool tray, std::function<bool()> active = {}, Notifier *posting = nullptr,
-                                 PetManager::PetBuilder pet = {}, bool lookedUp = false)
+                                 PetManager::PetBuilder pet = {}, Lookup lookup = Lookup::none)
         : e(std::move(active), posting, nullptr, pet)
-        , lookedUp(lookedUp) {
+        , lookedUp(lookup != Lookup::none)
+        , hold(lookup == Lookup::version ? QStringLiteral("version") : QStringLiteral("link")) {
         static int made = 0;
         slug = QStringLiteral("lumina-photo-%1").arg(++made);
         e.shell->statusArea = tray;
@@ -301,11 +309,22 @@ struct WindowWithADownload {
             if (!waitUntil([&] { return !auth.isRestoring(); }))
                 return;
             signInAgainst(svc, auth);
-            if (!auth.isAuthenticated() ||
-                !svc.script(QStringLiteral("GET /download/*"), Answer::held(linkHold)))
+            if (!auth.isAuthenticated())
                 return;
-            asked.emplace(e.app->appState().requestDownload(luminaPhoto(slug), 1));
-            ready = waitUntil([&] { return svc.counter(QStringLiteral("held:") + linkHold) == 1; }, 30000) &&
+            if (lookup == Lookup::version) {
+                Answer refused = Answer::withStatus(503);
+                refused.hold = hold;
+                if (!svc.script(QStringLiteral("GET /software/") + slug, refused))
+                    return;
+                SoftwareItem hit = luminaPhoto(slug);
+                hit.version.reset();
+                asked.emplace(e.app->appState().requestDownload(hit, std::nullopt));
+            } else {
+                if (!svc.script(QStringLiteral("GET /download/*"), Answer::held(hold)))
+                    return;
+                asked.emplace(e.app->appState().requestDownload(luminaPhoto(slug), 1));
+            }
+            ready = waitUntil([&] { return svc.counter(QStringLiteral("held:") + hold) == 1; }, 30000) &&
                     downloads().requests().size() == 1 && !item();
             return;
         }
@@ -319,7 +338,7 @@ struct WindowWithADownload {
     void run() {
         downloads().setMaxConcurrentDownloads(1);
         if (lookedUp)
-            ASSERT_TRUE(svc.release(linkHold));
+            ASSERT_TRUE(svc.release(hold));
     }
     // The download; none while its link is looked up.
     std::optional<DownloadItem> item() {
@@ -332,20 +351,22 @@ struct WindowWithADownload {
         const std::optional<DownloadItem> download = item();
         return download && download->state.isCompleted();
     }
-    // The notifications that said a download completed.
-    QList<NotificationRequest> completions() const {
+    // The notifications that said a download completed, or that one failed.
+    QList<NotificationRequest> told(const QString &eventKind) const {
         QList<NotificationRequest> out;
         for (const NotificationRequest &request : e.notifier.posted)
-            if (request.eventKind == QStringLiteral("transfer.complete"))
+            if (request.eventKind == eventKind)
                 out.append(request);
         return out;
     }
+    QList<NotificationRequest> completions() const { return told(QStringLiteral("transfer.complete")); }
+    QList<NotificationRequest> failures() const { return told(QStringLiteral("transfer.error")); }
 
     StandInService svc;
     Entry e;
     const bool lookedUp;
+    const QString hold;
     QString slug;
-    const QString linkHold = QStringLiteral("link");
     std::optional<QCoro::Task<void>> asked;
     QQuickWindow *window = nullptr;
     QUuid id;
@@ -393,11 +414,33 @@ TEST(AppEntry, ADownloadThatEndsWhileTheWindowIsAwayIsAnnounced) {
     }
 }
 
+// A download asked for away from the window (the tray panel's update row) by a signed-out user
+// waits behind the sign-in card, which is in the window: the window, closed into the tray, comes
+// back to show it.
+TEST(AppEntry, ASignedOutRequestFromTheTrayBringsTheWindowBackForSignIn) {
+    Entry e;
+    e.shell->statusArea = true;
+    ASSERT_TRUE(e.app->start());
+    QQuickWindow *window = e.app->mainWindow();
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    AuthService &auth = *e.app->appState().auth();
+    ASSERT_TRUE(waitUntil([&] { return !auth.isRestoring(); }));
+    window->close();
+    ASSERT_FALSE(window->isVisible());
+
+    QCoro::Task<void> asked = e.app->appState().requestDownload(luminaPhoto(), 1);
+    EXPECT_TRUE(auth.isLoginPresented());
+    EXPECT_TRUE(e.app->appState().pendingDownloadAfterAuth().has_value());
+    ASSERT_TRUE(waitUntil([&] { return window->isVisible() && window->isExposed(); }));
+    EXPECT_EQ(e.shell->terminations, 0);
+}
+
 // Without a tray, a window closed while downloads run leaves the process only until none is
 // queued or under way: it then ends as a close with nothing running does, after the completion
-// was announced. A download whose link is still looked up runs as much: it keeps the process
-// (the pet turned off meanwhile), and the close says the downloads go on. Paused and failed
-// items keep nothing; a window shown again by a second launch keeps the process, and so does the
+// was announced. A download whose link or version is still looked up runs as much: it keeps the
+// process (the pet turned off meanwhile), and the close says the downloads go on. Paused and
+// failed items keep nothing; a failure is told before the end, and its row is in the list the
+// next start reads. A window shown again by a second launch keeps the process, and so does the
 // pet on the desktop, until it is turned off.
 TEST(AppEntry, WithoutATrayTheProcessKeptForTheDownloadsEndsWithThem) {
     struct Case {
@@ -406,13 +449,17 @@ TEST(AppEntry, WithoutATrayTheProcessKeptForTheDownloadsEndsWithThem) {
         bool ends;
         bool announced;
         bool pet = false;
-        bool lookedUp = false;
+        Lookup lookedUp = Lookup::none;
+        // It fails: told before the end, its row read by the next start.
+        bool fails = false;
     } cases[] = {
         {"the pet is shown, and the download completes", [](WindowWithADownload &w) { w.run(); }, false, true,
          true},
         {"the download completes", [](WindowWithADownload &w) { w.run(); }, true, true},
         {"its link is looked up, then comes", [](WindowWithADownload &w) { w.run(); }, true, true, false,
-         true},
+         Lookup::link},
+        {"its version is looked up, then refused", [](WindowWithADownload &w) { w.run(); }, true, false,
+         false, Lookup::version, true},
         {"the pet is shown, its link is looked up, the pet is turned off, then the link comes",
          [](WindowWithADownload &w) {
              w.e.app->petManager().setKind(PetKind::none);
@@ -422,7 +469,7 @@ TEST(AppEntry, WithoutATrayTheProcessKeptForTheDownloadsEndsWithThem) {
              ASSERT_EQ(w.e.shell->terminations, 0);
              w.run();
          },
-         true, true, true, true},
+         true, true, true, Lookup::link},
         {"the download is paused",
          [](WindowWithADownload &w) {
              // Under way, its answer stalled after a few bytes, when the user pauses it.
@@ -445,7 +492,7 @@ TEST(AppEntry, WithoutATrayTheProcessKeptForTheDownloadsEndsWithThem) {
              ASSERT_TRUE(w.svc.script(QStringLiteral("GET /files/*"), Answer::withStatus(404)));
              w.run();
          },
-         true, false},
+         true, false, false, Lookup::none, true},
         {"the window is shown again first",
          [](WindowWithADownload &w) {
              w.e.app->appDelegate().applicationShouldHandleReopen(false);
@@ -461,8 +508,12 @@ TEST(AppEntry, WithoutATrayTheProcessKeptForTheDownloadsEndsWithThem) {
             pet = [&](PetKind, const PetOptions &, PetAgenda &, PetHost) {
                 return std::make_unique<ShownPetStub>(petClosed);
             };
-        WindowWithADownload w(false, {}, nullptr, pet, c.lookedUp);
+        std::optional<WindowWithADownload> kept;
+        kept.emplace(false, std::function<bool()>(), nullptr, pet, c.lookedUp);
+        WindowWithADownload &w = *kept;
         ASSERT_TRUE(w.ready) << c.name;
+        qsizetype failuresToldAtTheEnd = -1;
+        w.e.shell->terminating = [&] { failuresToldAtTheEnd = w.failures().size(); };
         w.window->close();
         ASSERT_EQ(w.e.shell->terminations, 0) << c.name;
         ASSERT_FALSE(w.e.notifier.posted.isEmpty()) << c.name;
@@ -497,6 +548,30 @@ TEST(AppEntry, WithoutATrayTheProcessKeptForTheDownloadsEndsWithThem) {
             ASSERT_TRUE(waitUntil([&] { return w.e.shell->terminations > 0; })) << c.name;
             EXPECT_EQ(w.e.shell->terminations, 1) << c.name;
         }
+        if (!c.fails) {
+            EXPECT_TRUE(w.failures().isEmpty()) << c.name;
+            continue;
+        }
+        // Told before the end: what failed, and why.
+        const DownloadItem failed = *w.item();
+        ASSERT_TRUE(failed.state.isFailed()) << c.name;
+        EXPECT_EQ(failuresToldAtTheEnd, 1) << c.name;
+        ASSERT_EQ(w.failures().size(), 1) << c.name;
+        const NotificationRequest told = w.failures().first();
+        EXPECT_EQ(told.title, QStringLiteral("دانلود انجام نشد")) << c.name;
+        EXPECT_EQ(told.body, QStringLiteral("Lumina Photo\n") + failed.state.message()) << c.name;
+        EXPECT_EQ(told.identifier,
+                  QStringLiteral("download-") + failed.id.toString(QUuid::WithoutBraces).toUpper())
+            << c.name;
+        // The next start's list has its row, with its retry.
+        kept.reset();
+        Entry next;
+        const QList<DownloadItem> &list = next.app->appState().downloads()->tasks();
+        const auto row = std::find_if(list.cbegin(), list.cend(),
+                                      [&](const DownloadItem &item) { return item.id == failed.id; });
+        ASSERT_NE(row, list.cend()) << c.name;
+        EXPECT_EQ(row->state, failed.state) << c.name;
+        EXPECT_EQ(row->versionId, failed.versionId) << c.name;
     }
 }
 

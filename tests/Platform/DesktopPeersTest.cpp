@@ -1,4 +1,5 @@
 #include "Platform/DesktopPeers.h"
+#include "Platform/StatusItem.h"
 #include "PrivateSessionBus.h"
 #include "SilentBusPeer.h"
 #include "TestSupport.h"
@@ -87,6 +88,30 @@ TEST(DesktopPeers, TheTrayHostIsAskedWithABound) {
     ASSERT_TRUE(answered.answers.has_value());
     EXPECT_TRUE(*answered.answers);
     QDBusConnection::disconnectFromBus(QStringLiteral("tray-host"));
+}
+
+// A tray host that owns its name but answers only after a while (a panel still starting at
+// login) answers the questions it holds then, its name never changing hands: questions that
+// outlived their bound are followed by ones that wait longer, and the icon is made once one of
+// them is answered.
+TEST(DesktopPeers, ATrayHostThatAnswersLateGetsItsIcon) {
+    Bus b;
+    if (b.bus.address.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    ASSERT_TRUE(b.connection.isConnected());
+    SilentBusPeer host(b.bus.address, {QStringLiteral("org.kde.StatusNotifierWatcher")});
+    ASSERT_TRUE(host.registered);
+    StatusItem item;
+    constexpr int shortBoundMs = 100;
+    item.install(b.connection, shortBoundMs);
+    // Two questions outlived their bounds and a third was asked, all held.
+    ASSERT_TRUE(waitUntil([&] { return host.calls.load() >= 3; }, 20000));
+    EXPECT_FALSE(item.hasIcon());
+    EXPECT_FALSE(StatusItem::trayHostAnswered());
+
+    host.answerFromNowOn();
+    ASSERT_TRUE(waitUntil([&] { return item.hasIcon(); }, 20000));
+    EXPECT_TRUE(StatusItem::trayHostAnswered());
 }
 
 // A launcher of the accessibility bus that owns its name and never answers holds the start no

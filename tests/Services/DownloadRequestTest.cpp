@@ -165,31 +165,50 @@ TEST_F(DownloadRequest, DismissingTheCardForgetsWhatWaited) {
     EXPECT_EQ(downloads().count(), 0);
 }
 
+// The current version is looked up first. A refused look-up, and an item that names no version,
+// end the request as a failed row that says why (not a word lost with a closed window), told by
+// a notification while the application is not in front; the row's retry looks the version up
+// again and downloads it.
 TEST_F(DownloadRequest, TheCurrentVersionIsLookedUp) {
     signIn();
-    // The lookup fails: the service's reason, nothing added.
+    const auto failedRow = [&] { return downloads().tasks().first(); };
+    // The lookup fails: the service's reason, as the notice and as a failed row.
     ASSERT_TRUE(svc.script("GET /software/tool", Answer::withStatus(500, json({{"message", "x"}}))));
-    runTask(state().requestDownload(makeItem(), std::nullopt));
+    runTask(state().requestDownload(makeItem(QStringLiteral("tool"), QStringLiteral("Tool"), std::nullopt),
+                                    std::nullopt));
     ASSERT_TRUE(state().notice().has_value());
     EXPECT_EQ(state().notice()->kind, Notice::Kind::danger);
-    EXPECT_EQ(downloads().count(), 0);
+    ASSERT_EQ(downloads().count(), 1);
+    const DownloadItem refused = failedRow();
+    EXPECT_TRUE(refused.state.isFailed());
+    EXPECT_EQ(state().notice()->text, refused.state.message());
+    EXPECT_FALSE(refused.versionId);
+    EXPECT_TRUE(downloads().requests().isEmpty());
+    ASSERT_EQ(h->notifier.posted.size(), 1);
+    EXPECT_EQ(h->notifier.posted[0].title, QStringLiteral("دانلود انجام نشد"));
+    EXPECT_EQ(h->notifier.posted[0].body, QStringLiteral("Tool\n") + refused.state.message());
+    EXPECT_EQ(h->notifier.posted[0].identifier,
+              QStringLiteral("download-") + refused.id.toString(QUuid::WithoutBraces).toUpper());
 
-    // No current version: a warning.
+    // No current version: a warning, and a failed row that says so; in front, no notification.
+    h->applicationActive = true;
     ASSERT_TRUE(svc.script("GET /software/tool",
                            Answer::withStatus(200, json({{"data", QJsonObject{{"slug", "tool"}}}}))));
     runTask(state().requestDownload(makeItem(), std::nullopt));
     EXPECT_EQ(state().notice(),
               Notice::message(QStringLiteral("نسخه‌ای برای دانلود یافت نشد."),
                               Notice::Kind::warning));
+    ASSERT_EQ(downloads().count(), 2);
+    EXPECT_EQ(failedRow().state, DownloadState::failed(QStringLiteral(
+                                     "نسخه‌ای برای دانلود یافت نشد.")));
+    EXPECT_EQ(h->notifier.posted.size(), 1);
 
     // A current version: its id is downloaded under its version text.
-    ASSERT_TRUE(svc.script(
-        "GET /software/tool",
-        Answer::withStatus(
-            200, json({{"data", QJsonObject{{"slug", "tool"},
-                                            {"version", QJsonObject{{"id", 33}, {"version", "2.0"}}}}}}))));
+    const QByteArray current = json(
+        {{"data", QJsonObject{{"slug", "tool"}, {"version", QJsonObject{{"id", 33}, {"version", "2.0"}}}}}});
+    ASSERT_TRUE(svc.script("GET /software/tool", Answer::withStatus(200, current)));
     runTask(state().requestDownload(makeItem(), std::nullopt));
-    ASSERT_EQ(downloads().count(), 1);
+    ASSERT_EQ(downloads().count(), 3);
     EXPECT_EQ(downloads().tasks().first().version, QStringLiteral("2.0"));
     EXPECT_EQ(downloads().tasks().first().versionId, 33);
     EXPECT_EQ(svc.counter("download-link:tool/33"), 1);
@@ -198,6 +217,14 @@ TEST_F(DownloadRequest, TheCurrentVersionIsLookedUp) {
     for (const PetSignal &s : signalsOf(*pets))
         started += s.kind == PetSignal::Kind::downloadStarted;
     EXPECT_EQ(started, 3);
+
+    // The refused row tried again: its version is looked up, then its link, and it downloads.
+    ASSERT_TRUE(svc.script("GET /software/tool", Answer::withStatus(200, current)));
+    downloads().retryOrResume(refused.id);
+    ASSERT_TRUE(waitUntil([&] { return downloads().item(refused.id)->state.isCompleted(); }, 15000));
+    EXPECT_EQ(downloads().item(refused.id)->versionId, 33);
+    EXPECT_EQ(downloads().item(refused.id)->version, QStringLiteral("2.0"));
+    EXPECT_EQ(svc.counter("download-link:tool/33"), 2);
 }
 
 TEST_F(DownloadRequest, APausedDownloadOfTheSameVersionIsResumed) {

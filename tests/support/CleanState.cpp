@@ -5,6 +5,7 @@
 #include "Platform/Notifier.h"
 #include "Platform/ProcessRunner.h"
 #include "Platform/SecretStore.h"
+#include "Platform/StatusItem.h"
 #include "Platform/UserDefaults.h"
 #include "Services/InstalledApps/AppUpdateInstaller.h"
 #include "Services/UserPresence.h"
@@ -53,6 +54,8 @@ void reset() {
     // test's own as it runs.
     DetailCache::shared() = DetailCache();
     Notifier::setShared(nullptr);
+    // The tray's host of an earlier test's bus answered that test, not this one.
+    StatusItem::forgetTrayHost();
     ViewEnvironment::clear();
     // Someone is at the screen, which is seen.
     UserPresence::shared().setSources(nullptr, nullptr);

@@ -13,6 +13,15 @@ QCoro::Task<QString> fromService(QString slug, qint64 versionId) {
     co_return response.link;
 }
 
+QCoro::Task<std::optional<CurrentVersion>> currentVersionFromService(QString slug) {
+    SoftwareAPI api;
+    QCoro::Task<SoftwareDetail> call = api.detail(slug);
+    const SoftwareDetail detail = co_await std::move(call);
+    if (!detail.version)
+        co_return std::nullopt;
+    co_return CurrentVersion{detail.version->id, detail.version->version};
+}
+
 std::optional<ApiErrorText> readApiError(const std::exception_ptr &error) {
     if (!error)
         return std::nullopt;

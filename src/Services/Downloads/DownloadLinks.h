@@ -1,7 +1,7 @@
 #pragma once
 
-// What the download manager needs of the service's API: the download-link endpoint, the
-// reading of its errors and the client's user agent.
+// What the download manager needs of the service's API: the download-link endpoint, an item's
+// current version, the reading of their errors and the client's user agent.
 
 #include <QCoro/QCoroTask>
 
@@ -14,6 +14,14 @@ namespace DownloadLinks {
 
 // GET download/<slug>/<versionId>: the file link of one version.
 QCoro::Task<QString> fromService(QString slug, qint64 versionId);
+
+// The current version of an item: its id and its version text.
+struct CurrentVersion {
+    qint64 id = -1;
+    QString version;
+};
+// GET software/<slug>: the item's current version; none when the item names none.
+QCoro::Task<std::optional<CurrentVersion>> currentVersionFromService(QString slug);
 
 struct ApiErrorText {
     bool unauthenticated = false;

@@ -136,6 +136,7 @@ void DownloadService::markFailed(const QUuid &id, const QString &message, bool n
     item->finishedAt = QDateTime::currentDateTimeUtc();
     changed(id);
     persist();
+    emit itemFailed(id);
     promoteQueuedIfPossible();
 }
 

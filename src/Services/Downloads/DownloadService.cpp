@@ -262,6 +262,28 @@ QCoro::Task<QUrl> DownloadService::fetchLink(QString slug, qint64 versionId) {
     co_return url;
 }
 
+QCoro::Task<std::optional<DownloadService::CurrentVersion>>
+DownloadService::fetchCurrentVersion(QString slug) {
+    if (m_deps.versionProvider) {
+        QCoro::Task<std::optional<CurrentVersion>> lookup = m_deps.versionProvider(slug);
+        co_return co_await lookup;
+    }
+    QCoro::Task<std::optional<CurrentVersion>> lookup = DownloadLinks::currentVersionFromService(slug);
+    co_return co_await lookup;
+}
+
+DownloadService::LinkErrorText DownloadService::describeVersionError(const std::exception_ptr &error) {
+    const QString fallback = QStringLiteral("اطلاعات نسخه دریافت نشد.");
+    const std::optional<DownloadLinks::ApiErrorText> api = DownloadLinks::readApiError(error);
+    if (!api)
+        return {fallback, false};
+    return {api->description.isEmpty() ? fallback : api->description, api->unauthenticated};
+}
+
+QString DownloadService::noVersionText() {
+    return QStringLiteral("نسخه‌ای برای دانلود یافت نشد.");
+}
+
 DownloadService::LinkErrorText DownloadService::describeLinkError(const std::exception_ptr &error) {
     const QString fallback = QStringLiteral("دانلود ممکن نشد.");
     if (!error)
@@ -370,12 +392,7 @@ QCoro::Task<DownloadService::StartResult> DownloadService::startDownload(Softwar
                                                                          std::optional<QUuid> forRequest) {
     if (!versionId) {
         const QString message = QStringLiteral("نسخه برای دانلود مشخص نشده است.");
-        Item item = newItem(software);
-        item.state = Item::State::failed(message);
-        item.finishedAt = QDateTime::currentDateTimeUtc();
-        prepend(item);
-        listChanged();
-        persist();
+        addFailed(software, std::nullopt, message);
         co_return StartResult::failed(message);
     }
 
@@ -395,17 +412,24 @@ QCoro::Task<DownloadService::StartResult> DownloadService::startDownload(Softwar
 
     if (!url) {
         const LinkErrorText text = describeLinkError(error);
-        Item item = newItem(software);
-        item.versionId = versionId;
-        item.needsLogin = text.needsLogin;
-        item.state = Item::State::failed(text.message);
-        item.finishedAt = QDateTime::currentDateTimeUtc();
-        prepend(item);
-        listChanged();
-        persist();
+        addFailed(software, versionId, text.message, text.needsLogin);
         co_return StartResult::failed(text.message);
     }
     co_return startDirect(software, *url, versionId);
+}
+
+QUuid DownloadService::addFailed(const SoftwareItem &software, std::optional<qint64> versionId,
+                                 const QString &message, bool needsLogin) {
+    Item item = newItem(software);
+    item.versionId = versionId;
+    item.needsLogin = needsLogin;
+    item.state = Item::State::failed(message);
+    item.finishedAt = QDateTime::currentDateTimeUtc();
+    prepend(item);
+    listChanged();
+    persist();
+    emit itemFailed(item.id);
+    return item.id;
 }
 
 DownloadService::StartResult DownloadService::startDirect(const SoftwareItem &software, const QUrl &url,
@@ -441,18 +465,50 @@ void DownloadService::fetchLinkThenStart(const QUuid &id) {
     Item *item = find(id);
     if (!item)
         return;
-    if (!item->versionId) {
-        markFailed(id, QStringLiteral("منبع دانلود در دسترس نیست."), false);
-        return;
-    }
     item->state = Item::State::downloading();
     item->bytesPerSecond = 0;
     changed(id);
     persist();
     const quint64 generation = ++m_nextLinkGeneration;
     m_linkGeneration.insert(id, generation);
-    // Runs on by itself; it looks the item up again when the link arrives.
-    linkThenStart(id, item->slug, *item->versionId, generation);
+    // Each runs on by itself; it looks the item up again when the answer arrives. A download
+    // whose version was never told (its look-up failed) looks up the item's current one first.
+    if (!item->versionId)
+        versionThenStart(id, item->slug, generation);
+    else
+        linkThenStart(id, item->slug, *item->versionId, generation);
+}
+
+QCoro::Task<void> DownloadService::versionThenStart(QUuid id, QString slug, quint64 generation) {
+    QPointer<DownloadService> self(this);
+    std::optional<CurrentVersion> version;
+    std::exception_ptr error;
+    try {
+        QCoro::Task<std::optional<CurrentVersion>> lookup = fetchCurrentVersion(slug);
+        version = co_await lookup;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!self || m_linkGeneration.value(id) != generation)
+        co_return;
+    Item *item = find(id);
+    if (!item || !item->state.isDownloading()) {
+        m_linkGeneration.remove(id);
+        co_return;
+    }
+    if (error || !version) {
+        m_linkGeneration.remove(id);
+        const LinkErrorText text =
+            error ? describeVersionError(error) : LinkErrorText{noVersionText(), false};
+        markFailed(id, text.message, text.needsLogin);
+        co_return;
+    }
+    item->versionId = version->id;
+    item->version = version->version;
+    changed(id);
+    persist();
+    QCoro::Task<void> link = linkThenStart(id, slug, version->id, generation);
+    co_await std::move(link);
 }
 
 QCoro::Task<void> DownloadService::linkThenStart(QUuid id, QString slug, qint64 versionId,

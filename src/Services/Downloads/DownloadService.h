@@ -15,6 +15,7 @@
 
 #include "Platform/Transfer.h"
 #include "Services/Downloads/DownloadItem.h"
+#include "Services/Downloads/DownloadLinks.h"
 #include "Services/Downloads/DownloadTransfer.h"
 
 #include <QCoro/QCoroTask>
@@ -64,6 +65,10 @@ public:
     using DownloadError = ::DownloadError;
     // Gives the file link of one version of an item: (slug, version id) -> link text.
     using LinkProvider = std::function<QCoro::Task<QString>(QString slug, qint64 versionId)>;
+    // Gives the current version of an item: slug -> its id and version text, none when the item
+    // names none.
+    using CurrentVersion = DownloadLinks::CurrentVersion;
+    using VersionProvider = std::function<QCoro::Task<std::optional<CurrentVersion>>(QString slug)>;
 
     struct Dependencies {
         UserDefaults *defaults = nullptr; // none: UserDefaults::standard()
@@ -71,6 +76,7 @@ public:
         std::optional<QString> partialsRoot;    // none: <data folder>/Reveziz/Partials
         std::optional<QString> downloadsFolder; // overrides the stored and the default folder
         LinkProvider linkProvider;              // none: the download-link endpoint
+        VersionProvider versionProvider;        // none: the catalogue's item endpoint
         std::function<double(int attempt)> retryDelay = liveRetryDelay; // seconds
         double stallInterval = 3.0;                                     // seconds
         bool sweepOrphanPartials = true;
@@ -163,6 +169,16 @@ public:
     // Adds a queued item for a known link unless the same version is present.
     StartResult startDirect(const SoftwareItem &software, const QUrl &url, std::optional<qint64> versionId);
     static LinkErrorText describeLinkError(const std::exception_ptr &error);
+    // What a failed look-up of an item's current version says: the service's own reason, else
+    // "اطلاعات نسخه دریافت نشد."; a refusal for want of sign-in needs it.
+    static LinkErrorText describeVersionError(const std::exception_ptr &error);
+    // What a download asked for of an item that names no current version says.
+    static QString noVersionText();
+    // A download asked for that failed before it became an item of the list (its version or its
+    // link could not be had): a failed row saying why, stored like any other item. Its retry
+    // looks up again what it lacks, its version first when `versionId` is none. Its id.
+    QUuid addFailed(const SoftwareItem &software, std::optional<qint64> versionId, const QString &message,
+                    bool needsLogin = false);
 
     // --- Downloads asked for, still being looked up ------------------------------------------
     // A download asked for whose version or link the service has not told yet. It shows at once,
@@ -234,6 +250,9 @@ signals:
     void downloadsFolderChanged();
     // A failure the user should hear about that belongs to no item (a refused Trash move).
     void warningRaised(const QString &message);
+    // The item failed: a download asked for that could not start, or one whose transfer, retries
+    // or filing ended in failure.
+    void itemFailed(const QUuid &id);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -253,7 +272,10 @@ private:
     // Queue and starting.
     void promoteQueuedIfPossible();
     QCoro::Task<QUrl> fetchLink(QString slug, qint64 versionId);
+    QCoro::Task<std::optional<CurrentVersion>> fetchCurrentVersion(QString slug);
+    // Looks up the item's link (its current version first, when it has none), then starts it.
     void fetchLinkThenStart(const QUuid &id);
+    QCoro::Task<void> versionThenStart(QUuid id, QString slug, quint64 generation);
     QCoro::Task<void> linkThenStart(QUuid id, QString slug, qint64 versionId, quint64 generation);
     Item newItem(const SoftwareItem &software) const;
 

@@ -9,8 +9,32 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QStandardPaths>
 #include <QUuid>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+// The folder, made when missing; empty when it is not the user's own folder that only the user may
+// enter (made so if the user owns it).
+QString ownFolder(const QString &path) {
+    if (path.isEmpty() || !QDir().mkpath(path))
+        return {};
+    const QFileInfo info(path);
+    if (info.isSymLink() || !info.isDir() || info.ownerId() != ::getuid())
+        return {};
+    if ((info.permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)) != ownerOnly &&
+        !QFile::setPermissions(path, ownerOnly))
+        return {};
+    return path;
+}
+
+} // namespace
 
 UpdateNotificationService::UpdateNotificationService(InstalledAppsService *installed, AppState *appState,
                                                      AppDelegate *appDelegate, Notifier *notifier,
@@ -23,9 +47,25 @@ UpdateNotificationService::UpdateNotificationService(InstalledAppsService *insta
     m_notifiedIds = InstalledAppsService::storedIdSet(UserDefaults::standard(), notifiedIdsKey);
     // Every response to one of the application's notifications comes here.
     connect(m_notifier, &Notifier::actionInvoked, this, &UpdateNotificationService::onActionInvoked);
+    // Closed on the desktop (dismissed, expired): its icon is no longer shown.
+    connect(m_notifier, &Notifier::closed, this, [this](const QString &identifier) {
+        if (identifier == QLatin1String(requestIdentifier))
+            dropIcon();
+    });
+    // Icons a process that ended before it could remove them left behind.
+    if (const QString folder = iconsFolder(); !folder.isEmpty()) {
+        const QStringList left =
+            QDir(folder).entryList({QStringLiteral("*.png")}, QDir::Files | QDir::Hidden);
+        for (const QString &name : left)
+            QFile::remove(folder + QLatin1Char('/') + name);
+    }
     registerCategories();
     requestAuthorization();
     observeUpdates();
+}
+
+UpdateNotificationService::~UpdateNotificationService() {
+    dropIcon();
 }
 
 void UpdateNotificationService::registerCategories() {
@@ -80,8 +120,10 @@ void UpdateNotificationService::announce(const QList<UpdateAvailable> &updates) 
             fresh.append(update);
     }
     if (fresh.isEmpty()) {
-        if (updates.isEmpty())
+        if (updates.isEmpty()) {
             m_notifier->remove(QString::fromLatin1(requestIdentifier));
+            dropIcon();
+        }
         return;
     }
     postNotification(fresh);
@@ -135,6 +177,21 @@ void UpdateNotificationService::postNotification(const QList<UpdateAvailable> &n
             request.iconPath = *icon;
     }
     m_notifier->post(request);
+    // The notification before, replaced by this one, no longer shows its icon.
+    dropIcon();
+    m_iconPath = request.iconPath;
+}
+
+QString UpdateNotificationService::iconsFolder() {
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        if (const QString folder = ownFolder(runtime + QStringLiteral("/reveziz-notification-icons"));
+            !folder.isEmpty())
+            return folder;
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        return {};
+    return ownFolder(cache + QStringLiteral("/Reveziz/notification-icons"));
 }
 
 std::optional<QString> UpdateNotificationService::iconAttachment(const UpdateAvailable &update) {
@@ -143,14 +200,27 @@ std::optional<QString> UpdateNotificationService::iconAttachment(const UpdateAva
     const QImage image(*update.local.iconPath);
     if (image.isNull())
         return std::nullopt;
-    const QString folder = QDir::tempPath() + QStringLiteral("/RevezizNotificationIcons");
-    QDir().mkpath(folder);
+    const QString folder = iconsFolder();
+    if (folder.isEmpty())
+        return std::nullopt;
     const QString path = folder + QLatin1Char('/') +
                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() +
                          QStringLiteral(".png");
-    if (!image.save(path, "PNG"))
+    // A new file, readable by the user alone.
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
         return std::nullopt;
+    if (!image.save(&file, "PNG")) {
+        file.remove();
+        return std::nullopt;
+    }
     return path;
+}
+
+void UpdateNotificationService::dropIcon() {
+    if (!m_iconPath.isEmpty())
+        QFile::remove(m_iconPath);
+    m_iconPath.clear();
 }
 
 void UpdateNotificationService::onActionInvoked(const QString &identifier, const QString &action) {

@@ -5,7 +5,9 @@
 // several, always under one identifier so that the newest replaces the previous one. Its
 // buttons download every available update or put the notice off; a click on any of the
 // application's notifications opens the installed-apps section. Remembers across launches
-// which updates it has announced.
+// which updates it has announced. A notification's icon is a file of the user's own (in a folder
+// only the user may enter), removed once the notification is closed, replaced or withdrawn, and
+// when the service ends.
 
 #include "Services/InstalledApps/InstalledAppsRecords.h"
 
@@ -39,12 +41,16 @@ public:
     // (default: Notifier::shared()).
     UpdateNotificationService(InstalledAppsService *installed, AppState *appState, AppDelegate *appDelegate,
                               Notifier *notifier = nullptr, QObject *parent = nullptr);
+    ~UpdateNotificationService() override;
 
     bool isAuthorized() const { return m_authorized; }
     const QSet<QString> &notifiedIds() const { return m_notifiedIds; }
 
     // The notification for a batch of new updates (never empty). The icon is left out.
     static NotificationRequest notificationFor(const QList<UpdateAvailable> &newUpdates);
+    // Where the notifications' icons are written: a folder of the user's runtime folder (else of
+    // the cache folder) that only the user may enter.
+    static QString iconsFolder();
 
 signals:
     // The permission step has ended (tests wait for it).
@@ -61,6 +67,8 @@ private:
     void announce(const QList<UpdateAvailable> &updates);
     void postNotification(const QList<UpdateAvailable> &newUpdates);
     std::optional<QString> iconAttachment(const UpdateAvailable &update);
+    // Removes the icon of the notification shown, if any.
+    void dropIcon();
     void onActionInvoked(const QString &identifier, const QString &action);
     QCoro::Task<void> updateAll();
     void openUpdatesSection();
@@ -71,4 +79,6 @@ private:
     QPointer<Notifier> m_notifier;
     bool m_authorized = false;
     QSet<QString> m_notifiedIds;
+    // The icon file of the notification shown; empty when it has none.
+    QString m_iconPath;
 };

@@ -6,6 +6,7 @@
 #include "Networking/APIError.h"
 
 #include <QFileInfo>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -79,25 +80,61 @@ TEST_F(DownloadQueue, StoredLimitIsReadOnce) {
     EXPECT_EQ(h.defaults->integer("reveziz.downloads.maxConcurrent"), 0);
 }
 
-TEST_F(DownloadQueue, AnItemThatCannotStartDoesNotBlockTheQueue) {
-    // Restored without a link and without a version id: it can never get a file.
-    QJsonObject orphan = h.pausedRecord("orphan", {});
-    orphan.remove("sourceURLString");
-    orphan.remove("versionId");
-    h.storeRecords({orphan});
-    auto &service = h.make();
-    service.setMaxConcurrentDownloads(0);
-    const QUuid orphanId = QUuid::fromString(orphan.value("id").toString());
-    service.resume(orphanId);
-    EXPECT_EQ(kindOf(orphanId), Kind::Queued);
-    const QUuid next = begin("next");
-    EXPECT_EQ(kindOf(next), Kind::Queued);
+// An item with neither a link nor a version (restored so, or a download whose version look-up
+// failed) looks up the item's current version when it starts. Where none comes, it fails saying
+// why, and the queue goes on with the next; where one comes, it is downloaded.
+TEST_F(DownloadQueue, AnItemWithoutAVersionLooksItUpAndNeverBlocksTheQueue) {
+    struct Case {
+        const char *name;
+        std::function<QCoro::Task<std::optional<DownloadService::CurrentVersion>>()> answer;
+        QString failure; // empty: it downloads
+    } cases[] = {
+        {"the item names no version",
+         []() -> QCoro::Task<std::optional<DownloadService::CurrentVersion>> { co_return std::nullopt; },
+         "نسخه‌ای برای دانلود یافت نشد."},
+        {"the look-up is refused",
+         []() -> QCoro::Task<std::optional<DownloadService::CurrentVersion>> {
+             throw std::runtime_error("no answer");
+             co_return std::nullopt;
+         },
+         "اطلاعات نسخه دریافت نشد."},
+        {"a version comes",
+         []() -> QCoro::Task<std::optional<DownloadService::CurrentVersion>> {
+             co_return DownloadService::CurrentVersion{1, "2.0"};
+         },
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject orphan = h.pausedRecord("orphan", {});
+        orphan.remove("sourceURLString");
+        orphan.remove("versionId");
+        h.storeRecords({orphan});
+        auto deps = h.deps();
+        deps.versionProvider = [&c](QString) { return c.answer(); };
+        auto &service = h.make(deps);
+        QSignalSpy failed(&service, &DownloadService::itemFailed);
+        service.setMaxConcurrentDownloads(0);
+        const QUuid orphanId = QUuid::fromString(orphan.value("id").toString());
+        service.resume(orphanId);
+        EXPECT_EQ(kindOf(orphanId), Kind::Queued);
+        const QUuid next = begin("next");
+        EXPECT_EQ(kindOf(next), Kind::Queued);
 
-    service.setMaxConcurrentDownloads(1);
-    EXPECT_EQ(kindOf(orphanId), Kind::Failed);
-    EXPECT_EQ(h.itemAt(orphanId).state.message(), "منبع دانلود در دسترس نیست.");
-    EXPECT_EQ(kindOf(next), Kind::Downloading);
-    ASSERT_TRUE(h.waitForState(next, Kind::Completed));
+        service.setMaxConcurrentDownloads(1);
+        if (c.failure.isEmpty()) {
+            ASSERT_TRUE(h.waitForState(orphanId, Kind::Completed));
+            EXPECT_EQ(h.itemAt(orphanId).versionId, 1);
+            EXPECT_EQ(h.itemAt(orphanId).version, "2.0");
+            EXPECT_TRUE(failed.isEmpty());
+        } else {
+            ASSERT_TRUE(h.waitForState(orphanId, Kind::Failed));
+            EXPECT_EQ(h.itemAt(orphanId).state.message(), c.failure);
+            ASSERT_EQ(failed.size(), 1);
+            EXPECT_EQ(failed[0][0].toUuid(), orphanId);
+        }
+        ASSERT_TRUE(h.waitForState(next, Kind::Completed));
+    }
 }
 
 TEST_F(DownloadQueue, StartingFromALinkLookup) {
@@ -493,7 +530,8 @@ TEST_F(DownloadQueue, ARetryThatCannotOpenItsPartialFileHandsItsSlotOn) {
     ASSERT_TRUE(QFile::remove(partial));
     ASSERT_TRUE(QDir().mkpath(partial));
     ASSERT_TRUE(h.waitForState(first, Kind::Failed));
-    EXPECT_EQ(h.itemAt(first).state.message(), "فایل موقت دانلود قابل ایجاد نیست: پوشه‌ای هم‌نام فایل در "
+    EXPECT_EQ(h.itemAt(first).state.message(), "فایل موقت دانلود قابل ایجاد نیست: پوشه‌ای هم‌نام فایل "
+                                               "در "
                                                "پوشه‌ی «" +
                                                    h.partials + "» جای آن را گرفته است.");
     EXPECT_TRUE(h.itemAt(first).finishedAt);

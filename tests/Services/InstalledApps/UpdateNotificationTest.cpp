@@ -10,9 +10,12 @@
 
 #include "TestSupport.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QSignalSpy>
+#include <QStandardPaths>
 
 #include <functional>
 
@@ -168,21 +171,88 @@ TEST_F(NotificationTest, WithoutPermissionNothingIsPostedOrStored) {
     EXPECT_FALSE(UserDefaults::standard().contains(UpdateNotificationService::notifiedIdsKey));
 }
 
-TEST_F(NotificationTest, SingleUpdateCarriesItsIcon) {
-    const QString bundle = makeBundle(dir.path(), "Alpha.app",
-                                      {{"CFBundleName", "Alpha"},
-                                       {"CFBundleIdentifier", "com.example.alpha"},
-                                       {"CFBundleShortVersionString", "1.0"},
-                                       {"CFBundleIconFile", "Alpha.png"}});
-    QImage icon(16, 16, QImage::Format_ARGB32);
-    icon.fill(Qt::red);
-    ASSERT_TRUE(icon.save(bundle + "/Contents/Resources/Alpha.png"));
-    catalogue->results["alpha"] = {result("Alpha", "alpha", "2.0")};
+// A single update's notification carries the application's icon, written into a folder of the
+// user's runtime folder that only the user may enter, readable by the user alone. The file goes
+// once the notification no longer shows it: closed on the desktop, replaced by the next one,
+// withdrawn, or at the service's end.
+TEST_F(NotificationTest, SingleUpdateCarriesItsIconWhileItShows) {
+    const auto installWithIcon = [&](const QString &name, const QString &version) {
+        const QString bundle = makeBundle(dir.path(), name + ".app",
+                                          {{"CFBundleName", name},
+                                           {"CFBundleIdentifier", "com.example." + name.toLower()},
+                                           {"CFBundleShortVersionString", "1.0"},
+                                           {"CFBundleIconFile", name + ".png"}});
+        QImage icon(16, 16, QImage::Format_ARGB32);
+        icon.fill(Qt::red);
+        ASSERT_TRUE(icon.save(bundle + "/Contents/Resources/" + name + ".png"));
+        catalogue->results[name.toLower()] = {result(name, name.toLower(), version)};
+    };
+    installWithIcon("Alpha", "2.0");
     start();
     scan();
     ASSERT_EQ(notifier.posted.size(), 1);
-    EXPECT_TRUE(notifier.posted[0].iconPath.contains("/RevezizNotificationIcons/"));
-    EXPECT_FALSE(QImage(notifier.posted[0].iconPath).isNull());
+    const QString first = notifier.posted[0].iconPath;
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    ASSERT_FALSE(runtime.isEmpty());
+    EXPECT_TRUE(first.startsWith(runtime + "/")) << first.toStdString();
+    EXPECT_FALSE(QImage(first).isNull());
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const QFileInfo folder(QFileInfo(first).path());
+    EXPECT_EQ(folder.permissions() & (ownerOnly | others), ownerOnly);
+    EXPECT_EQ(QFileInfo(first).permissions() & others, QFile::Permissions());
+
+    // Closed on the desktop: its icon goes.
+    notifier.close("reveziz.updates.summary");
+    EXPECT_FALSE(QFileInfo::exists(first));
+
+    // Replaced by the next single update's: the one before goes, the new one stays until the
+    // summary of two takes its place.
+    installWithIcon("Beta", "2.0");
+    handled([&] {
+        runTask(installed->scan());
+        runTask(installed->checkUpdates(true));
+    });
+    ASSERT_EQ(notifier.posted.size(), 2);
+    const QString second = notifier.posted[1].iconPath;
+    EXPECT_TRUE(QFileInfo::exists(second));
+    installWithIcon("Gamma", "2.0");
+    installWithIcon("Delta", "2.0");
+    handled([&] {
+        runTask(installed->scan());
+        runTask(installed->checkUpdates(true));
+    });
+    ASSERT_EQ(notifier.posted.size(), 3);
+    EXPECT_TRUE(notifier.posted[2].iconPath.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(second));
+
+    // A single update again, withdrawn (no update left): its icon goes.
+    const auto announceAlone = [&](const QString &name) {
+        catalogue->results.clear();
+        installWithIcon(name, "2.0");
+        handled([&] {
+            runTask(installed->scan());
+            runTask(installed->checkUpdates(true));
+        });
+        return notifier.posted.last().iconPath;
+    };
+    const QString withdrawn = announceAlone("Epsilon");
+    ASSERT_EQ(notifier.posted.size(), 4);
+    EXPECT_TRUE(QFileInfo::exists(withdrawn));
+    notifier.removed.clear();
+    catalogue->results.clear();
+    publish();
+    ASSERT_EQ(notifier.removed, QStringList{"reveziz.updates.summary"});
+    EXPECT_FALSE(QFileInfo::exists(withdrawn));
+
+    // Shown when the service ends: its icon goes with it.
+    const QString last = announceAlone("Zeta");
+    ASSERT_EQ(notifier.posted.size(), 5);
+    EXPECT_TRUE(QFileInfo::exists(last));
+    service.reset();
+    EXPECT_FALSE(QFileInfo::exists(last));
+    EXPECT_TRUE(QDir(folder.filePath()).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(NotificationTest, ButtonsAndClicks) {
