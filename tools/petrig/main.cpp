@@ -53,10 +53,10 @@
 //   sync                "ok" once what was due by now has run and the X server has taken every
 //                       request and told every event of the process's connections
 //   launches            one line: the outcome of the last launch the pet showed ("none",
-//                       "opened", "slowOpened", "failed-crashed", "failed-timedOut",
-//                       "failed-quitAtOnce"), then what the desktop told of launches, in order
-//                       ("launching:ID:cheered" when the pet follows that launch, else
-//                       "launching:ID:quiet"; "finished:ID", "ended:ID";
+//                       "opened", "slowOpened", "unanswered", "failed-crashed",
+//                       "failed-timedOut", "failed-quitAtOnce"), then what the desktop told of
+//                       launches, in order ("launching:ID:cheered" when the pet follows that
+//                       launch, else "launching:ID:quiet"; "finished:ID", "ended:ID";
 //                       ID is the desktop entry's id, "-" for none)
 //   where               the pet's rig as drawn now: "where X Y W H" (desktop pixels)
 //   heldwatch           from now on, every millisecond: the pointer against the layers drawn in
@@ -200,6 +200,8 @@ QString outcomeName(const std::optional<LaunchWatch::Outcome> &outcome) {
         return QStringLiteral("opened");
     case LaunchWatch::Outcome::Kind::slowOpened:
         return QStringLiteral("slowOpened");
+    case LaunchWatch::Outcome::Kind::unanswered:
+        return QStringLiteral("unanswered");
     case LaunchWatch::Outcome::Kind::failed:
         break;
     }

@@ -396,6 +396,7 @@ private:
     PetDate m_lastBounce{-1e18};
     std::optional<LaunchWatch> m_launch;
     std::optional<PetApp> m_launchApp;
+    QString m_launchName; // the name of the application of the last launch cheered
     double m_launchHome = 0;
     PetDate m_cheerUntil{-1e18};
     std::optional<LaunchWatch::Outcome> m_shownOutcome;
