@@ -13,7 +13,9 @@
 //                   `launching` (a new process of an application that shows in the launcher),
 //                   `finishedLaunching` (its first window mapped) and `terminated` (the launched
 //                   process before that window, else the process that showed it), by the launch's
-//                   process id.
+//                   process id. A launch of a program already running is told as such
+//                   (`PetApp::alreadyRunning`): its copy's leaving is no end, and nothing may tell
+//                   that the running copy answered.
 //   PetIdle         seconds since the user's last input.
 //   PetSession      display sleep, an inactive session, a locked screen and a full-screen active
 //                   window (each pauses the pet), reduce motion and low power (the pet hops and
@@ -94,6 +96,10 @@ struct PetApp {
     QStringList categories; // the entry's Categories
     bool showsInLauncher = true; // false for NoDisplay entries, agents and background processes
     bool isSelf = false;         // this process
+    // A launch of a program that ran already, with a window: its running copy answers (a new
+    // window, a raise, or nothing where its window stands in front), or nothing tells whether it
+    // did.
+    bool alreadyRunning = false;
 
     friend bool operator==(const PetApp &, const PetApp &) = default;
 };

@@ -90,6 +90,7 @@ public:
                     PetApp pet = petApp(app);
                     if (!app.pid)
                         pet.pid = --m_lastSequence;
+                    pet.alreadyRunning = m_watch.alreadyRan(id);
                     m_sequences.insert(id, pet.pid);
                     emit launching(pet);
                 });

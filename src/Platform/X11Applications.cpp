@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -384,11 +385,15 @@ std::optional<X11Application> X11AppWatch::active() {
 void X11AppWatch::activeChanged() {
     const std::optional<X11Application> app = active();
     m_frontEntry = app ? app->id() : std::nullopt;
-    if (!app)
-        return; // nothing active: the last application stays the last
+    if (!app) {
+        // Nothing active (the program's window closed): the program no longer stands in front.
+        for (Startup &sequence : m_startups)
+            sequence.inFront = false;
+        return; // the last application stays the last
+    }
     // A window of a program that ran already, made active since a launch of it: the running copy
-    // raised it (its "remove:" may have come first). Another application's window put the
-    // program in front behind it.
+    // raised it (its "remove:" may have come first). Another window put the program in front
+    // behind it.
     const std::optional<QString> entry = app->id();
     QStringList answered;
     for (auto it = m_startups.begin(); it != m_startups.end(); ++it) {
@@ -570,8 +575,11 @@ void X11AppWatch::processEnded(qint64 pid, std::optional<int> status) {
     // Once another process answered the launch (a window of its own, the running copy's raise),
     // the launched process's end, however it ends, is no part of it: a copy that hands over and
     // then fails, a wrapper script whose last command failed. The end of the process that showed
-    // the window is the launch's end.
+    // the window is the launch's end. A copy of a program that ran already hands over with any
+    // status (many leave with 1 to tell their caller so): unless killed, its leaving waits for the
+    // running copy's answer, which may have come before it.
     const bool leftInOrder = !status || *status == 0;
+    const bool killed = status && WIFSIGNALED(*status);
     const qint64 now = monotonicMs();
     bool handedOver = false;
     QStringList answered, ended;
@@ -581,9 +589,11 @@ void X11AppWatch::processEnded(qint64 pid, std::optional<int> status) {
             ended << it.key();
         if (sequence.pid != pid)
             continue;
+        const bool answeredBefore = sequence.open() && sequence.ranBefore && !showedItself &&
+                                    sequence.removed && (sequence.raised || sequence.inFront);
         if (sequence.answeredElsewhere()) {
             handedOver = true;
-        } else if (!showedItself && leftInOrder) {
+        } else if (!showedItself && (leftInOrder || (sequence.ranBefore && !killed) || answeredBefore)) {
             handedOver = true;
             sequence.handedOver = true;
             if (sequence.open() && sequence.answered())
@@ -598,6 +608,11 @@ void X11AppWatch::processEnded(qint64 pid, std::optional<int> status) {
         emit terminated(pid);
     for (const QString &id : std::as_const(ended))
         emit startupEnded(id);
+}
+
+bool X11AppWatch::alreadyRan(const QString &startupId) const {
+    const auto it = m_startups.constFind(startupId);
+    return it != m_startups.constEnd() && it->ranBefore;
 }
 
 int X11AppWatch::openStartups() const {
@@ -637,11 +652,13 @@ void X11AppWatch::startupMessage(const QByteArray &text) {
         // own with their first window, and launchers give up on one whose process never showed
         // itself, some after a few seconds. For a program that was not running it is no opening:
         // the sequence stays open for the first window, the process's crash or the pet's time-out.
-        // A program that already ran may answer a launch by raising the window it has: its
-        // "remove:" is the answer once a window of the entry became active since the launch and
-        // the copy the launcher started has handed over and left (or when the launcher started
-        // none). Without the raise it is a launcher giving up; while the started copy still runs
-        // it may be a hung start, and the sequence waits for it to leave.
+        // A program that already ran may answer a launch by raising the window it has, or by
+        // leaving the one in front where it is: its "remove:" is the answer once a window of the
+        // entry became active since the launch, or stands in front, and the copy the launcher
+        // started has handed over and left. A launcher that started no copy it named has only the
+        // raise to tell an answer from its giving up. Without either it is a launcher giving up;
+        // while the started copy still runs it may be a hung start, and the sequence waits for it
+        // to leave.
         const auto it = m_startups.find(id);
         if (it == m_startups.end() || !it->open() || !it->ranBefore)
             return;

@@ -31,15 +31,24 @@
 // another status) ends it, and is told.
 //
 // The running copy of a program that runs only once opens a new window or only raises the one it
-// has. So a sequence for an entry that had a process with a window when it began also finishes
-// with a new window of any process of that entry, and with its "remove:" once a window of the
-// entry is in front (it was the active one as the launch began, and no other application's
-// window became active since) or became active since the launch, and the launched process has
-// left (at once when the launcher named none). A window already active is not made active again
-// (nor told as such), so the program in front that answers a launch of itself, with a raise or
-// with nothing, shows nothing more than its "remove:". A "remove:" with the program's windows in
-// the background and nothing raised is a launcher giving up; a live launched process keeps a
-// "remove:" from counting (a hung start the launcher gave up on).
+// has. So a sequence for an entry that had a process with a window when it began (`alreadyRan`)
+// also finishes with a new window of any process of that entry, and with its "remove:" once a
+// window of the entry became active since the launch, or is in front (it was the active one as
+// the launch began, and no other window became active since, nor none), and the launched process
+// has left. A window already active is not made active again (nor told as such), so the program
+// in front that answers a launch of itself, with a raise or with nothing, shows nothing more than
+// its "remove:" and the launched copy's leaving. Without a launched process named, only a raise
+// tells the answer: a "remove:" with the program in front is as much a launcher giving up. A
+// "remove:" with the program's windows in the background and nothing raised is a launcher giving
+// up; a live launched process keeps a "remove:" from counting (a hung start the launcher gave up
+// on).
+//
+// The copy of a program that runs leaves once it handed the launch to the running copy, with
+// status 0 or with another (many tell their caller so that they handed over): its leaving, with
+// any status, waits for the running copy's answer, before or after it; only a copy killed before
+// that answer is a crash. Whether it answered at all is not always told (a raise the window
+// manager refused, the user's next click before the launcher's "remove:"): such a launch stays
+// open until it goes stale, and says nothing of a failure.
 //
 // Once another process answered the launch (its window, the running copy's raise), the launched
 // process's end, however it ends, is no part of it: what quits at once is the process that
@@ -133,6 +142,9 @@ public:
     bool knows(qint64 pid) const { return m_pids.contains(pid); }
     // The startup sequences still open (none finished, ended or stale).
     int openStartups() const;
+    // Whether the sequence's program had a process with a window when the sequence began: the
+    // copy already running answers the launch, or nothing tells that it did.
+    bool alreadyRan(const QString &startupId) const;
 
     // A sequence open this long is dropped; one closed is forgotten this long after.
     static constexpr qint64 staleAfterMs = 60'000;
@@ -196,16 +208,19 @@ private:
         qint64 closedAt = -1;          // finished, its process ended, or stale; -1 while open
         bool ranBefore = false;        // a process of the entry had a window when it began
         bool removed = false;          // "remove:" came
-        bool handedOver = false;       // its process left in order without a window
+        bool handedOver = false;       // its process left without a window, not killed (a program
+                                       // that ran already: any status; else status 0)
         bool raised = false;           // a window of the entry became active since it began
         bool inFront = false;          // a window of the entry was active as it began, and still is
         bool finished = false;         // the application showed itself
         std::optional<qint64> shownBy; // the process whose window finished it
         bool open() const { return closedAt < 0; }
         // A program that ran already answered by raising its window, or by leaving the one in
-        // front where it is: "remove:" came, and the process the launcher started (if it named
-        // one) has handed over.
-        bool answered() const { return ranBefore && removed && (raised || inFront) && (!pid || handedOver); }
+        // front where it is: "remove:" came, and the process the launcher started has handed over
+        // (one that names none answers only with a raise).
+        bool answered() const {
+            return ranBefore && removed && (pid ? handedOver && (raised || inFront) : raised);
+        }
         // Another process than the launched one answered: the launched process's end is no
         // part of the launch.
         bool answeredElsewhere() const { return finished && (!pid || shownBy != pid); }

@@ -297,6 +297,10 @@ TEST(X11AppWatch, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
         // Once answered, the launched copy's end is no part of the launch, however it ends.
         {"a new window, then the launched copy leaves 1", true, {Step::window, Step::fail}, 0},
         {"raised, then the launched copy leaves", true, {Step::raise, Step::remove, Step::leave}, 2},
+        // A copy of a program that runs hands over with 1 as well as with 0, and once the running
+        // copy answered its end is no part of the launch, however it ends.
+        {"raised, then the launched copy leaves 1", true, {Step::raise, Step::remove, Step::fail}, 2},
+        {"raised, then the launched copy is killed", true, {Step::raise, Step::remove, Step::crash}, 2},
         {"the launched copy leaves, then the window is raised",
          true,
          {Step::leave, Step::remove, Step::raise},
@@ -314,14 +318,28 @@ TEST(X11AppWatch, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
         {"handed over, and the launcher gives up", true, {Step::leave, Step::remove}, -1},
         {"the launcher gives up, then the launched copy leaves", true, {Step::remove, Step::leave}, -1},
         {"the launcher gives up without a process", false, {Step::remove}, -1},
-        // A copy killed is no handing over: its sequence is over, and its end is told; so is one
-        // that leaves with a failure before any answer.
+        // A copy killed before an answer is no handing over: its sequence is over, and its end is
+        // told. One that leaves 1 with no answer seen may have handed over: no end, no opening.
         {"the launched copy crashes", true, {Step::crash, Step::remove}, -1},
         {"the launched copy leaves 1", true, {Step::fail, Step::remove}, -1},
         // The window in front is not made active again, and nothing tells of a raise of it.
         {"in front, answered with nothing", true, {Step::remove, Step::leave}, 1, false, true},
+        {"in front, answered with nothing, then the launched copy leaves 1",
+         true,
+         {Step::remove, Step::fail},
+         1,
+         false,
+         true},
+        {"in front, the launched copy leaves 1, then answered with nothing",
+         true,
+         {Step::fail, Step::remove},
+         1,
+         false,
+         true},
         {"in front, raised again", true, {Step::raiseInFront, Step::remove, Step::leave}, 2, false, true},
-        {"in front, announced without a process", false, {Step::remove}, 0, false, true},
+        // With no process named, "remove:" and the window in front tell no answer from a launcher
+        // giving up.
+        {"in front, announced without a process", false, {Step::remove}, -1, false, true},
         {"in front, a hung start the launcher gives up on", true, {Step::remove}, -1, false, true},
         {"in front, then another program's window, and the launcher gives up",
          true,
@@ -360,20 +378,21 @@ TEST(X11AppWatch, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
             ASSERT_EQ(finished.count(), 1);
             EXPECT_EQ(finished.first().first().toString(), id);
         }
-        // Leaving after handing over is no end of the launch.
-        if (c.opensAt < 0 && (c.steps.contains(Step::crash) || c.steps.contains(Step::fail))) {
+        // Leaving after handing over, or with no answer seen, is no end of the launch.
+        if (c.opensAt < 0 && c.steps.contains(Step::crash)) {
             ASSERT_TRUE(waitUntil([&] { return terminated.count() == 1; }, 30000));
             EXPECT_EQ(terminated.takeFirst().first().toLongLong(), copy.pid());
         }
         EXPECT_EQ(terminated.count(), 0);
     }
     // The running copy's windows are no launches of their own. The sequences left open: those the
-    // launcher gave up on with the copy still running, the one never removed, and the last, whose
-    // program went behind another; the raise of the program in front for the rows that want it
-    // answered those given up on after the copy left, a minute being no time for a launch to
-    // count as over.
+    // launcher gave up on with the copy still running, the one never removed, the one with no
+    // process named that the program in front never raised, and the last, whose program went
+    // behind another; the raise of the program in front for the rows that want it answered those
+    // given up on after the copy left (with 0 or 1), a minute being no time for a launch to count
+    // as over.
     EXPECT_TRUE(launched.isEmpty());
-    EXPECT_EQ(watch.openStartups(), 4);
+    EXPECT_EQ(watch.openStartups(), 5);
 }
 
 TEST(X11AppWatch, ALaunchHandedToAProcessInTheBackgroundEndsWithItsWindow) {

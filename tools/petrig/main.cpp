@@ -27,6 +27,7 @@
 //   cheer               the desktop tells of an application launching (a process that never
 //                       shows a window): the pet cheers as for any launch, even when quiet
 //   announce TEXT       the pet announces the line (an update's announcement, tapped by no one)
+//   say TEXT            the pet says the text in a bubble, for as short a time as a bubble shows
 //   frames              the number of frames the panel has drawn
 //   cuts                the times the panel's window was cut anew, and the exposed pixels it put
 //                       back without drawing: "cuts N M"
@@ -53,19 +54,21 @@
 //   sync                "ok" once what was due by now has run and the X server has taken every
 //                       request and told every event of the process's connections
 //   launches            one line: the outcome of the last launch the pet showed ("none",
-//                       "opened", "slowOpened", "failed-crashed", "failed-timedOut",
-//                       "failed-quitAtOnce"), then what the desktop told of launches, in order
-//                       ("launching:ID:cheered" when the pet follows that launch, else
-//                       "launching:ID:quiet"; "finished:ID", "ended:ID";
+//                       "opened", "slowOpened", "unanswered", "failed-crashed",
+//                       "failed-timedOut", "failed-quitAtOnce"), then what the desktop told of
+//                       launches, in order ("launching:ID:cheered" when the pet follows that
+//                       launch, else "launching:ID:quiet"; "finished:ID", "ended:ID";
 //                       ID is the desktop entry's id, "-" for none)
 //   where               the pet's rig as drawn now: "where X Y W H" (desktop pixels)
 //   heldwatch           from now on, every millisecond: the pointer against the layers drawn in
 //                       the window (where the server has the window now) while the pet is held,
 //                       and those layers against where the pet's model has them at any time
 //   heldlooks           the looks taken so far: "looks N"
-//   unheldwatch         ends that: "held LOOKS HELD PLACE FIRST", the looks taken, the farthest
-//                       the pointer was from a drawn layer while held, the farthest the drawn
-//                       layers stood from the model's (pixels), and the first look far off ("-")
+//   unheldwatch         ends that: "held LOOKS HELD PLACE MISSING FIRST", the looks taken, the
+//                       farthest the pointer was from a drawn layer while held, the farthest the
+//                       drawn layers stood from the model's (pixels), the looks that found the
+//                       held pet's window shown with nothing drawn in it, and the first look far
+//                       off ("-")
 //   quit
 //
 // Options: --kind NAME (zezoz); --quiet (seldom a remark, no chases or visits); --steady (no draws of
@@ -200,6 +203,8 @@ QString outcomeName(const std::optional<LaunchWatch::Outcome> &outcome) {
         return QStringLiteral("opened");
     case LaunchWatch::Outcome::Kind::slowOpened:
         return QStringLiteral("slowOpened");
+    case LaunchWatch::Outcome::Kind::unanswered:
+        return QStringLiteral("unanswered");
     case LaunchWatch::Outcome::Kind::failed:
         break;
     }
@@ -653,10 +658,11 @@ public:
     int looks() const { return m_looks; }
 
     QString summary() const {
-        return QStringLiteral("held %1 %2 %3 %4")
+        return QStringLiteral("held %1 %2 %3 %4 %5")
             .arg(m_looks)
             .arg(m_worstHeld)
             .arg(m_worstPlace)
+            .arg(m_missing)
             .arg(m_first.isEmpty() ? QStringLiteral("-") : m_first);
     }
 
@@ -689,8 +695,15 @@ private:
         free(at);
         free(p);
         const QRegion drawn = panel->inputRegion().translated(origin);
-        if (drawn.isEmpty())
+        if (drawn.isEmpty()) {
+            // The window of a held pet shows nothing: cleared for a new layout, not drawn yet.
+            if (m_pet.state() == PetController::State::drag) {
+                ++m_missing;
+                if (m_first.isEmpty())
+                    m_first = QStringLiteral("missing:window=%1,%2").arg(origin.x()).arg(origin.y());
+            }
             return;
+        }
         ++m_looks;
         // Where the model has the layers now: the panel's frame as asked for, the stage's boxes.
         const double screenHeight = qGuiApp->primaryScreen()->geometry().height();
@@ -735,6 +748,7 @@ private:
     PetController &m_pet;
     QTimer m_timer;
     int m_looks = 0;
+    int m_missing = 0;
     double m_worstHeld = 0;
     double m_worstPlace = 0;
     QString m_worstPlaceAt;
@@ -997,6 +1011,10 @@ int main(int argc, char **argv) {
                 pet->setOptions(options);
                 reply(pet->followedLaunch() == launched.pid ? QStringLiteral("ok")
                                                             : QStringLiteral("ignored"));
+            } else if (command == QLatin1String("say")) {
+                // Said as the pet says a remark, whatever it does (held, too).
+                pet->say(rest, BubbleStyle::comic, 1);
+                reply(QStringLiteral("ok"));
             } else if (command == QLatin1String("announce")) {
                 auto announcement = std::make_shared<Announcement>();
                 announcement->text = rest;
@@ -1048,7 +1066,7 @@ int main(int argc, char **argv) {
             } else if (command == QLatin1String("heldlooks")) {
                 reply(QStringLiteral("looks %1").arg(heldWatch ? heldWatch->looks() : 0));
             } else if (command == QLatin1String("unheldwatch")) {
-                reply(heldWatch ? heldWatch->summary() : QStringLiteral("held 0 0 0 -"));
+                reply(heldWatch ? heldWatch->summary() : QStringLiteral("held 0 0 0 0 -"));
                 heldWatch.reset();
             } else if (command == QLatin1String("quit")) {
                 app.quit();

@@ -1073,7 +1073,7 @@ void launchAgain(X11Rig &rig, const TerminalEntry &entry, const QList<AgainCase>
         QStringList told{QStringLiteral("launching:org.example.Term:cheered")};
         if (QByteArray(c.outcome) == "opened")
             told = openedTerminal;
-        else if (c.steps.contains(LaunchStep::crash) || c.steps.contains(LaunchStep::fail))
+        else if (c.steps.contains(LaunchStep::crash))
             told << QStringLiteral("ended:org.example.Term");
         EXPECT_EQ(l.events, told);
     }
@@ -1097,36 +1097,48 @@ TEST_F(PetRigLaunches, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
              {raiseInFront, remove, leave},
              "opened"},
             {"in front, the running copy answers with nothing", true, true, {remove, leave}, "opened"},
-            {"in front, a launcher that names no process", true, false, {remove}, "opened"},
-            // Once the running copy answered, the launched copy's end is no part of the launch.
+            // Once the running copy answered, the launched copy's end is no part of the launch: many a
+            // copy leaves with 1 to tell that it handed over, before the answer or after it.
             {"the running copy's new window, then the launched copy leaves 1",
              false,
              true,
              {window, remove, fail},
              "opened"},
+            {"raised, then the launched copy leaves 1", false, true, {raise, remove, fail}, "opened"},
+            {"in front, answered with nothing, then the launched copy leaves 1",
+             true,
+             true,
+             {remove, fail},
+             "opened"},
+            {"in front, the launched copy leaves 1, then answered with nothing",
+             true,
+             true,
+             {fail, remove},
+             "opened"},
         });
 }
 
-TEST_F(PetRigLaunches, ALaunchOfAProgramThatRunsStillFailsWithoutAnAnswer) {
+TEST_F(PetRigLaunches, ALaunchOfAProgramThatRunsWithoutASureAnswerSendsNobodyToHelp) {
+    // The program was open, and may have answered unseen (a raise the window manager refused): the
+    // pet says it was open already. Only the launched copy killed before any answer is a failure.
     using enum LaunchStep;
-    launchAgain(
-        rig, entry,
-        {
-            {"a hung launch the launcher gives up on", false, true, {remove}, "failed-timedOut"},
-            {"the launched copy crashes", false, true, {crash}, "failed-crashed"},
-            // Before any window a status other than 0 is a crash.
-            {"the launched copy leaves 1", false, true, {fail}, "failed-crashed"},
-            // Nothing opened or raised: the launcher's "remove:" is it giving up.
-            {"handed over, and the launcher gives up", false, true, {leave, remove}, "failed-timedOut"},
-            // In front too, a copy that still runs is a hung start.
-            {"in front, a hung launch the launcher gives up on", true, true, {remove}, "failed-timedOut"},
-            // The user went on to another program: the program no longer stands in front.
-            {"in front, then another program's, and the launcher gives up",
-             true,
-             true,
-             {elsewhere, leave, remove},
-             "failed-timedOut"},
-        });
+    launchAgain(rig, entry,
+                {
+                    {"a hung launch the launcher gives up on", false, true, {remove}, "unanswered"},
+                    {"the launched copy crashes", false, true, {crash}, "failed-crashed"},
+                    {"the launched copy leaves 1", false, true, {fail}, "unanswered"},
+                    // Nothing opened or raised: the launcher's "remove:" may be it giving up.
+                    {"handed over, and the launcher gives up", false, true, {leave, remove}, "unanswered"},
+                    {"in front, a hung launch the launcher gives up on", true, true, {remove}, "unanswered"},
+                    // The user's next click came first: the program no longer stands in front.
+                    {"in front, then another program's, and the launcher gives up",
+                     true,
+                     true,
+                     {elsewhere, leave, remove},
+                     "unanswered"},
+                    // Without a process named, the window in front and "remove:" tell nothing either way.
+                    {"in front, a launcher that names no process", true, false, {remove}, "unanswered"},
+                });
 }
 
 TEST_F(PetRigLaunches, ALaunchHandedToAProcessInTheBackgroundEndsWithItsWindow) {

@@ -32,14 +32,15 @@ struct Watched {
     int looks = 0;
     double held = 0;  // the farthest the pointer was from the pet drawn while held
     double place = 0; // the farthest the pet drawn stood from where it was
+    int missing = 0;  // looks at the held pet's window showing nothing
     QString first;
 };
 
 std::optional<Watched> unwatch(PetRigProcess &pet) {
     const QStringList f = pet.ask(QStringLiteral("unheldwatch")).split(QLatin1Char(' '));
-    if (f.size() != 5 || f[0] != QLatin1String("held"))
+    if (f.size() != 6 || f[0] != QLatin1String("held"))
         return std::nullopt;
-    return Watched{f[1].toInt(), f[2].toDouble(), f[3].toDouble(), f[4]};
+    return Watched{f[1].toInt(), f[2].toDouble(), f[3].toDouble(), f[4].toInt(), f[5]};
 }
 
 // Where the X server has the pet's window now (root pixels), empty while it is not shown.
@@ -172,7 +173,64 @@ void carryEverywhere(bool compositor, const QList<Place> &places) {
         EXPECT_GT(w->looks, 100) << place.name;
         EXPECT_LE(w->held, 2 * step) << place.name << ": " << w->first.toStdString();
         EXPECT_LE(w->place, 150) << place.name << ": " << w->first.toStdString();
+        EXPECT_EQ(w->missing, 0) << place.name << ": " << w->first.toStdString();
     }
+}
+
+// Carries the pet while it says something, on past the end of its bubble, looking at every
+// millisecond; a step at a time until the bubble has gone and a few more.
+void carryPastItsBubble(bool compositor) {
+    X11Rig::Options options;
+    options.size = QSize(1920, 1080);
+    options.compositor = compositor;
+    X11Rig rig(options);
+    REQUIRE_RIG(rig);
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
+    bottomPanel(*rig.x, 300, 1619, 40);
+    PetRigProcess pet(rig, QStringLiteral(REVEZIZ_PETRIG_PROGRAM),
+                      {QStringLiteral("--quiet"), QStringLiteral("--steady")});
+    std::optional<PetRigStatus> s;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            s = pet.status();
+            return s && s->lane == QLatin1String("floor") && s->state == QLatin1String("idle");
+        },
+        60000))
+        << (s ? s->state.toStdString() : "no status");
+    pet.ask(QStringLiteral("idle 0"));
+    QPoint at;
+    const QString missed = pointAtThePet(rig, pet, at);
+    ASSERT_TRUE(missed.isEmpty()) << missed.toStdString();
+    ASSERT_EQ(pet.ask(QStringLiteral("heldwatch")), QStringLiteral("ok"));
+    ASSERT_TRUE(rig.xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+    const auto step = [&](QPoint by) {
+        at += by;
+        return rig.xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}) &&
+               pet.ask(QStringLiteral("sync")) == QLatin1String("ok");
+    };
+    ASSERT_TRUE(step({0, -24}));
+    ASSERT_TRUE(step({0, -24}));
+    s = pet.status();
+    ASSERT_TRUE(s && s->state == QLatin1String("drag")) << (s ? s->state.toStdString() : "no status");
+    ASSERT_EQ(pet.ask(QStringLiteral("say سلام!")), QStringLiteral("ok"));
+    // Carried up and across while the bubble shows, then on after it went.
+    int after = 0;
+    for (int i = 0; i < 600 && after < 8; ++i) {
+        ASSERT_TRUE(step({i % 2 ? 6 : -6, i < 20 ? -12 : 0}));
+        s = pet.status();
+        ASSERT_TRUE(s && s->state == QLatin1String("drag"));
+        after += s->bubbles == 0;
+    }
+    ASSERT_EQ(after, 8) << "the bubble outlasted the carry";
+    const int seen = looks(pet);
+    ASSERT_TRUE(waitUntil([&] { return looks(pet) >= seen + 50; }, 30000));
+    ASSERT_TRUE(rig.xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+    const std::optional<Watched> w = unwatch(pet);
+    ASSERT_TRUE(w);
+    EXPECT_GT(w->looks, 100);
+    EXPECT_EQ(w->missing, 0) << w->first.toStdString();
+    EXPECT_LE(w->held, 48) << w->first.toStdString();
 }
 
 } // namespace
@@ -202,4 +260,12 @@ TEST(PetRig, AHeldPetStaysUnderThePointerAlongEveryEdgeAndPastTheLanesEnd) {
 TEST(PetRig, WithACompositorAHeldPetStaysUnderThePointerAndNoMovedWindowShowsItsOldPicture) {
     // Past both lane ends and two opposite corners.
     carryEverywhere(true, {everyPlace[0], everyPlace[1], everyPlace[5], everyPlace[9]});
+}
+
+TEST(PetRig, AHeldPetIsDrawnAtEveryLookAsItsBubbleEnds) {
+    carryPastItsBubble(false);
+}
+
+TEST(PetRig, WithACompositorAHeldPetIsDrawnAtEveryLookAsItsBubbleEnds) {
+    carryPastItsBubble(true);
 }

@@ -5,6 +5,9 @@ std::optional<LaunchWatch::Outcome> LaunchWatch::finished(PetDate at) {
         return std::nullopt;
     finishedAt = at;
     if (failed) {
+        // A program that ran already and gave no sign by the time-out: a later one is no news.
+        if (alreadyRunning)
+            return std::nullopt;
         if (at - started < timeout + lateGrace)
             return Outcome::slowOpened();
         return std::nullopt;
@@ -31,7 +34,7 @@ std::optional<LaunchWatch::Outcome> LaunchWatch::tick(PetDate at) {
         return std::nullopt;
     if (at - started >= timeout) {
         failed = true;
-        return Outcome::failed(Reason::timedOut);
+        return alreadyRunning ? Outcome::unanswered() : Outcome::failed(Reason::timedOut);
     }
     return std::nullopt;
 }

@@ -446,6 +446,7 @@ bool PetController::setPanelFrame(const QRectF &strip) {
     for (const auto &[bubble, centre] : std::as_const(said))
         if (m_stage.position(bubble) != centre - frame.topLeft())
             m_stage.setPosition(bubble, centre - frame.topLeft());
+    m_heldRoom.reset(); // laid out on a lane: the next hold starts afresh
     if (!changed)
         return false;
     m_panelFrame = frame;

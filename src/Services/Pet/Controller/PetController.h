@@ -369,6 +369,7 @@ private:
     QPointF m_dragStart;
     QPointF m_grabOffset;                  // the pointer less the rig's place on the screen, at the press
     QHash<quint64, QPointF> m_heldBubbles; // the bubbles carried with the held pet, from its rig
+    std::optional<QRectF> m_heldRoom;      // the carried frame about the rig, kept while carried
     // What each bubble says and how its tail is drawn, to draw it again with the tail turned to the
     // held pet it is carried with.
     struct BubbleLook {
@@ -396,6 +397,7 @@ private:
     PetDate m_lastBounce{-1e18};
     std::optional<LaunchWatch> m_launch;
     std::optional<PetApp> m_launchApp;
+    QString m_launchName; // the name of the application of the last launch cheered
     double m_launchHome = 0;
     PetDate m_cheerUntil{-1e18};
     std::optional<LaunchWatch::Outcome> m_shownOutcome;

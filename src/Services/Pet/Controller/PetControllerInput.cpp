@@ -160,8 +160,14 @@ void PetController::holdAt(QPointF at) {
             box = box.united(bubble.adjusted(-margin, -margin, margin, margin).translated(o - centre));
         ++it;
     }
-    // A frame of the same size wherever the pet is, so that a move is only a move; kept on the
-    // screen, the pet then drawn where the pointer holds it within.
+    // A frame of the same size wherever the pet is, so that a move is only a move: while the pet is
+    // carried it keeps the room it had (a bubble that ends leaves its room), and grows only for a
+    // bubble that needs more. Kept on the screen, the pet then drawn where the pointer holds it
+    // within.
+    const bool carried = m_heldRoom.has_value();
+    if (m_heldRoom)
+        box = box.united(*m_heldRoom);
+    m_heldRoom = box;
     const QSizeF frameSize(std::ceil(box.width()) + 1, std::ceil(box.height()) + 1);
     QPointF origin(std::floor(at.x() + box.left()), std::floor(at.y() + box.top()));
     if (screen) {
@@ -169,7 +175,7 @@ void PetController::holdAt(QPointF at) {
         origin.setY(std::max(screen->top(), std::min(origin.y(), screen->bottom() - frameSize.height())));
     }
     const QRectF frame(origin, frameSize);
-    const bool moves = frame.size() == m_panelFrame.size();
+    const bool moves = carried || frame.size() == m_panelFrame.size();
     if (frame != m_panelFrame)
         clearPersistentProps();
     m_panelFrame = frame;
@@ -188,8 +194,9 @@ void PetController::holdAt(QPointF at) {
         const bool moved = QLineF(position, rig + m_heldBubbles.value(it.key())).length() > 0.5;
         pointTail(it.key(), moved ? std::optional(body.translated(rig)) : std::nullopt);
     }
-    // A frame of the same size takes its picture along (but for the bit of a step the frame was
-    // held back at the screen's edge); another size is a new layout.
+    // The carried frame takes its picture along (but for the bit of a step the frame was held back
+    // at the screen's edge), also as it grows, until the new picture is drawn; the first held frame
+    // is a new layout.
     if (m_panel)
         m_panel->place(frame, moves);
 }
@@ -248,6 +255,7 @@ void PetController::beginDrag() {
         m_stage.removeAllAnimations(zee);
     m_forcedNap = false;
     m_state = State::drag;
+    m_heldRoom.reset();
     // What the pet said goes with it.
     m_heldBubbles.clear();
     const QPointF rig = m_stage.position(m_rig);

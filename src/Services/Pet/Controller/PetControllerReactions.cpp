@@ -265,8 +265,9 @@ void PetController::appLaunching(const PetApp &app) {
 void PetController::cheer(const PetApp &app) {
     const PetDate at = now();
     m_lastBounce = at;
-    m_launch = LaunchWatch(qint32(app.pid), at);
+    m_launch = LaunchWatch(qint32(app.pid), at, app.alreadyRunning);
     m_launchApp = app;
+    m_launchName = app.name;
     arm(
         Alarm::launch, LaunchWatch::timeout,
         [this] {
@@ -314,6 +315,7 @@ void PetController::settleLaunch(
             Alarm::launch, LaunchWatch::quitWindow, [this] { endLaunchWatch(); }, 0.3);
         break;
     case LaunchWatch::Outcome::Kind::slowOpened:
+    case LaunchWatch::Outcome::Kind::unanswered:
         endLaunchWatch();
         break;
     }
@@ -346,6 +348,11 @@ void PetController::showLaunchOutcome() {
         break;
     case LaunchWatch::Outcome::Kind::opened:
         run(m_species.launchOpened(m_launchHome));
+        break;
+    case LaunchWatch::Outcome::Kind::unanswered:
+        // A program that was open already gave no sign the pet can be sure of: it says what it
+        // knows, and sends nobody to help for what may have worked.
+        run(m_species.remark(PetVoice::launchAlreadyOpen(m_launchName), m_species.notice));
         break;
     case LaunchWatch::Outcome::Kind::failed: {
         QPointer<PetController> self(this);

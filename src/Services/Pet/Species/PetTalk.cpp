@@ -381,7 +381,9 @@ QString zezoz(const AgendaLine &line) {
     case AgendaLine::Kind::login: {
         static const char *const wordings[3] = {
             "هنوز حتی وارد حسابت هم نشدی؟ وارد شو ببینم چیا داری…",
-            "بدون حساب کاربری فقط می‌تونیم با هم ویترین‌گردی کنیم… وارد "
+            "بدون حساب کاربری فقط می‌تونیم با هم ویترین‌گردی "
+            "کنیم… "
+            "وارد "
             "شو "
             "دیگه.",
             "من حتی اسمتو نمی‌دونم. وارد شو، قول می‌دم یادم نره… "
@@ -391,7 +393,8 @@ QString zezoz(const AgendaLine &line) {
     }
     case AgendaLine::Kind::loginRecall:
         return QString::fromUtf8("می‌خواستی «") + name +
-               QString::fromUtf8("» رو بگیری؟ اول باید وارد حسابت بشی… من که نمی‌تونم "
+               QString::fromUtf8("» رو بگیری؟ اول باید وارد حسابت بشی… من که "
+                                 "نمی‌تونم "
                                  "برات "
                                  "بگیرم.");
     case AgendaLine::Kind::upgradeQuiet:
@@ -438,4 +441,10 @@ std::function<QString(const AgendaLine &)> standard(const UpdateLines &lines) {
 const QString launchFailed = QString::fromUtf8("یه بررسی کن، ریوزیز توضیح داده چطوری رفعش کنی! اگر نشد تیکت "
                                                "بذار. 🛠️");
 const QString launchSlow = QString::fromUtf8("اِ، باز شد! فقط یه کم طول کشید. ببخشید که نگران شدم!");
+
+QString launchAlreadyOpen(const QString &name) {
+    if (name.trimmed().isEmpty())
+        return QString::fromUtf8("از قبل باز بود.");
+    return fill(QString::fromUtf8("{app} از قبل باز بود."), "{app}", UpdateLines::display(name));
+}
 } // namespace PetVoice

@@ -98,4 +98,6 @@ QString shared(const AgendaLine &line);
 
 extern const QString launchFailed;
 extern const QString launchSlow;
+// Said when a program that was open already gave no sign that it answered its launch.
+QString launchAlreadyOpen(const QString &name);
 } // namespace PetVoice

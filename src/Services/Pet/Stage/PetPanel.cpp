@@ -61,6 +61,13 @@ void PetPanel::place(const QRectF &frame, bool pictureMoves) {
         clearNow();
         m_awaiting = rect;
         m_placeTimeout.start(250);
+    } else if (pictureMoves && isExposed() && rect.size() != geometry().size()) {
+        // Carried into a frame of another size: the picture shown goes along with the window, at
+        // its top left (where the window keeps its pixels and its cut as it changes size), until
+        // the new one is drawn at the new size and place. Drawn at once, the new picture would land
+        // in the window of the old size, cut off where the window is still too small.
+        m_awaiting = rect;
+        m_placeTimeout.start(250);
     } else if (m_awaiting) {
         m_awaiting = rect;
     }

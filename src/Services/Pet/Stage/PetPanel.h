@@ -41,10 +41,11 @@ public:
     ~PetPanel() override;
 
     // Places the panel at a frame in pet coordinates (y up). `pictureMoves`: what the window shows
-    // goes along with it (a held pet carried in a frame of the same size). Otherwise, when the
-    // window moves while shown, it is cleared first and draws nothing until the window manager
-    // has put it at its new place (or a moment has passed): a moved window never shows its old
-    // picture, nor its new one where it was.
+    // goes along with it (a held pet carried), also into a frame of another size, where the new
+    // picture is drawn once the window manager has put the window there (or a moment has passed).
+    // Otherwise, when the window moves while shown, it is cleared first and draws nothing until
+    // the window manager has put it at its new place: a moved window never shows its old picture,
+    // nor its new one where it was.
     void place(const QRectF &frame, bool pictureMoves = false);
     // Whether the panel waits for its window to be put at its new place before it draws.
     bool awaitingPlace() const { return m_awaiting.has_value(); }

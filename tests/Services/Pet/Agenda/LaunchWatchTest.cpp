@@ -23,6 +23,7 @@ struct Step {
 struct Case {
     const char *what;
     QList<Step> steps;
+    bool alreadyRunning = false; // a launch of a program that ran already
 };
 
 const Outcome opened = Outcome::opened();
@@ -30,6 +31,7 @@ const Outcome slow = Outcome::slowOpened();
 const Outcome crashed = Outcome::failed(Reason::crashed);
 const Outcome timedOut = Outcome::failed(Reason::timedOut);
 const Outcome quit = Outcome::failed(Reason::quitAtOnce);
+const Outcome unanswered = Outcome::unanswered();
 
 } // namespace
 
@@ -53,10 +55,22 @@ TEST(LaunchWatch, OutcomesAndBounds) {
         {"time-out, then an end", {{Event::tick, 10, timedOut}, {Event::terminated, 12, std::nullopt}}},
         {"slow, then an end at once",
          {{Event::tick, 10, timedOut}, {Event::finished, 20, slow}, {Event::terminated, 21, std::nullopt}}},
+        // A program that ran already: no sign by the time-out is no failure, and a late one no news;
+        // an answer in time and an end before it are what they are for any launch.
+        {"running already, no answer",
+         {{Event::tick, 9.9, std::nullopt},
+          {Event::tick, 10, unanswered},
+          {Event::finished, 20, std::nullopt},
+          {Event::terminated, 21, std::nullopt}},
+         true},
+        {"running already, answered", {{Event::finished, 2, opened}, {Event::tick, 10, std::nullopt}}, true},
+        {"running already, ended first",
+         {{Event::terminated, 1, crashed}, {Event::tick, 10, std::nullopt}},
+         true},
     };
     const PetDate started{1000};
     for (const Case &c : cases) {
-        LaunchWatch w(4242, started);
+        LaunchWatch w(4242, started, c.alreadyRunning);
         for (const Step &s : c.steps) {
             const PetDate at = started + s.at;
             std::optional<Outcome> got;

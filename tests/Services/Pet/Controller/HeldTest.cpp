@@ -3,6 +3,9 @@
 // said goes with it, never cut by its window's edge or the screen's.
 
 #include "PetFixture.h"
+#include "Services/Pet/Stage/PetPanel.h"
+
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -323,4 +326,60 @@ TEST(PetHeld, ABubbleCarriedBelowThePetPointsItsTailAtItAndTheWindowOnlyMoves) {
         EXPECT_TRUE(cameBack) << place.name;
         pet.released(1);
     }
+}
+
+// A bubble that ends while the pet is carried leaves its room: the window keeps its size and only
+// moves, with the picture it shows (a window of another size would be laid out anew, and show
+// nothing until the window manager put it there). A bubble said while carried grows the window,
+// which takes its picture along until the new one is drawn: the pet is drawn at every step.
+TEST(PetHeld, ACarryThatOutlastsItsBubbleKeepsThePetDrawn) {
+    PetFixture f;
+    wideScreenWithAShortPanel(f);
+    f.desk.shell->compositing = false;
+    f.random = std::make_unique<PetRandom::ScopedSource>(never);
+    PetController &pet = f.makeWindowed();
+    ASSERT_TRUE(pet.panel());
+    PetPanel &panel = *pet.panel();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel.isExposed() && !f.desk.shell->drawn.isEmpty(); }, 10000));
+    pet.say(QStringLiteral("سلام!"), BubbleStyle::comic, 1);
+    f.ticker.advance(0.3);
+    ASSERT_EQ(pet.bubbles().size(), 1);
+    const quint64 bubble = pet.bubbles().first();
+    QPointF pointer = f.global(f.onPet());
+    pet.pressed(f.onPet(), 1, pointer);
+    const auto step = [&](QPointF by) {
+        pointer += by;
+        f.ticker.advance(1.0 / 30);
+        pet.dragged(pointer);
+        QCoreApplication::processEvents();
+    };
+    step({0, 12});
+    ASSERT_EQ(pet.state(), State::drag);
+    // The first held frame is a new layout: drawn once it is placed.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !panel.awaitingPlace() && !panel.inputRegion().isEmpty(); }, 10000));
+    const QSizeF size = pet.panelFrame().size();
+    int after = 0;
+    for (int i = 0; i < 300 && after < 10; ++i) {
+        step({3, 2});
+        after += !pet.stage().exists(bubble);
+        EXPECT_EQ(pet.panelFrame().size(), size) << "step " << i;
+        EXPECT_FALSE(panel.awaitingPlace()) << "step " << i;
+        EXPECT_FALSE(panel.inputRegion().isEmpty()) << "step " << i;
+    }
+    ASSERT_EQ(after, 10) << "the bubble outlasted the carry";
+
+    // Said while carried, a longer line needs more room.
+    pet.say(QStringLiteral("«CodeSmith» تازه شد، نگاهی بیندازید"), BubbleStyle::comic, 3);
+    const QSizeF grown = pet.panelFrame().size();
+    EXPECT_GT(grown.width() * grown.height(), size.width() * size.height());
+    EXPECT_FALSE(panel.inputRegion().isEmpty()) << "the pet's picture went along";
+    for (int i = 0; i < 10; ++i) {
+        step({-3, 0});
+        EXPECT_EQ(pet.panelFrame().size(), grown) << "step " << i;
+        EXPECT_FALSE(panel.inputRegion().isEmpty()) << "step " << i;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.awaitingPlace(); }, 10000));
+    pet.released(1);
+    pet.close();
 }

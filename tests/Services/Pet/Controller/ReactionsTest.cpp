@@ -210,6 +210,35 @@ TEST(PetApps, AFailedLaunchOffersHelpAndAnAgentGetsNoCheer) {
     EXPECT_EQ(f.routed.first(), AgendaAction::launchHelp("pet-launch-failed"));
 }
 
+TEST(PetApps, ALaunchOfAProgramOpenAlreadyWithNoSignOffersNoHelp) {
+    // Its running copy may have answered unseen: after the time-out the pet says the program was
+    // open already, a bubble with no tap, and nothing is routed; a sign after that is no news.
+    PetFixture f;
+    PetController &pet = f.make(PetFixture::species(), {}, never);
+    PetApp app{402, "org.example.Term", "Term", {}, true, false};
+    app.alreadyRunning = true;
+    f.desk.apps->launch(app);
+    ASSERT_EQ(pet.followedLaunch(), 402);
+    f.ticker.advance(9.9);
+    EXPECT_FALSE(pet.lastShownLaunchOutcome().has_value());
+    f.ticker.advance(0.3);
+    ASSERT_EQ(pet.lastShownLaunchOutcome(), LaunchWatch::Outcome::unanswered());
+    EXPECT_EQ(pet.state(), State::scene);
+    EXPECT_EQ(pet.currentLoop(), pet.species().notice);
+    EXPECT_FALSE(pet.followedLaunch().has_value());
+    ASSERT_EQ(pet.bubbles().size(), 1);
+    EXPECT_TRUE(pet.tapTargets().isEmpty());
+    const QPointF centre = pet.stage().shownFrame(pet.bubbles().first()).center();
+    pet.pressed(centre, 1, f.global(centre));
+    EXPECT_TRUE(f.routed.isEmpty());
+    f.desk.apps->finish(402);
+    f.ticker.advance(0.5);
+    EXPECT_EQ(pet.lastShownLaunchOutcome(), LaunchWatch::Outcome::unanswered());
+    EXPECT_EQ(PetVoice::launchAlreadyOpen(QStringLiteral("Term")),
+              UpdateLines::display(QStringLiteral("Term")) + QString::fromUtf8(" از قبل باز بود."));
+    EXPECT_EQ(PetVoice::launchAlreadyOpen(QString()), QString::fromUtf8("از قبل باز بود."));
+}
+
 TEST(PetSignals, ASignalLineIsANoticeAndTheSignInGateHasNone) {
     PetFixture f;
     PetController &pet = f.make(PetFixture::species(), {}, never);
