@@ -49,7 +49,10 @@ void DiscoverPage::setViewModel(DiscoverViewModel *viewModel) {
     if (viewModel) {
         m_connections << connect(viewModel, &DiscoverViewModel::isLoadingChanged, this,
                                  &DiscoverPage::refresh)
-                      << connect(viewModel, &DiscoverViewModel::errorChanged, this, &DiscoverPage::refresh);
+                      << connect(viewModel, &DiscoverViewModel::errorChanged, this, &DiscoverPage::refresh)
+                      << connect(viewModel, &DiscoverViewModel::missingChanged, this, &DiscoverPage::refresh)
+                      << connect(viewModel, &DiscoverViewModel::isLoadingMissingChanged, this,
+                                 &DiscoverPage::missingChanged);
         // The model fills its lists one after another; each change is shown as it comes.
         for (RecordListModel *list :
              {viewModel->appsModel(), viewModel->trendingAppsModel(), viewModel->gamesModel(),
@@ -89,6 +92,27 @@ void DiscoverPage::setServiceAway(bool away) {
     // at once instead of waiting those calls out.
     if (!away && m_viewModel && m_viewModel->isLoading())
         m_viewModel->reload();
+}
+
+void DiscoverPage::setPlaceholderHeld(bool held) {
+    if (held == m_placeholderHeld)
+        return;
+    m_placeholderHeld = held;
+    emit placeholderHeldChanged();
+    refresh();
+}
+
+QVariantMap DiscoverPage::missingTexts(const QString &stateName) const {
+    DiscoverContent::Missing missing;
+    if (m_viewModel)
+        missing = {m_viewModel->bannersMissing(), m_viewModel->catalogueMissing(),
+                   m_viewModel->collectionsMissing()};
+    return DiscoverContent::missingTexts(stateName, missing);
+}
+
+void DiscoverPage::retryMissing() {
+    if (m_viewModel)
+        m_viewModel->reloadMissing();
 }
 
 void DiscoverPage::retry() {
@@ -151,9 +175,22 @@ void DiscoverPage::refresh() {
         emit contentChanged();
     }
 
-    const Screen screen = Screen(DiscoverContent::screen(loading, failed, m_serviceAway, lists));
-    if (screen != m_screen) {
-        m_screen = screen;
+    const auto shown = DiscoverContent::screen(loading, failed, m_serviceAway, lists, m_placeholderHeld);
+    DiscoverContent::Missing missing;
+    if (m_viewModel)
+        missing = {m_viewModel->bannersMissing(), m_viewModel->catalogueMissing(),
+                   m_viewModel->collectionsMissing()};
+    const QString place = DiscoverContent::missingPlace(shown, missing);
+    const bool screenMoved = Screen(shown) != m_screen;
+    m_screen = Screen(shown);
+    if (screenMoved)
         emit screenChanged();
+    // Told whenever the missing parts change, so that the words said in their place follow.
+    const bool same = missing.banners == m_missing.banners && missing.catalogue == m_missing.catalogue &&
+                      missing.collections == m_missing.collections;
+    if (place != m_missingPlace || !same) {
+        m_missingPlace = place;
+        m_missing = missing;
+        emit missingChanged();
     }
 }
