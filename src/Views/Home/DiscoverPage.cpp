@@ -67,8 +67,21 @@ void DiscoverPage::setViewModel(DiscoverViewModel *viewModel) {
     }
     emit viewModelChanged();
     refresh();
-    if (m_onScreen && m_viewModel)
-        m_viewModel->load(false);
+    if (m_onScreen)
+        loadDue();
+}
+
+void DiscoverPage::loadDue() {
+    if (!m_viewModel)
+        return;
+    // A page shown in part asks for what it misses, and stays as it is meanwhile; the model
+    // decides whether a whole page is old enough to load again.
+    if (!m_missingPlace.isEmpty()) {
+        if (!m_viewModel->isLoadingMissing())
+            m_viewModel->reloadMissing();
+        return;
+    }
+    m_viewModel->load(false);
 }
 
 void DiscoverPage::setOnScreen(bool onScreen) {
@@ -76,8 +89,8 @@ void DiscoverPage::setOnScreen(bool onScreen) {
         return;
     m_onScreen = onScreen;
     emit onScreenChanged();
-    if (onScreen && m_viewModel)
-        m_viewModel->load(false);
+    if (onScreen)
+        loadDue();
 }
 
 void DiscoverPage::setServiceAway(bool away) {
@@ -122,8 +135,8 @@ void DiscoverPage::retry() {
 
 void DiscoverPage::applicationStateChanged(Qt::ApplicationState state) {
     // The model decides whether the catalogue is old enough to load again.
-    if (state == Qt::ApplicationActive && m_onScreen && m_viewModel)
-        m_viewModel->load(false);
+    if (state == Qt::ApplicationActive && m_onScreen)
+        loadDue();
 }
 
 void DiscoverPage::refresh() {

@@ -102,6 +102,8 @@ signals:
 
 private:
     void refresh();
+    // The page came on screen or the application became active: a load when due.
+    void loadDue();
     void applicationStateChanged(Qt::ApplicationState state);
 
     QPointer<DiscoverViewModel> m_viewModel;
