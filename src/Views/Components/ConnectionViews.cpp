@@ -253,9 +253,17 @@ void ConnectionWatch::stop() {
         disconnect(m_network, nullptr, this, nullptr);
     m_wait.stop();
     m_started = false;
-    // Gone from the screen: a load it asked for no longer keeps it.
-    if (std::exchange(m_asked, false))
-        emit holdingChanged();
+    // Gone from the screen: a load it asked for no longer keeps it. Told from the event loop: the
+    // page's bindings that hid the placeholder are still being evaluated, and would hear of it in
+    // the middle.
+    if (m_asked)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_active && std::exchange(m_asked, false))
+                    emit holdingChanged();
+            },
+            Qt::QueuedConnection);
 }
 
 void ConnectionWatch::start() {

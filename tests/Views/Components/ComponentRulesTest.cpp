@@ -313,10 +313,10 @@ TEST(ConnectionViews, APlaceholderIsHeldOverTheLoadItAskedFor) {
     EXPECT_FALSE(watch.holding());
     watch.setLoading(true);
     EXPECT_FALSE(watch.holding()); // the next load was not asked for
-    watch.asked(); // asked while a load runs: that load holds it
+    watch.asked();                 // asked while a load runs: that load holds it
     EXPECT_TRUE(watch.holding());
     watch.setActive(false);
-    EXPECT_FALSE(watch.holding());
+    ASSERT_TRUE(waitUntil([&] { return !watch.holding(); }));
     watch.setActive(true);
     watch.setLoading(false);
 
