@@ -71,11 +71,18 @@ void AppDetailViewModel::setNetwork(NetworkMonitor *network) {
 }
 
 bool AppDetailViewModel::spinnerShown() const {
-    return !m_detail && m_isLoading && !m_service.away();
+    return !m_detail && m_isLoading && !m_service.away() && !m_placeholderHeld;
 }
 
 bool AppDetailViewModel::placeholderShown() const {
-    return !m_detail && (m_isLoading ? m_service.away() : !m_error.isEmpty());
+    return !m_detail && (m_placeholderHeld || (m_isLoading ? m_service.away() : !m_error.isEmpty()));
+}
+
+void AppDetailViewModel::setPlaceholderHeld(bool held) {
+    if (held == m_placeholderHeld)
+        return;
+    m_placeholderHeld = held;
+    emit shownChanged();
 }
 
 void AppDetailViewModel::setSlug(const QString &slug) {

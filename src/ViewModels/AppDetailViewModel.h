@@ -59,8 +59,11 @@ class AppDetailViewModel : public QObject {
     // With no record to show: the spinner while the first load is under way, or the connection
     // placeholder once that load failed, or while it waits on a service the monitor says cannot
     // be answering (which loads anew as soon as the monitor says online).
+    // A load the placeholder asked for keeps it while it runs (ConnectionWatch::holding), so that
+    // the focus on its retry stays there.
     Q_PROPERTY(bool spinnerShown READ spinnerShown NOTIFY shownChanged)
     Q_PROPERTY(bool placeholderShown READ placeholderShown NOTIFY shownChanged)
+    Q_PROPERTY(bool placeholderHeld READ placeholderHeld WRITE setPlaceholderHeld NOTIFY shownChanged)
 
 public:
     struct Downloadable {
@@ -87,6 +90,8 @@ public:
     void setNetwork(NetworkMonitor *network);
     bool spinnerShown() const;
     bool placeholderShown() const;
+    bool placeholderHeld() const { return m_placeholderHeld; }
+    void setPlaceholderHeld(bool held);
 
     QCoro::Task<void> loadAsync();
     QCoro::Task<void> loadVersionDetailAsync(QString versionSlug, qint64 versionId);
@@ -132,4 +137,5 @@ private:
     ViewModelSupport::RequestScope m_requests;
     CancelToken m_versionsCancel = CancelToken::create();
     ServiceWatch m_service;
+    bool m_placeholderHeld = false;
 };

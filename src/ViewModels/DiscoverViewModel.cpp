@@ -48,6 +48,11 @@ bool DiscoverViewModel::isStale() const {
 }
 
 QCoro::Task<void> DiscoverViewModel::loadAsync(bool force) {
+    QCoro::Task<void> task = loadParts(force, false);
+    co_await task;
+}
+
+QCoro::Task<void> DiscoverViewModel::loadParts(bool force, bool missingOnly) {
     if (!force && m_hasLoadedSuccessfully && !isStale())
         co_return;
     if (m_isFetching)
@@ -55,20 +60,34 @@ QCoro::Task<void> DiscoverViewModel::loadAsync(bool force) {
     m_isFetching = true;
 
     const bool loadedBefore = m_hasLoadedSuccessfully;
-    if (!loadedBefore)
+    // A load of the missing parts leaves the page as it is while it runs. (One given up for this
+    // load left its flag to it.)
+    setIsLoadingMissing(missingOnly);
+    if (!missingOnly && !loadedBefore)
         setIsLoading(true);
-    setError(QString());
+    if (!missingOnly)
+        setError(QString());
 
     const ViewModelSupport::RequestScope::Ticket ticket = m_requests.begin();
     const CancelToken token = ticket.token;
     QPointer<DiscoverViewModel> self(this);
-    // A load given up for this one hands over what it had brought.
-    const std::shared_ptr<Parts> parts = std::make_shared<Parts>(m_givenUp.value_or(Parts{}));
+    // A load given up for this one hands over what it had brought; a load of the missing parts
+    // starts from what the page shows.
+    const std::shared_ptr<Parts> parts = std::make_shared<Parts>(m_givenUp     ? *m_givenUp
+                                                                 : missingOnly ? m_shown
+                                                                               : Parts{});
     m_givenUp.reset();
     m_parts = parts;
     std::optional<DiscoverResponse> answer = parts->answer;
     QList<SliderItem> slides = parts->slides;
     QList<AppCollection> collections = parts->collections;
+    bool slidesCame = parts->slidesCame;
+    bool collectionsCame = parts->collectionsCame;
+    const auto ended = [&] {
+        m_isFetching = false;
+        if (missingOnly)
+            setIsLoadingMissing(false);
+    };
 
     for (int attempt = 1;; ++attempt) {
         if (token.isCancelled())
@@ -80,20 +99,20 @@ QCoro::Task<void> DiscoverViewModel::loadAsync(bool force) {
                 ViewModelSupport::call(m_api, &SoftwareAPI::discover, token), parts,
                 [](Parts &p, const DiscoverResponse &value) { p.answer = value; }));
         std::optional<QCoro::Task<Outcome<QList<SliderItem>>>> sliderTask;
-        if (slides.isEmpty())
+        if (!slidesCame)
             sliderTask.emplace(
                 kept<QList<SliderItem>, Parts>(ViewModelSupport::call(m_api, &SoftwareAPI::slider, token),
                                                parts, [](Parts &p, const QList<SliderItem> &value) {
-                                                   if (!value.isEmpty())
-                                                       p.slides = value;
+                                                   p.slidesCame = true;
+                                                   p.slides = value;
                                                }));
         std::optional<QCoro::Task<Outcome<PaginatedCollection<AppCollection>>>> collectionsTask;
-        if (collections.isEmpty())
+        if (!collectionsCame)
             collectionsTask.emplace(kept<PaginatedCollection<AppCollection>, Parts>(
                 ViewModelSupport::call(m_api, &SoftwareAPI::collections, token), parts,
                 [](Parts &p, const PaginatedCollection<AppCollection> &value) {
-                    if (!value.data.isEmpty())
-                        p.collections = value.data;
+                    p.collectionsCame = true;
+                    p.collections = value.data;
                 }));
         Outcome<DiscoverResponse> discovered;
         if (discoverTask)
@@ -109,13 +128,17 @@ QCoro::Task<void> DiscoverViewModel::loadAsync(bool force) {
         if (token.isCancelled())
             break;
 
-        // What an earlier attempt brought stays unless this one brought more.
+        // What an earlier attempt brought stays.
         if (discovered.ok())
             answer = std::move(discovered.value);
-        if (slid.ok() && !slid.value->isEmpty())
+        if (slid.ok()) {
+            slidesCame = true;
             slides = std::move(*slid.value);
-        if (collected.ok() && !collected.value->data.isEmpty())
+        }
+        if (collected.ok()) {
+            collectionsCame = true;
             collections = std::move(collected.value->data);
+        }
 
         // An attempt that waited out the time-out is not made again: the next would wait as long;
         // nor one the service refused: it would refuse it again (the page's placeholder asks
@@ -131,17 +154,19 @@ QCoro::Task<void> DiscoverViewModel::loadAsync(bool force) {
     }
 
     if (token.isCancelled()) {
-        m_isFetching = false;
+        ended();
         co_return;
     }
 
     if (!answer && loadedBefore) {
-        // A failed reload keeps the store front it showed and says so.
+        // A failed reload keeps the store front it showed and says so (a load of the missing
+        // parts alone has nothing to say beyond what is still missing).
         if (!slides.isEmpty())
             setBanners(slides);
         if (!collections.isEmpty())
             setCollections(collections);
-        setError(connectionFailedText);
+        if (!missingOnly)
+            setError(connectionFailedText);
     } else {
         setBanners(slides);
         applyAnswer(answer);
@@ -162,13 +187,32 @@ QCoro::Task<void> DiscoverViewModel::loadAsync(bool force) {
             m_hasLoadedSuccessfully = false;
         }
     }
+    noteShown(slidesCame, collectionsCame);
 
-    if (!loadedBefore)
+    if (!loadedBefore && !missingOnly)
         setIsLoading(false);
-    m_isFetching = false;
+    ended();
+}
+
+void DiscoverViewModel::noteShown(bool slidesCame, bool collectionsCame) {
+    m_shown.answer = m_shownAnswer;
+    m_shown.slides = m_editorialBanners;
+    m_shown.slidesCame = slidesCame || !m_editorialBanners.isEmpty();
+    m_shown.collections = m_collections;
+    m_shown.collectionsCame = collectionsCame || !m_collections.isEmpty();
+    const bool catalogue = !m_shownAnswer;
+    const bool banners = !m_shown.slidesCame;
+    const bool collections = !m_shown.collectionsCame;
+    if (catalogue == m_catalogueMissing && banners == m_bannersMissing && collections == m_collectionsMissing)
+        return;
+    m_catalogueMissing = catalogue;
+    m_bannersMissing = banners;
+    m_collectionsMissing = collections;
+    emit missingChanged();
 }
 
 void DiscoverViewModel::applyAnswer(const std::optional<DiscoverResponse> &answer) {
+    m_shownAnswer = answer;
     const std::optional<DiscoverSoftwareGroup> apps = answer ? answer->applications : std::nullopt;
     const std::optional<DiscoverSoftwareGroup> games = answer ? answer->games : std::nullopt;
 
@@ -217,6 +261,22 @@ void DiscoverViewModel::reload() {
     Q_UNUSED(task);
 }
 
+QCoro::Task<void> DiscoverViewModel::reloadMissingAsync() {
+    // Over a whole load under way (which shows the page loading), a reload as `reload` makes it.
+    const bool missingOnly =
+        !m_isFetching && (m_catalogueMissing || m_bannersMissing || m_collectionsMissing);
+    if (m_isFetching && m_parts)
+        m_givenUp = *m_parts;
+    m_requests.supersede(m_isFetching);
+    QCoro::Task<void> task = loadParts(true, missingOnly);
+    co_await task;
+}
+
+void DiscoverViewModel::reloadMissing() {
+    QCoro::Task<void> task = reloadMissingAsync();
+    Q_UNUSED(task);
+}
+
 void DiscoverViewModel::cancel() {
     m_requests.cancel();
 }
@@ -224,6 +284,13 @@ void DiscoverViewModel::cancel() {
 void DiscoverViewModel::setIsLoading(bool value) {
     m_isLoading = value;
     emit isLoadingChanged();
+}
+
+void DiscoverViewModel::setIsLoadingMissing(bool value) {
+    if (value == m_isLoadingMissing)
+        return;
+    m_isLoadingMissing = value;
+    emit isLoadingMissingChanged();
 }
 
 void DiscoverViewModel::setError(const QString &value) {

@@ -8,6 +8,12 @@
 // does not answer keeps one load waiting once, not three times. A reload that gives
 // up a load under way keeps what that load had brought and asks only for the rest.
 // What arrived stays fresh for 300 seconds.
+//
+// A load can end with part of the store front missing while the rest shows: the catalogue (the
+// discover answer: the applications, games, readings and videos), the banners or the
+// collections, when its call failed and nothing stands in its place (the discover answer's
+// featured collections stand in for the collections). The page says so in that part's place, and
+// `reloadMissing` asks for the missing parts alone while the page stays as it is.
 
 #include "Models/Slider.h"
 #include "Networking/Endpoints/SoftwareAPI.h"
@@ -38,6 +44,12 @@ class DiscoverViewModel final : public QObject {
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY isLoadingChanged)
     // "اتصال به سرور برقرار نشد." or empty.
     Q_PROPERTY(QString error READ error NOTIFY errorChanged)
+    // The parts of the store front the last load ended without (see above).
+    Q_PROPERTY(bool catalogueMissing READ catalogueMissing NOTIFY missingChanged)
+    Q_PROPERTY(bool bannersMissing READ bannersMissing NOTIFY missingChanged)
+    Q_PROPERTY(bool collectionsMissing READ collectionsMissing NOTIFY missingChanged)
+    // A load of the missing parts runs.
+    Q_PROPERTY(bool isLoadingMissing READ isLoadingMissing NOTIFY isLoadingMissingChanged)
 
 public:
     static constexpr int maxRetryAttempts = 3;
@@ -59,6 +71,10 @@ public:
     // is dropped; what it had already brought is kept, and only the rest is asked for again.
     QCoro::Task<void> reloadAsync();
     Q_INVOKABLE void reload();
+    // A forced load of the parts missing alone: what the page shows stays shown meanwhile and
+    // `isLoading` does not change. With none missing, or over a load under way, it is `reload`.
+    QCoro::Task<void> reloadMissingAsync();
+    Q_INVOKABLE void reloadMissing();
     // The page went away: the running load ends at its next check.
     Q_INVOKABLE void cancel();
 
@@ -76,6 +92,10 @@ public:
     const QList<VideoItem> &videos() const { return m_videos; }
     bool isLoading() const { return m_isLoading; }
     QString error() const { return m_error; }
+    bool catalogueMissing() const { return m_catalogueMissing; }
+    bool bannersMissing() const { return m_bannersMissing; }
+    bool collectionsMissing() const { return m_collectionsMissing; }
+    bool isLoadingMissing() const { return m_isLoadingMissing; }
     bool hasLoadedSuccessfully() const { return m_hasLoadedSuccessfully; }
     std::optional<QDateTime> lastLoadedAt() const { return m_lastLoadedAt; }
 
@@ -92,6 +112,8 @@ public:
 signals:
     void isLoadingChanged();
     void errorChanged();
+    void missingChanged();
+    void isLoadingMissingChanged();
 
 private:
     bool isStale() const;
@@ -100,13 +122,19 @@ private:
     void setBanners(const QList<SliderItem> &slides);
     void setCollections(const QList<AppCollection> &collections);
     void applyAnswer(const std::optional<DiscoverResponse> &answer);
-
-    // What a load has brought so far, each answer as it comes.
+    void setIsLoadingMissing(bool value);
+    // What a load has brought so far, each answer as it comes; the slider's and the collections'
+    // calls have come when they answered, even with an empty list.
     struct Parts {
         std::optional<DiscoverResponse> answer;
         QList<SliderItem> slides;
         QList<AppCollection> collections;
+        bool slidesCame = false;
+        bool collectionsCame = false;
     };
+    QCoro::Task<void> loadParts(bool force, bool missingOnly);
+    // After a load: which parts the page shows, and which it is without.
+    void noteShown(bool slidesCame, bool collectionsCame);
 
     QList<SoftwareItem> m_apps;
     QList<SoftwareItem> m_trendingApps;
@@ -119,6 +147,13 @@ private:
     QList<VideoItem> m_videos;
     bool m_isLoading = true;
     QString m_error;
+    bool m_catalogueMissing = false;
+    bool m_bannersMissing = false;
+    bool m_collectionsMissing = false;
+    bool m_isLoadingMissing = false;
+    // The discover answer the page's lists come from; what the page shows, as a load's parts.
+    std::optional<DiscoverResponse> m_shownAnswer;
+    Parts m_shown;
 
     const SoftwareAPI m_api;
     bool m_hasLoadedSuccessfully = false;

@@ -1,6 +1,7 @@
 #include "ViewModels/DiscoverViewModel.h"
 
 #include <QScopeGuard>
+#include <QSignalSpy>
 
 #include "ViewModelTestSupport.h"
 
@@ -142,6 +143,54 @@ TEST_F(DiscoverViewModelTest, SlidesAloneShowWithoutErrorButDoNotCountAsLoaded) 
     EXPECT_TRUE(vm.isLoading());
     ASSERT_TRUE(waitUntil([&] { return !vm.isLoading(); }));
     EXPECT_TRUE(vm.hasLoadedSuccessfully());
+}
+
+// A load that ends with a part missing while the rest shows says which (the page says so in its
+// place), and a load of the missing parts asks for them alone, the page staying as it was (no
+// skeleton) until they come. Collections the catalogue brings stand in for refused ones.
+TEST_F(DiscoverViewModelTest, APartMissingIsToldAndAskedForAlone) {
+    struct Row {
+        const char *refused;
+        bool catalogue;
+        bool banners;
+        bool collections;
+    };
+    for (const Row &row : {Row{"/discover", true, false, false}, Row{"/slider", false, true, false},
+                           Row{"/collections", false, false, false}}) {
+        ASSERT_TRUE(svc.reset());
+        const QString refused = QString::fromLatin1(row.refused);
+        const auto answerOf = [&](const char *path, const Answer &good) {
+            return refused == QLatin1String(path) ? failure(404) : good;
+        };
+        scriptAll({answerOf("/discover", ok(discoverBody({}, {}, collectionList(1, 2)))), ok(discoverBody())},
+                  {answerOf("/slider", ok(sliderBody(2))), ok(sliderBody(2))},
+                  {answerOf("/collections", ok(page(collectionList(1, 3)))), ok(page(collectionList(1, 3)))});
+        DiscoverViewModel vm(client());
+        runTask(vm.loadAsync(false));
+        EXPECT_EQ(vm.catalogueMissing(), row.catalogue) << row.refused;
+        EXPECT_EQ(vm.bannersMissing(), row.banners) << row.refused;
+        EXPECT_EQ(vm.collectionsMissing(), row.collections) << row.refused;
+        EXPECT_TRUE(vm.error().isEmpty()) << row.refused;
+        EXPECT_FALSE(vm.collections().isEmpty()) << row.refused;
+        if (!row.catalogue && !row.banners)
+            continue;
+
+        const qsizetype discoverCalls = count("/discover");
+        const qsizetype sliderCalls = count("/slider");
+        const qsizetype collectionsCalls = count("/collections");
+        QSignalSpy loadingChanges(&vm, &DiscoverViewModel::isLoadingChanged);
+        vm.reloadMissing();
+        EXPECT_TRUE(vm.isLoadingMissing());
+        ASSERT_TRUE(waitUntil([&] { return !vm.isLoadingMissing(); }));
+        EXPECT_EQ(loadingChanges.count(), 0) << row.refused;
+        EXPECT_EQ(count("/discover"), discoverCalls + (row.catalogue ? 1 : 0)) << row.refused;
+        EXPECT_EQ(count("/slider"), sliderCalls + (row.banners ? 1 : 0)) << row.refused;
+        EXPECT_EQ(count("/collections"), collectionsCalls) << row.refused;
+        EXPECT_FALSE(vm.catalogueMissing() || vm.bannersMissing() || vm.collectionsMissing()) << row.refused;
+        EXPECT_EQ(vm.apps().size(), 3) << row.refused;
+        EXPECT_EQ(vm.editorialBanners().size(), 2) << row.refused;
+        EXPECT_EQ(vm.hasLoadedSuccessfully(), true) << row.refused;
+    }
 }
 
 TEST_F(DiscoverViewModelTest, CollectionsAloneStillShowTheError) {

@@ -153,9 +153,9 @@ bool StandInService::reset() {
     return res && res->status == 200;
 }
 
-bool StandInService::refuse(const QString &mode, int seconds, const QString &location) {
+bool StandInService::refuse(const QString &mode, int seconds, const QString &location, const QString &path) {
     httplib::Client client = control();
-    const QJsonObject payload{{"mode", mode}, {"seconds", seconds}, {"location", location}};
+    const QJsonObject payload{{"mode", mode}, {"seconds", seconds}, {"location", location}, {"path", path}};
     auto res =
         client.Post("/__control/refuse", QJsonDocument(payload).toJson(QJsonDocument::Compact).toStdString(),
                     "application/json");

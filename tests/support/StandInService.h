@@ -103,10 +103,11 @@ public:
     // answer only while fewer requests than the service's threads are held.
     bool holdEverything(int count = 500);
     // Refuses every call with one answer until called with an empty mode (or reset()): "404",
-    // "404-slow" (after 2.5 s), "429", "429-wait" (Retry-After: `seconds`), "html" (an HTML page
-    // under 200) or "redirect"
-    // (302 to the same path at `location`, another origin; none: http://localhost:<port>).
-    bool refuse(const QString &mode, int seconds = 20, const QString &location = {});
+    // "404-slow" (after 2.5 s), "429", "429-wait" (Retry-After: `seconds`), "html" (an HTML
+    // page under 200) or "redirect" (302 to the same path at `location`, another origin; none:
+    // http://localhost:<port>). With a `path`, only the calls of that path are refused.
+    bool refuse(const QString &mode, int seconds = 20, const QString &location = {},
+                const QString &path = {});
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requests(const QString &method, const QString &path) const;
     qint64 counter(const QString &name) const;

@@ -317,11 +317,13 @@ void StandIn::installFallbackRoutes() {
     m_server.Delete(R"(/.*)", fallback);
 }
 
-void StandIn::setRefusal(const std::string &mode, int seconds, const std::string &location) {
+void StandIn::setRefusal(const std::string &mode, int seconds, const std::string &location,
+                         const std::string &path) {
     std::lock_guard lock(m_mutex);
     m_refusal = mode;
     m_refusalSeconds = seconds;
     m_refusalLocation = location;
+    m_refusalPath = path;
 }
 
 bool StandIn::refuse(const httplib::Request &req, httplib::Response &res) {
@@ -334,6 +336,8 @@ bool StandIn::refuse(const httplib::Request &req, httplib::Response &res) {
         seconds = m_refusalSeconds;
         location =
             m_refusalLocation.empty() ? "http://localhost:" + std::to_string(m_port) : m_refusalLocation;
+        if (!m_refusalPath.empty() && req.path != m_refusalPath)
+            return false;
     }
     if (mode.empty())
         return false;
@@ -428,11 +432,12 @@ void StandIn::installControl() {
         m_holdReleased.notify_all();
         res.set_content("{}", "application/json");
     });
-    // POST /__control/refuse {"mode": "404", "seconds": 20, "location": "http://..."} (see setRefusal)
+    // POST /__control/refuse {"mode": "404", "seconds": 20, "location": "http://...", "path": "/discover"}
+    // (see setRefusal)
     m_server.Post("/__control/refuse", [this](const httplib::Request &req, httplib::Response &res) {
         const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
         setRefusal(o.value("mode").toString().toStdString(), o.value("seconds").toInt(20),
-                   o.value("location").toString().toStdString());
+                   o.value("location").toString().toStdString(), o.value("path").toString().toStdString());
         res.set_content("{}", "application/json");
     });
     m_server.Post("/__control/reset", [this](const httplib::Request &, httplib::Response &res) {

@@ -117,8 +117,10 @@ public:
     // "429" (too many requests, no time given); "429-wait" (the same with Retry-After: `seconds`);
     // "html" (an HTML page under 200, as a proxy or a captive portal sends); "redirect" (302 to the
     // same path at another origin: `location`, else http://localhost:<port>); "404-slow" (the 404
-    // after 2.5 s, as a loaded service refuses); "" answers again.
-    void setRefusal(const std::string &mode, int seconds = 20, const std::string &location = {});
+    // after 2.5 s, as a loaded service refuses); "" answers
+    // again. With a `path`, only the calls of that path are refused, and the others answered.
+    void setRefusal(const std::string &mode, int seconds = 20, const std::string &location = {},
+                    const std::string &path = {});
 
 private:
     // Answers the request with the refusal, if one is set.
@@ -126,6 +128,7 @@ private:
     std::string m_refusal;
     int m_refusalSeconds = 20;
     std::string m_refusalLocation;
+    std::string m_refusalPath;
 };
 
 #define REVEZIZ_ROUTES(Area)                                                                                 \

@@ -1,11 +1,12 @@
 // reveziz-standin: serves the fixture catalogue on loopback.
-//   reveziz-standin [--port N] [--fixtures DIR] [--scale N] [--refuse MODE [--refuse-seconds N]]
+//   reveziz-standin [--port N] [--fixtures DIR] [--scale N]
+//                   [--refuse MODE [--refuse-seconds N] [--refuse-path PATH]]
 //   --scale N: the catalogue's collections, articles, videos and items N times over (copies of
 //   each with their own ids, slugs, titles and picture addresses), as a real service's amount of
 //   content.
 //   --refuse MODE: every call refused with one answer: 404, 404-slow (after 2.5 s), 429, 429-wait
-//   (Retry-After), html (an HTML page under 200) or redirect (302 to another origin); see
-//   StandIn::setRefusal.
+//   (Retry-After), html (an HTML page under 200) or redirect (302 to another origin); with
+//   --refuse-path, only the calls of that path; see StandIn::setRefusal.
 // Prints "READY <port>" on standard output once it accepts connections.
 
 #include "StandIn.h"
@@ -33,6 +34,7 @@ int main(int argc, char *argv[]) {
     std::string host = "127.0.0.1";
     std::string refusal;
     int refusalSeconds = 20;
+    std::string refusalPath;
     for (int i = 1; i + 1 < argc; ++i) {
         if (!std::strcmp(argv[i], "--port"))
             port = std::atoi(argv[++i]);
@@ -46,6 +48,8 @@ int main(int argc, char *argv[]) {
             refusal = argv[++i];
         else if (!std::strcmp(argv[i], "--refuse-seconds"))
             refusalSeconds = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--refuse-path"))
+            refusalPath = argv[++i];
     }
     StandIn service(fixtures);
     std::signal(SIGTERM, stopOnSignal);
@@ -55,7 +59,7 @@ int main(int argc, char *argv[]) {
         std::fprintf(stderr, "reveziz-standin: cannot listen on %s:%d\n", host.c_str(), port);
         return 1;
     }
-    service.setRefusal(refusal, refusalSeconds);
+    service.setRefusal(refusal, refusalSeconds, {}, refusalPath);
     std::printf("READY %d\n", bound);
     std::fflush(stdout);
     service.server().listen_after_bind();

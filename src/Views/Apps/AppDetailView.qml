@@ -24,6 +24,7 @@ Item {
         id: vm
         slug: root.slug
         network: AppState.network
+        placeholderHeld: placeholder.holding
     }
 
     AppDetailPage {
@@ -79,6 +80,7 @@ Item {
     }
 
     ConnectionPlaceholder {
+        id: placeholder
         objectName: "detailPlaceholder"
         anchors.fill: parent
         visible: vm.placeholderShown
@@ -86,6 +88,8 @@ Item {
         // one only once it comes back in its placeholder's place.
         pageShown: !!vm.detail
         arrivalText: root.embedded && vm.detail ? detailPage.arrivalText() : ""
+        // Kept over the load it asks for.
+        loading: vm.isLoading
         onRetry: vm.load()
     }
 

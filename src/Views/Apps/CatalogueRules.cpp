@@ -144,7 +144,10 @@ QString neighbour(const QString &selected, const QStringList &slugs, int offset)
 
 namespace DetailPages {
 
-QString collectionState(bool isLoading, bool hasDetail, bool hasError, bool serviceAway) {
+QString collectionState(bool isLoading, bool hasDetail, bool hasError, bool serviceAway,
+                        bool placeholderHeld) {
+    if (placeholderHeld && !hasDetail)
+        return QStringLiteral("placeholder");
     if (PageLoad::loadingShown(isLoading, serviceAway) && !hasDetail)
         return QStringLiteral("skeleton");
     if (PageLoad::failedShown(hasError, isLoading, serviceAway) && !hasDetail)
@@ -154,7 +157,9 @@ QString collectionState(bool isLoading, bool hasDetail, bool hasError, bool serv
     return QStringLiteral("nothing");
 }
 
-QString creatorState(bool isLoading, int itemCount, bool hasError, bool serviceAway) {
+QString creatorState(bool isLoading, int itemCount, bool hasError, bool serviceAway, bool placeholderHeld) {
+    if (placeholderHeld && itemCount == 0)
+        return QStringLiteral("placeholder");
     if (PageLoad::loadingShown(isLoading, serviceAway) && itemCount == 0)
         return QStringLiteral("skeleton");
     if (PageLoad::failedShown(hasError, isLoading, serviceAway) && itemCount == 0)
@@ -164,7 +169,9 @@ QString creatorState(bool isLoading, int itemCount, bool hasError, bool serviceA
     return QStringLiteral("rows");
 }
 
-bool categoriesFailed(bool failed, bool isLoading, bool bothListed, bool serviceAway) {
+bool categoriesFailed(bool failed, bool isLoading, bool bothListed, bool serviceAway, bool placeholderHeld) {
+    if (placeholderHeld)
+        return !bothListed;
     if (isLoading)
         return serviceAway && !bothListed;
     return failed;
@@ -212,17 +219,19 @@ QString CatalogueText::categoryIcon(const QString &slug) const {
     return CategoryTiles::iconFor(slug);
 }
 
-QString CatalogueText::collectionState(bool isLoading, bool hasDetail, bool hasError,
-                                       bool serviceAway) const {
-    return DetailPages::collectionState(isLoading, hasDetail, hasError, serviceAway);
+QString CatalogueText::collectionState(bool isLoading, bool hasDetail, bool hasError, bool serviceAway,
+                                       bool placeholderHeld) const {
+    return DetailPages::collectionState(isLoading, hasDetail, hasError, serviceAway, placeholderHeld);
 }
 
-QString CatalogueText::creatorState(bool isLoading, int itemCount, bool hasError, bool serviceAway) const {
-    return DetailPages::creatorState(isLoading, itemCount, hasError, serviceAway);
+QString CatalogueText::creatorState(bool isLoading, int itemCount, bool hasError, bool serviceAway,
+                                    bool placeholderHeld) const {
+    return DetailPages::creatorState(isLoading, itemCount, hasError, serviceAway, placeholderHeld);
 }
 
-bool CatalogueText::categoriesFailed(bool failed, bool isLoading, bool bothListed, bool serviceAway) const {
-    return DetailPages::categoriesFailed(failed, isLoading, bothListed, serviceAway);
+bool CatalogueText::categoriesFailed(bool failed, bool isLoading, bool bothListed, bool serviceAway,
+                                     bool placeholderHeld) const {
+    return DetailPages::categoriesFailed(failed, isLoading, bothListed, serviceAway, placeholderHeld);
 }
 
 QString CatalogueText::websiteURL(const QVariant &text) const {

@@ -57,13 +57,19 @@ QString neighbour(const QString &selected, const QStringList &slugs, int offset)
 
 namespace DetailPages {
 // Collection page content: "skeleton", "placeholder", "content" or "nothing"; while the service is
-// away (PageLoad), a load under way shows what a failed one would (as below).
-QString collectionState(bool isLoading, bool hasDetail, bool hasError, bool serviceAway);
+// away (PageLoad), a load under way shows what a failed one would (as below). A load the connection
+// placeholder asked for keeps it until that load ends (`placeholderHeld`, ConnectionWatch::holding),
+// so that the focus on its retry stays there (as below).
+QString collectionState(bool isLoading, bool hasDetail, bool hasError, bool serviceAway,
+                        bool placeholderHeld = false);
 // Creator page content: "skeleton", "placeholder", "empty" or "rows".
-QString creatorState(bool isLoading, int itemCount, bool hasError, bool serviceAway);
+QString creatorState(bool isLoading, int itemCount, bool hasError, bool serviceAway,
+                     bool placeholderHeld = false);
 // The categories page shows the connection placeholder: a load left a list empty because its
-// request failed, or one is under way while the service is away with a list still empty.
-bool categoriesFailed(bool failed, bool isLoading, bool bothListed, bool serviceAway);
+// request failed, or one is under way while the service is away with a list still empty, or one the
+// placeholder asked for runs.
+bool categoriesFailed(bool failed, bool isLoading, bool bothListed, bool serviceAway,
+                      bool placeholderHeld = false);
 // The creator's website: an absolute http or https address with a host, else none.
 std::optional<QUrl> websiteURL(const std::optional<QString> &text);
 // Opens the creator's website through the link router (an item page of the service's website
@@ -85,10 +91,12 @@ public:
     Q_INVOKABLE QStringList creatorPieces(const QVariantMap &item) const;
     Q_INVOKABLE QString accessibilityLabel(const QVariantMap &item) const;
     Q_INVOKABLE QString categoryIcon(const QString &slug) const;
-    Q_INVOKABLE QString collectionState(bool isLoading, bool hasDetail, bool hasError,
-                                        bool serviceAway) const;
-    Q_INVOKABLE QString creatorState(bool isLoading, int itemCount, bool hasError, bool serviceAway) const;
-    Q_INVOKABLE bool categoriesFailed(bool failed, bool isLoading, bool bothListed, bool serviceAway) const;
+    Q_INVOKABLE QString collectionState(bool isLoading, bool hasDetail, bool hasError, bool serviceAway,
+                                        bool placeholderHeld = false) const;
+    Q_INVOKABLE QString creatorState(bool isLoading, int itemCount, bool hasError, bool serviceAway,
+                                     bool placeholderHeld = false) const;
+    Q_INVOKABLE bool categoriesFailed(bool failed, bool isLoading, bool bothListed, bool serviceAway,
+                                      bool placeholderHeld = false) const;
     // The website address to link, or the empty text when there is no link.
     Q_INVOKABLE QString websiteURL(const QVariant &text) const;
     Q_INVOKABLE QString toPersian(const QString &text) const;

@@ -16,7 +16,7 @@ Item {
     readonly property bool serviceAway: ConnectionTexts.serviceAway(AppState.network.stateName)
     readonly property bool failed: CatalogueText.categoriesFailed(vm.failed, vm.isLoading,
                                                                   vm.apps.count > 0 && vm.games.count > 0,
-                                                                  serviceAway)
+                                                                  serviceAway, placeholder.holding)
 
     Component.onCompleted: vm.load(false)
     // The service answers again while the load still waits on calls it took when it did not: the
@@ -25,12 +25,15 @@ Item {
     onServiceAwayChanged: if (!serviceAway && vm && vm.isLoading) vm.reload()
 
     ConnectionPlaceholder {
+        id: placeholder
         objectName: "categoriesPlaceholder"
         anchors.fill: parent
         anchors.margins: 16
         visible: root.failed
         pageShown: root.ready && !root.failed
         arrivalText: "دسته‌بندی‌ها"
+        // Kept over the load it asks for.
+        loading: root.vm.isLoading
         onRetry: root.vm.reload()
     }
 

@@ -14,7 +14,7 @@ Item {
     // The service cannot be reached: a load under way shows the connection placeholder.
     readonly property bool serviceAway: ConnectionTexts.serviceAway(AppState.network.stateName)
     readonly property string state_: vm ? CatalogueText.collectionState(vm.isLoading, !!detail, vm.error !== "",
-                                                                        serviceAway)
+                                                                        serviceAway, placeholder.holding)
                                          : "nothing"
     readonly property bool ready: !!vm && !vm.isLoading && (!!detail || vm.error !== "")
 
@@ -117,6 +117,7 @@ Item {
             }
 
             ConnectionPlaceholder {
+                id: placeholder
                 objectName: "collectionPlaceholder"
                 Layout.fillWidth: true
                 Layout.leftMargin: 32
@@ -125,6 +126,8 @@ Item {
                 visible: root.state_ === "placeholder"
                 pageShown: root.state_ === "content"
                 arrivalText: root.detail ? root.detail.title || "" : ""
+                // Kept over the load it asks for.
+                loading: root.vm.isLoading
                 onRetry: root.vm.reload()
             }
 

@@ -16,7 +16,7 @@ Item {
     // The service cannot be reached: a load under way shows the connection placeholder.
     readonly property bool serviceAway: ConnectionTexts.serviceAway(AppState.network.stateName)
     readonly property string state_: vm ? CatalogueText.creatorState(vm.isLoading, itemCount, vm.error !== "",
-                                                                     serviceAway)
+                                                                     serviceAway, placeholder.holding)
                                         : "empty"
     readonly property string website: creator ? CatalogueText.websiteURL(creator.url) : ""
     readonly property bool ready: !!vm && !vm.isLoading && (!!creator || vm.error !== "")
@@ -200,6 +200,7 @@ Item {
             }
 
             ConnectionPlaceholder {
+                id: placeholder
                 objectName: "creatorPlaceholder"
                 Layout.fillWidth: true
                 Layout.leftMargin: 32
@@ -208,6 +209,8 @@ Item {
                 visible: root.state_ === "placeholder"
                 pageShown: !!root.creator && root.state_ !== "placeholder" && root.state_ !== "skeleton"
                 arrivalText: root.creator ? root.creator.title || "" : ""
+                // Kept over the load it asks for.
+                loading: root.vm.isLoading
                 onRetry: root.vm.reload()
             }
 

@@ -17,8 +17,10 @@ ErrorView {
     property bool pageShown: false
     property string arrivalText
     // The page's load runs while the placeholder stays shown (a page that keeps it over its
-    // load): its next wait counts from the load's end.
+    // load): its next wait counts from the load's end. A page that says it keeps the placeholder
+    // over the load it asked for while `holding`, so that the focus on the retry stays there.
     property bool loading: false
+    readonly property alias holding: watch.holding
     // Where a reader can reach it: shown, and not under a card or sheet.
     readonly property bool reachable: placeholder.visible && !OnScreen.underCover
 
@@ -31,25 +33,36 @@ ErrorView {
     // the click: a user who has been still since sees its drawing at rest.
     restsUnasked: true
 
+    onRetryAsked: {
+        watch.asked()
+        telling.retried()
+    }
+
     ConnectionWatch {
+        id: watch
         network: AppState.network
         active: placeholder.visible
         loading: placeholder.loading
-        onReloadDue: placeholder.retry()
+        onReloadDue: {
+            placeholder.retryAsked()
+            placeholder.retry()
+        }
     }
 
     PlaceholderTelling {
+        id: telling
         shown: placeholder.reachable
+        loading: placeholder.loading
         title: placeholder.title
         message: placeholder.message
         pageShown: placeholder.pageShown
         arrivalText: placeholder.arrivalText
-        onTell: text => telling.say(text)
+        onTell: text => announcer.say(text)
         onArrived: text => ConnectionTexts.tellArrival(text)
     }
 
     Announcer {
-        id: telling
+        id: announcer
         objectName: "placeholderAnnouncer"
     }
 }

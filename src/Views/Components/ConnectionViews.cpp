@@ -105,6 +105,21 @@ void PlaceholderTelling::setShown(bool shown) {
     m_settle.start();
 }
 
+QString PlaceholderTelling::failedAgainText() {
+    return QStringLiteral("باز هم نرسید");
+}
+
+void PlaceholderTelling::setLoading(bool loading) {
+    if (loading == m_loading)
+        return;
+    m_loading = loading;
+    emit loadingChanged();
+    // A reload kept under the placeholder ended with the placeholder still shown: it failed, told
+    // once the texts have settled.
+    if (!loading && m_shown && m_retried)
+        m_settle.start();
+}
+
 void PlaceholderTelling::textsChange() {
     // Told once the state has settled: the check that follows a failure often changes the texts
     // within moments.
@@ -117,7 +132,13 @@ void PlaceholderTelling::tellShown() {
         return;
     const QString words =
         m_message.isEmpty() ? m_title : m_title + PersianFormatter::listSeparator() + m_message;
-    // Shown again after a reload that failed as well: what it says has been said.
+    // Shown again (or still shown) after a reload that failed as well: that is told, with what it
+    // says. Shown again with no reload asked for since: what it says has been said.
+    if (std::exchange(m_retried, false) && !m_told.isEmpty()) {
+        m_told = words;
+        emit tell(failedAgainText() + PersianFormatter::listSeparator() + words);
+        return;
+    }
     if (words == m_told)
         return;
     m_told = words;
@@ -145,6 +166,7 @@ void PlaceholderTelling::tellArrival() {
         return;
     m_awaitingPage = false;
     m_told.clear();
+    m_retried = false;
     emit arrived(m_arrivalText);
 }
 
@@ -176,11 +198,32 @@ void ConnectionWatch::setActive(bool active) {
         stop();
 }
 
+void ConnectionWatch::asked() {
+    if (std::exchange(m_asked, true))
+        return;
+    emit holdingChanged();
+    // The page starts its load from the same call; one that did not (nothing to load) holds
+    // nothing.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_asked && !m_loading) {
+                m_asked = false;
+                emit holdingChanged();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 void ConnectionWatch::setLoading(bool loading) {
     if (m_loading == loading)
         return;
     m_loading = loading;
+    // The load asked for has ended.
+    const bool released = !loading && std::exchange(m_asked, false);
     emit loadingChanged();
+    if (released)
+        emit holdingChanged();
     if (!m_started || !m_network || m_missed)
         return;
     if (m_loading) {
@@ -210,6 +253,17 @@ void ConnectionWatch::stop() {
         disconnect(m_network, nullptr, this, nullptr);
     m_wait.stop();
     m_started = false;
+    // Gone from the screen: a load it asked for no longer keeps it. Told from the event loop: the
+    // page's bindings that hid the placeholder are still being evaluated, and would hear of it in
+    // the middle.
+    if (m_asked)
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_active && std::exchange(m_asked, false))
+                    emit holdingChanged();
+            },
+            Qt::QueuedConnection);
 }
 
 void ConnectionWatch::start() {

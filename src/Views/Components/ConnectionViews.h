@@ -52,9 +52,11 @@ signals:
 // What a connection placeholder tells a screen reader. As it takes its page's place where a reader
 // can reach it (`shown`), its title and message, said once they have settled (the check that
 // follows a failure often changes them within moments), and not again for the same words until its page has
-// come back (a reload that fails shows it again); once the page it stood for is shown again
-// (`pageShown`), the page's arrival (`arrivalText`), once, for a page whose coming no focus move
-// tells. A page that never had its placeholder shown tells nothing here.
+// come back; once the page it stood for is shown again (`pageShown`), the page's arrival
+// (`arrivalText`), once, for a page whose coming no focus move tells. A page that never had its
+// placeholder shown tells nothing here. A reload asked for since (`retried`, by the retry or by
+// the watch) that failed is told as it shows the placeholder again, or, for a placeholder kept
+// over the load (`loading`), as the load ends: "باز هم نرسید" before the placeholder's words.
 class PlaceholderTelling : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -63,7 +65,11 @@ class PlaceholderTelling : public QObject {
     Q_PROPERTY(QString message MEMBER m_message NOTIFY textsChanged)
     Q_PROPERTY(bool pageShown READ pageShown WRITE setPageShown NOTIFY pageShownChanged)
     Q_PROPERTY(QString arrivalText READ arrivalText WRITE setArrivalText NOTIFY arrivalTextChanged)
+    // The page's load runs while the placeholder stays shown.
+    Q_PROPERTY(bool loading READ loading WRITE setLoading NOTIFY loadingChanged)
 public:
+    // What a failed reload's telling starts with.
+    static QString failedAgainText();
     // How long its texts must stay as they are before they are told, milliseconds.
     static constexpr int settleMs = 500;
 
@@ -75,6 +81,10 @@ public:
     void setPageShown(bool shown);
     QString arrivalText() const { return m_arrivalText; }
     void setArrivalText(const QString &text);
+    bool loading() const { return m_loading; }
+    void setLoading(bool loading);
+    // A reload of the page was asked for.
+    Q_INVOKABLE void retried() { m_retried = true; }
     // Shown, its texts not yet told (they may still change).
     bool settling() const { return m_settle.isActive(); }
 
@@ -83,6 +93,7 @@ signals:
     void textsChanged();
     void pageShownChanged();
     void arrivalTextChanged();
+    void loadingChanged();
     // Words for a reader: the placeholder's, as it is shown.
     void tell(const QString &text);
     // Words for a reader: the page's, as it came back; told by the frame, the placeholder being
@@ -97,6 +108,9 @@ private:
     QTimer m_settle;
     bool m_shown = false;
     bool m_pageShown = false;
+    bool m_loading = false;
+    // A reload was asked for since the placeholder's words were last told.
+    bool m_retried = false;
     // Shown since the page was last told arrived.
     bool m_awaitingPage = false;
     QString m_title;
@@ -129,6 +143,12 @@ class ConnectionWatch : public QObject, public QQmlParserStatus {
     // The page's load runs (for a page that keeps its placeholder over its load): no wait runs
     // meanwhile, and the next starts when the load ends refused.
     Q_PROPERTY(bool loading READ loading WRITE setLoading NOTIFY loadingChanged)
+    // A reload the placeholder asked for (`asked`) runs: a page that follows it keeps the
+    // placeholder over that load, so that the focus on its retry stays where the person left it
+    // while the page has not come. It holds from the ask, before the page's load starts (the
+    // page's bindings may hear of that load before the watch does), until the load ends; a load
+    // that has not started once the event loop turns holds nothing.
+    Q_PROPERTY(bool holding READ holding NOTIFY holdingChanged)
 public:
     explicit ConnectionWatch(QObject *parent = nullptr);
 
@@ -138,6 +158,9 @@ public:
     void setActive(bool active);
     bool loading() const { return m_loading; }
     void setLoading(bool loading);
+    bool holding() const { return m_asked; }
+    // The placeholder asks its page to reload (its retry, or `reloadDue`), just before it does.
+    Q_INVOKABLE void asked();
     // What is left of the wait before the page loads again by itself, milliseconds; -1 when none
     // runs (hidden, or waiting for the connection's return).
     int waitLeftMs() const { return m_wait.isActive() ? m_wait.remainingTime() : -1; }
@@ -149,6 +172,7 @@ signals:
     void networkChanged();
     void activeChanged();
     void loadingChanged();
+    void holdingChanged();
     // The page loads again: the connection came back, or the wait after its failure is over.
     void reloadDue();
 
@@ -167,6 +191,8 @@ private:
     bool m_complete = false;
     bool m_active = true;
     bool m_loading = false;
+    // A reload was asked for and has not ended.
+    bool m_asked = false;
     bool m_started = false;
     QString m_last;
     // The monitor has said offline or the service away since the watch began.

@@ -30,6 +30,8 @@ Item {
                                         : tone === "empty" ? Theme.mutedForeground : Theme.danger
 
     signal retry
+    // Said just before `retry`, for what must know of a reload before the page starts it.
+    signal retryAsked
 
     // One of the eight sparkles on an ellipse around the laptop.
     component Sparkle: SymbolIcon {
@@ -197,7 +199,10 @@ Item {
             rightPadding: 18
             topPadding: 8
             bottomPadding: 8
-            onClicked: view.retry()
+            onClicked: {
+                view.retryAsked()
+                view.retry()
+            }
             contentItem: RowLayout {
                 spacing: 6
                 SymbolIcon {

@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Reveziz
 
 // The editorial banners one at a time in a wide rounded frame, cross-fading every 7 s unless
-// the pointer rests on them; with two or more, dots and arrows under the frame. A click opens
+// the pointer rests on them or the keyboard's focus is on a banner or on the arrows; with two or
+// more, dots and arrows under the frame. A click opens
 // the banner's link through the website link router.
 Column {
     id: slider
@@ -24,10 +25,12 @@ Column {
         active: slider.OnScreen.inView
         reduceMotion: slider.reduceMotion
         hovered: frameHover.hovered
+        focused: frame.activeFocus || controls.activeFocus
     }
 
-    // Only the banner shown takes the keyboard's focus; when the slider turns, the focus goes on
-    // to the banner now shown instead of falling out to the page.
+    // Only the banner shown takes the keyboard's focus. The slider does not turn by itself while
+    // the focus is on it; when it changes by hand (a dot clicked), a focused banner hands the focus
+    // on to the banner now shown instead of dropping it to the page.
     FocusScope {
         id: frame
         width: slider.width
@@ -69,7 +72,7 @@ Column {
         }
     }
 
-    Item {
+    FocusScope {
         id: controls
         visible: slider.slideCount >= 2
         width: slider.width

@@ -51,6 +51,20 @@ Column {
             slides: sections.discover?.topSlides ?? null
             reduceMotion: AppearanceManager.reduceMotion
         }
+        // The banners did not come: said in their place.
+        DV_MissingPart {
+            width: parent.width
+            discover: sections.discover
+            place: "banners"
+        }
+    }
+
+    // The catalogue's lists did not come: said where they begin.
+    DV_MissingPart {
+        x: 32
+        width: sections.contentWidth
+        discover: sections.discover
+        place: "catalogue"
     }
 
     // 2. Editor's picks.
@@ -114,6 +128,14 @@ Column {
                 width: lower.page.contentWidth
                 slides: lower.page.discover?.middleSlides ?? null
                 reduceMotion: AppearanceManager.reduceMotion
+            }
+
+            // The collections did not come: said in their place.
+            DV_MissingPart {
+                x: 32
+                width: lower.page.contentWidth
+                discover: lower.page.discover
+                place: "collections"
             }
 
             // 5. Application collections: one row when they fit, else a carousel over the

@@ -1,5 +1,8 @@
 #include "Views/Home/DiscoverContent.h"
 
+#include "Services/NetworkMonitor.h"
+#include "Utilities/PersianFormatter.h"
+#include "Views/Components/ConnectionViews.h"
 #include "Views/Components/PageLoad.h"
 
 #include <QSet>
@@ -125,13 +128,45 @@ QStringList pictures(const Page &page) {
     return out;
 }
 
-Screen screen(bool isLoading, bool hasError, bool serviceAway, const Lists &lists) {
+Screen screen(bool isLoading, bool hasError, bool serviceAway, const Lists &lists, bool placeholderHeld) {
+    if (placeholderHeld)
+        return Screen::ConnectionPlaceholder;
     if (PageLoad::loadingShown(isLoading, serviceAway))
         return Screen::Skeleton;
     if (PageLoad::failedShown(hasError, isLoading, serviceAway) && lists.apps.isEmpty() &&
         lists.games.isEmpty() && lists.editorialBanners.isEmpty())
         return Screen::ConnectionPlaceholder;
     return Screen::Page;
+}
+
+QString missingPlace(Screen screen, const Missing &missing) {
+    if (screen != Screen::Page)
+        return {};
+    if (missing.banners)
+        return QStringLiteral("banners");
+    if (missing.catalogue)
+        return QStringLiteral("catalogue");
+    if (missing.collections)
+        return QStringLiteral("collections");
+    return {};
+}
+
+QVariantMap missingTexts(const QString &stateName, const Missing &missing) {
+    if (PageLoad::serviceAway(stateName)) {
+        const QVariantMap away = ConnectionTexts::placeholder(stateName);
+        return {{QStringLiteral("title"), away.value(QStringLiteral("title"))},
+                {QStringLiteral("message"), away.value(QStringLiteral("message"))}};
+    }
+    QStringList parts;
+    if (missing.banners)
+        parts << QStringLiteral("بنرها");
+    if (missing.catalogue)
+        parts << QStringLiteral("فهرست برنامه‌ها و بازی‌ها");
+    if (missing.collections)
+        parts << QStringLiteral("مجموعه‌ها");
+    return {{QStringLiteral("title"), QStringLiteral("بخشی از ویترین هنوز نرسیده است")},
+            {QStringLiteral("message"), parts.join(PersianFormatter::listSeparator()) +
+                                            QStringLiteral(" هنوز نرسیده است. دوباره امتحان کنید.")}};
 }
 
 } // namespace DiscoverContent

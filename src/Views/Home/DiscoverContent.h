@@ -12,6 +12,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -88,7 +89,26 @@ QStringList pictures(const Page &page);
 enum class Screen { Skeleton, ConnectionPlaceholder, Page };
 // The skeleton while loading (even over content); the placeholder when a load failed with no
 // applications, games or banners to show; otherwise the page with what it has. While the
-// service is away (PageLoad), a load under way shows what a failed one would.
-Screen screen(bool isLoading, bool hasError, bool serviceAway, const Lists &lists);
+// service is away (PageLoad), a load under way shows what a failed one would. A load its
+// placeholder asked for (`placeholderHeld`, ConnectionWatch::holding) keeps the placeholder until
+// it ends, so that the focus on its retry stays where it is.
+Screen screen(bool isLoading, bool hasError, bool serviceAway, const Lists &lists,
+              bool placeholderHeld = false);
+
+// The parts of the page a load can end without (DiscoverViewModel).
+struct Missing {
+    bool banners = false;
+    bool catalogue = false;
+    bool collections = false;
+    bool any() const { return banners || catalogue || collections; }
+};
+// Where the page says what did not come: in the place of the first missing part from the top
+// ("banners", under the title; "catalogue", where the editor's picks stand; "collections", where
+// the application collections stand), only while the page itself is shown; empty otherwise.
+QString missingPlace(Screen screen, const Missing &missing);
+// {title, message} of what the page says there, for the network monitor's `stateName`: the
+// connection placeholder's words while offline or while the service does not answer, else what
+// did not come.
+QVariantMap missingTexts(const QString &stateName, const Missing &missing);
 
 } // namespace DiscoverContent

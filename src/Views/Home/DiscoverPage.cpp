@@ -49,7 +49,10 @@ void DiscoverPage::setViewModel(DiscoverViewModel *viewModel) {
     if (viewModel) {
         m_connections << connect(viewModel, &DiscoverViewModel::isLoadingChanged, this,
                                  &DiscoverPage::refresh)
-                      << connect(viewModel, &DiscoverViewModel::errorChanged, this, &DiscoverPage::refresh);
+                      << connect(viewModel, &DiscoverViewModel::errorChanged, this, &DiscoverPage::refresh)
+                      << connect(viewModel, &DiscoverViewModel::missingChanged, this, &DiscoverPage::refresh)
+                      << connect(viewModel, &DiscoverViewModel::isLoadingMissingChanged, this,
+                                 &DiscoverPage::missingChanged);
         // The model fills its lists one after another; each change is shown as it comes.
         for (RecordListModel *list :
              {viewModel->appsModel(), viewModel->trendingAppsModel(), viewModel->gamesModel(),
@@ -64,8 +67,21 @@ void DiscoverPage::setViewModel(DiscoverViewModel *viewModel) {
     }
     emit viewModelChanged();
     refresh();
-    if (m_onScreen && m_viewModel)
-        m_viewModel->load(false);
+    if (m_onScreen)
+        loadDue();
+}
+
+void DiscoverPage::loadDue() {
+    if (!m_viewModel)
+        return;
+    // A page shown in part asks for what it misses, and stays as it is meanwhile; the model
+    // decides whether a whole page is old enough to load again.
+    if (!m_missingPlace.isEmpty()) {
+        if (!m_viewModel->isLoadingMissing())
+            m_viewModel->reloadMissing();
+        return;
+    }
+    m_viewModel->load(false);
 }
 
 void DiscoverPage::setOnScreen(bool onScreen) {
@@ -73,8 +89,8 @@ void DiscoverPage::setOnScreen(bool onScreen) {
         return;
     m_onScreen = onScreen;
     emit onScreenChanged();
-    if (onScreen && m_viewModel)
-        m_viewModel->load(false);
+    if (onScreen)
+        loadDue();
 }
 
 void DiscoverPage::setServiceAway(bool away) {
@@ -91,6 +107,27 @@ void DiscoverPage::setServiceAway(bool away) {
         m_viewModel->reload();
 }
 
+void DiscoverPage::setPlaceholderHeld(bool held) {
+    if (held == m_placeholderHeld)
+        return;
+    m_placeholderHeld = held;
+    emit placeholderHeldChanged();
+    refresh();
+}
+
+QVariantMap DiscoverPage::missingTexts(const QString &stateName) const {
+    DiscoverContent::Missing missing;
+    if (m_viewModel)
+        missing = {m_viewModel->bannersMissing(), m_viewModel->catalogueMissing(),
+                   m_viewModel->collectionsMissing()};
+    return DiscoverContent::missingTexts(stateName, missing);
+}
+
+void DiscoverPage::retryMissing() {
+    if (m_viewModel)
+        m_viewModel->reloadMissing();
+}
+
 void DiscoverPage::retry() {
     if (m_viewModel)
         m_viewModel->reload();
@@ -98,8 +135,8 @@ void DiscoverPage::retry() {
 
 void DiscoverPage::applicationStateChanged(Qt::ApplicationState state) {
     // The model decides whether the catalogue is old enough to load again.
-    if (state == Qt::ApplicationActive && m_onScreen && m_viewModel)
-        m_viewModel->load(false);
+    if (state == Qt::ApplicationActive && m_onScreen)
+        loadDue();
 }
 
 void DiscoverPage::refresh() {
@@ -151,9 +188,22 @@ void DiscoverPage::refresh() {
         emit contentChanged();
     }
 
-    const Screen screen = Screen(DiscoverContent::screen(loading, failed, m_serviceAway, lists));
-    if (screen != m_screen) {
-        m_screen = screen;
+    const auto shown = DiscoverContent::screen(loading, failed, m_serviceAway, lists, m_placeholderHeld);
+    DiscoverContent::Missing missing;
+    if (m_viewModel)
+        missing = {m_viewModel->bannersMissing(), m_viewModel->catalogueMissing(),
+                   m_viewModel->collectionsMissing()};
+    const QString place = DiscoverContent::missingPlace(shown, missing);
+    const bool screenMoved = Screen(shown) != m_screen;
+    m_screen = Screen(shown);
+    if (screenMoved)
         emit screenChanged();
+    // Told whenever the missing parts change, so that the words said in their place follow.
+    const bool same = missing.banners == m_missing.banners && missing.catalogue == m_missing.catalogue &&
+                      missing.collections == m_missing.collections;
+    if (place != m_missingPlace || !same) {
+        m_missingPlace = place;
+        m_missing = missing;
+        emit missingChanged();
     }
 }

@@ -25,6 +25,14 @@ class DiscoverPage : public QObject {
     // again, a first load under way starts over (DiscoverViewModel::reload).
     Q_PROPERTY(bool serviceAway READ serviceAway WRITE setServiceAway NOTIFY serviceAwayChanged)
     Q_PROPERTY(Screen screen READ screen NOTIFY screenChanged)
+    // The connection placeholder keeps its place over the load it asked for (ConnectionWatch
+    // `holding`): the screen stays on it until that load ends.
+    Q_PROPERTY(
+        bool placeholderHeld READ placeholderHeld WRITE setPlaceholderHeld NOTIFY placeholderHeldChanged)
+    // Where the page says that a part of it did not come (DiscoverContent::missingPlace), and
+    // whether the load of the missing parts runs.
+    Q_PROPERTY(QString missingPlace READ missingPlace NOTIFY missingChanged)
+    Q_PROPERTY(bool missingLoading READ missingLoading NOTIFY missingChanged)
     Q_PROPERTY(RecordListModel *topSlides READ topSlides CONSTANT)
     Q_PROPERTY(RecordListModel *picks READ picks CONSTANT)
     Q_PROPERTY(RecordListModel *popularApps READ popularApps CONSTANT)
@@ -54,6 +62,12 @@ public:
     bool serviceAway() const { return m_serviceAway; }
     void setServiceAway(bool away);
     Screen screen() const { return m_screen; }
+    bool placeholderHeld() const { return m_placeholderHeld; }
+    void setPlaceholderHeld(bool held);
+    QString missingPlace() const { return m_missingPlace; }
+    bool missingLoading() const { return m_viewModel && m_viewModel->isLoadingMissing(); }
+    // {title, message} said in the missing part's place, for the network monitor's state.
+    Q_INVOKABLE QVariantMap missingTexts(const QString &stateName) const;
 
     RecordListModel *topSlides() const { return m_topSlides; }
     RecordListModel *picks() const { return m_picks; }
@@ -73,16 +87,23 @@ public:
     // The connection placeholder's retry, by its button or by the connection's return: a forced
     // load. A load still waiting on calls sent while the service did not answer gives them up.
     Q_INVOKABLE void retry();
+    // The retry of a page shown in part, by its button, by the connection's return or after the
+    // wait: the missing parts are asked for, and what shows stays.
+    Q_INVOKABLE void retryMissing();
 
 signals:
     void viewModelChanged();
     void onScreenChanged();
     void serviceAwayChanged();
     void screenChanged();
+    void placeholderHeldChanged();
+    void missingChanged();
     void contentChanged();
 
 private:
     void refresh();
+    // The page came on screen or the application became active: a load when due.
+    void loadDue();
     void applicationStateChanged(Qt::ApplicationState state);
 
     QPointer<DiscoverViewModel> m_viewModel;
@@ -90,6 +111,9 @@ private:
     bool m_onScreen = false;
     bool m_serviceAway = false;
     Screen m_screen = Screen::Page;
+    bool m_placeholderHeld = false;
+    QString m_missingPlace;
+    DiscoverContent::Missing m_missing;
     RecordListModel *m_topSlides;
     RecordListModel *m_picks;
     RecordListModel *m_popularApps;

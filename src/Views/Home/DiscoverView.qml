@@ -64,6 +64,7 @@ Item {
         viewModel: DataStore.discover
         shown: root.visible
         serviceAway: ConnectionTexts.serviceAway(AppState.network.stateName)
+        placeholderHeld: placeholder.holding
     }
 
     PicturesInView {
@@ -117,6 +118,8 @@ Item {
                     height: implicitHeight
                     pageShown: page.screen === DiscoverPage.Page
                     arrivalText: "ویترین"
+                    // Kept over the load it asks for (DiscoverPage.placeholderHeld).
+                    loading: DataStore.discover.isLoading
                     onRetry: page.retry()
                 }
             }

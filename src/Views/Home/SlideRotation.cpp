@@ -106,6 +106,13 @@ void SlideRotation::setHovered(bool hovered) {
     emit hoveredChanged();
 }
 
+void SlideRotation::setFocused(bool focused) {
+    if (focused == m_focused)
+        return;
+    m_focused = focused;
+    emit focusedChanged();
+}
+
 void SlideRotation::setReduceMotion(bool reduceMotion) {
     if (reduceMotion == m_reduceMotion)
         return;
@@ -150,7 +157,8 @@ void SlideRotation::restart() {
 void SlideRotation::tick() {
     if (m_advanceCount < 1)
         return;
-    if (m_style == Style::Banner && m_hovered)
+    // Someone looks at it, or stands on it with the keyboard: it stays as it is.
+    if (m_focused || (m_style == Style::Banner && m_hovered))
         return;
     // Nobody has touched the keyboard or the pointer for a while: the step is skipped.
     if (UserPresence::shared().away())

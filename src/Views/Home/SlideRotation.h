@@ -3,7 +3,11 @@
 // The slide index of a banner slider and its automatic advance.
 //
 // Banner (the store front's sliders): every 7 s the next slide, unless the pointer rests on the
-// banner; no advance with fewer than two slides or with reduced motion asked for when the
+// banner or the keyboard's focus is on it or on one of its controls: a listener's screen reader
+// would otherwise tell a new banner every 7 s, and Return would open whichever banner happened to
+// be shown, not the one last heard (the focus holds a hero slider as well). The steps that fall
+// due meanwhile are skipped, and the advance goes on with its rhythm once the pointer and the focus
+// have left; no advance with fewer than two slides or with reduced motion asked for when the
 // advance starts. The advance starts when the slider comes on screen and starts over, with a
 // fresh wait, when the number of slides changes; arrows and dots do not restart the wait.
 // When the slides shrink below the index, the index comes back to the last slide.
@@ -48,6 +52,8 @@ class SlideRotation : public QObject, public QQmlParserStatus {
     // True while the slider is on screen: the advance runs only then.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
     Q_PROPERTY(bool hovered READ hovered WRITE setHovered NOTIFY hoveredChanged)
+    // The keyboard's focus is on the slider or a control of it.
+    Q_PROPERTY(bool focused READ focused WRITE setFocused NOTIFY focusedChanged)
     // The desktop's reduced-motion setting, read when the advance starts and at each change.
     Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
     // True while an automatic advance runs.
@@ -88,6 +94,8 @@ public:
     void setActive(bool active);
     bool hovered() const { return m_hovered; }
     void setHovered(bool hovered);
+    bool focused() const { return m_focused; }
+    void setFocused(bool focused);
     bool reduceMotion() const { return m_reduceMotion; }
     void setReduceMotion(bool reduceMotion);
     bool advancing() const { return m_ticker->isRunning(); }
@@ -112,6 +120,7 @@ signals:
     void indexChanged();
     void activeChanged();
     void hoveredChanged();
+    void focusedChanged();
     void reduceMotionChanged();
     void advancingChanged();
     void transitionChanged();
@@ -135,6 +144,7 @@ private:
     int m_index = 0;
     bool m_active = false;
     bool m_hovered = false;
+    bool m_focused = false;
     bool m_reduceMotion = false;
     // The number of slides the running advance counts with.
     int m_advanceCount = 0;

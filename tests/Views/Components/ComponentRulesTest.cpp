@@ -262,6 +262,70 @@ TEST(ConnectionViews, APlaceholderTellsItsWordsAndItsPagesArrivalOnce) {
     EXPECT_EQ(arrived.size(), 1);
 }
 
+// A reload asked for (by the retry or by the watch) that fails is told, whether the placeholder
+// gave way to the page's loading and came back, or stayed over the load; a placeholder shown again
+// with no reload asked for says nothing new.
+TEST(ConnectionViews, AFailedReloadIsTold) {
+    PlaceholderTelling telling;
+    QStringList told;
+    QObject::connect(&telling, &PlaceholderTelling::tell, &telling, [&](const QString &t) { told << t; });
+    telling.setProperty("title", QStringLiteral("یک لحظه…"));
+    telling.setProperty("message", QStringLiteral("m"));
+    telling.setShown(true);
+    ASSERT_TRUE(waitUntil([&] { return told.size() == 1; }));
+    const QString words = told.first();
+    const QString again = PlaceholderTelling::failedAgainText() + PersianFormatter::listSeparator() + words;
+
+    telling.retried();
+    telling.setShown(false);
+    telling.setShown(true);
+    ASSERT_TRUE(waitUntil([&] { return told.size() == 2; }));
+    EXPECT_EQ(told.last(), again);
+
+    // Kept over its load: told as the load ends, once.
+    telling.retried();
+    telling.setLoading(true);
+    telling.setLoading(false);
+    ASSERT_TRUE(waitUntil([&] { return told.size() == 3; }));
+    EXPECT_EQ(told.last(), again);
+    telling.setLoading(true);
+    telling.setLoading(false);
+    telling.setShown(false);
+    telling.setShown(true);
+    ASSERT_TRUE(waitUntil([&] { return !telling.settling(); }));
+    EXPECT_EQ(told.size(), 3);
+}
+
+// A reload the placeholder asked for holds it from the ask (the page may hear of its load first)
+// until that load ends; a load it did not ask for, one that never started, or the placeholder
+// leaving the screen, holds nothing.
+TEST(ConnectionViews, APlaceholderIsHeldOverTheLoadItAskedFor) {
+    ConnectionWatch watch;
+    watch.componentComplete();
+    watch.setLoading(true); // not asked for
+    EXPECT_FALSE(watch.holding());
+    watch.setLoading(false);
+    watch.asked();
+    EXPECT_TRUE(watch.holding());
+    watch.setLoading(true);
+    EXPECT_TRUE(watch.holding());
+    watch.setLoading(false);
+    EXPECT_FALSE(watch.holding());
+    watch.setLoading(true);
+    EXPECT_FALSE(watch.holding()); // the next load was not asked for
+    watch.asked();                 // asked while a load runs: that load holds it
+    EXPECT_TRUE(watch.holding());
+    watch.setActive(false);
+    ASSERT_TRUE(waitUntil([&] { return !watch.holding(); }));
+    watch.setActive(true);
+    watch.setLoading(false);
+
+    // Asked, and no load started: released once the event loop turns.
+    watch.asked();
+    EXPECT_TRUE(watch.holding());
+    ASSERT_TRUE(waitUntil([&] { return !watch.holding(); }));
+}
+
 TEST(DragScroll, FollowsThePointerWithinTheContent) {
     EXPECT_EQ(DragScrollLogic::rightEnd(1000, 400), 600);
     EXPECT_EQ(DragScrollLogic::rightEnd(300, 400), 0);

@@ -3,10 +3,12 @@
 // shows the connection placeholder: the real main window against the stand-in service.
 
 #include "DrivenApp.h"
+#include "LateReader.h"
 
 #include "Platform/UserDefaults.h"
 #include "Services/AuthService.h"
 #include "Utilities/KeychainStore.h"
+#include "Views/Components/ConnectionViews.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,6 +27,7 @@ constexpr int retryAfterSeconds = 3;
 
 const QString waitTitle = QStringLiteral("یک لحظه…");
 const QString waitMessage = QStringLiteral("این صفحه هنوز نرسیده است. دوباره امتحان کنید.");
+const QString partTitle = QStringLiteral("بخشی از ویترین هنوز نرسیده است");
 
 struct RefusedPage {
     const char *name;
@@ -37,6 +40,17 @@ struct RefusedPage {
     // The page's view, ready once its load has ended, and what it shows once the load brought it.
     const char *view;
     const char *content;
+    // Only this page's call is refused, the others answered: the page shows in part, and says
+    // what did not come (`part`, in its message) in that part's place.
+    const char *part = nullptr;
+    // What shows meanwhile of what came.
+    const char *kept = nullptr;
+
+    QString title() const { return part ? partTitle : waitTitle; }
+    QString message() const {
+        return part ? QString::fromUtf8(part) + QStringLiteral(" هنوز نرسیده است. دوباره امتحان کنید.")
+                    : waitMessage;
+    }
 };
 
 // Opens a section as a person chooses it.
@@ -48,6 +62,25 @@ std::function<void(AppState &)> selecting(const char *section) {
 // person opens from there.
 const RefusedPage kPages[] = {
     {"StoreFront", {}, "connectionPlaceholder", "/discover", "", "discoverView", "discoverPage"},
+    // The store front with one of its calls refused: the rest shows.
+    {"StoreFrontCatalogue",
+     {},
+     "missingPart_catalogue",
+     "/discover",
+     "",
+     "discoverView",
+     "picksSection",
+     "فهرست برنامه‌ها و بازی‌ها",
+     "topSlider"},
+    {"StoreFrontBanners",
+     {},
+     "missingPart_banners",
+     "/slider",
+     "",
+     "discoverView",
+     "topSlider",
+     "بنرها",
+     "picksSection"},
     {"Categories", selecting("categories"), "categoriesPlaceholder", "/categories", "type=apps",
      "categoriesView", "appsCategories"},
     {"Category",
@@ -97,7 +130,9 @@ protected:
         DrivenApp::SetUp();
     }
     void scriptService() override {
-        ASSERT_TRUE(svc.refuse(QString::fromLatin1(GetParam().mode), retryAfterSeconds));
+        const RefusedPage &page = GetParam().page();
+        ASSERT_TRUE(svc.refuse(QString::fromLatin1(GetParam().mode), retryAfterSeconds, {},
+                               page.part ? QString::fromLatin1(page.path) : QString()));
     }
     std::function<int(int)> reloadDelayMs() const override {
         return [](int round) { return round == 0 ? firstWaitMs : round == 1 ? secondWaitMs : laterWaitMs; };
@@ -129,9 +164,11 @@ TEST_P(RefusingService, ThePageIsAskedAgainOnlyAfterItsWaitAndLoadsOnceTheServic
     ASSERT_TRUE(waitForItem(QString::fromLatin1(page.placeholder)));
     // It says the page has not come, with its retry; no banner: the service answers.
     QQuickItem *placeholder = item(QString::fromLatin1(page.placeholder));
-    EXPECT_EQ(textIn(placeholder, "errorTitle"), waitTitle);
-    EXPECT_EQ(textIn(placeholder, "errorMessage"), waitMessage);
+    EXPECT_EQ(textIn(placeholder, "errorTitle"), page.title());
+    EXPECT_EQ(textIn(placeholder, "errorMessage"), page.message());
     EXPECT_NE(itemIn(placeholder, QStringLiteral("errorRetry")), nullptr);
+    if (page.kept)
+        EXPECT_NE(item(QString::fromLatin1(page.kept)), nullptr) << page.kept;
 
     // Asked again by itself, each time only once its wait after the refusal is over: the
     // stand-in's clock, from the end of a refusal to the next load's arrival. A 429 that names its
@@ -166,15 +203,22 @@ INSTANTIATE_TEST_SUITE_P(
     PagesAndRefusals, RefusingService,
     ::testing::Values(RefusalCase{"StoreFront", "404", false}, RefusalCase{"StoreFront", "429-wait", true},
                       RefusalCase{"StoreFront", "html", false}, RefusalCase{"StoreFront", "redirect", true},
-                      RefusalCase{"Categories", "429", false}, RefusalCase{"Categories", "redirect", true},
-                      RefusalCase{"Category", "html", true}, RefusalCase{"Category", "404", false},
-                      RefusalCase{"Apps", "404", true}, RefusalCase{"Apps", "429-wait", false},
-                      RefusalCase{"Games", "redirect", false}, RefusalCase{"Games", "429", true},
-                      RefusalCase{"Collection", "html", false}, RefusalCase{"Collection", "429-wait", true},
-                      RefusalCase{"Creator", "404", true}, RefusalCase{"Creator", "redirect", false},
-                      RefusalCase{"Item", "429", false}, RefusalCase{"Item", "html", true},
+                      RefusalCase{"StoreFrontCatalogue", "404", true},
+                      RefusalCase{"StoreFrontCatalogue", "429-wait", false},
+                      RefusalCase{"StoreFrontCatalogue", "html", true},
+                      RefusalCase{"StoreFrontCatalogue", "redirect", false},
+                      RefusalCase{"StoreFrontBanners", "429", false},
+                      RefusalCase{"StoreFrontBanners", "html", true}, RefusalCase{"Categories", "429", false},
+                      RefusalCase{"Categories", "redirect", true}, RefusalCase{"Category", "html", true},
+                      RefusalCase{"Category", "404", false}, RefusalCase{"Apps", "404", true},
+                      RefusalCase{"Apps", "429-wait", false}, RefusalCase{"Games", "redirect", false},
+                      RefusalCase{"Games", "429", true}, RefusalCase{"Collection", "html", false},
+                      RefusalCase{"Collection", "429-wait", true}, RefusalCase{"Creator", "404", true},
+                      RefusalCase{"Creator", "redirect", false}, RefusalCase{"Item", "429", false},
+                      RefusalCase{"Item", "html", true},
                       // A service slow to refuse: each wait still follows the refusal whole.
-                      RefusalCase{"StoreFront", "404-slow", false}, RefusalCase{"Apps", "404-slow", true}),
+                      RefusalCase{"StoreFront", "404-slow", false}, RefusalCase{"Apps", "404-slow", true},
+                      RefusalCase{"StoreFrontCatalogue", "404-slow", false}),
     [](const ::testing::TestParamInfo<RefusalCase> &info) {
         QString mode = QString::fromLatin1(info.param.mode);
         mode.remove(u'-');
@@ -208,3 +252,53 @@ TEST_F(RefusingServiceForLong, ARetryClickLoadsThePageAtOnce) {
         ASSERT_TRUE(settleUntil([&] { return svc.requests(QStringLiteral("GET"), path).size() > asked; }));
     }
 }
+
+namespace {
+
+// A refused page with the keyboard's focus on its retry, asked again by itself after short waits.
+class RefusedPageUnderTheFocus : public RefusingService {};
+
+} // namespace
+
+// The page reloads by itself while the focus stands on its retry: the placeholder keeps its place
+// over each load it asked for, so the focus stays on the retry through them (a reader hears no
+// move), and a reload that failed is told.
+TEST_P(RefusedPageUnderTheFocus, TheFocusStaysOnTheRetryAndAFailedReloadIsTold) {
+    const RefusedPage &page = GetParam().page();
+    QAccessible::setActive(true);
+    LateReader reader(window);
+    if (page.open)
+        page.open(app->appState());
+    ASSERT_TRUE(waitForItem(QString::fromLatin1(page.placeholder)));
+    QQuickItem *placeholder = item(QString::fromLatin1(page.placeholder));
+    QQuickItem *retry = itemIn(placeholder, QStringLiteral("errorRetry"));
+    ASSERT_NE(retry, nullptr);
+    ASSERT_NE(tabTo(QStringLiteral("errorRetry")), nullptr);
+    ASSERT_EQ(focused(), retry);
+    QList<QQuickItem *> moves;
+    QObject context;
+    QObject::connect(window, &QQuickWindow::activeFocusItemChanged, &context,
+                     [&] { moves.append(window->activeFocusItem()); });
+
+    // Two loads asked by the placeholder after the focus came to the retry, both refused.
+    const qsizetype before = loads().size();
+    ASSERT_TRUE(settleUntil([&] {
+        const QList<RecordedRequest> seen = loads();
+        return seen.size() >= before + 2 && seen.last().answerMs >= 0 &&
+               reader.heard(PlaceholderTelling::failedAgainText());
+    })) << reader.said();
+    EXPECT_TRUE(moves.isEmpty()) << "the focus moved to "
+                                 << (moves.value(0) ? moves.value(0)->objectName().toStdString() : "nothing");
+    EXPECT_EQ(focused(), retry);
+    EXPECT_TRUE(reader.heard(PlaceholderTelling::failedAgainText() + QStringLiteral("، ") + page.title()))
+        << reader.said();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, RefusedPageUnderTheFocus,
+    ::testing::Values(RefusalCase{"StoreFront", "404", false},
+                      RefusalCase{"StoreFrontCatalogue", "404", false},
+                      RefusalCase{"Categories", "404", false}, RefusalCase{"Apps", "404", false},
+                      RefusalCase{"Collection", "404", false}, RefusalCase{"Creator", "404", false},
+                      RefusalCase{"Item", "404", false}),
+    [](const ::testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.pageName); });

@@ -3,6 +3,9 @@
 
 #include "Views/Home/DiscoverContent.h"
 
+#include "Services/NetworkMonitor.h"
+#include "Views/Components/ConnectionViews.h"
+
 #include "HomeTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -192,4 +195,34 @@ TEST(DiscoverContent, ScreenFollowsLoadingThenErrorWithNothingToShow) {
     for (int i = 0; i < cases.size(); ++i)
         EXPECT_EQ(screen(cases[i].loading, cases[i].error, cases[i].away, cases[i].lists), cases[i].expected)
             << "case " << i;
+    // A load the placeholder asked for keeps it until that load ends.
+    EXPECT_EQ(screen(true, false, false, withApps, true), Screen::ConnectionPlaceholder);
+    EXPECT_EQ(screen(false, false, false, empty, true), Screen::ConnectionPlaceholder);
+}
+
+// A page shown in part says what did not come in the place of the first part missing from the
+// top, only while the page itself shows; its words name every part missing, or, with the service
+// away, are the connection placeholder's.
+TEST(DiscoverContent, AMissingPartIsSaidInItsPlace) {
+    struct Row {
+        Screen screen;
+        Missing missing;
+        const char *place;
+    };
+    for (const Row &row : {Row{Screen::Page, {true, true, true}, "banners"},
+                           Row{Screen::Page, {false, true, true}, "catalogue"},
+                           Row{Screen::Page, {false, false, true}, "collections"}, Row{Screen::Page, {}, ""},
+                           Row{Screen::ConnectionPlaceholder, {true, true, false}, ""},
+                           Row{Screen::Skeleton, {false, true, false}, ""}})
+        EXPECT_EQ(missingPlace(row.screen, row.missing), QLatin1String(row.place)) << row.place;
+
+    const QVariantMap two = missingTexts(QStringLiteral("online"), {true, false, true});
+    EXPECT_EQ(two.value("title").toString(), QStringLiteral("بخشی از ویترین هنوز نرسیده است"));
+    EXPECT_EQ(two.value("message").toString(), QStringLiteral("بنرها، مجموعه‌ها هنوز نرسیده است. دوباره "
+                                                              "امتحان کنید."));
+    EXPECT_EQ(missingTexts(QStringLiteral("checking"), {false, true, false}).value("message").toString(),
+              QStringLiteral("فهرست برنامه‌ها و بازی‌ها هنوز نرسیده است. دوباره امتحان "
+                             "کنید."));
+    const QVariantMap away = missingTexts(QStringLiteral("offline"), {false, true, false});
+    EXPECT_EQ(away.value("title"), ConnectionTexts::placeholder(QStringLiteral("offline")).value("title"));
 }

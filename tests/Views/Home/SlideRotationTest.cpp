@@ -93,6 +93,28 @@ TEST(BannerRotation, HoverSkipsTheStepsThatFallDue) {
     EXPECT_EQ(r.index(), 1);
 }
 
+// The keyboard's focus on the slider holds it as the pointer does: no step falls while a
+// listener stands on a banner, the arrows still turn it, and the rhythm goes on once the focus
+// has left.
+TEST(BannerRotation, FocusSkipsTheStepsThatFallDue) {
+    ManualClock clock;
+    SlideRotation r;
+    show(r, 3);
+    clock.advance(1000);
+    r.setFocused(true);
+    clock.advance(34000); // steps at 7, 14, 21, 28 and 35 s are skipped
+    EXPECT_EQ(r.index(), 0);
+    r.next();
+    EXPECT_EQ(r.index(), 1);
+    clock.advance(7000); // and the one at 42 s
+    EXPECT_EQ(r.index(), 1);
+    r.setFocused(false);
+    clock.advance(6999); // the next is the one at 49 s
+    EXPECT_EQ(r.index(), 1);
+    clock.advance(1);
+    EXPECT_EQ(r.index(), 2);
+}
+
 TEST(BannerRotation, ChangedSlideCountStartsAFreshWaitAndKeepsTheIndexInRange) {
     ManualClock clock;
     SlideRotation r;

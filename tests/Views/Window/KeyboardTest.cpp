@@ -3,8 +3,10 @@
 // control is scrolled into view before it acts, and back and forward answer Alt+arrows and
 // the mouse's own buttons.
 
+#include "../Home/HomeTestSupport.h"
 #include "DrivenApp.h"
 #include "FinishedDownloads.h"
+#include "LateReader.h"
 #include "Networking/APIClient.h"
 #include "Platform/StatusItem.h"
 #include "Services/InstalledApps/AppUpdateFlow.h"
@@ -67,6 +69,12 @@ protected:
     }
 
     QString temporary;
+};
+
+// The store front's sliders turn on a clock the case moves on.
+class KeyboardOnTheBanner : public DrivenApp {
+protected:
+    hometest::ManualClock clock;
 };
 
 // The service is down from the start: the connection banner offers its help.
@@ -647,9 +655,9 @@ TEST_F(Keyboard, TheFocusStaysOnTheBreadcrumbWhenItIsMadeAnew) {
     EXPECT_NE(item("focusRing"), nullptr);
 }
 
-// A banner slider is one stop for the keyboard: when it turns to the next banner, the focus goes
-// with it to the banner now shown, and never falls out to the page.
-TEST_F(Keyboard, TheFocusFollowsTheBannerWhenTheSliderTurns) {
+// A banner slider is one stop for the keyboard: when it changes by hand while a banner holds the
+// focus, the focus goes with it to the banner now shown, and never falls out to the page.
+TEST_F(Keyboard, TheFocusFollowsTheBannerWhenTheSliderChangesByHand) {
     ASSERT_TRUE(waitForItem("topSlider"));
     QQuickItem *slider = item("topSlider");
     QQuickItem *banner = tabTo("bannerSlide");
@@ -668,6 +676,48 @@ TEST_F(Keyboard, TheFocusFollowsTheBannerWhenTheSliderTurns) {
     EXPECT_NE(now, banner);
     EXPECT_TRUE(now->isEnabled());
     EXPECT_NE(item("focusRing"), nullptr);
+}
+
+// The store front's banner, where Ctrl+1 puts the focus, holds still while the focus is on it or
+// on its arrows: no key for half a minute and the banner shown, the focus and what a reader heard
+// stay as they were; the arrows still turn it by hand, and it turns by itself again once the
+// focus has left it.
+TEST_F(KeyboardOnTheBanner, TheBannerHoldsStillWhileTheFocusIsOnIt) {
+    ASSERT_TRUE(waitForItem("topSlider"));
+    QQuickItem *slider = item("topSlider");
+    ASSERT_GE(slider->property("slideCount").toInt(), 2);
+    QAccessible::setActive(true);
+    LateReader reader(window);
+    key(Qt::Key_1, Qt::ControlModifier);
+    ASSERT_TRUE(settleUntil([&] { return focusInside(slider); })) << nameOf(focused()).toStdString();
+    QQuickItem *banner = focused();
+    ASSERT_EQ(banner->objectName(), QStringLiteral("bannerSlide"));
+    const int shown = slider->property("index").toInt();
+    const QStringList heard = reader.readNow();
+
+    clock.advance(30000);
+    ASSERT_TRUE(nextFrame(window));
+    EXPECT_EQ(slider->property("index").toInt(), shown);
+    EXPECT_EQ(focused(), banner) << nameOf(focused()).toStdString();
+    EXPECT_EQ(reader.readNow(), heard) << reader.said();
+
+    // On to the arrows, still inside the slider: it holds; Return on an arrow turns it.
+    QQuickItem *arrow = tabTo("nextSlide", 6);
+    ASSERT_NE(arrow, nullptr);
+    ASSERT_TRUE(focusInside(slider));
+    clock.advance(30000);
+    EXPECT_EQ(slider->property("index").toInt(), shown);
+    key(Qt::Key_Return);
+    const int byHand = slider->property("index").toInt();
+    EXPECT_NE(byHand, shown);
+    EXPECT_EQ(focused(), arrow);
+
+    // The focus leaves the slider: the next step of its rhythm turns it.
+    for (int i = 0; i < 12 && focusInside(slider); ++i)
+        key(Qt::Key_Tab);
+    ASSERT_FALSE(focusInside(slider));
+    clock.advance(7000);
+    EXPECT_NE(slider->property("index").toInt(), byHand);
 }
 
 // An installed application's card is one stop for the keyboard: Return opens its menu, as a
