@@ -455,11 +455,15 @@ QCoro::Task<void> AppState::requestDownload(SoftwareItem item, std::optional<qin
     if (cancelled()) // its row went while the link was looked up: the service added nothing for it
         co_return;
     switch (result.kind()) {
-    case DownloadStartResult::Kind::Started:
-        setNotice(
+    case DownloadStartResult::Kind::Started: {
+        // Its start was told as it was asked for (the announcement above).
+        Notice started =
             Notice::downloadQueued(QStringLiteral("دانلود «") + resolved.title + QStringLiteral("» شروع شد."),
-                                   Notice::Kind::success));
+                                   Notice::Kind::success);
+        started.toldBefore = true;
+        setNotice(started);
         break;
+    }
     case DownloadStartResult::Kind::AlreadyActive:
         setNotice(Notice::downloadQueued(inProgressText, Notice::Kind::info));
         break;

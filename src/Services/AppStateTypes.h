@@ -62,12 +62,15 @@ struct Notice {
     Case noticeCase = Case::loginRequired;
     QString text;           // message: the text; downloadQueued: the message; loginRequired: empty
     Kind kind = Kind::info; // meaningless for loginRequired
+    // Its news was told to a screen reader already, in other words (a download's start, told as
+    // it was asked for): the toast shows it, and a reader is not told it again.
+    bool toldBefore = false;
 
-    static Notice message(const QString &text, Kind kind) { return {Case::message, text, kind}; }
+    static Notice message(const QString &text, Kind kind) { return {Case::message, text, kind, false}; }
     static Notice downloadQueued(const QString &message, Kind kind) {
-        return {Case::downloadQueued, message, kind};
+        return {Case::downloadQueued, message, kind, false};
     }
-    static Notice loginRequired() { return {Case::loginRequired, QString(), Kind::info}; }
+    static Notice loginRequired() { return {Case::loginRequired, QString(), Kind::info, false}; }
 
     // "msg-<text>", "dl-<message>" or "login": the case and the text only, never the kind.
     QString id() const;

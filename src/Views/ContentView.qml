@@ -98,12 +98,14 @@ Item {
     }
 
     // The sign-in card, while the session asks for it; the card grows from 0.96 as it fades in.
+    // Asked for while the search is open (from the tray panel, the pet), it comes over the search,
+    // which is there as it was once the card goes.
     FadingOverlay {
         id: loginOverlay
         objectName: "loginOverlay"
         anchors.fill: parent
         shown: AuthService.isLoginPresented
-        z: 10
+        z: 11
         ScreenReader.hidden: OnScreen.underCover
         source: "Auth/LoginView.qml"
     }
@@ -120,7 +122,7 @@ Item {
         objectName: "searchOverlay"
         anchors.fill: parent
         shown: main.searchPresented
-        z: 11
+        z: 10
         ScreenReader.hidden: OnScreen.underCover
         source: "Search/SearchView.qml"
     }
@@ -251,8 +253,10 @@ Item {
                 AppState.navigateForward()
         }
     }
+    // Not under the sign-in card: the search would open beneath it.
     Shortcut {
         sequence: "Ctrl+K"
+        enabled: !AuthService.isLoginPresented
         onActivated: main.searchPresented = true
     }
 

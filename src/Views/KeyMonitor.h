@@ -2,7 +2,8 @@
 
 // A window's key presses seen before the focused control: the handler swallows a key by
 // returning true and passes it on otherwise. One monitor watches at most one window; watching
-// another, or stop(), removes it from the first.
+// another, or stop(), removes it from the first. A monitor watching for a layer of the window (an
+// overlay, a card) passes every key on while something lies over that layer (KeyLayers).
 
 #include <QObject>
 #include <QPointer>
@@ -10,6 +11,7 @@
 #include <functional>
 
 class QKeyEvent;
+class QQuickItem;
 
 class KeyMonitor : public QObject {
     Q_OBJECT
@@ -19,7 +21,8 @@ public:
     explicit KeyMonitor(Handler handler, QObject *parent = nullptr);
     ~KeyMonitor() override;
 
-    void watch(QObject *window);
+    // The window's keys; with a `layer`, only while nothing lies over it.
+    void watch(QObject *window, QQuickItem *layer = nullptr);
     void stop();
 
 protected:
@@ -28,4 +31,5 @@ protected:
 private:
     Handler m_handler;
     QPointer<QObject> m_target;
+    QPointer<QQuickItem> m_layer;
 };

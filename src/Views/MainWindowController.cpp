@@ -93,7 +93,7 @@ void MainWindowController::noticeChanged() {
         return;
     m_identity = identity;
     emit toastIdentityChanged();
-    if (toastVisible())
+    if (toastVisible() && !m_state->notice()->toldBefore)
         emit toastTold(toastText());
     // A sign-in notice stays until something replaces it; the card is shown with it.
     if (!identity || *identity == Notice::loginRequired().id())

@@ -109,7 +109,8 @@ signals:
     void toastIdentityChanged();
     // A toast came: its message, for a reader (a toast is not in the keyboard's way, and a reader
     // speaks no text that merely appears). Once for each toast shown: not for the same notice
-    // posted again while it stands, nor for a sign-in notice, which shows none.
+    // posted again while it stands, nor for a sign-in notice, which shows none, nor for one whose
+    // news was told already in other words (a download's start, told as it was asked for).
     void toastTold(const QString &text);
     void breadcrumbChanged();
     void firstFrameShownChanged();

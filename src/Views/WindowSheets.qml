@@ -224,10 +224,32 @@ Item {
         }
     }
 
-    // The client update sheet opens while the update is to be shown and its content is made.
+    // The client update sheet opens while the update is to be shown and its content is made. It
+    // comes by itself (the update feed's answer, often at launch): while the keyboard is in a menu
+    // or another sheet it waits for that to close, and what was chosen from a menu opens first.
+    property bool updateWaits: false
     function openUpdateWhenReady() {
-        if (AppState.showAppUpdateSheet && updateContent.status === Loader.Ready)
-            updateSheet.open()
+        sheets.updateWaits = false
+        if (!AppState.showAppUpdateSheet || updateContent.status !== Loader.Ready || updateSheet.visible)
+            return
+        if (KeyLayers.popupHasKeys(sheets.Window.window)) {
+            sheets.updateWaits = true
+            return
+        }
+        updateSheet.open()
+    }
+    Connections {
+        target: sheets.Window.window
+        enabled: sheets.updateWaits
+        function onActiveFocusItemChanged() {
+            updateAfterPopup.restart()
+        }
+    }
+    // A turn later: a menu's entry first does what it was chosen for (the About panel opens).
+    Timer {
+        id: updateAfterPopup
+        interval: 0
+        onTriggered: sheets.openUpdateWhenReady()
     }
 
     // A sheet asked for before the sheets were made; called once they stand in the window.

@@ -97,7 +97,8 @@ TEST_F(Window, TheDownloadToastLeadsToTheDownloads) {
 
 // A reader is told each toast once as it comes, with its words: not the same notice posted again
 // or with another kind while it stands, not a sign-in notice (no toast); the same words again once
-// the toast went are a toast of their own.
+// the toast went are a toast of their own. A toast whose news was told before in other words (a
+// download's start) is shown and not told again.
 TEST_F(Window, EachToastIsToldOnceWithItsWords) {
     QSignalSpy told(&window, &MainWindowController::toastTold);
     const auto heard = [&] {
@@ -116,6 +117,12 @@ TEST_F(Window, EachToastIsToldOnceWithItsWords) {
     state.setNotice(message(QStringLiteral("A"), Notice::Kind::warning));
     EXPECT_EQ(heard(), (QStringList{QStringLiteral("A"), QStringLiteral("دانلود «Notes» شروع شد."),
                                     QStringLiteral("A")}));
+    Notice started = Notice::downloadQueued(QStringLiteral("دانلود «Maps» شروع شد."), Notice::Kind::success);
+    started.toldBefore = true;
+    state.setNotice(started);
+    EXPECT_TRUE(window.toastVisible());
+    EXPECT_EQ(window.toastText(), started.text);
+    EXPECT_EQ(told.size(), 3);
 }
 
 TEST_F(Window, ARequestToOpenSearchOpensItAndIsConsumed) {
@@ -341,9 +348,10 @@ TEST(UpdateSheetView, LongNotesScrollInsideAndTheButtonsStayOnTheSheet) {
     scene.objects.appearance.setFontSizeOffset(3);
     QString notes = QStringLiteral("<h3>تازه‌ها</h3><ul>");
     for (int i = 0; i < 40; ++i)
-        notes += QStringLiteral("<li>بهبود شماره‌ی %1 در سرعت و پایداری برنامه، با "
-                                "توضیحی "
-                                "بلند</li>")
+        notes += QStringLiteral(
+                     "<li>بهبود شماره‌ی %1 در سرعت و پایداری برنامه، با "
+                     "توضیحی "
+                     "بلند</li>")
                      .arg(i);
     ApplicationInfo info;
     info.latestVersion = QStringLiteral("2.1.0");

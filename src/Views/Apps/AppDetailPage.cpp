@@ -6,6 +6,7 @@
 #include "Views/Apps/CompatibilityPresentation.h"
 #include "Views/Apps/SystemInfoSection.h"
 #include "Views/Components/RemoteImageView.h"
+#include "Views/KeyLayers.h"
 
 #include <QKeyEvent>
 
@@ -107,6 +108,13 @@ void AppDetailPage::setKeyWindow(QObject *window) {
     m_keyWindow = window;
     emit keyWindowChanged();
     updateKeyMonitor();
+}
+
+void AppDetailPage::setKeyLayer(QQuickItem *layer) {
+    if (layer == m_keyLayer)
+        return;
+    m_keyLayer = layer;
+    emit keyLayerChanged();
 }
 
 // --- Record ---------------------------------------------------------------------------------
@@ -533,6 +541,8 @@ void AppDetailPage::updateKeyMonitor() {
 
 bool AppDetailPage::eventFilter(QObject *watched, QEvent *event) {
     if (watched != m_monitoredWindow || !m_selectedScreenshot)
+        return false;
+    if (KeyLayers::coveredFor(m_keyLayer))
         return false;
     if (event->type() == QEvent::ShortcutOverride) {
         // Our keys are not taken by shortcuts while the viewer is open.

@@ -13,6 +13,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QSet>
 #include <QStringList>
 #include <QVariantList>
@@ -32,6 +33,9 @@ class AppDetailPage : public QObject {
     Q_PROPERTY(int horizontalInset READ horizontalInset NOTIFY embeddedChanged)
     // The window whose keys the screenshot viewer takes while it is open.
     Q_PROPERTY(QObject *keyWindow READ keyWindow WRITE setKeyWindow NOTIFY keyWindowChanged)
+    // The page's view: the viewer passes every key on while something lies over it (a sheet, a
+    // menu, the search overlay).
+    Q_PROPERTY(QQuickItem *keyLayer READ keyLayer WRITE setKeyLayer NOTIFY keyLayerChanged)
 
     // {subtitle, restingTitle, restingIcon, installedCurrent, verdict, verdictStyle, showPill,
     //  hasOtherVersions, slug, version}; empty without a record.
@@ -77,6 +81,8 @@ public:
     int horizontalInset() const { return m_embedded ? 24 : 32; }
     QObject *keyWindow() const { return m_keyWindow; }
     void setKeyWindow(QObject *window);
+    QQuickItem *keyLayer() const { return m_keyLayer; }
+    void setKeyLayer(QQuickItem *layer);
 
     QVariantMap hero() const;
     // The item's title and subtitle, as a reader is told them when its page opens.
@@ -135,6 +141,7 @@ signals:
     void appStateChanged();
     void embeddedChanged();
     void keyWindowChanged();
+    void keyLayerChanged();
     void heroChanged();
     void contentChanged();
     void hardWarningChanged();
@@ -168,6 +175,7 @@ private:
     RecordListModel *m_versionList;
     QPointer<AppState> m_appState;
     QPointer<QObject> m_keyWindow;
+    QPointer<QQuickItem> m_keyLayer;
     QPointer<QObject> m_monitoredWindow;
     bool m_embedded = false;
     std::optional<SystemProfile> m_system;

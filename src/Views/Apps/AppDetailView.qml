@@ -33,6 +33,7 @@ Item {
         appState: AppState
         embedded: root.embedded
         keyWindow: root.Window.window
+        keyLayer: root
         // A reader is told what the page opened on.
         onArrived: text => arrival.say(text)
     }

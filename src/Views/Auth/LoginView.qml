@@ -327,7 +327,7 @@ Item {
     // Once the card stands in its window (a loader places it there after creating it): watch
     // the window's keys and focus the step's field.
     function start() {
-        card.watchKeys(Window.window)
+        card.watchKeys(root)
         focusStep(card.step)
     }
     Component.onCompleted: startLater.start()

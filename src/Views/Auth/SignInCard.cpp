@@ -6,6 +6,7 @@
 #include "Views/KeyMonitor.h"
 
 #include <QKeyEvent>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 namespace {
@@ -186,6 +187,6 @@ void SignInCard::close() {
         m_auth->dismissLogin();
 }
 
-void SignInCard::watchKeys(QQuickWindow *window) {
-    m_keys->watch(window);
+void SignInCard::watchKeys(QQuickItem *view) {
+    m_keys->watch(view ? view->window() : nullptr, view);
 }

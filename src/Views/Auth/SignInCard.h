@@ -14,7 +14,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class KeyMonitor;
-class QQuickWindow;
+class QQuickItem;
 
 class SignInCard : public QObject {
     Q_OBJECT
@@ -80,8 +80,9 @@ public:
     Q_INVOKABLE void submitProfile();
     // The close button, a click on the dimmed area, Escape.
     Q_INVOKABLE void close();
-    // Watches the window for Escape while the card is shown; null stops.
-    Q_INVOKABLE void watchKeys(QQuickWindow *window);
+    // Watches the window of the card's `view` for Escape while the card is shown and nothing lies
+    // over the view (a sheet, a menu); null stops.
+    Q_INVOKABLE void watchKeys(QQuickItem *view);
 
 signals:
     void stepChanged();

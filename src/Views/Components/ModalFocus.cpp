@@ -1,6 +1,9 @@
 #include "Views/Components/ModalFocus.h"
 
+#include "Views/KeyLayers.h"
+
 #include <QKeyEvent>
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 
@@ -141,12 +144,28 @@ void ModalFocus::detach() {
         return;
     }
     QQuickItem *back = previous.find();
-    if (back && back->window() == window)
+    if (!back || back->window() != window)
+        return;
+    if (window->isVisible()) {
         back->forceActiveFocus(Qt::PopupFocusReason);
+        return;
+    }
+    // A window closed (to the tray, or on its way to be deleted, taking its items out one by one):
+    // the focus goes back on the next turn, if the window is still there.
+    QMetaObject::invokeMethod(
+        window,
+        [window, back = QPointer<QQuickItem>(back)] {
+            if (back && back->window() == window)
+                back->forceActiveFocus(Qt::PopupFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 bool ModalFocus::eventFilter(QObject *watched, QEvent *event) {
     if (watched != m_window || event->type() != QEvent::KeyPress || !m_scope)
+        return false;
+    // A sheet or a menu over the card has the keys.
+    if (KeyLayers::coveredFor(m_scope))
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
     const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);

@@ -6,6 +6,7 @@
 // returns to the item that had it before. A card that opens takes the focus unless one of its
 // own controls already has it. A card opened from another card that goes first (the sign-in card
 // asked for by the search overlay's download) gives the focus back where the first would have.
+// While something lies over the card (a sheet, a menu: KeyLayers), its keys are that one's.
 
 #include "Views/Components/FocusSpot.h"
 

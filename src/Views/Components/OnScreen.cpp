@@ -162,6 +162,16 @@ bool OnScreen::covered(bool fromOutside) const {
     return false;
 }
 
+bool OnScreen::coveredFromOutside(const QQuickItem *item) {
+    if (!item || !item->window())
+        return false;
+    for (const OnScreen *other : std::as_const(everyOne()))
+        if (other->m_covering && other->m_window == item->window() && other->m_item &&
+            other->m_item != item && !item->isAncestorOf(other->m_item) && drawnOver(other->m_item, item))
+            return true;
+    return false;
+}
+
 bool OnScreen::insideClips() const {
     const QRectF own(0, 0, m_item->width(), m_item->height());
     for (QQuickItem *above = m_item->parentItem(); above; above = above->parentItem()) {

@@ -59,6 +59,9 @@ public:
     // Whether `cover` is drawn over `item`: neither inside the other's subtree in the cover's
     // favour, and later in the window's paint order (by z, then by place among siblings).
     static bool drawnOver(const QQuickItem *cover, const QQuickItem *item);
+    // Whether a cover that `item` does not hold is drawn over it now (what `underCover` says of
+    // an item that has the attached object).
+    static bool coveredFromOutside(const QQuickItem *item);
 
 signals:
     void shownChanged();

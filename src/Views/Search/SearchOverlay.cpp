@@ -5,6 +5,7 @@
 #include "Views/KeyMonitor.h"
 
 #include <QKeyEvent>
+#include <QQuickItem>
 #include <QQuickWindow>
 
 using Spotlight::Filter;
@@ -307,7 +308,7 @@ bool SearchOverlay::downloadHint() const {
 
 // --- Presentation and keys ----------------------------------------------------------------------
 
-void SearchOverlay::appear(QQuickWindow *window) {
+void SearchOverlay::appear(QQuickItem *view) {
     setSelectedIndex(0);
     m_pointer.reset();
     if (m_state) {
@@ -317,7 +318,7 @@ void SearchOverlay::appear(QQuickWindow *window) {
             m_state->setGlobalSearch(QString());
         }
     }
-    m_keys->watch(window);
+    m_keys->watch(view ? view->window() : nullptr, view);
 }
 
 void SearchOverlay::disappear() {

@@ -23,7 +23,7 @@
 
 class KeyMonitor;
 class QKeyEvent;
-class QQuickWindow;
+class QQuickItem;
 
 class SearchOverlay : public QObject {
     Q_OBJECT
@@ -92,9 +92,10 @@ public:
     QString statusText() const;
     std::optional<SearchResult> selectedResult() const;
 
-    // The overlay came on screen: selection to the top, a text handed over in the app-wide
-    // state's search field becomes the query, and the window's keys are watched.
-    Q_INVOKABLE void appear(QQuickWindow *window);
+    // The overlay's `view` came on screen: selection to the top, a text handed over in the
+    // app-wide state's search field becomes the query, and the keys of the view's window are
+    // watched, while nothing lies over the view (a sheet, a menu: their keys are their own).
+    Q_INVOKABLE void appear(QQuickItem *view);
     // The overlay went away: keys are no longer watched.
     Q_INVOKABLE void disappear();
     // One key press; true when the overlay handled (and so swallows) it.

@@ -636,7 +636,7 @@ Item {
         }
     }
 
-    Component.onCompleted: search.appear(Window.window)
+    Component.onCompleted: search.appear(root)
     Component.onDestruction: search.disappear()
 
     // Declared last, so that it is drawn over the overlay's own card (a cover): under a sheet or

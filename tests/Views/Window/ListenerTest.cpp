@@ -140,13 +140,19 @@ TEST_F(Listener, TellingsAreReadWholeAfterTheSearchHasGoneAndTheyLeftTheTree) {
 // that it started, and, the window in front, that it ended (the system's notification is only
 // for a window out of sight), in the words the pet and the notification use; read late, whole.
 // The stand-in's file comes within moments of the request: the end is said while the start still
-// waits for the focus to settle, and neither replaces the other. The toast that says the download
-// started is told once, with its words.
+// waits for the focus to settle, and neither replaces the other. The toast that then says the
+// download started is shown, and not told: the start was told once already.
 TEST_F(Listener, ADownloadAskedForFromTheSearchAndItsEndAreTold) {
     signInAgainst(svc, *app->appState().auth());
     SearchOverlay *overlay = search(QStringLiteral("FrameCut"));
     ASSERT_NE(overlay, nullptr);
     ASSERT_EQ(overlay->selectedResult()->title, QStringLiteral("FrameCut"));
+    // The toasts shown meanwhile.
+    QStringList toasts;
+    QObject::connect(&app->appState(), &AppState::noticeChanged, window, [&] {
+        if (const std::optional<Notice> notice = app->appState().notice())
+            toasts.append(notice->text);
+    });
     key(Qt::Key_Return, Qt::ControlModifier);
     const QString started = QStringLiteral("دانلود شروع شد") + PersianFormatter::listSeparator() + "FrameCut";
     const QString ended = QStringLiteral("دانلود کامل شد") + PersianFormatter::listSeparator() + "FrameCut";
@@ -157,14 +163,15 @@ TEST_F(Listener, ADownloadAskedForFromTheSearchAndItsEndAreTold) {
     ASSERT_TRUE(app->appState().isInFront());
     EXPECT_TRUE(settleUntil([&] { return reader->heard(started) && reader->heard(ended); }))
         << reader->said();
-    EXPECT_TRUE(settleUntil([&] { return reader->heard(toast); })) << reader->said();
+    EXPECT_TRUE(settleUntil([&] { return toasts.contains(toast); })) << toasts.join(u'|').toStdString();
     EXPECT_TRUE(notifier.posted.isEmpty());
     ASSERT_TRUE(settleUntil([&] { return reader->allLeft(); }));
     const QStringList read = reader->readNow();
     EXPECT_FALSE(read.contains(QString())) << "read empty: " << reader->said();
     EXPECT_LT(read.indexOf(started), read.indexOf(ended)) << reader->said();
-    for (const QString &words : {started, ended, toast})
+    for (const QString &words : {started, ended})
         EXPECT_EQ(read.count(words), 1) << reader->said();
+    EXPECT_FALSE(reader->heard(toast)) << reader->said();
 }
 
 // What the window tells of the app's doing, several things in the same moment (two downloads

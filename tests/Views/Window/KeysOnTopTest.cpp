@@ -1,0 +1,384 @@
+// Keys go to what is on top. A sheet, a card or a menu over a layer of the window (the search
+// overlay, the sign-in card, the screenshot viewer) takes Escape, Tab and Return, and the layer
+// under it takes none: Escape closes only the top one and leaves the layer beneath as it was, Tab
+// moves inside the top one, Return presses its focused control. The client update sheet that comes
+// by itself waits for a menu the user has open, and what was chosen from the menu opens.
+
+#include "DrivenApp.h"
+#include "Views/Apps/AppDetailPage.h"
+#include "Views/MainWindowController.h"
+#include "Views/Search/SearchOverlay.h"
+
+#include <utility>
+
+namespace {
+
+QString nameOf(QQuickItem *item) {
+    return item ? item->objectName() + u'(' + QString::fromLatin1(item->metaObject()->className()) + u')'
+                : QStringLiteral("none");
+}
+
+// What comes over the open search.
+enum class Over { launchUpdate, about, updateCheck, signIn };
+
+const char *nameOf(Over over) {
+    switch (over) {
+    case Over::launchUpdate:
+        return "launchUpdate";
+    case Over::about:
+        return "about";
+    case Over::updateCheck:
+        return "updateCheck";
+    case Over::signIn:
+        return "signIn";
+    }
+    return "?";
+}
+
+// The window whose client update feed is held at launch until the test lets it answer, with a
+// newer client.
+class KeysOnTop : public DrivenApp {
+protected:
+    bool offersClientUpdate() const override { return true; }
+    void scriptService() override {
+        ASSERT_TRUE(svc.script(QStringLiteral("GET /appcast.xml"),
+                               QList<Answer>{Answer::held(QStringLiteral("feed")), Answer{}}));
+    }
+
+    MainWindowController *controller() const { return window->findChild<MainWindowController *>(); }
+    SearchOverlay *overlay() const { return window->findChild<SearchOverlay *>(); }
+    QString queryText() const {
+        QQuickItem *field = item(QStringLiteral("queryField"));
+        return field ? field->property("text").toString() : QStringLiteral("<no field>");
+    }
+
+    // The search opened by Ctrl+K with a word typed, its hits shown, the first chosen.
+    void openSearch() {
+        ASSERT_TRUE(waitForItem(QStringLiteral("signInButton")));
+        key(Qt::Key_K, Qt::ControlModifier);
+        ASSERT_TRUE(waitForItem(QStringLiteral("queryField")));
+        ASSERT_TRUE(settleUntil([&] { return focusInside(item(QStringLiteral("queryField"))); }));
+        typeAtOnce(QStringLiteral("ar"));
+        ASSERT_TRUE(settleUntil([&] {
+            return overlay() && overlay()->panel() == QLatin1String("results") &&
+                   item(QStringLiteral("result_1"));
+        }));
+        ASSERT_EQ(overlay()->selectedIndex(), 0);
+    }
+    // The search beneath as it was: shown, its query, filter and chosen hit untouched, nothing
+    // opened from it.
+    void expectSearchAsItWas() {
+        EXPECT_TRUE(controller()->searchPresented()) << "the search closed";
+        EXPECT_EQ(queryText(), QStringLiteral("ar")) << "the query changed";
+        ASSERT_NE(overlay(), nullptr);
+        EXPECT_EQ(overlay()->filterName(), QStringLiteral("all")) << "the filter turned";
+        EXPECT_EQ(overlay()->selectedIndex(), 0) << "the chosen hit moved";
+        EXPECT_TRUE(app->appState().history().stack.isEmpty()) << "a hit was opened";
+    }
+
+    bool menuOpen(const QString &menuName) const {
+        auto *menu = window->findChild<QObject *>(menuName);
+        return menu && menu->property("opened").toBool();
+    }
+    bool menuGone(const QString &menuName) const {
+        auto *menu = window->findChild<QObject *>(menuName);
+        return menu && !menu->property("visible").toBool();
+    }
+    // The application menu opened by a click on its title, as a person opens it.
+    void openApplicationMenu() {
+        auto *bar = window->findChild<QQuickItem *>(QStringLiteral("menuBar"));
+        auto *menu = window->findChild<QObject *>(QStringLiteral("applicationMenu"));
+        ASSERT_TRUE(bar && menu);
+        QQuickItem *title = nullptr;
+        for (QQuickItem *candidate : bar->findChildren<QQuickItem *>())
+            if (candidate->inherits("QQuickMenuBarItem") &&
+                candidate->property("menu").value<QObject *>() == menu)
+                title = candidate;
+        ASSERT_NE(title, nullptr);
+        click(title);
+        ASSERT_TRUE(settleUntil([&] { return menuOpen(QStringLiteral("applicationMenu")); }));
+    }
+    // Clicks the open menu's entry of that text.
+    void chooseEntry(const QString &text) {
+        QQuickItem *entry = nullptr;
+        for (QQuickItem *candidate : window->findChildren<QQuickItem *>())
+            if (candidate->inherits("QQuickMenuItem") && candidate->isVisible() &&
+                candidate->property("text").toString() == text)
+                entry = candidate;
+        ASSERT_NE(entry, nullptr) << text.toStdString();
+        click(entry);
+    }
+
+    QQuickItem *updateSheet() const {
+        QQuickItem *view = itemIn(window->contentItem(), QStringLiteral("applicationUpdateView"));
+        return view ? view->parentItem() : nullptr;
+    }
+    QQuickItem *aboutPanel() const {
+        QQuickItem *close = itemIn(window->contentItem(), QStringLiteral("aboutClose"));
+        return close ? close->parentItem() : nullptr;
+    }
+    bool aboutOpen() const {
+        auto *about = window->findChild<QObject *>(QStringLiteral("aboutDialog"));
+        return about && about->property("visible").toBool();
+    }
+    bool topOpen(Over over) const {
+        switch (over) {
+        case Over::launchUpdate:
+        case Over::updateCheck:
+            return app->appState().showAppUpdateSheet() || updateSheet();
+        case Over::about:
+            return aboutOpen();
+        case Over::signIn:
+            return item(QStringLiteral("loginView")) != nullptr;
+        }
+        return false;
+    }
+
+    // Brings `over` over the open search as a person or the service does; the item inside it
+    // that holds the keyboard, or null.
+    QQuickItem *bringOver(Over over) {
+        AppState &state = app->appState();
+        switch (over) {
+        case Over::launchUpdate:
+            // The feed answers only now: the sheet comes over the search. Again, it is shown again.
+            if (std::exchange(feedAnswered, true))
+                state.setShowAppUpdateSheet(true);
+            else if (!svc.release(QStringLiteral("feed")))
+                return nullptr;
+            break;
+        case Over::updateCheck:
+            if (!state.showAppUpdateSheet()) {
+                openApplicationMenu();
+                chooseEntry(QStringLiteral("Check for Updates\u2026"));
+            }
+            break;
+        case Over::about:
+            openApplicationMenu();
+            chooseEntry(QStringLiteral("About Reveziz"));
+            if (!settleUntil([&] { return aboutPanel() && focusInside(aboutPanel()); }))
+                return nullptr;
+            return aboutPanel();
+        case Over::signIn:
+            // As the tray panel's «ورود» or the pet's nudge asks for it.
+            state.auth()->setLoginPresented(true);
+            if (!settleUntil([&] {
+                    return item(QStringLiteral("mobileField")) &&
+                           focusInside(item(QStringLiteral("mobileField")));
+                }))
+                return nullptr;
+            return item(QStringLiteral("card"));
+        }
+        if (!settleUntil([&] { return updateSheet() && focusInside(updateSheet()); }))
+            return nullptr;
+        return updateSheet();
+    }
+
+    bool feedAnswered = false;
+};
+
+// The launch's update check: held for the launch case, else nothing new at launch (the update
+// check from the menu then finds the newer client).
+class KeysOnTopOfTheSearch : public KeysOnTop, public ::testing::WithParamInterface<Over> {
+protected:
+    void scriptService() override {
+        if (GetParam() == Over::launchUpdate)
+            return KeysOnTop::scriptService();
+        ASSERT_TRUE(svc.script(QStringLiteral("GET /appcast.xml"),
+                               QList<Answer>{Answer::withStatus(404, ""), Answer{}}));
+    }
+};
+
+} // namespace
+
+// Each sheet or card that comes over the open search, with a word typed and its hits shown:
+// Tab moves inside it, Return presses its control, Escape closes it, and the search takes none
+// of these keys: its query, filter and chosen hit stay, and once the top one has gone the
+// keyboard is back in its field.
+TEST_P(KeysOnTopOfTheSearch, EscapeTabAndReturnGoToWhatIsOnTop) {
+    const Over over = GetParam();
+    ASSERT_NO_FATAL_FAILURE(openSearch());
+    QQuickItem *top = bringOver(over);
+    ASSERT_NE(top, nullptr) << "nothing came over the search";
+    expectSearchAsItWas();
+
+    // Tab moves among the top one's controls; the update sheet's «بعداً» is reached.
+    for (int i = 0; i < 2; ++i) {
+        QQuickItem *before = focused();
+        key(Qt::Key_Tab);
+        EXPECT_TRUE(focusInside(top)) << "Tab left it for " << nameOf(focused()).toStdString();
+        EXPECT_NE(focused(), before) << "Tab did not move";
+    }
+    expectSearchAsItWas();
+    if (over == Over::launchUpdate || over == Over::updateCheck) {
+        ASSERT_NE(tabTo(QStringLiteral("laterButton"), 6), nullptr) << "Tab never reached «بعداً»";
+        ASSERT_TRUE(focusInside(top));
+    }
+
+    // Return presses the top one's focused control: «بعداً», the About panel's «باشد», the
+    // sign-in card's step with its empty field (which stays).
+    if (over == Over::about)
+        ASSERT_NE(tabTo(QStringLiteral("aboutClose"), 6), nullptr);
+    if (over == Over::signIn)
+        for (int i = 0; i < 6 && !focusInside(item(QStringLiteral("mobileField"))); ++i)
+            key(Qt::Key_Tab);
+    key(Qt::Key_Return);
+    if (over == Over::signIn)
+        EXPECT_TRUE(topOpen(over)) << "Return closed the card";
+    else
+        ASSERT_TRUE(settleUntil([&] { return !topOpen(over); })) << "Return did not press its button";
+    expectSearchAsItWas();
+    if (!topOpen(over)) {
+        ASSERT_TRUE(settleUntil([&] { return focusInside(item(QStringLiteral("queryField"))); }))
+            << "the focus is on " << nameOf(focused()).toStdString();
+        top = bringOver(over);
+        ASSERT_NE(top, nullptr) << "it did not come again";
+    }
+
+    // Escape closes the top one only.
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return !topOpen(over); })) << "Escape did not close it";
+    expectSearchAsItWas();
+    ASSERT_TRUE(settleUntil([&] { return focusInside(item(QStringLiteral("queryField"))); }))
+        << "the focus is on " << nameOf(focused()).toStdString();
+
+    // The search has its keys again: Escape empties the query, then closes it.
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(settleUntil([&] { return queryText().isEmpty(); }));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(settleUntil([&] { return !controller()->searchPresented(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Covers, KeysOnTopOfTheSearch,
+                         ::testing::Values(Over::launchUpdate, Over::about, Over::updateCheck, Over::signIn),
+                         [](const ::testing::TestParamInfo<Over> &info) {
+                             return std::string(nameOf(info.param));
+                         });
+
+// A menu open over the search takes the arrows and Escape; the search's query and chosen hit
+// stay, and its field has the keyboard again once the menu has gone.
+TEST_F(KeysOnTop, AMenuOverTheSearchTakesItsKeys) {
+    ASSERT_NO_FATAL_FAILURE(openSearch());
+    openApplicationMenu();
+    key(Qt::Key_Down);
+    key(Qt::Key_Down);
+    key(Qt::Key_Up);
+    EXPECT_TRUE(menuOpen(QStringLiteral("applicationMenu")));
+    expectSearchAsItWas();
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return menuGone(QStringLiteral("applicationMenu")); }));
+    expectSearchAsItWas();
+    ASSERT_TRUE(settleUntil([&] { return focusInside(item(QStringLiteral("queryField"))); }))
+        << "the focus is on " << nameOf(focused()).toStdString();
+}
+
+// The menu is open as the launch's update sheet comes: the sheet waits for it, the menu keeps the
+// keyboard, About chosen from it opens, and the update sheet comes once About has closed.
+TEST_F(KeysOnTop, TheLaunchUpdateSheetWaitsForAnOpenMenuAndWhatWasChosenOpens) {
+    ASSERT_TRUE(waitForItem(QStringLiteral("signInButton")));
+    openApplicationMenu();
+    AppState &state = app->appState();
+    ASSERT_TRUE(svc.release(QStringLiteral("feed")));
+    ASSERT_TRUE(settleUntil([&] {
+        auto *sheets = window->findChild<QQuickItem *>(QStringLiteral("windowSheets"));
+        return state.showAppUpdateSheet() && sheets && sheets->property("updateWaits").toBool();
+    })) << "the sheet did not wait for the menu";
+    EXPECT_EQ(updateSheet(), nullptr) << "the sheet came over the open menu";
+    EXPECT_TRUE(menuOpen(QStringLiteral("applicationMenu")));
+
+    chooseEntry(QStringLiteral("About Reveziz"));
+    ASSERT_TRUE(settleUntil([&] { return aboutPanel() && focusInside(aboutPanel()); }))
+        << "About did not open; the focus is on " << nameOf(focused()).toStdString();
+    EXPECT_EQ(updateSheet(), nullptr) << "the sheet came over About";
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(focusInside(aboutPanel())) << "Tab left About for " << nameOf(focused()).toStdString();
+
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return !aboutOpen(); }));
+    ASSERT_TRUE(settleUntil([&] { return updateSheet() && focusInside(updateSheet()); }))
+        << "the update sheet did not come; the focus is on " << nameOf(focused()).toStdString();
+    ASSERT_NE(tabTo(QStringLiteral("laterButton"), 6), nullptr) << "Tab never reached «بعداً»";
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return !state.showAppUpdateSheet() && updateSheet() == nullptr; }));
+    EXPECT_TRUE(menuGone(QStringLiteral("applicationMenu")));
+}
+
+namespace {
+
+// The window with no client update to offer: sheets come only when asked for.
+class KeysOnTopOfALayer : public KeysOnTop {
+protected:
+    void scriptService() override {
+        ASSERT_TRUE(svc.script(QStringLiteral("GET /appcast.xml"), Answer::withStatus(404, "")));
+    }
+};
+
+} // namespace
+
+// Every layer's own keys yield to a sheet over it, not only the search's. The sign-in card under
+// the connection help (asked for by the pet's nudge): Tab stays in the sheet, Escape closes the
+// sheet only, and the card has its field, its digits and the keyboard again. The screenshot viewer
+// under About: the arrows turn no picture, Escape closes About only, and then the viewer.
+TEST_F(KeysOnTopOfALayer, ASheetOverTheSignInCardOrTheScreenshotViewerTakesTheirKeys) {
+    AppState &state = app->appState();
+    ASSERT_TRUE(waitForItem(QStringLiteral("signInButton")));
+    {
+        SCOPED_TRACE("the sign-in card under the connection help");
+        state.auth()->setLoginPresented(true);
+        ASSERT_TRUE(settleUntil([&] {
+            return item(QStringLiteral("mobileField")) && focusInside(item(QStringLiteral("mobileField")));
+        }));
+        type(QStringLiteral("0912"));
+        state.setShowConnectionHelp(true);
+        // The sheet's own item, which holds its controls.
+        QQuickItem *sheet = nullptr;
+        ASSERT_TRUE(settleUntil([&] {
+            sheet = itemIn(window->contentItem(), QStringLiteral("connectionHelpClose"));
+            while (sheet && !sheet->inherits("QQuickPopupItem"))
+                sheet = sheet->parentItem();
+            return sheet && focusInside(sheet);
+        })) << "the focus is on "
+            << nameOf(focused()).toStdString();
+        for (int i = 0; i < 3; ++i) {
+            key(Qt::Key_Tab);
+            EXPECT_TRUE(focusInside(sheet)) << "Tab left the sheet for " << nameOf(focused()).toStdString();
+        }
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(settleUntil([&] { return !state.showConnectionHelp(); }))
+            << "Escape did not close the sheet";
+        ASSERT_NE(item(QStringLiteral("loginView")), nullptr) << "Escape closed the card under the sheet";
+        ASSERT_TRUE(settleUntil([&] { return focusInside(item(QStringLiteral("mobileField"))); }))
+            << "the focus is on " << nameOf(focused()).toStdString();
+        EXPECT_TRUE(
+            item(QStringLiteral("mobileField"))->property("text").toString().endsWith(QStringLiteral("912")));
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(settleUntil([&] { return item(QStringLiteral("loginView")) == nullptr; }));
+    }
+    {
+        SCOPED_TRACE("the screenshot viewer under About");
+        state.navigateToSoftware(QStringLiteral("lumina-photo"));
+        ASSERT_TRUE(waitForItem(QStringLiteral("screenshotThumb_0")));
+        auto *page = item(QStringLiteral("appDetailView"))->property("page").value<AppDetailPage *>();
+        ASSERT_NE(page, nullptr);
+        ASSERT_NE(tabTo(QStringLiteral("screenshotThumb_0"), 80), nullptr);
+        key(Qt::Key_Return);
+        ASSERT_TRUE(
+            settleUntil([&] { return page->viewerOpen() && item(QStringLiteral("screenshotViewer")); }));
+        const int shown = page->selectedScreenshotIndex();
+        ASSERT_NO_FATAL_FAILURE(openApplicationMenu());
+        ASSERT_NO_FATAL_FAILURE(chooseEntry(QStringLiteral("About Reveziz")));
+        ASSERT_TRUE(settleUntil([&] { return aboutPanel() && focusInside(aboutPanel()); }))
+            << "the focus is on " << nameOf(focused()).toStdString();
+        for (const Qt::Key k : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Tab, Qt::Key_Tab}) {
+            key(k);
+            EXPECT_TRUE(focusInside(aboutPanel()))
+                << "the focus left About for " << nameOf(focused()).toStdString();
+        }
+        EXPECT_EQ(page->selectedScreenshotIndex(), shown) << "the arrows turned the picture under About";
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(settleUntil([&] { return !aboutOpen(); })) << "Escape did not close About";
+        EXPECT_TRUE(page->viewerOpen()) << "Escape closed the viewer under About";
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(settleUntil([&] { return !page->viewerOpen(); }))
+            << "the viewer did not take Escape again";
+    }
+}
