@@ -12,8 +12,8 @@
 // A load can end with part of the store front missing while the rest shows: the catalogue (the
 // discover answer: the applications, games, readings and videos), the banners or the
 // collections, when its call failed and nothing stands in its place (the discover answer's
-// featured collections stand in for the collections). The page says so in that part's place, and
-// `reloadMissing` asks for the missing parts alone while the page stays as it is.
+// featured collections stand in for the collections). The page says so where the missing section
+// stands, and `reloadMissing` asks for the missing sections alone while the page stays as it is.
 
 #include "Models/Slider.h"
 #include "Networking/Endpoints/SoftwareAPI.h"

@@ -66,7 +66,7 @@ public:
     void setPlaceholderHeld(bool held);
     QString missingPlace() const { return m_missingPlace; }
     bool missingLoading() const { return m_viewModel && m_viewModel->isLoadingMissing(); }
-    // {title, message} said in the missing part's place, for the network monitor's state.
+    // {title, message} said where the missing section stands, for the network monitor's state.
     Q_INVOKABLE QVariantMap missingTexts(const QString &stateName) const;
 
     RecordListModel *topSlides() const { return m_topSlides; }

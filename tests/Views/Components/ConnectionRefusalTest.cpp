@@ -41,7 +41,7 @@ struct RefusedPage {
     const char *view;
     const char *content;
     // Only this page's call is refused, the others answered: the page shows in part, and says
-    // what did not come (`part`, in its message) in that part's place.
+    // what did not come (`part`, in its message) where that section stands.
     const char *part = nullptr;
     // What shows meanwhile of what came.
     const char *kept = nullptr;
