@@ -128,6 +128,9 @@ public:
                sanitizersSilent(output) && output.contains("[  PASSED  ] 1 test");
     }
 
+    // The display the reader and the application are on (keys are typed there).
+    X11Rig &screen() { return *m_display; }
+
     QString missing;
     QString failure;
     QProcessEnvironment env;

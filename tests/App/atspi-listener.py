@@ -2,8 +2,10 @@
 # A screen reader's part in the application's end, without its speech: registers on the
 # accessibility bus for the events a screen reader follows (the focus, states, names, children,
 # windows) and, as one does, reads each focused object (its name, role, states and description),
-# its parents up to the application and its siblings. Prints "READY" once registered and one
-# "FOCUS <role> <name>" line per focused object read; ends when its input closes or on SIGTERM.
+# its parents up to the application and its siblings. Prints "READY" once registered, one
+# "FOCUS <role> <name>" line per focused object read, and one "WINDOW <role> <name> | <texts>" line
+# per window made active, with the names of the labels inside it (what a reader says of a dialog as
+# it comes); ends when its input closes or on SIGTERM.
 import signal
 import sys
 import threading
@@ -36,9 +38,31 @@ def read(obj):
         return None
 
 
+def labels(obj, depth=0):
+    """The names of the labels inside obj, in order."""
+    found = []
+    try:
+        for i in range(min(obj.get_child_count(), 64)):
+            child = obj.get_child_at_index(i)
+            if child is None:
+                continue
+            if child.get_role() == Atspi.Role.LABEL and child.get_name():
+                found.append(child.get_name())
+            if depth < 6:
+                found.extend(labels(child, depth + 1))
+    except GLib.Error:
+        pass
+    return found
+
+
 def on_event(event):
     source = event.source
     if source is None:
+        return
+    if event.type.startswith("window:activate"):
+        parts = read(source)
+        if parts is not None:
+            print("WINDOW %s %s | %s" % (parts[0], parts[1], " ".join(labels(source))), flush=True)
         return
     focused = event.type.startswith("focus:") or (
         event.type.startswith("object:state-changed:focused") and event.detail1 == 1)

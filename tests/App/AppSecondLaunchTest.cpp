@@ -1,0 +1,105 @@
+// A second launch while the running copy holds the one-instance lock but does not answer (stopped,
+// or busy): it says so in a window a person sees and a screen reader reads, and ends once that
+// window is closed from the keyboard.
+
+#include "App/RevezizApp.h"
+#include "Platform/SingleInstance.h"
+#include "ReaderRig.h"
+
+#include <QFile>
+#include <QLockFile>
+
+#include <cstdio>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char kInnerFlag[] = "REVEZIZ_SECOND_LAUNCH_INNER";
+constexpr char kEnded[] = "launch ended with ";
+// The runtime folder of the outer case, where the running copy's lock and socket are.
+constexpr char kRuntimeVariable[] = "REVEZIZ_SECOND_LAUNCH_RUNTIME";
+const QString kSocketName = QStringLiteral("second-launch.sock");
+
+// A listening socket that never accepts nor answers: what a stopped process leaves.
+struct SilentSocket {
+    explicit SilentSocket(const QString &path)
+        : native(QFile::encodeName(path)) {
+        fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+        bound =
+            ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && ::listen(fd, 4) == 0;
+    }
+    ~SilentSocket() {
+        ::close(fd);
+        if (bound)
+            ::unlink(native.constData());
+    }
+    QByteArray native;
+    int fd = -1;
+    bool bound = false;
+};
+
+} // namespace
+
+// The launch's claim as main() makes it (with a shorter wait for the answer), on the display and
+// bus the outer case gives; prints its status.
+TEST(AppSecondLaunch, InnerFindsTheRunningCopySilent) {
+    if (qEnvironmentVariableIsEmpty(kInnerFlag))
+        GTEST_SKIP();
+    RevezizApp::configureApplication(*qGuiApp);
+    qputenv("XDG_RUNTIME_DIR", qgetenv(kRuntimeVariable));
+    SingleInstance launch(kSocketName);
+    const std::optional<int> status = RevezizApp::claimSingleInstance(launch, 1000);
+    std::printf("%s%d\n", kEnded, status.value_or(-1));
+    std::fflush(stdout);
+    EXPECT_EQ(status, std::optional<int>(1));
+}
+
+class AppSecondLaunch : public BesideAReader<const char *> {
+protected:
+    AppSecondLaunch()
+        : BesideAReader(kInnerFlag) {}
+};
+
+TEST_P(AppSecondLaunch, SaysTheRunningCopyDoesNotAnswerInAWindowClosedByItsKey) {
+    ReaderRig &rig = *m_rig;
+    // The running copy: its lock held, its socket listening, never answering.
+    SingleInstance paths(kSocketName);
+    QLockFile owner(paths.lockPath());
+    ASSERT_TRUE(owner.tryLock(0));
+    SilentSocket silent(paths.socketPath());
+    ASSERT_TRUE(silent.bound);
+
+    QProcessEnvironment extra;
+    extra.insert(QString::fromLatin1(kRuntimeVariable), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    // What the launch is checked for is its window, its end and its status, and that it uses no
+    // memory after it was freed; at its end one block that Qt's GUI library allocated itself (88
+    // bytes, with a short string) is reported still allocated: not this case's matter.
+    rig.startInner("AppSecondLaunch.InnerFindsTheRunningCopySilent", kInnerFlag, extra, LeakCheck::off);
+
+    // The reader is told of a window named as the application, with the message in it.
+    const QByteArray said =
+        " " + QStringLiteral("ریوزیز").toUtf8() + " | " + SingleInstance::unreachableMessage().toUtf8();
+    const bool heard = rig.readerSays(said, 1) && rig.heard.contains(said);
+    rig.output += rig.inner.readAll();
+    ASSERT_TRUE(heard) << "the reader heard:\n"
+                       << rig.heard.toStdString() << "\nthe launch:\n"
+                       << rig.output.toStdString();
+    EXPECT_FALSE(rig.output.contains(kEnded)) << "the launch ended with its message on the screen";
+
+    // Its key closes it, and the launch ends, with status 1.
+    ASSERT_TRUE(rig.screen().xdotool({QStringLiteral("key"), QString::fromLatin1(GetParam())}));
+    ASSERT_TRUE(rig.innerEnds(DrivenApp::loadedMachineMs)) << rig.output.toStdString();
+    EXPECT_TRUE(rig.output.contains(QByteArray(kEnded) + "1")) << rig.output.toStdString();
+    EXPECT_TRUE(rig.innerPassedCleanly()) << rig.output.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, AppSecondLaunch, ::testing::Values("Escape", "Return"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param);
+                         });
