@@ -1,9 +1,72 @@
 #include "Views/KeyLayers.h"
 
+#include "Views/Components/KeyboardFocus.h"
+#include "Views/Components/ModalFocus.h"
 #include "Views/Components/OnScreen.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QtQml/qqml.h>
+
+#include <memory>
+
+namespace {
+
+// One wait for what lies over a layer to leave.
+struct Wait {
+    QPointer<QQuickItem> layer;
+    QPointer<QObject> context;
+    QPointer<QQuickWindow> window;
+    std::function<void()> then;
+    QList<QMetaObject::Connection> links;
+};
+
+// Every wait, in the order asked for.
+QList<std::shared_ptr<Wait>> &waits() {
+    static QList<std::shared_ptr<Wait>> all;
+    return all;
+}
+
+void drop(qsizetype at) {
+    const std::shared_ptr<Wait> wait = waits().takeAt(at);
+    for (const QMetaObject::Connection &link : std::as_const(wait->links))
+        QObject::disconnect(link);
+}
+
+// Runs each wait whose layer nothing lies over now, and drops those whose layer went.
+void settle() {
+    static bool running = false;
+    static bool again = false;
+    if (running) {
+        again = true;
+        return;
+    }
+    running = true;
+    do {
+        again = false;
+        for (qsizetype at = 0; at < waits().size();) {
+            const std::shared_ptr<Wait> wait = waits().at(at);
+            QQuickItem *layer = wait->layer;
+            if (!layer || !wait->context || !wait->window || layer->window() != wait->window ||
+                !layer->isVisible() || !layer->isEnabled()) {
+                drop(at);
+                continue;
+            }
+            if (KeyLayers::coveredFor(layer)) {
+                ++at;
+                continue;
+            }
+            drop(at);
+            // What it does may move the focus and ask or drop other waits: look again from the top.
+            wait->then();
+            again = true;
+            break;
+        }
+    } while (again);
+    running = false;
+}
+
+} // namespace
 
 KeyLayers::KeyLayers(QObject *parent)
     : QObject(parent) {}
@@ -26,4 +89,76 @@ bool KeyLayers::coveredFor(const QQuickItem *layer) {
         return true;
     const QQuickItem *popup = popupWithKeys(layer->window());
     return popup && popup != layer && !popup->isAncestorOf(layer);
+}
+
+void KeyLayers::whenOnTop(QQuickItem *layer, QObject *context, std::function<void()> then) {
+    if (!layer || !context || !layer->window())
+        return;
+    if (!coveredFor(layer)) {
+        then();
+        return;
+    }
+    auto wait = std::make_shared<Wait>();
+    wait->layer = layer;
+    wait->context = context;
+    wait->window = layer->window();
+    wait->then = std::move(then);
+    // What lies over it leaves: a popup gives the keyboard back (the window's focus moves), a
+    // cover goes (the layer is told it is under none).
+    wait->links << QObject::connect(wait->window, &QQuickWindow::activeFocusItemChanged, layer, settle,
+                                    Qt::QueuedConnection);
+    auto *seen = qobject_cast<OnScreen *>(qmlAttachedPropertiesObject<OnScreen>(layer, true));
+    if (seen)
+        wait->links << QObject::connect(seen, &OnScreen::underCoverChanged, layer, settle,
+                                        Qt::QueuedConnection);
+    wait->links << QObject::connect(layer, &QQuickItem::visibleChanged, layer, settle, Qt::QueuedConnection);
+    wait->links << QObject::connect(layer, &QQuickItem::enabledChanged, layer, settle, Qt::QueuedConnection);
+    waits().append(std::move(wait));
+}
+
+void KeyLayers::cancel(QObject *context) {
+    for (qsizetype at = waits().size() - 1; at >= 0; --at)
+        if (waits().at(at)->context == context)
+            drop(at);
+}
+
+bool KeyLayers::waiting(const QObject *context) {
+    for (const std::shared_ptr<Wait> &wait : std::as_const(waits()))
+        if (wait->context == context)
+            return true;
+    return false;
+}
+
+void KeyLayers::giveFocus(QQuickItem *target, Qt::FocusReason reason) {
+    if (!target)
+        return;
+    cancel(target);
+    whenOnTop(target, target, [target = QPointer<QQuickItem>(target), reason] {
+        if (target)
+            target->forceActiveFocus(reason);
+    });
+}
+
+void KeyLayers::focusFirstControl(QQuickItem *dialog) {
+    if (!dialog || !dialog->window())
+        return;
+    QQuickItem *focused = dialog->window()->activeFocusItem();
+    if (!ModalFocus::contains(dialog, focused))
+        return;
+    if (focused != dialog && KeyboardFocus::isTabStop(focused))
+        return;
+    // Its default button (a sheet's marked action), else its first Tab stop.
+    QQuickItem *first = ModalFocus::nextInside(dialog, dialog, true);
+    QQuickItem *chosen = first;
+    for (QQuickItem *at = first; at;) {
+        if (at->property("isDefault").toBool()) {
+            chosen = at;
+            break;
+        }
+        at = ModalFocus::nextInside(dialog, at, true);
+        if (at == first)
+            break;
+    }
+    if (chosen)
+        chosen->forceActiveFocus(Qt::OtherFocusReason);
 }

@@ -6,9 +6,17 @@
 // layer: a cover it does not hold is drawn over it (a sheet, a card, the search overlay over a
 // page), or the keyboard is in a popup that does not hold it (a menu, a sheet). Keys go to what is
 // on top.
+//
+// The focus goes the same way: a layer that opens beneath something (the sign-in card asked for
+// from the tray panel under the client update sheet, the search handed over under About) does
+// not take the focus from what lies over it; it takes it once nothing does, if it is still there.
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
 
 class QQuickItem;
 class QQuickWindow;
@@ -27,4 +35,26 @@ public:
     // the keyboard is in no popup.
     static QQuickItem *popupWithKeys(const QQuickWindow *window);
     Q_INVOKABLE bool popupHasKeys(QQuickWindow *window) const { return popupWithKeys(window) != nullptr; }
+
+    // Runs `then` now when nothing lies over `layer`, else once nothing does, while `layer` is
+    // still shown and enabled in its window and `context` lives. Waits of one window run in the
+    // order they were asked for, so a card's own focus step follows the card's taking the focus.
+    static void whenOnTop(QQuickItem *layer, QObject *context, std::function<void()> then);
+    // Drops what `context` still waits for.
+    static void cancel(QObject *context);
+    // Whether `context` waits for something to leave.
+    static bool waiting(const QObject *context);
+
+    // Gives `target` the active focus by the rule above; a later request for the same target
+    // replaces one still waiting.
+    static void giveFocus(QQuickItem *target, Qt::FocusReason reason = Qt::OtherFocusReason);
+    Q_INVOKABLE void focus(QQuickItem *target, int reason = Qt::OtherFocusReason) {
+        giveFocus(target, Qt::FocusReason(reason));
+    }
+    // A dialog that has the focus on itself rather than on a control (a sheet as it opens) gives
+    // it to its default button (`isDefault`), else its first Tab stop, so a reader tells the
+    // dialog with the control the keyboard is on.
+    // Nothing happens where a control inside already has it, or the focus is elsewhere.
+    static void focusFirstControl(QQuickItem *dialog);
+    Q_INVOKABLE void firstControl(QQuickItem *dialog) { focusFirstControl(dialog); }
 };

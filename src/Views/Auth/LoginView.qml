@@ -26,12 +26,13 @@ Item {
         // stage going back to its first step must not take it again.
         if (!cardBox.enabled)
             return
+        // Opened under a sheet or a menu, the step's field takes the focus once that has gone.
         if (step === "mobile")
-            mobileField.input.forceActiveFocus()
+            KeyLayers.focus(mobileField.input)
         else if (step === "profile")
-            firstNameField.input.forceActiveFocus()
+            KeyLayers.focus(firstNameField.input)
         else
-            codeField.entry.forceActiveFocus()
+            KeyLayers.focus(codeField.entry)
     }
 
     // The dimming layer: a click outside the card closes it.
@@ -122,6 +123,8 @@ Item {
         title: ["ورود", "کد تایید", "تکمیل اطلاعات"][steps.currentIndex]
         description: [mobileTitle.subtitle, codeTitle.subtitle, profileTitle.subtitle][steps.currentIndex].replace("\n", " ")
         focus: true
+        // The step's field takes the focus once the step has come up.
+        focusesFirstControl: false
         onDismissRequested: card.close()
         LayoutMirroring.enabled: true
         LayoutMirroring.childrenInherit: true

@@ -4,8 +4,10 @@ import Reveziz
 // A modal card over a dimmed backdrop: a focus scope whose own body takes every click (so the
 // backdrop's handler below never fires for a click inside it), Tab and Backtab cycle among its
 // controls, Escape asks to close it when `closesOnEscape`, and the focus returns to what had it
-// when the card goes (or stops taking input as it fades out). Screen readers see it as a dialog
-// named by its title and described by its message.
+// when the card goes (or stops taking input as it fades out). It opens with the focus on its first
+// control, unless `focusesFirstControl` is off; opened under a sheet or a menu, it takes the focus
+// once that has gone. Screen readers see it as a dialog named by its title and described by its
+// message.
 FocusScope {
     id: card
 
@@ -14,6 +16,8 @@ FocusScope {
     property string description
     property bool closesOnEscape: true
     property bool cyclesTab: true
+    // Off where the card's own code places the focus as it opens (a step's field).
+    property bool focusesFirstControl: true
     property real radius: 0
     property color color: "transparent"
     property color borderColor: "transparent"
@@ -50,6 +54,7 @@ FocusScope {
         active: card.visible && card.enabled
         cyclesTab: card.cyclesTab
         closesOnEscape: card.closesOnEscape
+        focusesFirstControl: card.focusesFirstControl
         onEscapePressed: card.dismissRequested()
     }
 }

@@ -73,6 +73,13 @@ void ModalFocus::setClosesOnEscape(bool value) {
     emit closesOnEscapeChanged();
 }
 
+void ModalFocus::setFocusesFirstControl(bool value) {
+    if (m_focusesFirstControl == value)
+        return;
+    m_focusesFirstControl = value;
+    emit focusesFirstControlChanged();
+}
+
 bool ModalFocus::contains(const QQuickItem *scope, const QQuickItem *item) {
     return scope && item && (scope == item || scope->isAncestorOf(item));
 }
@@ -108,18 +115,28 @@ void ModalFocus::update() {
 void ModalFocus::attach(QQuickWindow *window) {
     detach();
     m_window = window;
-    QQuickItem *focused = window->activeFocusItem();
-    m_previous = FocusSpot(contains(m_scope, focused) ? nullptr : focused);
     attached().append(this);
     m_scopeParents.clear();
     for (QQuickItem *p = m_scope->parentItem(); p; p = p->parentItem())
         m_scopeParents.append(p);
     window->installEventFilter(this);
+    // Opened under a sheet or a menu, the card leaves the focus there until it has gone.
+    KeyLayers::whenOnTop(m_scope, this, [this] { takeFocus(); });
+}
+
+void ModalFocus::takeFocus() {
+    if (!m_window || !m_scope)
+        return;
+    QQuickItem *focused = m_window->activeFocusItem();
+    m_previous = FocusSpot(contains(m_scope, focused) ? nullptr : focused);
     if (!contains(m_scope, focused))
         m_scope->forceActiveFocus(Qt::PopupFocusReason);
+    if (m_focusesFirstControl)
+        KeyLayers::focusFirstControl(m_scope);
 }
 
 void ModalFocus::detach() {
+    KeyLayers::cancel(this);
     if (!m_window)
         return;
     m_window->removeEventFilter(this);

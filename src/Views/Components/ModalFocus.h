@@ -4,9 +4,12 @@
 // Backtab move the focus only among the card's own controls (wrapping at either end), Escape
 // asks to close the card when it may be closed that way, and when the card goes the focus
 // returns to the item that had it before. A card that opens takes the focus unless one of its
-// own controls already has it. A card opened from another card that goes first (the sign-in card
-// asked for by the search overlay's download) gives the focus back where the first would have.
-// While something lies over the card (a sheet, a menu: KeyLayers), its keys are that one's.
+// own controls already has it, and puts it on its first control where nothing inside placed it
+// (`focusesFirstControl`), so a reader tells the dialog with a control. A card opened from another
+// card that goes first (the sign-in card asked for by the search overlay's download) gives the
+// focus back where the first would have. While something lies over the card (a sheet, a menu:
+// KeyLayers), its keys are that one's, and a card that opens under it takes the focus only once
+// it has gone (if the card is still there); the focus goes back where it was at that moment.
 
 #include "Views/Components/FocusSpot.h"
 
@@ -28,6 +31,10 @@ class ModalFocus : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool cyclesTab READ cyclesTab WRITE setCyclesTab NOTIFY cyclesTabChanged)
     // Off where Escape has a rule of its own (a mandatory sheet, the search overlay's query).
     Q_PROPERTY(bool closesOnEscape READ closesOnEscape WRITE setClosesOnEscape NOTIFY closesOnEscapeChanged)
+    // Off where the card's own code places the focus a moment after it opens (the sign-in card's
+    // step, the search overlay's query field).
+    Q_PROPERTY(bool focusesFirstControl READ focusesFirstControl WRITE setFocusesFirstControl NOTIFY
+                   focusesFirstControlChanged)
 
 public:
     explicit ModalFocus(QObject *parent = nullptr);
@@ -41,6 +48,8 @@ public:
     void setCyclesTab(bool value);
     bool closesOnEscape() const { return m_closesOnEscape; }
     void setClosesOnEscape(bool value);
+    bool focusesFirstControl() const { return m_focusesFirstControl; }
+    void setFocusesFirstControl(bool value);
 
     // The control inside `scope` that Tab (forward) or Backtab reaches from `from`, wrapping
     // around inside the scope; null when the scope holds no control that takes the focus.
@@ -55,6 +64,7 @@ signals:
     void activeChanged();
     void cyclesTabChanged();
     void closesOnEscapeChanged();
+    void focusesFirstControlChanged();
     // Escape while the card may be closed by it.
     void escapePressed();
 
@@ -65,6 +75,8 @@ private:
     void update();
     void attach(QQuickWindow *window);
     void detach();
+    // Takes the focus, once nothing lies over the card.
+    void takeFocus();
 
     QPointer<QQuickItem> m_scope;
     QPointer<QQuickWindow> m_window;
@@ -80,4 +92,5 @@ private:
     bool m_active = true;
     bool m_cyclesTab = true;
     bool m_closesOnEscape = true;
+    bool m_focusesFirstControl = true;
 };

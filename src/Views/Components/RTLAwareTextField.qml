@@ -47,11 +47,12 @@ Item {
     TextFieldSync {
         id: sync
     }
-    // The focus request runs on a later turn of the event loop.
+    // The focus request runs on a later turn of the event loop; under a sheet or a menu, once
+    // that has gone.
     Timer {
         id: focusLater
         interval: 0
-        onTriggered: input.forceActiveFocus()
+        onTriggered: KeyLayers.focus(input)
     }
 
     TextInput {

@@ -2,10 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import Reveziz
 
-// A sheet over the window: a modal popup that takes the keyboard when it opens (Tab stays among
-// its controls, Escape closes it unless its close policy says otherwise), gives the focus back
-// when it closes, and is read by a screen reader as a dialog named by its title and described by
-// its message.
+// A sheet over the window: a modal popup that takes the keyboard when it opens, on its default
+// button or else its first control (Tab stays among its controls, Escape closes it unless its
+// close policy says otherwise), gives the focus back when it closes, and is read by a screen
+// reader as a dialog named by its title and described by its message.
 Popup {
     id: sheet
 
@@ -15,6 +15,18 @@ Popup {
 
     modal: true
     focus: true
+
+    // The popup takes the focus on itself, or on what its content marks: where that is no control,
+    // a reader would hear nothing until the first Tab. Once the opening has settled, the focus
+    // goes to a control.
+    onActiveFocusChanged: {
+        if (sheet.activeFocus)
+            Qt.callLater(sheet.focusControl)
+    }
+    function focusControl() {
+        if (sheet.visible && sheet.contentItem && sheet.contentItem.parent)
+            KeyLayers.firstControl(sheet.contentItem.parent)
+    }
 
     // The popup's own item (its content's parent) is the dialog that holds the focus.
     Binding {

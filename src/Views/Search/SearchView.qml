@@ -169,6 +169,8 @@ Item {
         title: "جستجو"
         cyclesTab: false
         closesOnEscape: false
+        // The query field takes the focus itself.
+        focusesFirstControl: false
         Accessible.ignored: true
     }
 

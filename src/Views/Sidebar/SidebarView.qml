@@ -35,7 +35,7 @@ Rectangle {
     function focusAccount() {
         sidebar.accountTakesFocus = false
         if (sidebarModel.signedIn && accountButton.visible && !signIn.activeFocus)
-            accountButton.forceActiveFocus(Qt.OtherFocusReason)
+            KeyLayers.focus(accountButton)
     }
 
     SidebarModel {

@@ -5,10 +5,13 @@
 // by itself waits for a menu the user has open, and what was chosen from the menu opens.
 
 #include "DrivenApp.h"
+#include "FocusTold.h"
 #include "Views/Apps/AppDetailPage.h"
+#include "Views/KeyLayers.h"
 #include "Views/MainWindowController.h"
 #include "Views/Search/SearchOverlay.h"
 
+#include <tuple>
 #include <utility>
 
 namespace {
@@ -382,3 +385,224 @@ TEST_F(KeysOnTopOfALayer, ASheetOverTheSignInCardOrTheScreenshotViewerTakesTheir
             << "the viewer did not take Escape again";
     }
 }
+
+namespace {
+
+// A sheet open when a layer is asked for from outside the window.
+enum class Sheet { update, about };
+// The layer asked for: the sign-in card from the tray panel (or the pet), the search the tray
+// panel hands a word over to.
+enum class Beneath { signIn, search };
+
+class ALayerOpenedUnderASheet : public KeysOnTop,
+                                public ::testing::WithParamInterface<std::tuple<Sheet, Beneath>> {
+protected:
+    // The popup's own item around `inside`: the dialog that holds the sheet's controls.
+    static QQuickItem *popupAround(QQuickItem *inside) {
+        while (inside && !inside->inherits("QQuickPopupItem"))
+            inside = inside->parentItem();
+        return inside;
+    }
+    double presenceOf(const QString &name) const {
+        auto *fader = window->findChild<QQuickItem *>(name);
+        return fader ? fader->property("presence").toDouble() : -1;
+    }
+};
+
+} // namespace
+
+// A layer that opens while a sheet is over the window comes beneath it and leaves it the
+// keyboard: the focus stays in the sheet, Tab goes round the sheet's controls, Escape closes the
+// sheet, and then the layer, still open, has the focus in its field. The card gives the focus back
+// where it was as it took it.
+TEST_P(ALayerOpenedUnderASheet, TakesTheFocusOnlyOnceTheSheetHasGone) {
+    const Sheet sheet = std::get<0>(GetParam());
+    const Beneath beneath = std::get<1>(GetParam());
+    AppState &state = app->appState();
+    ASSERT_TRUE(waitForItem(QStringLiteral("signInButton")));
+    QQuickItem *inner = bringOver(sheet == Sheet::update ? Over::launchUpdate : Over::about);
+    ASSERT_NE(inner, nullptr) << "the sheet did not come";
+    const QPointer<QQuickItem> top = popupAround(inner);
+    ASSERT_NE(top, nullptr);
+    auto sheetOpen = [&] { return sheet == Sheet::update ? topOpen(Over::launchUpdate) : aboutOpen(); };
+
+    const QString fieldName =
+        beneath == Beneath::signIn ? QStringLiteral("mobileField") : QStringLiteral("queryField");
+    const QString faderName =
+        beneath == Beneath::signIn ? QStringLiteral("loginOverlay") : QStringLiteral("searchOverlay");
+    if (beneath == Beneath::signIn) {
+        state.auth()->setLoginPresented(true);
+    } else {
+        state.setGlobalSearch(QStringLiteral("ar"));
+        state.setRequestOpenSearch(true);
+    }
+    // The layer stands whole beneath the sheet (the search with the hits of the word handed over),
+    // and its field's request for the focus is held, or the focus has gone to it.
+    QPointer<QQuickItem> input;
+    ASSERT_TRUE(settleUntil([&] {
+        QQuickItem *field = item(fieldName);
+        if (!field || presenceOf(faderName) < 1)
+            return false;
+        if (beneath == Beneath::search && !(overlay() && overlay()->panel() == QLatin1String("results")))
+            return false;
+        input = field->property(beneath == Beneath::signIn ? "input" : "textInput").value<QQuickItem *>();
+        return input && (!focusInside(top) || KeyLayers::waiting(input));
+    })) << "the layer did not come";
+    EXPECT_TRUE(focusInside(top)) << "the layer took the focus from the sheet: it is on "
+                                  << nameOf(focused()).toStdString();
+
+    // Tab goes round the sheet's controls and comes back to where it started.
+    QQuickItem *start = focused();
+    bool round = false;
+    for (int i = 0; i < 8 && !round; ++i) {
+        key(Qt::Key_Tab);
+        ASSERT_TRUE(focusInside(top)) << "Tab left the sheet for " << nameOf(focused()).toStdString();
+        round = focused() == start;
+    }
+    EXPECT_TRUE(round) << "Tab did not come round the sheet";
+
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return !sheetOpen(); })) << "Escape did not close the sheet";
+    ASSERT_TRUE(settleUntil([&] { return item(fieldName) && focusInside(item(fieldName)); }))
+        << "the layer did not take the focus: it is on " << nameOf(focused()).toStdString();
+    if (beneath == Beneath::search) {
+        expectSearchAsItWas();
+    } else {
+        type(QStringLiteral("0912"));
+        EXPECT_TRUE(item(fieldName)->property("text").toString().endsWith(QStringLiteral("912")));
+    }
+
+    // The layer goes as it came, and the focus is left on a control of the window.
+    for (int i = 0; i < (beneath == Beneath::search ? 2 : 1); ++i)
+        key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return item(fieldName) == nullptr; })) << "Escape did not close the layer";
+    ASSERT_TRUE(settleUntil([&] { return focused() && focused() != window->contentItem(); }))
+        << "the focus was lost: it is on " << nameOf(focused()).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Under, ALayerOpenedUnderASheet,
+                         ::testing::Combine(::testing::Values(Sheet::update, Sheet::about),
+                                            ::testing::Values(Beneath::signIn, Beneath::search)),
+                         [](const ::testing::TestParamInfo<std::tuple<Sheet, Beneath>> &info) {
+                             return std::string(std::get<0>(info.param) == Sheet::update ? "updateSheet"
+                                                                                         : "about") +
+                                    (std::get<1>(info.param) == Beneath::signIn ? "_signIn" : "_search");
+                         });
+
+namespace {
+
+enum class Dialog { about, launchUpdate, updateCheck, connectionHelp, versionsModal, screenshotViewer };
+
+const char *nameOf(Dialog dialog) {
+    switch (dialog) {
+    case Dialog::about:
+        return "about";
+    case Dialog::launchUpdate:
+        return "launchUpdate";
+    case Dialog::updateCheck:
+        return "updateCheck";
+    case Dialog::connectionHelp:
+        return "connectionHelp";
+    case Dialog::versionsModal:
+        return "versionsModal";
+    case Dialog::screenshotViewer:
+        return "screenshotViewer";
+    }
+    return "?";
+}
+
+// The launch's update feed held for its sheet, else nothing new at launch and a newer client
+// found by the check from the menu.
+class ADialogOpens : public KeysOnTop, public ::testing::WithParamInterface<Dialog> {
+protected:
+    void scriptService() override {
+        if (GetParam() == Dialog::launchUpdate)
+            return KeysOnTop::scriptService();
+        ASSERT_TRUE(svc.script(QStringLiteral("GET /appcast.xml"),
+                               QList<Answer>{Answer::withStatus(404, ""), Answer{}}));
+    }
+    static QQuickItem *popupAround(QQuickItem *inside) {
+        while (inside && !inside->inherits("QQuickPopupItem"))
+            inside = inside->parentItem();
+        return inside;
+    }
+    // Opens it as a person does; the dialog a reader is told of, once it is there.
+    QQuickItem *open(Dialog dialog) {
+        AppState &state = app->appState();
+        const auto shown = [&](const QString &name) -> QQuickItem * {
+            return settleUntil([&] { return itemIn(window->contentItem(), name) != nullptr; })
+                       ? itemIn(window->contentItem(), name)
+                       : nullptr;
+        };
+        switch (dialog) {
+        case Dialog::about:
+            openApplicationMenu();
+            chooseEntry(QStringLiteral("About Reveziz"));
+            return popupAround(shown(QStringLiteral("aboutClose")));
+        case Dialog::launchUpdate:
+            if (!svc.release(QStringLiteral("feed")))
+                return nullptr;
+            return popupAround(shown(QStringLiteral("laterButton")));
+        case Dialog::updateCheck:
+            openApplicationMenu();
+            chooseEntry(QStringLiteral("Check for Updates\u2026"));
+            return popupAround(shown(QStringLiteral("laterButton")));
+        case Dialog::connectionHelp:
+            state.setShowConnectionHelp(true);
+            return popupAround(shown(QStringLiteral("connectionHelpClose")));
+        case Dialog::versionsModal:
+        case Dialog::screenshotViewer: {
+            state.navigateToSoftware(QStringLiteral("lumina-photo"));
+            const bool versions = dialog == Dialog::versionsModal;
+            if (!waitForItem(versions ? QStringLiteral("otherVersionsButton")
+                                      : QStringLiteral("screenshotThumb_0")))
+                return nullptr;
+            if (!tabTo(versions ? QStringLiteral("otherVersionsButton")
+                                : QStringLiteral("screenshotThumb_0")))
+                return nullptr;
+            key(Qt::Key_Return);
+            return shown(versions ? QStringLiteral("versionsPanel") : QStringLiteral("screenshotViewer"));
+        }
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+// Every sheet and dialog opens with the keyboard on a control inside it, its default button where
+// it has one, so a reader tells the dialog with the control at once: the focus event that names a
+// control of it is sent. About's keyboard started on its panel, and a reader heard nothing until
+// the first Tab.
+TEST_P(ADialogOpens, WithTheFocusOnAControlInsideIt) {
+    ASSERT_TRUE(waitForItem(QStringLiteral("signInButton")));
+    const FocusTold reader;
+    QQuickItem *dialog = open(GetParam());
+    ASSERT_NE(dialog, nullptr) << "it did not open";
+    ASSERT_TRUE(settleUntil([&] {
+        QQuickItem *f = focused();
+        return f && f != dialog && dialog->isAncestorOf(f) && f->activeFocusOnTab();
+    })) << "the focus is not on a control of it but on "
+        << nameOf(focused()).toStdString();
+    ASSERT_TRUE(settleUntil([&] {
+        for (const FocusTold::Told &t : reader.told())
+            if (t.object == focused() && !t.name.isEmpty() && t.role != QAccessible::Dialog)
+                return true;
+        return false;
+    })) << "no focus event named the control: "
+        << reader.list();
+    if (GetParam() == Dialog::about) {
+        // The default button, «باشد»: Return closes About as it did.
+        EXPECT_EQ(focused()->objectName(), QStringLiteral("aboutClose"));
+        key(Qt::Key_Return);
+        EXPECT_TRUE(settleUntil([&] { return !aboutOpen(); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, ADialogOpens,
+                         ::testing::Values(Dialog::about, Dialog::launchUpdate, Dialog::updateCheck,
+                                           Dialog::connectionHelp, Dialog::versionsModal,
+                                           Dialog::screenshotViewer),
+                         [](const ::testing::TestParamInfo<Dialog> &info) {
+                             return std::string(nameOf(info.param));
+                         });
