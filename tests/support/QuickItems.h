@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QString>
 
+#include <algorithm>
+
 // The first item named `name` that is on screen: the search does not enter hidden subtrees, so
 // an item kept alive under a hidden page is never taken for the one the user sees.
 inline QQuickItem *findShown(QQuickItem *root, const QString &name) {
@@ -20,6 +22,21 @@ inline QQuickItem *findShown(QQuickItem *root, const QString &name) {
         if (QQuickItem *found = findShown(child, name))
             return found;
     return nullptr;
+}
+
+// An Image still loading, or an item that says it is busy, under `item` and on screen.
+inline bool waitingForPictures(QQuickItem *item) {
+    if (!item || !item->isVisible())
+        return false;
+    const QVariant status = item->property("status");
+    if (status.isValid() && QByteArray(item->metaObject()->className()).contains("Image") &&
+        status.toInt() == 2 /* Loading */)
+        return true;
+    const QVariant busy = item->property("busy");
+    if (busy.typeId() == QMetaType::Bool && busy.toBool())
+        return true;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(children.begin(), children.end(), waitingForPictures);
 }
 
 // Waits until `window` has drawn a frame asked for after this call: the input sent before has

@@ -89,6 +89,11 @@ T runTask(QCoro::Task<T> task, int timeoutMs = 10000) {
     }
 }
 
+// How long a wait on an answer of the stand-in service (a process of its own, over loopback) may
+// take: under the sanitizers, on a machine loaded many times over its cores, one answer can take
+// seconds. A wait that holds returns as soon as it holds.
+inline constexpr int serviceAnswerMs = 30000;
+
 // Spins the event loop until the predicate holds; false on time-out.
 inline bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000) {
     QElapsedTimer timer;

@@ -134,7 +134,7 @@ TEST(ConnectionViews, PlaceholderReloadsWhenTheConnectionReturnsOrAfterItsWait) 
     options.reloadDelayMs = [&](int) { return waitMs; };
     NetworkMonitor network(std::move(options));
     // The first check ends before the path goes: its answer cannot land after the loss.
-    ASSERT_TRUE(waitUntil([&] { return network.stateName() == QStringLiteral("online"); }));
+    ASSERT_TRUE(waitUntil([&] { return network.stateName() == QStringLiteral("online"); }, serviceAnswerMs));
     path->report(false);
     ASSERT_EQ(network.stateName(), QStringLiteral("offline"));
     ConnectionWatch watch;
@@ -144,7 +144,7 @@ TEST(ConnectionViews, PlaceholderReloadsWhenTheConnectionReturnsOrAfterItsWait) 
     EXPECT_EQ(reloads.count(), 0); // the state at the start is no change
 
     path->report(true);
-    ASSERT_TRUE(waitUntil([&] { return network.stateName() == QStringLiteral("online"); }));
+    ASSERT_TRUE(waitUntil([&] { return network.stateName() == QStringLiteral("online"); }, serviceAnswerMs));
     EXPECT_EQ(reloads.count(), 1);
     // A repeated online without another state in between starts nothing.
     emit network.stateChanged();
@@ -158,7 +158,7 @@ TEST(ConnectionViews, PlaceholderReloadsWhenTheConnectionReturnsOrAfterItsWait) 
     QSignalSpy lateReloads(&late, &ConnectionWatch::reloadDue);
     late.setNetwork(&network);
     late.componentComplete();
-    ASSERT_TRUE(waitUntil([&] { return states.size() == 2 && late.waitLeftMs() >= 0; }));
+    ASSERT_TRUE(waitUntil([&] { return states.size() >= 2 && late.waitLeftMs() >= 0; }, serviceAnswerMs));
     EXPECT_EQ(states, (QStringList{QStringLiteral("checking"), QStringLiteral("online")}));
     EXPECT_EQ(lateReloads.count(), 0);
     EXPECT_GT(late.waitLeftMs(), 500000);
@@ -170,8 +170,11 @@ TEST(ConnectionViews, PlaceholderReloadsWhenTheConnectionReturnsOrAfterItsWait) 
     QSignalSpy soonReloads(&soon, &ConnectionWatch::reloadDue);
     soon.setNetwork(&network);
     soon.componentComplete();
-    ASSERT_TRUE(waitUntil([&] { return soonReloads.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return soonReloads.count() == 1; }, serviceAnswerMs));
     EXPECT_GE(shown.elapsed(), waitMs);
+    // The check it asked for as it appeared may still wait for its answer (the wait does not wait
+    // for it): its "online" would land among the states the next step records.
+    ASSERT_TRUE(waitUntil([&] { return network.checksRunning() == 0; }, serviceAnswerMs));
 
     // A hidden placeholder neither tests the connection nor reloads: pages keep theirs hidden
     // while their content shows, and a reload from there would throw the content away.
@@ -186,12 +189,12 @@ TEST(ConnectionViews, PlaceholderReloadsWhenTheConnectionReturnsOrAfterItsWait) 
     const qsizetype shownBefore = reloads.count();
     path->report(true);
     // The shown one hears the return on the same signal the hidden one would have heard.
-    ASSERT_TRUE(waitUntil([&] { return reloads.count() == shownBefore + 1; }));
+    ASSERT_TRUE(waitUntil([&] { return reloads.count() == shownBefore + 1; }, serviceAnswerMs));
     EXPECT_EQ(hiddenReloads.count(), 0);
     // Shown, it behaves as one that has just appeared: it checks again, then waits.
     states.clear();
     hidden.setActive(true);
-    ASSERT_TRUE(waitUntil([&] { return states.size() == 2 && hidden.waitLeftMs() >= 0; }));
+    ASSERT_TRUE(waitUntil([&] { return states.size() >= 2 && hidden.waitLeftMs() >= 0; }, serviceAnswerMs));
     EXPECT_EQ(states, (QStringList{QStringLiteral("checking"), QStringLiteral("online")}));
     EXPECT_EQ(hiddenReloads.count(), 0);
 }

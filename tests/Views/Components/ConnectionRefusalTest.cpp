@@ -245,7 +245,13 @@ TEST_F(RefusingServiceForLong, ARetryClickLoadsThePageAtOnce) {
     app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
     const QString path = QStringLiteral("/software/lumina-photo");
     for (int click = 1; click <= 2; ++click) {
-        ASSERT_TRUE(waitForItem(QStringLiteral("detailPlaceholder")));
+        // Refused: the page has heard the refusal of its last load, not only the service seen it
+        // asked (kept over the load, the placeholder shows meanwhile, and a click then finds the
+        // load still under way).
+        ASSERT_TRUE(settleUntil([&] {
+            QQuickItem *placeholder = item(QStringLiteral("detailPlaceholder"));
+            return placeholder && !placeholder->property("loading").toBool();
+        }));
         const qsizetype asked = svc.requests(QStringLiteral("GET"), path).size();
         ASSERT_EQ(asked, click);
         this->click(itemIn(item(QStringLiteral("detailPlaceholder")), QStringLiteral("errorRetry")));

@@ -40,21 +40,6 @@ bool settleUntil(const std::function<bool()> &done, int timeoutMs = DrivenApp::l
         timeoutMs);
 }
 
-// An Image still loading, or an item that says it is busy, under `item` and on screen.
-bool waitingForPictures(QQuickItem *item) {
-    if (!item || !item->isVisible())
-        return false;
-    const QVariant status = item->property("status");
-    if (status.isValid() && QByteArray(item->metaObject()->className()).contains("Image") &&
-        status.toInt() == 2 /* Loading */)
-        return true;
-    const QVariant busy = item->property("busy");
-    if (busy.typeId() == QMetaType::Bool && busy.toBool())
-        return true;
-    const QList<QQuickItem *> children = item->childItems();
-    return std::any_of(children.begin(), children.end(), waitingForPictures);
-}
-
 struct IdleWindow : ::testing::Test {
     // Whether nothing answers at the service's address.
     virtual bool serviceAway() const { return false; }

@@ -59,6 +59,16 @@ struct WaitingStoreFront : WaitingWindow {
 TEST_F(WaitingWindow, AHeldItemPageKeepsMovingAndSaysWhatItAwaits) {
     const QString words =
         QStringLiteral("در انتظار پاسخ سرور برای صفحه‌ی برنامه…");
+    // The store front the window opened on is whole first, its pictures in: made a slice at a
+    // time, on a loaded machine it would go on being made under the item page, each slice and
+    // picture a frame of the window, and the frames counted below are the arc's. However long
+    // that takes, the window draws as it goes: a few hundred frames.
+    ASSERT_TRUE(withinDrawn(
+        [&] {
+            QQuickItem *discover = item(QStringLiteral("discoverView"));
+            return discover && discover->property("ready").toBool() && !waitingForPictures(discover);
+        },
+        3000));
     app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
     ASSERT_TRUE(waitForItem(QStringLiteral("detailProgress")));
     QQuickItem *spinner = item(QStringLiteral("detailProgress"));
