@@ -59,6 +59,9 @@
 //                       launches, in order ("launching:ID:cheered" when the pet follows that
 //                       launch, else "launching:ID:quiet"; "finished:ID", "ended:ID";
 //                       ID is the desktop entry's id, "-" for none)
+//   said                one line: "said", then each line the pet said in a bubble since it began
+//                       to show the last launch's outcome (or since it started, before one), each
+//                       after a tab
 //   where               the pet's rig as drawn now: "where X Y W H" (desktop pixels)
 //   heldwatch           from now on, every millisecond: the pointer against the layers drawn in
 //                       the window (where the server has the window now) while the pet is held,
@@ -96,6 +99,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -829,6 +833,28 @@ int main(int argc, char **argv) {
             launches << QStringLiteral("ended:%1").arg(launched.value(pid));
     });
 
+    // What the pet says in bubbles, looked at every 5 ms (a bubble shows for a second at least):
+    // from the start, and afresh from the scene that shows a launch's outcome.
+    QStringList said;
+    QSet<quint64> heard;
+    std::optional<LaunchWatch::Outcome> outcomeShown;
+    const auto listen = [&] {
+        const std::optional<LaunchWatch::Outcome> outcome = pet->lastShownLaunchOutcome();
+        if (outcome != outcomeShown) {
+            outcomeShown = outcome;
+            said.clear();
+        }
+        for (quint64 bubble : pet->bubbles()) {
+            if (!heard.contains(bubble)) {
+                heard.insert(bubble);
+                said << pet->bubbleText(bubble);
+            }
+        }
+    };
+    QTimer listener;
+    QObject::connect(&listener, &QTimer::timeout, &app, listen);
+    listener.start(5);
+
     // Pacing: whenever the pet stands, it sets off for the far end of its lane.
     QTimer pacer;
     std::optional<double> target;
@@ -1048,6 +1074,9 @@ int main(int argc, char **argv) {
             } else if (command == QLatin1String("sync")) {
                 syncAll();
                 reply(QStringLiteral("ok"));
+            } else if (command == QLatin1String("said")) {
+                listen(); // what was said up to now, from the outcome shown now
+                reply((QStringList{QStringLiteral("said")} + said).join(QLatin1Char('\t')));
             } else if (command == QLatin1String("launches")) {
                 reply(QStringLiteral("launches %1 %2")
                           .arg(outcomeName(pet->lastShownLaunchOutcome()), launches.join(QLatin1Char(','))));
