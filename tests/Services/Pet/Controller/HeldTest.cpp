@@ -22,6 +22,14 @@ void wideScreenWithAShortPanel(PetFixture &f) {
         PetScreenInfo{7, QRectF(0, 0, 1920, 1080), QRectF(0, 40, 1920, 1040), std::pair(300.0, 1620.0)}};
 }
 
+// A pet in a window of its own on the wide screen, without a compositor, drawing no chance.
+PetController &windowedOnAWideScreen(PetFixture &f) {
+    wideScreenWithAShortPanel(f);
+    f.desk.shell->compositing = false;
+    f.random = std::make_unique<PetRandom::ScopedSource>(never);
+    return f.makeWindowed();
+}
+
 // The rig's place on the screen as drawn now.
 QPointF rigOnScreen(PetFixture &f) {
     return f.pet->panelFrame().topLeft() + f.pet->stage().shown(f.pet->rigLayer()).position;
@@ -334,10 +342,7 @@ TEST(PetHeld, ABubbleCarriedBelowThePetPointsItsTailAtItAndTheWindowOnlyMoves) {
 // which takes its picture along until the new one is drawn: the pet is drawn at every step.
 TEST(PetHeld, ACarryThatOutlastsItsBubbleKeepsThePetDrawn) {
     PetFixture f;
-    wideScreenWithAShortPanel(f);
-    f.desk.shell->compositing = false;
-    f.random = std::make_unique<PetRandom::ScopedSource>(never);
-    PetController &pet = f.makeWindowed();
+    PetController &pet = windowedOnAWideScreen(f);
     ASSERT_TRUE(pet.panel());
     PetPanel &panel = *pet.panel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel.isExposed() && !f.desk.shell->drawn.isEmpty(); }, 10000));
@@ -400,10 +405,7 @@ TEST(PetHeld, APickupOnlyMovesTheWindowWithThePetDrawnInIt) {
     for (const auto &s : steps) {
         SCOPED_TRACE(s.name);
         PetFixture f;
-        wideScreenWithAShortPanel(f);
-        f.desk.shell->compositing = false;
-        f.random = std::make_unique<PetRandom::ScopedSource>(never);
-        PetController &pet = f.makeWindowed();
+        PetController &pet = windowedOnAWideScreen(f);
         ASSERT_TRUE(pet.panel());
         PetPanel &panel = *pet.panel();
         if (s.atTheLanesEnd) {
