@@ -59,9 +59,10 @@
 //                       launches, in order ("launching:ID:cheered" when the pet follows that
 //                       launch, else "launching:ID:quiet"; "finished:ID", "ended:ID";
 //                       ID is the desktop entry's id, "-" for none)
-//   said                one line: "said", then each line the pet said in a bubble since it began
-//                       to show the last launch's outcome (or since it started, before one), each
-//                       after a tab
+//   said                one line: "said" and the outcome of the last launch the pet showed (as
+//                       `launches` names it), then each line the pet said in a bubble since it
+//                       began to show that outcome (or since it started, before one), each after
+//                       a tab
 //   where               the pet's rig as drawn now: "where X Y W H" (desktop pixels)
 //   heldwatch           from now on, every millisecond: the pointer against the layers drawn in
 //                       the window (where the server has the window now) while the pet is held,
@@ -1076,7 +1077,8 @@ int main(int argc, char **argv) {
                 reply(QStringLiteral("ok"));
             } else if (command == QLatin1String("said")) {
                 listen(); // what was said up to now, from the outcome shown now
-                reply((QStringList{QStringLiteral("said")} + said).join(QLatin1Char('\t')));
+                reply((QStringList{QStringLiteral("said ") + outcomeName(outcomeShown)} + said)
+                          .join(QLatin1Char('\t')));
             } else if (command == QLatin1String("launches")) {
                 reply(QStringLiteral("launches %1 %2")
                           .arg(outcomeName(pet->lastShownLaunchOutcome()), launches.join(QLatin1Char(','))));

@@ -865,12 +865,18 @@ Launches launchesOf(PetRigProcess &pet) {
     return {f[1], f.size() > 2 ? f[2].split(QLatin1Char(','), Qt::SkipEmptyParts) : QStringList{}};
 }
 
-// What the pet said in bubbles since it began to show the last launch's outcome.
-QStringList saidOf(PetRigProcess &pet) {
+// The outcome of the last launch the pet showed, and what it said in bubbles since it began to
+// show it.
+struct Said {
+    QString outcome;
+    QStringList lines;
+};
+Said saidOf(PetRigProcess &pet) {
     QStringList f = pet.ask(QStringLiteral("said")).split(QLatin1Char('\t'));
-    if (f.isEmpty() || f.takeFirst() != QLatin1String("said"))
+    const QStringList head = f.isEmpty() ? QStringList{} : f.takeFirst().split(QLatin1Char(' '));
+    if (head.size() != 2 || head[0] != QLatin1String("said"))
         return {};
-    return f;
+    return {head[1], f};
 }
 
 // What the launches are once the pet has shown an outcome (or a minute has passed). The pet says
@@ -880,16 +886,16 @@ Launches shownOutcome(PetRigProcess &pet, const char *row = nullptr) {
     Launches l;
     if (!waitUntil([&] { return (l = launchesOf(pet)).outcome != QLatin1String("none"); }, 60000))
         return l;
-    QStringList said;
-    EXPECT_TRUE(waitUntil([&] { return !(said = saidOf(pet)).isEmpty(); }, 30000))
+    Said said;
+    EXPECT_TRUE(waitUntil([&] { return !(said = saidOf(pet)).lines.isEmpty(); }, 30000))
         << l.outcome.toStdString() << ": the pet said nothing";
-    std::cout << "  " << (row ? row + std::string(": ") : std::string()) << l.outcome.toStdString()
-              << ", the pet said: " << said.join(QStringLiteral(" / ")).toStdString() << std::endl;
-    if (!said.isEmpty()) {
-        if (l.outcome == QLatin1String("unanswered"))
-            EXPECT_EQ(said.first(), PetVoice::launchAlreadyOpen(QStringLiteral("Term")));
-        else if (l.outcome.startsWith(QLatin1String("failed-")))
-            EXPECT_EQ(said.first(), PetVoice::launchFailed);
+    std::cout << "  " << (row ? row + std::string(": ") : std::string()) << said.outcome.toStdString()
+              << ", the pet said: " << said.lines.join(QStringLiteral(" / ")).toStdString() << std::endl;
+    if (!said.lines.isEmpty()) {
+        if (said.outcome == QLatin1String("unanswered"))
+            EXPECT_EQ(said.lines.first(), PetVoice::launchAlreadyOpen(QStringLiteral("Term")));
+        else if (said.outcome.startsWith(QLatin1String("failed-")))
+            EXPECT_EQ(said.lines.first(), PetVoice::launchFailed);
     }
     return l;
 }
