@@ -59,6 +59,10 @@
 //                       launches, in order ("launching:ID:cheered" when the pet follows that
 //                       launch, else "launching:ID:quiet"; "finished:ID", "ended:ID";
 //                       ID is the desktop entry's id, "-" for none)
+//   said                one line: "said" and the outcome of the last launch the pet showed (as
+//                       `launches` names it), then each line the pet said in a bubble since it
+//                       began to show that outcome (or since it started, before one), each after
+//                       a tab
 //   where               the pet's rig as drawn now: "where X Y W H" (desktop pixels)
 //   heldwatch           from now on, every millisecond: the pointer against the layers drawn in
 //                       the window (where the server has the window now) while the pet is held,
@@ -67,8 +71,8 @@
 //   unheldwatch         ends that: "held LOOKS HELD PLACE MISSING FIRST", the looks taken, the
 //                       farthest the pointer was from a drawn layer while held, the farthest the
 //                       drawn layers stood from the model's (pixels), the looks that found the
-//                       held pet's window showing nothing after it had shown the pet, and the
-//                       first look far off ("-")
+//                       held pet's window showing nothing (from the pickup on), and the first
+//                       look far off ("-")
 //   quit
 //
 // Options: --kind NAME (zezoz); --quiet (seldom a remark, no chases or visits); --steady (no draws of
@@ -96,6 +100,7 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QSet>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -697,17 +702,14 @@ private:
         const QRegion drawn = panel->inputRegion().translated(origin);
         const bool held = m_pet.state() == PetController::State::drag;
         if (drawn.isEmpty()) {
-            // The window of a held pet shows nothing once it has shown it (the pickup lays the
-            // window out anew, blank until the window manager has put it there): cleared for a new
-            // layout, not drawn yet.
-            if (held && m_shownHeld) {
+            // The window of a held pet shows nothing: cleared for a new layout, not drawn yet.
+            if (held) {
                 ++m_missing;
                 if (m_first.isEmpty())
                     m_first = QStringLiteral("missing:window=%1,%2").arg(origin.x()).arg(origin.y());
             }
             return;
         }
-        m_shownHeld = held;
         ++m_looks;
         // Where the model has the layers now: the panel's frame as asked for, the stage's boxes.
         const double screenHeight = qGuiApp->primaryScreen()->geometry().height();
@@ -730,7 +732,7 @@ private:
                                      .arg(model.boundingRect().y());
             }
         }
-        if (m_pet.state() == PetController::State::drag) {
+        if (held) {
             double nearest = 1e9;
             for (const QRect &r : drawn)
                 nearest = std::min(nearest, distance(mouse, r));
@@ -753,7 +755,6 @@ private:
     QTimer m_timer;
     int m_looks = 0;
     int m_missing = 0;
-    bool m_shownHeld = false; // the held pet's window has shown it since it was taken
     double m_worstHeld = 0;
     double m_worstPlace = 0;
     QString m_worstPlaceAt;
@@ -832,6 +833,28 @@ int main(int argc, char **argv) {
         if (launched.contains(pid))
             launches << QStringLiteral("ended:%1").arg(launched.value(pid));
     });
+
+    // What the pet says in bubbles, looked at every 5 ms (a bubble shows for a second at least):
+    // from the start, and afresh from the scene that shows a launch's outcome.
+    QStringList said;
+    QSet<quint64> heard;
+    std::optional<LaunchWatch::Outcome> outcomeShown;
+    const auto listen = [&] {
+        const std::optional<LaunchWatch::Outcome> outcome = pet->lastShownLaunchOutcome();
+        if (outcome != outcomeShown) {
+            outcomeShown = outcome;
+            said.clear();
+        }
+        for (quint64 bubble : pet->bubbles()) {
+            if (!heard.contains(bubble)) {
+                heard.insert(bubble);
+                said << pet->bubbleText(bubble);
+            }
+        }
+    };
+    QTimer listener;
+    QObject::connect(&listener, &QTimer::timeout, &app, listen);
+    listener.start(5);
 
     // Pacing: whenever the pet stands, it sets off for the far end of its lane.
     QTimer pacer;
@@ -1052,6 +1075,10 @@ int main(int argc, char **argv) {
             } else if (command == QLatin1String("sync")) {
                 syncAll();
                 reply(QStringLiteral("ok"));
+            } else if (command == QLatin1String("said")) {
+                listen(); // what was said up to now, from the outcome shown now
+                reply((QStringList{QStringLiteral("said ") + outcomeName(outcomeShown)} + said)
+                          .join(QLatin1Char('\t')));
             } else if (command == QLatin1String("launches")) {
                 reply(QStringLiteral("launches %1 %2")
                           .arg(outcomeName(pet->lastShownLaunchOutcome()), launches.join(QLatin1Char(','))));

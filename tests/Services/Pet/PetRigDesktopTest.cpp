@@ -4,6 +4,7 @@
 
 #include "PetRig.h"
 #include "Services/Pet/PetControl.h"
+#include "Services/Pet/Species/PetTalk.h"
 
 #include <QDir>
 #include <QImage>
@@ -11,6 +12,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace {
 
@@ -862,10 +865,38 @@ Launches launchesOf(PetRigProcess &pet) {
     return {f[1], f.size() > 2 ? f[2].split(QLatin1Char(','), Qt::SkipEmptyParts) : QStringList{}};
 }
 
-// What the launches are once the pet has shown an outcome (or a minute has passed).
-Launches shownOutcome(PetRigProcess &pet) {
+// The outcome of the last launch the pet showed, and what it said in bubbles since it began to
+// show it.
+struct Said {
+    QString outcome;
+    QStringList lines;
+};
+Said saidOf(PetRigProcess &pet) {
+    QStringList f = pet.ask(QStringLiteral("said")).split(QLatin1Char('\t'));
+    const QStringList head = f.isEmpty() ? QStringList{} : f.takeFirst().split(QLatin1Char(' '));
+    if (head.size() != 2 || head[0] != QLatin1String("said"))
+        return {};
+    return {head[1], f};
+}
+
+// What the launches are once the pet has shown an outcome (or a minute has passed). The pet says
+// what the outcome means: that the program was open already, or, for a failure, where help is; the
+// line is written to the output, after `row` where given.
+Launches shownOutcome(PetRigProcess &pet, const char *row = nullptr) {
     Launches l;
-    waitUntil([&] { return (l = launchesOf(pet)).outcome != QLatin1String("none"); }, 60000);
+    if (!waitUntil([&] { return (l = launchesOf(pet)).outcome != QLatin1String("none"); }, 60000))
+        return l;
+    Said said;
+    EXPECT_TRUE(waitUntil([&] { return !(said = saidOf(pet)).lines.isEmpty(); }, 30000))
+        << l.outcome.toStdString() << ": the pet said nothing";
+    std::cout << "  " << (row ? row + std::string(": ") : std::string()) << said.outcome.toStdString()
+              << ", the pet said: " << said.lines.join(QStringLiteral(" / ")).toStdString() << std::endl;
+    if (!said.lines.isEmpty()) {
+        if (said.outcome == QLatin1String("unanswered"))
+            EXPECT_EQ(said.lines.first(), PetVoice::launchAlreadyOpen(QStringLiteral("Term")));
+        else if (said.outcome.startsWith(QLatin1String("failed-")))
+            EXPECT_EQ(said.lines.first(), PetVoice::launchFailed);
+    }
     return l;
 }
 
@@ -891,18 +922,23 @@ bool heardEverything(X11Rig &rig, PetRigProcess &pet) {
     return pet.ask(QStringLiteral("sync")) == QLatin1String("ok");
 }
 
-// The launch rows: a rig, and the terminal's entry for the pets watching launches on it.
-class PetRigLaunches : public ::testing::Test {
+// The launch rows: a rig, without a compositor and with one, and the terminal's entry for the pets
+// watching launches on it.
+class PetRigLaunches : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override { REQUIRE_RIG(rig); }
 
-    X11Rig rig{X11Rig::Options{}};
+    X11Rig rig{X11Rig::Options{.compositor = GetParam()}};
     TerminalEntry entry;
 };
 
 } // namespace
 
-TEST_F(PetRigLaunches, ALaunchersStartupSequenceIsCheeredAndEndsWithTheApplicationsWindow) {
+INSTANTIATE_TEST_SUITE_P(, PetRigLaunches, ::testing::Bool(), [](const ::testing::TestParamInfo<bool> &info) {
+    return std::string(info.param ? "WithACompositor" : "WithoutACompositor");
+});
+
+TEST_P(PetRigLaunches, ALaunchersStartupSequenceIsCheeredAndEndsWithTheApplicationsWindow) {
     REQUIRE_XTERM();
     const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
     ASSERT_TRUE(pet);
@@ -925,7 +961,7 @@ TEST_F(PetRigLaunches, ALaunchersStartupSequenceIsCheeredAndEndsWithTheApplicati
     EXPECT_EQ(l.events, openedTerminal);
 }
 
-TEST_F(PetRigLaunches, WithoutAStartupSequenceOnlyAnApplicationWithAnEntryIsALaunch) {
+TEST_P(PetRigLaunches, WithoutAStartupSequenceOnlyAnApplicationWithAnEntryIsALaunch) {
     REQUIRE_XTERM();
     const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
     ASSERT_TRUE(pet);
@@ -942,7 +978,7 @@ TEST_F(PetRigLaunches, WithoutAStartupSequenceOnlyAnApplicationWithAnEntryIsALau
     EXPECT_EQ(l.events, openedTerminal);
 }
 
-TEST_F(PetRigLaunches, AStartThatNeverShowsAWindowEndsAsAFailure) {
+TEST_P(PetRigLaunches, AStartThatNeverShowsAWindowEndsAsAFailure) {
     // When the launcher gives up on the sequence, the process still running (a hung start, a
     // program waiting for a network drive): some launchers do after a few seconds, others once
     // the pet has shown the outcome.
@@ -982,7 +1018,7 @@ TEST_F(PetRigLaunches, AStartThatNeverShowsAWindowEndsAsAFailure) {
             ASSERT_TRUE(heardEverything(rig, *pet)) << c.name;
             EXPECT_NE(launchesOf(*pet).outcome, QStringLiteral("opened")) << c.name;
         }
-        EXPECT_EQ(shownOutcome(*pet).outcome, QString::fromLatin1(c.outcome)) << c.name;
+        EXPECT_EQ(shownOutcome(*pet, c.name).outcome, QString::fromLatin1(c.outcome)) << c.name;
         if (c.removed == Removed::late)
             sendStartup(*rig.x, QStringLiteral("remove: ID=%1").arg(id).toLatin1());
         if (c.removed != Removed::never) {
@@ -995,7 +1031,7 @@ TEST_F(PetRigLaunches, AStartThatNeverShowsAWindowEndsAsAFailure) {
     }
 }
 
-TEST_F(PetRigLaunches, ALaunchersRemoveAloneIsNoOpening) {
+TEST_P(PetRigLaunches, ALaunchersRemoveAloneIsNoOpening) {
     const QStringList cheered{QStringLiteral("launching:org.example.Term:cheered")};
     // The launcher gives up at once: no window, no process; the time-out decides.
     {
@@ -1003,7 +1039,7 @@ TEST_F(PetRigLaunches, ALaunchersRemoveAloneIsNoOpening) {
         ASSERT_TRUE(pet);
         sendStartup(*rig.x, "new: ID=rig-gives-up NAME=Term APPLICATION_ID=org.example.Term.desktop");
         sendStartup(*rig.x, "remove: ID=rig-gives-up");
-        const Launches l = shownOutcome(*pet);
+        const Launches l = shownOutcome(*pet, "removed at once");
         EXPECT_EQ(l.outcome, QStringLiteral("failed-timedOut")) << "removed at once";
         EXPECT_EQ(l.events, cheered) << "removed at once";
     }
@@ -1012,7 +1048,8 @@ TEST_F(PetRigLaunches, ALaunchersRemoveAloneIsNoOpening) {
         const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
         ASSERT_TRUE(pet);
         sendStartup(*rig.x, "new: ID=rig-late NAME=Term APPLICATION_ID=org.example.Term.desktop");
-        ASSERT_EQ(shownOutcome(*pet).outcome, QStringLiteral("failed-timedOut"));
+        ASSERT_EQ(shownOutcome(*pet, "removed after the time-out").outcome,
+                  QStringLiteral("failed-timedOut"));
         sendStartup(*rig.x, "remove: ID=rig-late");
         ASSERT_TRUE(heardEverything(rig, *pet));
         const Launches l = launchesOf(*pet);
@@ -1064,7 +1101,7 @@ void launchAgain(X11Rig &rig, const TerminalEntry &entry, const QList<AgainCase>
             ASSERT_TRUE(takeLaunchStep(rig, step, id, running, copy));
             ASSERT_TRUE(heardEverything(rig, *pet));
         }
-        l = shownOutcome(*pet);
+        l = shownOutcome(*pet, c.name);
         EXPECT_EQ(l.outcome, QString::fromLatin1(c.outcome));
         // The launched copy's leaving told nothing: no end of the launch, no second opinion.
         ASSERT_TRUE(heardEverything(rig, *pet));
@@ -1081,7 +1118,7 @@ void launchAgain(X11Rig &rig, const TerminalEntry &entry, const QList<AgainCase>
 
 } // namespace
 
-TEST_F(PetRigLaunches, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
+TEST_P(PetRigLaunches, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
     using enum LaunchStep;
     launchAgain(
         rig, entry,
@@ -1118,7 +1155,7 @@ TEST_F(PetRigLaunches, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
         });
 }
 
-TEST_F(PetRigLaunches, ALaunchOfAProgramThatRunsWithoutASureAnswerSendsNobodyToHelp) {
+TEST_P(PetRigLaunches, ALaunchOfAProgramThatRunsWithoutASureAnswerSendsNobodyToHelp) {
     // The program was open, and may have answered unseen (a raise the window manager refused): the
     // pet says it was open already. Only the launched copy killed before any answer is a failure.
     using enum LaunchStep;
@@ -1141,7 +1178,7 @@ TEST_F(PetRigLaunches, ALaunchOfAProgramThatRunsWithoutASureAnswerSendsNobodyToH
                 });
 }
 
-TEST_F(PetRigLaunches, ALaunchHandedToAProcessInTheBackgroundEndsWithItsWindow) {
+TEST_P(PetRigLaunches, ALaunchHandedToAProcessInTheBackgroundEndsWithItsWindow) {
     // The terminal does not run: the process the launcher started starts it in the background
     // and leaves with status 0; the terminal's window comes later, from the other process.
     // Once the window showed, the launched process's end is no part of the launch, however it
@@ -1184,7 +1221,7 @@ TEST_F(PetRigLaunches, ALaunchHandedToAProcessInTheBackgroundEndsWithItsWindow) 
             // desktop reads the window's process from the server in its own time).
             if (step == backgroundWindow || step == idWindow) {
                 shown = true;
-                ASSERT_EQ(shownOutcome(*pet).outcome, QStringLiteral("opened"));
+                ASSERT_EQ(shownOutcome(*pet, c.name).outcome, QStringLiteral("opened"));
             }
         }
         l = shownOutcome(*pet);
@@ -1204,7 +1241,7 @@ TEST_F(PetRigLaunches, ALaunchHandedToAProcessInTheBackgroundEndsWithItsWindow) 
     }
 }
 
-TEST_F(PetRigLaunches, AProgramThatForksOpensWithTheWindowOfItsOtherProcess) {
+TEST_P(PetRigLaunches, AProgramThatForksOpensWithTheWindowOfItsOtherProcess) {
     REQUIRE_XTERM();
     const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
     ASSERT_TRUE(pet);
@@ -1245,7 +1282,7 @@ TEST_F(PetRigLaunches, AProgramThatForksOpensWithTheWindowOfItsOtherProcess) {
     EXPECT_EQ(l.events, openedTerminal);
 }
 
-TEST_F(PetRigLaunches, ACrashedLaunchEndsItsSequenceAndTheRetrysWindowOpensIt) {
+TEST_P(PetRigLaunches, ACrashedLaunchEndsItsSequenceAndTheRetrysWindowOpensIt) {
     REQUIRE_XTERM();
     // The process the launcher named dies before its window; the user tries again through the
     // launcher, and the terminal opens.

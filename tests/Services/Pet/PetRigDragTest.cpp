@@ -12,10 +12,6 @@
 
 namespace {
 
-#define REQUIRE_RIG(rig)                                                                                     \
-    if (!(rig).ok())                                                                                         \
-        GTEST_SKIP() << (rig).missing.toStdString();
-
 // The pet's rig as its process draws it now (desktop pixels).
 std::optional<QRect> whereIs(PetRigProcess &pet) {
     const QStringList f = pet.ask(QStringLiteral("where")).split(QLatin1Char(' '));
@@ -132,19 +128,39 @@ struct Place {
     QPoint to;
 };
 
-// Carries the pet to each place in turn on a 1920 × 1080 screen, with or without a compositor.
+// A 1920 × 1080 screen, with or without a compositor, with a panel 40 high from x 300 to 1619 (the
+// lane ends short of both screen edges), and the pet on it, quiet and steady; `skip` says why there
+// is none.
+struct CarryDesk {
+    explicit CarryDesk(bool compositor)
+        : rig(X11Rig::Options{.compositor = compositor, .size = QSize(1920, 1080)}) {
+        if (!rig.ok())
+            skip = rig.missing;
+        else if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            skip = QStringLiteral("xdotool is not installed (scripts/setup installs it)");
+        if (!skip.isEmpty())
+            return;
+        bottomPanel(*rig.x, 300, 1619, 40);
+        pet = std::make_unique<PetRigProcess>(
+            rig, QStringLiteral(REVEZIZ_PETRIG_PROGRAM),
+            QStringList{QStringLiteral("--quiet"), QStringLiteral("--steady")});
+    }
+
+    X11Rig rig;
+    QString skip;
+    std::unique_ptr<PetRigProcess> pet;
+};
+
+#define REQUIRE_DESK(desk)                                                                                   \
+    if (!(desk).skip.isEmpty())                                                                              \
+        GTEST_SKIP() << (desk).skip.toStdString();
+
+// Carries the pet to each place in turn, with or without a compositor.
 void carryEverywhere(bool compositor, const QList<Place> &places) {
-    X11Rig::Options options;
-    options.size = QSize(1920, 1080);
-    options.compositor = compositor;
-    X11Rig rig(options);
-    REQUIRE_RIG(rig);
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
-    // A panel 40 high from x 300 to 1619: the lane ends short of both screen edges.
-    bottomPanel(*rig.x, 300, 1619, 40);
-    PetRigProcess pet(rig, QStringLiteral(REVEZIZ_PETRIG_PROGRAM),
-                      {QStringLiteral("--quiet"), QStringLiteral("--steady")});
+    CarryDesk desk(compositor);
+    REQUIRE_DESK(desk);
+    X11Rig &rig = desk.rig;
+    PetRigProcess &pet = *desk.pet;
     std::optional<PetRigStatus> s;
     const auto standing = [&] {
         return waitUntil(
@@ -180,16 +196,10 @@ void carryEverywhere(bool compositor, const QList<Place> &places) {
 // Carries the pet while it says something, on past the end of its bubble, looking at every
 // millisecond; a step at a time until the bubble has gone and a few more.
 void carryPastItsBubble(bool compositor) {
-    X11Rig::Options options;
-    options.size = QSize(1920, 1080);
-    options.compositor = compositor;
-    X11Rig rig(options);
-    REQUIRE_RIG(rig);
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "xdotool is not installed (scripts/setup installs it)";
-    bottomPanel(*rig.x, 300, 1619, 40);
-    PetRigProcess pet(rig, QStringLiteral(REVEZIZ_PETRIG_PROGRAM),
-                      {QStringLiteral("--quiet"), QStringLiteral("--steady")});
+    CarryDesk desk(compositor);
+    REQUIRE_DESK(desk);
+    X11Rig &rig = desk.rig;
+    PetRigProcess &pet = *desk.pet;
     std::optional<PetRigStatus> s;
     ASSERT_TRUE(waitUntil(
         [&] {

@@ -148,8 +148,9 @@ public:
     QPointF velocity() const { return m_velocity; }
     double poseAngle() const { return m_poseAngle; }
     double poseDrop() const { return m_poseDrop; }
-    // The bubble layers on the panel now.
+    // The bubble layers on the panel now, and what one of them says.
     QList<quint64> bubbles() const;
+    QString bubbleText(quint64 bubble) const { return m_bubbleLooks.value(bubble).text; }
     // The layers a tap acts on (bubbles with an action, tappable props), oldest first.
     QList<quint64> tapTargets() const;
     PetPanel *panel() const { return m_panel.get(); }
