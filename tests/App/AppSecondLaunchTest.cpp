@@ -5,6 +5,7 @@
 #include "App/RevezizApp.h"
 #include "Platform/SingleInstance.h"
 #include "ReaderRig.h"
+#include "SilentSocket.h"
 
 #include <QFile>
 #include <QLockFile>
@@ -22,27 +23,6 @@ constexpr char kEnded[] = "launch ended with ";
 // The runtime folder of the outer case, where the running copy's lock and socket are.
 constexpr char kRuntimeVariable[] = "REVEZIZ_SECOND_LAUNCH_RUNTIME";
 const QString kSocketName = QStringLiteral("second-launch.sock");
-
-// A listening socket that never accepts nor answers: what a stopped process leaves.
-struct SilentSocket {
-    explicit SilentSocket(const QString &path)
-        : native(QFile::encodeName(path)) {
-        fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
-        bound =
-            ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && ::listen(fd, 4) == 0;
-    }
-    ~SilentSocket() {
-        ::close(fd);
-        if (bound)
-            ::unlink(native.constData());
-    }
-    QByteArray native;
-    int fd = -1;
-    bool bound = false;
-};
 
 } // namespace
 

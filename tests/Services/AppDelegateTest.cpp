@@ -3,6 +3,7 @@
 #include "AppStateHarness.h"
 #include "Platform/AppShell.h"
 #include "Platform/SingleInstance.h"
+#include "SilentSocket.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -156,22 +157,6 @@ QByteArray lockContentsWithPid(qint64 pid) {
     contents = QByteArray::number(pid) + contents.mid(contents.indexOf('\n'));
     return contents;
 }
-
-// A listening socket at a path that never accepts nor answers, like a stopped process's.
-struct SilentSocket {
-    explicit SilentSocket(const QString &path) {
-        const QByteArray native = QFile::encodeName(path);
-        fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
-        bound =
-            ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0 && ::listen(fd, 4) == 0;
-    }
-    ~SilentSocket() { ::close(fd); }
-    int fd = -1;
-    bool bound = false;
-};
 
 } // namespace
 

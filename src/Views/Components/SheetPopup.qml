@@ -21,11 +21,15 @@ Popup {
     // goes to a control.
     onActiveFocusChanged: {
         if (sheet.activeFocus)
-            Qt.callLater(sheet.focusControl)
+            focusLater.restart()
     }
-    function focusControl() {
-        if (sheet.visible && sheet.contentItem && sheet.contentItem.parent)
-            KeyLayers.firstControl(sheet.contentItem.parent)
+    Timer {
+        id: focusLater
+        interval: 0
+        onTriggered: {
+            if (sheet.visible && sheet.contentItem && sheet.contentItem.parent)
+                KeyLayers.firstControl(sheet.contentItem.parent)
+        }
     }
 
     // The popup's own item (its content's parent) is the dialog that holds the focus.
