@@ -71,8 +71,8 @@
 //   unheldwatch         ends that: "held LOOKS HELD PLACE MISSING FIRST", the looks taken, the
 //                       farthest the pointer was from a drawn layer while held, the farthest the
 //                       drawn layers stood from the model's (pixels), the looks that found the
-//                       held pet's window showing nothing (from the pickup on), and the first
-//                       look far off ("-")
+//                       held pet's window showing nothing after it had shown the pet, and the
+//                       first look far off ("-")
 //   quit
 //
 // Options: --kind NAME (zezoz); --quiet (seldom a remark, no chases or visits); --steady (no draws of
@@ -702,14 +702,17 @@ private:
         const QRegion drawn = panel->inputRegion().translated(origin);
         const bool held = m_pet.state() == PetController::State::drag;
         if (drawn.isEmpty()) {
-            // The window of a held pet shows nothing: cleared for a new layout, not drawn yet.
-            if (held) {
+            // The window of a held pet shows nothing once it has shown it (the pickup lays the
+            // window out anew, blank until the window manager has put it there): cleared for a new
+            // layout, not drawn yet.
+            if (held && m_shownHeld) {
                 ++m_missing;
                 if (m_first.isEmpty())
                     m_first = QStringLiteral("missing:window=%1,%2").arg(origin.x()).arg(origin.y());
             }
             return;
         }
+        m_shownHeld = held;
         ++m_looks;
         // Where the model has the layers now: the panel's frame as asked for, the stage's boxes.
         const double screenHeight = qGuiApp->primaryScreen()->geometry().height();
@@ -732,7 +735,7 @@ private:
                                      .arg(model.boundingRect().y());
             }
         }
-        if (held) {
+        if (m_pet.state() == PetController::State::drag) {
             double nearest = 1e9;
             for (const QRect &r : drawn)
                 nearest = std::min(nearest, distance(mouse, r));
@@ -755,6 +758,7 @@ private:
     QTimer m_timer;
     int m_looks = 0;
     int m_missing = 0;
+    bool m_shownHeld = false; // the held pet's window has shown it since it was taken
     double m_worstHeld = 0;
     double m_worstPlace = 0;
     QString m_worstPlaceAt;

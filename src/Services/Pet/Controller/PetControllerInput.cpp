@@ -161,17 +161,15 @@ void PetController::holdAt(QPointF at) {
         ++it;
     }
     // A frame of the same size wherever the pet is, so that a move is only a move: while the pet is
-    // carried it keeps the room it had (the window's at the pickup; a bubble that ends leaves its
-    // room), and grows only for a bubble that needs more. Kept on the screen, the pet then drawn
-    // where the pointer holds it within.
+    // carried it keeps the room it had (a bubble that ends leaves its room), and grows only for a
+    // bubble that needs more. Kept on the screen, the pet then drawn where the pointer holds it
+    // within.
     const bool carried = m_heldRoom.has_value();
     if (m_heldRoom)
         box = box.united(*m_heldRoom);
     m_heldRoom = box;
     const QSizeF frameSize(std::ceil(box.width()) + 1, std::ceil(box.height()) + 1);
-    // Whole points from the frame's top left on the screen (its left and, y up, its top), so that
-    // the room kept from the window at the pickup keeps the pet where the window had it.
-    QPointF origin(std::floor(at.x() + box.left()), std::ceil(at.y() + box.bottom()) - frameSize.height());
+    QPointF origin(std::floor(at.x() + box.left()), std::floor(at.y() + box.top()));
     if (screen) {
         origin.setX(std::max(screen->left(), std::min(origin.x(), screen->right() - frameSize.width())));
         origin.setY(std::max(screen->top(), std::min(origin.y(), screen->bottom() - frameSize.height())));
@@ -197,8 +195,8 @@ void PetController::holdAt(QPointF at) {
         pointTail(it.key(), moved ? std::optional(body.translated(rig)) : std::nullopt);
     }
     // The carried frame takes its picture along (but for the bit of a step the frame was held back
-    // at the screen's edge), from the pickup on and also as it grows, until the new picture is
-    // drawn.
+    // at the screen's edge), also as it grows, until the new picture is drawn; the first held frame
+    // is a new layout.
     if (m_panel)
         m_panel->place(frame, moves);
 }
@@ -257,15 +255,7 @@ void PetController::beginDrag() {
         m_stage.removeAllAnimations(zee);
     m_forcedNap = false;
     m_state = State::drag;
-    // The carried frame starts with the room the window has about the pet (as far as it lies on
-    // the pet's screen): the pickup then only moves the window, which takes the pet drawn in it
-    // along, where a frame of another place and size would be laid out anew and show nothing
-    // until the window manager had put it there.
-    const QPointF shown = m_panelFrame.topLeft() + m_stage.shown(m_rig).position;
-    QRectF room = m_panelFrame;
-    if (const std::optional<QRectF> screen = screenFrameAt(shown))
-        room = room.intersected(screen->adjusted(0, 0, -1, -1)); // the frame is a point wider and higher
-    m_heldRoom = room.translated(-shown);
+    m_heldRoom.reset();
     // What the pet said goes with it.
     m_heldBubbles.clear();
     const QPointF rig = m_stage.position(m_rig);

@@ -101,9 +101,9 @@ TEST(PetDrawing, AnExposeIsDrawnWithTheNextFrameNotWholeAtOnce) {
     pet.close();
 }
 
-// A window laid out anew somewhere else (a strip of another place and size) is cleared before it
-// moves, and draws the pet again once it is where it was asked to be: its old picture never shows at
-// the new place, nor its new picture at the old.
+// A window laid out anew somewhere else (the held pet's own frame, taken from the strip) is cleared
+// before it moves, and draws the pet again once it is where it was asked to be: its old picture never
+// shows at the new place, nor its new picture at the old.
 TEST(PetDrawing, AWindowLaidOutAnewIsClearedBeforeItMovesAndDrawsOnceItIsThere) {
     PetFixture f;
     PetController &pet = f.makeWindowed();
@@ -111,12 +111,15 @@ TEST(PetDrawing, AWindowLaidOutAnewIsClearedBeforeItMovesAndDrawsOnceItIsThere) 
     PetPanel &panel = *pet.panel();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panel.isExposed() && !f.desk.shell->input.isEmpty(); }, 10000));
     const QRect strip = panel.geometry();
-    // A new resolution with a higher panel: the lane, and the strip along it, go up and widen.
-    f.desk.screens->set({PetScreenInfo{7, QRectF(0, 0, 1600, 900), QRectF(0, 120, 1600, 755)}});
+    const QPointF start = pet.stage().shownFrame(pet.rigLayer()).center();
+    const QPointF global = start + pet.panelFrame().topLeft();
+    pet.pressed(start, 1, global);
+    pet.dragged(global + QPointF(0, 300));
     EXPECT_TRUE(f.desk.shell->input.isEmpty()) << "the old picture stayed in the window as it moved";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !f.desk.shell->input.isEmpty(); }, 10000));
     EXPECT_NE(panel.geometry(), strip);
     const QRect expected = onPicture(pet.stage().shownFrame(pet.rigLayer()), pet.panelFrame().height());
     EXPECT_TRUE(f.desk.shell->input.boundingRect().intersects(expected));
+    pet.released(1);
     pet.close();
 }

@@ -360,8 +360,7 @@ TEST(PetHeld, ACarryThatOutlastsItsBubbleKeepsThePetDrawn) {
     };
     step({0, 12});
     ASSERT_EQ(pet.state(), State::drag);
-    // Picked up, the pet stays drawn in the window, which the pickup only moves with its picture.
-    EXPECT_FALSE(panel.inputRegion().isEmpty()) << "the pickup cleared the pet's window";
+    // The first held frame is a new layout: drawn once it is placed.
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return !panel.awaitingPlace() && !panel.inputRegion().isEmpty(); }, 10000));
     const QSizeF size = pet.panelFrame().size();
@@ -388,52 +387,4 @@ TEST(PetHeld, ACarryThatOutlastsItsBubbleKeepsThePetDrawn) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.awaitingPlace(); }, 10000));
     pet.released(1);
     pet.close();
-}
-
-// The pickup keeps the room the window had on the lane: the window only moves, by the pointer's
-// step, and takes the pet drawn in it along, so the pet shows where it is at once. Laid out anew, the
-// window was cleared and showed nothing until the window manager had put it at its new place.
-TEST(PetHeld, APickupOnlyMovesTheWindowWithThePetDrawnInIt) {
-    const struct {
-        const char *name;
-        QPointF step;
-        bool atTheLanesEnd;
-    } steps[] = {{"up", {0, 12}, false},
-                 {"left", {-12, 0}, false},
-                 {"right and up", {9, 5}, false},
-                 {"at the lane's end, right and up", {12, 4}, true}};
-    for (const auto &s : steps) {
-        SCOPED_TRACE(s.name);
-        PetFixture f;
-        PetController &pet = windowedOnAWideScreen(f);
-        ASSERT_TRUE(pet.panel());
-        PetPanel &panel = *pet.panel();
-        if (s.atTheLanesEnd) {
-            pet.walk(pet.lane().maxX);
-            f.ticker.advance(120);
-        }
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return panel.isExposed() && !panel.awaitingPlace() && !panel.inputRegion().isEmpty(); },
-            10000));
-        // Where the pet is drawn in its window, from the window's top left (desktop pixels, y down).
-        const auto inWindow = [&] {
-            const QPointF rig = pet.stage().shown(pet.rigLayer()).position;
-            return QPointF(rig.x(), pet.panelFrame().height() - rig.y());
-        };
-        const QPointF onLane = inWindow();
-        const QPointF pointer = f.global(f.onPet());
-        pet.pressed(f.onPet(), 1, pointer);
-        f.ticker.advance(1.0 / 30);
-        pet.dragged(pointer + s.step);
-        ASSERT_EQ(pet.state(), State::drag);
-        EXPECT_FALSE(panel.inputRegion().isEmpty()) << "the pickup cleared the pet's window";
-        EXPECT_LT(QLineF(inWindow(), onLane).length(), 1)
-            << "picked up, the pet is " << (inWindow() - onLane).x() << "," << (inWindow() - onLane).y()
-            << " from where its window showed it";
-        // Once the window manager has put the window there, it is drawn at its new size.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !panel.awaitingPlace(); }, 10000));
-        EXPECT_FALSE(panel.inputRegion().isEmpty());
-        pet.released(1);
-        pet.close();
-    }
 }
