@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QWindow>
+#include <utility>
 
 namespace {
 
@@ -282,20 +283,39 @@ void AppState::setApplicationUpdateFlow(std::shared_ptr<ApplicationUpdateFlow> f
     emit applicationUpdateFlowChanged();
 }
 
+// A check the person asks for while the quiet one of the launch runs is not dropped: once the
+// quiet one ends without the update sheet, their own check runs and tells its answer ("up to
+// date", or why it failed). Asked during a check that tells, the running one answers them.
 QCoro::Task<void> AppState::checkForApplicationUpdate(bool showNoUpdateMessage) {
-    if (m_isCheckingAppUpdate || !m_updateFlow)
+    if (!m_updateFlow)
         co_return;
-    QPointer<AppState> self(this);
-    std::shared_ptr<ApplicationUpdateFlow> flow = m_updateFlow;
-    setCheckingAppUpdate(true);
-    try {
-        QCoro::Task<void> check = flow->checkForApplicationUpdate(*this, showNoUpdateMessage);
-        co_await check;
-    } catch (...) {
-        // The flow reports its own failures as notices.
+    if (m_isCheckingAppUpdate) {
+        if (showNoUpdateMessage && !m_updateCheckTells)
+            m_updateCheckAskedMeanwhile = true;
+        co_return;
     }
-    if (self)
-        setCheckingAppUpdate(false);
+    QPointer<AppState> self(this);
+    setCheckingAppUpdate(true);
+    bool tells = showNoUpdateMessage;
+    for (;;) {
+        m_updateCheckTells = tells;
+        std::shared_ptr<ApplicationUpdateFlow> flow = m_updateFlow;
+        if (!flow)
+            break;
+        try {
+            QCoro::Task<void> check = flow->checkForApplicationUpdate(*this, tells);
+            co_await check;
+        } catch (...) {
+            // The flow reports its own failures as notices.
+        }
+        if (!self)
+            co_return;
+        if (!std::exchange(m_updateCheckAskedMeanwhile, false) || m_showAppUpdateSheet)
+            break;
+        tells = true;
+    }
+    m_updateCheckTells = false;
+    setCheckingAppUpdate(false);
 }
 
 void AppState::performAutoUpdateCheckIfNeeded() {

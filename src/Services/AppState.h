@@ -288,6 +288,8 @@ private:
     std::optional<ApplicationInfo> m_appUpdate;
     bool m_showAppUpdateSheet = false;
     bool m_isCheckingAppUpdate = false;
+    bool m_updateCheckTells = false;
+    bool m_updateCheckAskedMeanwhile = false;
     bool m_isDownloadingAppUpdate = false;
     std::optional<QString> m_appUpdateStatus;
     bool m_didAutoCheckUpdate = false;
