@@ -33,6 +33,9 @@ ErrorView {
     // the click: a user who has been still since sees its drawing at rest.
     restsUnasked: true
 
+    // The person's retry: its failure is told. The watch's own reloads fail in silence: nothing
+    // on the screen changes, and a listener left on the page would hear the same words at every
+    // wait, for as long as the service refuses.
     onRetryAsked: {
         watch.asked()
         telling.retried()
@@ -44,7 +47,7 @@ ErrorView {
         active: placeholder.visible
         loading: placeholder.loading
         onReloadDue: {
-            placeholder.retryAsked()
+            watch.asked()
             placeholder.retry()
         }
     }

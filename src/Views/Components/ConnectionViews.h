@@ -54,8 +54,8 @@ signals:
 // follows a failure often changes them within moments), and not again for the same words until its page has
 // come back; once the page it stood for is shown again (`pageShown`), the page's arrival
 // (`arrivalText`), once, for a page whose coming no focus move tells. A page that never had its
-// placeholder shown tells nothing here. A reload asked for since (`retried`, by the retry or by
-// the watch) that failed is told as it shows the placeholder again, or, for a placeholder kept
+// placeholder shown tells nothing here. A reload the person asked for since (`retried`, by the
+// retry) that failed is told as it shows the placeholder again, or, for a placeholder kept
 // over the load (`loading`), as the load ends: "باز هم نرسید" before the placeholder's words.
 class PlaceholderTelling : public QObject {
     Q_OBJECT

@@ -265,7 +265,7 @@ TEST(ConnectionViews, APlaceholderTellsItsWordsAndItsPagesArrivalOnce) {
     EXPECT_EQ(arrived.size(), 1);
 }
 
-// A reload asked for (by the retry or by the watch) that fails is told, whether the placeholder
+// A reload the person asked for (by the retry) that fails is told, whether the placeholder
 // gave way to the page's loading and came back, or stayed over the load; a placeholder shown again
 // with no reload asked for says nothing new.
 TEST(ConnectionViews, AFailedReloadIsTold) {

@@ -268,8 +268,9 @@ class RefusedPageUnderTheFocus : public RefusingService {};
 
 // The page reloads by itself while the focus stands on its retry: the placeholder keeps its place
 // over each load it asked for, so the focus stays on the retry through them (a reader hears no
-// move), and a reload that failed is told.
-TEST_P(RefusedPageUnderTheFocus, TheFocusStaysOnTheRetryAndAFailedReloadIsTold) {
+// move), and those loads fail in silence (a listener left on the page would hear the same words at
+// every wait). The person's own retry that fails is told, once.
+TEST_P(RefusedPageUnderTheFocus, TheFocusStaysOnTheRetryAndOnlyAFailedRetryIsTold) {
     const RefusedPage &page = GetParam().page();
     QAccessible::setActive(true);
     LateReader reader(window);
@@ -285,19 +286,36 @@ TEST_P(RefusedPageUnderTheFocus, TheFocusStaysOnTheRetryAndAFailedReloadIsTold) 
     QObject context;
     QObject::connect(window, &QQuickWindow::activeFocusItemChanged, &context,
                      [&] { moves.append(window->activeFocusItem()); });
+    // What the placeholder told, as it told it.
+    auto *telling = placeholder->findChild<PlaceholderTelling *>();
+    ASSERT_NE(telling, nullptr);
+    QStringList told;
+    QObject::connect(telling, &PlaceholderTelling::tell, &context, [&](const QString &t) { told << t; });
+    const auto failedAgain = [&] {
+        return std::count_if(told.cbegin(), told.cend(), [](const QString &w) {
+            return w.startsWith(PlaceholderTelling::failedAgainText());
+        });
+    };
 
-    // Two loads asked by the placeholder after the focus came to the retry, both refused.
+    // Two loads asked by the placeholder after the focus came to the retry, both refused, and
+    // what the placeholder had to say of them said: nothing.
     const qsizetype before = loads().size();
     ASSERT_TRUE(settleUntil([&] {
         const QList<RecordedRequest> seen = loads();
         return seen.size() >= before + 2 && seen.last().answerMs >= 0 &&
-               reader.heard(PlaceholderTelling::failedAgainText());
+               !placeholder->property("loading").toBool() && !telling->settling();
+    }));
+    EXPECT_EQ(failedAgain(), 0) << "a reload no one asked for was told: " << told.join(u'|').toStdString();
+
+    // Return on the retry: refused again, and told, once.
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] {
+        return reader.heard(PlaceholderTelling::failedAgainText() + QStringLiteral("، ") + page.title());
     })) << reader.said();
+    EXPECT_EQ(failedAgain(), 1) << told.join(u'|').toStdString();
     EXPECT_TRUE(moves.isEmpty()) << "the focus moved to "
                                  << (moves.value(0) ? moves.value(0)->objectName().toStdString() : "nothing");
     EXPECT_EQ(focused(), retry);
-    EXPECT_TRUE(reader.heard(PlaceholderTelling::failedAgainText() + QStringLiteral("، ") + page.title()))
-        << reader.said();
 }
 
 INSTANTIATE_TEST_SUITE_P(
