@@ -138,6 +138,98 @@ TEST(NetworkMonitor, PathUpdatesDecideWhenToCheck) {
     EXPECT_EQ(homeChecks(svc), 3);
 }
 
+// A check of a path that has gone since it began says nothing of the path there is now: its answer,
+// however late and whatever it says, leaves the state to the path and to the checks begun on the
+// path that came back. The check of a path that goes ends at once (an awaited ping returns with
+// "offline"); a check the path's return started decides, whichever of the two ends first.
+TEST(NetworkMonitor, ACheckOfAPathThatWentDecidesNothing) {
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    struct Case {
+        const char *name;
+        int oldStatus;    // what the stand-in answers the check held when the path went
+        bool pathReturns; // the path comes back while that check is held
+        int newerStatus;  // the answer to the check the return starts
+        bool newerEndsFirst;
+        State expected;
+    };
+    for (const Case &c :
+         {Case{"gone", 200, false, 0, false, State::offline},
+          Case{"back-old-answers-after-a-refusal", 200, true, 503, true, State::apiUnreachable},
+          Case{"back-old-refused-while-the-newer-runs", 503, true, 200, false, State::online}}) {
+        SCOPED_TRACE(c.name);
+        const QString oldHold = QStringLiteral("old-%1").arg(QLatin1String(c.name));
+        const QString newHold = QStringLiteral("new-%1").arg(QLatin1String(c.name));
+        const auto release = qScopeGuard([&] {
+            svc.release(oldHold);
+            svc.release(newHold);
+        });
+        Harness h = makeMonitor(svc.baseUrl(), [](int) { return 600000; });
+        ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
+        Answer old = Answer::withStatus(c.oldStatus);
+        old.hold = oldHold;
+        Answer newer = Answer::withStatus(c.newerStatus);
+        newer.hold = newHold;
+        ASSERT_TRUE(svc.script("HEAD /home", {old, newer}));
+        const int before = homeChecks(svc);
+
+        QCoro::Task<void> oldCheck = h.monitor->ping();
+        ASSERT_TRUE(waitUntil([&] { return homeChecks(svc) == before + 1; }));
+        h.path->report(false);
+        EXPECT_EQ(h.monitor->state(), State::offline);
+        EXPECT_TRUE(oldCheck.isReady());
+        if (!c.pathReturns) {
+            ASSERT_TRUE(svc.release(oldHold));
+            ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }));
+            EXPECT_EQ(h.monitor->state(), c.expected);
+            continue;
+        }
+        h.path->report(true);
+        ASSERT_TRUE(waitUntil([&] { return homeChecks(svc) == before + 2; }));
+        EXPECT_EQ(h.monitor->state(), State::checking);
+        if (c.newerEndsFirst) {
+            ASSERT_TRUE(svc.release(newHold));
+            ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; }));
+            ASSERT_TRUE(svc.release(oldHold));
+        } else {
+            // The old check's refusal comes while the newer check still runs: "checking" stays.
+            ASSERT_TRUE(svc.release(oldHold));
+            ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() <= 1; }));
+            EXPECT_EQ(h.monitor->state(), State::checking);
+            ASSERT_TRUE(svc.release(newHold));
+        }
+        ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }));
+        EXPECT_EQ(h.monitor->state(), c.expected);
+    }
+}
+
+// Likewise the answer to a call sent before the path went: heard while the returned path's check
+// runs, it does not say the service answers on that path, nor keep that check's refusal from
+// standing. A call sent on the new path counts as before.
+TEST(NetworkMonitor, AnAnswerToACallSentBeforeThePathWentSaysNothingOfTheNewPath) {
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    const auto release = qScopeGuard([&] { svc.release("newer"); });
+    Harness h = makeMonitor(svc.baseUrl(), [](int) { return 600000; });
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
+    Answer refused = Answer::withStatus(503);
+    refused.hold = QStringLiteral("newer");
+    ASSERT_TRUE(svc.script("HEAD /home", {refused, Answer::held("newer")}));
+    const qint64 sentBefore = APIClient::steadyNowNs();
+    h.path->report(false);
+    h.path->report(true);
+    ASSERT_EQ(h.monitor->checksRunning(), 1);
+    h.monitor->serviceAnswered(sentBefore);
+    EXPECT_EQ(h.monitor->state(), State::checking);
+    ASSERT_TRUE(svc.release("newer"));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }));
+    EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
+
+    h.monitor->recheck();
+    h.monitor->serviceAnswered(APIClient::steadyNowNs());
+    EXPECT_EQ(h.monitor->state(), State::online);
+}
+
 TEST(NetworkMonitor, BackOffWaitsDoubleFromFiveSecondsToAMinute) {
     const QList<QPair<int, int>> table{{0, 5000}, {1, 10000}, {2, 20000}, {3, 40000}, {4, 60000}, {9, 60000}};
     for (const auto &[attempt, ms] : table)
