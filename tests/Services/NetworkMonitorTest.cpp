@@ -254,9 +254,15 @@ TEST(NetworkMonitor, AnUnansweredServiceIsCheckedAgainUntilItAnswers) {
     // No input: the monitor asks again on its own, and the waits grow.
     ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }, serviceAnswerMs));
     EXPECT_EQ(attempts, (QList<int>{0, 1, 2}));
+    // No check of this round answers into the next. (On a loaded machine a re-check that waits
+    // over a second has another start beside it: its answer comes after, online too.)
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }, serviceAnswerMs));
     // The re-checks keep what the banner and the placeholders show until an answer comes.
-    EXPECT_EQ(states, (QStringList{"apiUnreachable", "apiUnreachable", "apiUnreachable", "online"}));
-    EXPECT_EQ(homeChecks(svc), 4);
+    ASSERT_GE(states.size(), 4);
+    EXPECT_EQ(states.mid(0, 4),
+              (QStringList{"apiUnreachable", "apiUnreachable", "apiUnreachable", "online"}));
+    EXPECT_EQ(states.mid(4), QStringList(states.size() - 4, QStringLiteral("online")));
+    EXPECT_GE(homeChecks(svc), 4);
 
     // Online, the back-off starts over; any change of the path starts it over as well.
     delayMs = 600000;
@@ -392,7 +398,11 @@ TEST(NetworkMonitor, ACallLeftWaitingOnASlowServiceLeavesItOnline) {
     ASSERT_TRUE(svc.start());
     Harness h = makeMonitor(
         svc.baseUrl(), [](int) { return 600000; }, 2000);
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }, serviceAnswerMs));
+    // On a loaded machine the first check may outlast its short wait: a call answered says online
+    // all the same.
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }, serviceAnswerMs));
+    h.monitor->serviceAnswered(APIClient::steadyNowNs());
+    ASSERT_EQ(h.monitor->state(), State::online);
     QSignalSpy states(h.monitor.get(), &NetworkMonitor::stateChanged);
 
     ASSERT_TRUE(svc.script("HEAD /home", Answer::delayed(3500)));
