@@ -14,6 +14,7 @@
 #include <QCoro/QCoroNetworkReply>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -126,12 +127,25 @@ void NetworkMonitor::setHasInternet(bool value) {
 }
 
 QCoro::Task<void> NetworkMonitor::pathChanged(bool satisfied) {
+    if (satisfied != m_hasInternet) {
+        // The path went or came: what was asked before says nothing of the path there is now.
+        // The checks under way count no longer (their answers are dropped), and a call sent
+        // before counts as no answer of the service.
+        ++m_pathGeneration;
+        m_pathChangedNs = APIClient::steadyNowNs();
+        m_checksRunning = 0;
+        m_backoffChecks.clear();
+    }
     setHasInternet(satisfied);
     // Any change of the path starts the back-off from its shortest wait.
     m_backoffAttempt = 0;
     if (!satisfied) {
         m_backoff.stop();
         setState(State::offline);
+        // The checks of the path that went end now, so that whoever awaits one hears "offline"
+        // at once instead of after the check's whole wait.
+        const CancelToken gone = std::exchange(m_pathChecks, CancelToken::create());
+        gone.cancel();
         co_return;
     }
     if (m_state == State::offline || m_state == State::checking) {
@@ -177,6 +191,9 @@ void NetworkMonitor::serviceAnswered(qint64 sentAtNs) {
     // sent before the last check began tells nothing newer than its outcome.
     if (m_checksRunning == 0 && sentAtNs < m_lastCheckStartedNs)
         return;
+    // Sent before the path went or came, it was answered (if at all) on a path gone since.
+    if (sentAtNs < m_pathChangedNs)
+        return;
     m_lastAnsweredNs = APIClient::steadyNowNs();
     if (!m_hasInternet || m_state == State::online)
         return;
@@ -215,6 +232,7 @@ QCoro::Task<void> NetworkMonitor::runCheck(CancelToken cancel, Announce announce
     if (announce == Announce::checking)
         setState(State::checking);
     ++m_checksRunning;
+    const quint64 generation = m_pathGeneration;
     const qint64 startedNs = APIClient::steadyNowNs();
     m_lastCheckStartedNs = startedNs;
 
@@ -226,11 +244,16 @@ QCoro::Task<void> NetworkMonitor::runCheck(CancelToken cancel, Announce announce
     QNetworkReply *reply = checkManager().head(request);
     if (CancelSignal *signal = cancel.signal())
         connect(signal, &CancelSignal::cancelled, reply, &QNetworkReply::abort);
+    connect(m_pathChecks.signal(), &CancelSignal::cancelled, reply, &QNetworkReply::abort);
 
     QPointer<NetworkMonitor> self(this);
     co_await reply;
     reply->deleteLater();
     if (!self)
+        co_return;
+    // Begun on a path that has gone or come since: its answer, whatever it says, is of that path.
+    // The path's change set the state and started the checks of the path there is now.
+    if (generation != m_pathGeneration)
         co_return;
     --m_checksRunning;
     m_backoffChecks.removeIf([&](const CancelToken &t) { return t.signal() == cancel.signal(); });

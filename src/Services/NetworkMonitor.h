@@ -7,8 +7,10 @@
 // a back-off (5 s, doubling to 60 s; back to 5 s on any path change; at most 5 s while someone is
 // at the screen), so the banner clears and shown placeholders reload once the service is back; a
 // successful answer to any call of the API client says so sooner (serviceAnswered), and a call
-// that waits long for its answer has the service checked at once (serviceOverdue). Main thread
-// only.
+// that waits long for its answer has the service checked at once (serviceOverdue). A check counts
+// only on the path it began on: when the path goes the checks under way stop, and an answer that
+// comes after the path went or came is dropped (the path's change decides, and the checks it
+// starts). Main thread only.
 
 #include "Networking/APIConfig.h"
 #include "Networking/CancelToken.h"
@@ -82,20 +84,24 @@ public:
     State state() const { return m_state; }
     bool hasInternet() const { return m_hasInternet; }
     QString stateName() const;
-    // Checks started and not yet ended (a cancelled one ends as soon as its request stops).
+    // Checks started on the present path and not yet ended (a cancelled one ends as soon as its
+    // request stops; one begun before the path went or came counts no longer).
     int checksRunning() const { return m_checksRunning; }
 
     // Cancels the check the previous recheck() started (it then records nothing) and starts
     // a new one; returns at once.
     Q_INVOKABLE void recheck();
-    // Runs one check; returns when state holds its outcome. Never throws.
+    // Runs one check; returns when state holds its outcome (at once when the path goes meanwhile:
+    // "offline"). Never throws.
     QCoro::Task<void> ping();
     // A call to the service, sent at `sentAtNs` (APIClient::steadyNowNs()), got a successful
     // answer: with a network path, the service is online at once (the banner goes without waiting
     // for the next re-check). An answer heard while a check runs counts whenever its call was
     // sent, and that check can no longer say the service away: the service answers. Once no check
     // runs, a call sent before the last check started says nothing that check does not know
-    // better: an answer that was on its way when the service went does not hide the banner.
+    // better: an answer that was on its way when the service went does not hide the banner. Nor
+    // does the answer to a call sent before the path last went or came: the path's own check
+    // decides.
     void serviceAnswered(qint64 sentAtNs);
     // A call to the service, sent at `sentAtNs`, that may wait `callTimeoutMs` for its answer, has
     // waited a few seconds without one (APIClient::answerOverdue): the service may be holding its
@@ -149,6 +155,11 @@ private:
     QList<CancelToken> m_backoffChecks; // the back-off's checks still waiting, oldest first
     int m_checksRunning = 0;
     qint64 m_lastCheckStartedNs = 0; // of the steady clock
+    // Counts the path's comings and goings: a check counts only on the path it began on.
+    quint64 m_pathGeneration = 0;
+    qint64 m_pathChangedNs = 0; // of the steady clock
+    // Cancelled when the path goes: the checks under way stop.
+    CancelToken m_pathChecks = CancelToken::create();
     // When an answer last told that the service answers (a check's, or a call's that counted).
     qint64 m_lastAnsweredNs = 0;
     std::function<int(int)> m_reloadDelayMs;

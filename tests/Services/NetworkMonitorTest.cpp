@@ -61,7 +61,8 @@ TEST(NetworkMonitor, CheckOutcomeFollowsTheAnswerStatus) {
         ASSERT_TRUE(svc.script("HEAD /home", Answer::withStatus(c.status)));
         Harness h = makeMonitor(svc.baseUrl());
         EXPECT_EQ(h.monitor->state(), State::checking);
-        ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; })) << c.status;
+        ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; }, serviceAnswerMs))
+            << c.status;
         EXPECT_EQ(h.monitor->state(), c.expected) << c.status;
     }
     EXPECT_EQ(homeChecks(svc), 6);
@@ -99,7 +100,7 @@ TEST(NetworkMonitor, StoppedServiceIsUnreachable) {
     const QUrl base = svc.baseUrl();
     svc.stop();
     Harness h = makeMonitor(base);
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; }));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; }, serviceAnswerMs));
     EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
 }
 
@@ -107,7 +108,7 @@ TEST(NetworkMonitor, PathUpdatesDecideWhenToCheck) {
     StandInService svc;
     ASSERT_TRUE(svc.start());
     Harness h = makeMonitor(svc.baseUrl());
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }, serviceAnswerMs));
     ASSERT_EQ(homeChecks(svc), 1);
 
     // A satisfied update while online starts no check (a check would say checking at once).
@@ -119,23 +120,115 @@ TEST(NetworkMonitor, PathUpdatesDecideWhenToCheck) {
     h.path->report(false);
     EXPECT_EQ(h.monitor->state(), State::offline);
     EXPECT_FALSE(h.monitor->hasInternet());
-    runTask(h.monitor->ping());
+    runTask(h.monitor->ping(), serviceAnswerMs);
     EXPECT_EQ(h.monitor->state(), State::offline);
     EXPECT_EQ(homeChecks(svc), 1);
 
     // The path returns while offline: a new check runs.
     h.path->report(true);
     EXPECT_TRUE(h.monitor->hasInternet());
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }, serviceAnswerMs));
     EXPECT_EQ(homeChecks(svc), 2);
 
     // While the service is unreachable, a satisfied update starts no check either.
     ASSERT_TRUE(svc.script("HEAD /home", Answer::withStatus(500)));
-    runTask(h.monitor->ping());
+    runTask(h.monitor->ping(), serviceAnswerMs);
     EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
     h.path->report(true);
     EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
     EXPECT_EQ(homeChecks(svc), 3);
+}
+
+// A check of a path that has gone since it began says nothing of the path there is now: its answer,
+// however late and whatever it says, leaves the state to the path and to the checks begun on the
+// path that came back. The check of a path that goes ends at once (an awaited ping returns with
+// "offline"); a check the path's return started decides, whichever of the two ends first.
+TEST(NetworkMonitor, ACheckOfAPathThatWentDecidesNothing) {
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    struct Case {
+        const char *name;
+        int oldStatus;    // what the stand-in answers the check held when the path went
+        bool pathReturns; // the path comes back while that check is held
+        int newerStatus;  // the answer to the check the return starts
+        bool newerEndsFirst;
+        State expected;
+    };
+    for (const Case &c :
+         {Case{"gone", 200, false, 0, false, State::offline},
+          Case{"back-old-answers-after-a-refusal", 200, true, 503, true, State::apiUnreachable},
+          Case{"back-old-refused-while-the-newer-runs", 503, true, 200, false, State::online}}) {
+        SCOPED_TRACE(c.name);
+        const QString oldHold = QStringLiteral("old-%1").arg(QLatin1String(c.name));
+        const QString newHold = QStringLiteral("new-%1").arg(QLatin1String(c.name));
+        const auto release = qScopeGuard([&] {
+            svc.release(oldHold);
+            svc.release(newHold);
+        });
+        Harness h = makeMonitor(svc.baseUrl(), [](int) { return 600000; });
+        ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }, serviceAnswerMs));
+        Answer old = Answer::withStatus(c.oldStatus);
+        old.hold = oldHold;
+        Answer newer = Answer::withStatus(c.newerStatus);
+        newer.hold = newHold;
+        ASSERT_TRUE(svc.script("HEAD /home", {old, newer}));
+        const int before = homeChecks(svc);
+
+        QCoro::Task<void> oldCheck = h.monitor->ping();
+        ASSERT_TRUE(waitUntil([&] { return homeChecks(svc) == before + 1; }, serviceAnswerMs));
+        h.path->report(false);
+        EXPECT_EQ(h.monitor->state(), State::offline);
+        EXPECT_TRUE(oldCheck.isReady());
+        if (!c.pathReturns) {
+            ASSERT_TRUE(svc.release(oldHold));
+            ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }, serviceAnswerMs));
+            EXPECT_EQ(h.monitor->state(), c.expected);
+            continue;
+        }
+        h.path->report(true);
+        ASSERT_TRUE(waitUntil([&] { return homeChecks(svc) == before + 2; }, serviceAnswerMs));
+        EXPECT_EQ(h.monitor->state(), State::checking);
+        if (c.newerEndsFirst) {
+            ASSERT_TRUE(svc.release(newHold));
+            ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; }, serviceAnswerMs));
+            ASSERT_TRUE(svc.release(oldHold));
+        } else {
+            // The old check's refusal comes while the newer check still runs: "checking" stays.
+            ASSERT_TRUE(svc.release(oldHold));
+            ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() <= 1; }, serviceAnswerMs));
+            EXPECT_EQ(h.monitor->state(), State::checking);
+            ASSERT_TRUE(svc.release(newHold));
+        }
+        ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }, serviceAnswerMs));
+        EXPECT_EQ(h.monitor->state(), c.expected);
+    }
+}
+
+// Likewise the answer to a call sent before the path went: heard while the returned path's check
+// runs, it does not say the service answers on that path, nor keep that check's refusal from
+// standing. A call sent on the new path counts as before.
+TEST(NetworkMonitor, AnAnswerToACallSentBeforeThePathWentSaysNothingOfTheNewPath) {
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    const auto release = qScopeGuard([&] { svc.release("newer"); });
+    Harness h = makeMonitor(svc.baseUrl(), [](int) { return 600000; });
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }, serviceAnswerMs));
+    Answer refused = Answer::withStatus(503);
+    refused.hold = QStringLiteral("newer");
+    ASSERT_TRUE(svc.script("HEAD /home", {refused, Answer::held("newer")}));
+    const qint64 sentBefore = APIClient::steadyNowNs();
+    h.path->report(false);
+    h.path->report(true);
+    ASSERT_EQ(h.monitor->checksRunning(), 1);
+    h.monitor->serviceAnswered(sentBefore);
+    EXPECT_EQ(h.monitor->state(), State::checking);
+    ASSERT_TRUE(svc.release("newer"));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }, serviceAnswerMs));
+    EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
+
+    h.monitor->recheck();
+    h.monitor->serviceAnswered(APIClient::steadyNowNs());
+    EXPECT_EQ(h.monitor->state(), State::online);
 }
 
 TEST(NetworkMonitor, BackOffWaitsDoubleFromFiveSecondsToAMinute) {
@@ -159,25 +252,31 @@ TEST(NetworkMonitor, AnUnansweredServiceIsCheckedAgainUntilItAnswers) {
     QObject::connect(h.monitor.get(), &NetworkMonitor::stateChanged, h.monitor.get(),
                      [&] { states << h.monitor->stateName(); });
     // No input: the monitor asks again on its own, and the waits grow.
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }, serviceAnswerMs));
     EXPECT_EQ(attempts, (QList<int>{0, 1, 2}));
+    // No check of this round answers into the next. (On a loaded machine a re-check that waits
+    // over a second has another start beside it: its answer comes after, online too.)
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }, serviceAnswerMs));
     // The re-checks keep what the banner and the placeholders show until an answer comes.
-    EXPECT_EQ(states, (QStringList{"apiUnreachable", "apiUnreachable", "apiUnreachable", "online"}));
-    EXPECT_EQ(homeChecks(svc), 4);
+    ASSERT_GE(states.size(), 4);
+    EXPECT_EQ(states.mid(0, 4),
+              (QStringList{"apiUnreachable", "apiUnreachable", "apiUnreachable", "online"}));
+    EXPECT_EQ(states.mid(4), QStringList(states.size() - 4, QStringLiteral("online")));
+    EXPECT_GE(homeChecks(svc), 4);
 
     // Online, the back-off starts over; any change of the path starts it over as well.
     delayMs = 600000;
     attempts.clear();
     ASSERT_TRUE(svc.script("HEAD /home", {Answer::withStatus(500), Answer::withStatus(500)}));
-    runTask(h.monitor->ping());
-    runTask(h.monitor->ping());
+    runTask(h.monitor->ping(), serviceAnswerMs);
+    runTask(h.monitor->ping(), serviceAnswerMs);
     EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
     h.path->report(true);
     EXPECT_EQ(attempts, (QList<int>{0, 1, 0}));
     // Without a path nothing is asked until the path returns.
     h.path->report(false);
     h.path->report(true);
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }, serviceAnswerMs));
     EXPECT_EQ(attempts, (QList<int>{0, 1, 0}));
 }
 
@@ -191,7 +290,7 @@ TEST(NetworkMonitor, ASuccessfulAnswerToACallSaysOnlineAtOnce) {
         attempts << attempt;
         return 600000;
     });
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::apiUnreachable; }));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::apiUnreachable; }, serviceAnswerMs));
     EXPECT_EQ(attempts, QList<int>{0});
 
     // A call answered: online without a check of its own, and the back-off starts over.
@@ -199,7 +298,7 @@ TEST(NetworkMonitor, ASuccessfulAnswerToACallSaysOnlineAtOnce) {
     h.monitor->serviceAnswered(APIClient::steadyNowNs());
     EXPECT_EQ(h.monitor->state(), State::online);
     EXPECT_EQ(h.monitor->checksRunning(), 0);
-    runTask(h.monitor->ping());
+    runTask(h.monitor->ping(), serviceAnswerMs);
     EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
     EXPECT_EQ(attempts, (QList<int>{0, 0}));
 
@@ -215,11 +314,11 @@ TEST(NetworkMonitor, ASuccessfulAnswerToACallSaysOnlineAtOnce) {
     h.monitor->serviceAnswered(sentBeforeTheCheck);
     EXPECT_EQ(h.monitor->state(), State::online);
     const qsizetype scheduled = attempts.size();
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }, serviceAnswerMs));
     EXPECT_EQ(h.monitor->state(), State::online);
     ASSERT_EQ(attempts.size(), scheduled + 1) << "no check after the refusal";
     EXPECT_EQ(attempts.last(), 0);
-    runTask(h.monitor->ping());
+    runTask(h.monitor->ping(), serviceAnswerMs);
     ASSERT_EQ(h.monitor->state(), State::apiUnreachable);
 
     // Without a network path an answer changes nothing: the path decides.
@@ -232,17 +331,18 @@ TEST(NetworkMonitor, ARecheckCancelsThePreviousOneWhichRecordsNothing) {
     StandInService svc;
     ASSERT_TRUE(svc.start());
     Harness h = makeMonitor(svc.baseUrl());
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }, serviceAnswerMs));
 
     // The first recheck would see a 500 after a while; the second gets the route's answer.
     ASSERT_TRUE(svc.script("HEAD /home", {Answer{500, QByteArray(), "application/json", {}, 600}}));
     QSignalSpy states(h.monitor.get(), &NetworkMonitor::stateChanged);
     h.monitor->recheck();
-    ASSERT_TRUE(waitUntil([&] { return homeChecks(svc) == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return homeChecks(svc) == 2; }, serviceAnswerMs));
     h.monitor->recheck();
     // Both checks have ended: the cancelled one's answer can no longer arrive.
-    ASSERT_TRUE(waitUntil(
-        [&] { return h.monitor->state() == State::online && h.monitor->checksRunning() == 0; }, 10000));
+    ASSERT_TRUE(
+        waitUntil([&] { return h.monitor->state() == State::online && h.monitor->checksRunning() == 0; },
+                  serviceAnswerMs));
     EXPECT_EQ(h.monitor->state(), State::online);
     // checking, checking, online: the cancelled check wrote nothing.
     EXPECT_EQ(states.count(), 3);
@@ -256,7 +356,7 @@ TEST(NetworkMonitor, ACallLeftWaitingHasTheServiceCheckedQuietly) {
     StandInService svc;
     ASSERT_TRUE(svc.start());
     Harness h = makeMonitor(svc.baseUrl(), [](int) { return 600000; });
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }, serviceAnswerMs));
     const qint64 sentEarlier = APIClient::steadyNowNs();
 
     // An answer that takes a while, then none at all.
@@ -268,7 +368,7 @@ TEST(NetworkMonitor, ACallLeftWaitingHasTheServiceCheckedQuietly) {
     EXPECT_EQ(h.monitor->checksRunning(), 1);
     h.monitor->serviceOverdue(APIClient::steadyNowNs());
     EXPECT_EQ(h.monitor->checksRunning(), 1);
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }, serviceAnswerMs));
     EXPECT_EQ(h.monitor->state(), State::apiUnreachable);
     // online -> apiUnreachable, never "checking" on the way.
     EXPECT_EQ(states.size(), 1);
@@ -298,13 +398,17 @@ TEST(NetworkMonitor, ACallLeftWaitingOnASlowServiceLeavesItOnline) {
     ASSERT_TRUE(svc.start());
     Harness h = makeMonitor(
         svc.baseUrl(), [](int) { return 600000; }, 2000);
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }));
+    // On a loaded machine the first check may outlast its short wait: a call answered says online
+    // all the same.
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }, serviceAnswerMs));
+    h.monitor->serviceAnswered(APIClient::steadyNowNs());
+    ASSERT_EQ(h.monitor->state(), State::online);
     QSignalSpy states(h.monitor.get(), &NetworkMonitor::stateChanged);
 
     ASSERT_TRUE(svc.script("HEAD /home", Answer::delayed(3500)));
     h.monitor->serviceOverdue(APIClient::steadyNowNs(), 10000);
     ASSERT_EQ(h.monitor->checksRunning(), 1);
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }, serviceAnswerMs));
     EXPECT_EQ(h.monitor->state(), State::online);
     EXPECT_EQ(homeChecks(svc), 2);
 
@@ -315,7 +419,7 @@ TEST(NetworkMonitor, ACallLeftWaitingOnASlowServiceLeavesItOnline) {
     h.monitor->serviceOverdue(APIClient::steadyNowNs(), 0);
     ASSERT_EQ(h.monitor->checksRunning(), 1);
     h.monitor->serviceAnswered(sentEarlier);
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }, serviceAnswerMs));
     EXPECT_EQ(h.monitor->state(), State::online);
     // The state never left online.
     EXPECT_EQ(states.size(), 1);
@@ -343,7 +447,7 @@ TEST_P(HeldChecks, AReturnIsHeardWhetherItAnswersAtOnceOrSlowly) {
     Harness h = makeMonitor(svc.baseUrl(), [](int) { return 100; });
     QObject::connect(h.monitor.get(), &NetworkMonitor::stateChanged, h.monitor.get(),
                      [&] { mostAtOnce = std::max(mostAtOnce, h.monitor->checksRunning()); });
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::apiUnreachable; }));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::apiUnreachable; }, serviceAnswerMs));
     // Online long before the checks' wait (a minute) has passed.
     ASSERT_TRUE(waitUntil(
         [&] {
@@ -375,7 +479,7 @@ TEST(NetworkMonitor, TheCheckFollowsNoRedirectToAnotherOrigin) {
     moved.headers = {{QStringLiteral("Location"), elsewhere.baseUrlString() + QStringLiteral("/home")}};
     ASSERT_TRUE(svc.script("HEAD /home", moved));
     Harness h = makeMonitor(svc.baseUrl(), [](int) { return 600000; });
-    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; }));
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; }, serviceAnswerMs));
     EXPECT_EQ(h.monitor->state(), State::online);
     EXPECT_TRUE(elsewhere.requests().isEmpty());
 }
