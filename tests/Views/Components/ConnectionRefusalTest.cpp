@@ -196,8 +196,8 @@ TEST_P(RefusingService, ThePageIsAskedAgainOnlyAfterItsWaitAndLoadsOnceTheServic
     };
     const bool limited = QLatin1String(c.mode) == QLatin1String("429-wait");
     const int limitMs = limited ? retryAfterSeconds * 1000 : 0;
-    EXPECT_GE(pause(0), std::max(firstWaitMs, limitMs));
-    EXPECT_GE(pause(1), std::max(secondWaitMs, limitMs));
+    EXPECT_GE(pause(0), std::max(firstWaitMs, limitMs)) << story(seen[0].timeMs);
+    EXPECT_GE(pause(1), std::max(secondWaitMs, limitMs)) << story(seen[0].timeMs);
     EXPECT_FALSE(item(QStringLiteral("connectionBanner")));
     // A refusal is an answer: the service is not taken for away (a check may be under way).
     EXPECT_NE(app->appState().network()->state(), NetworkMonitor::State::apiUnreachable);
