@@ -210,7 +210,12 @@ TEST_P(RefusingService, ThePageIsAskedAgainOnlyAfterItsWaitAndLoadsOnceTheServic
         QQuickItem *view = item(QString::fromLatin1(page.view));
         return view && view->property("ready").toBool() && !item(QString::fromLatin1(page.placeholder)) &&
                item(QString::fromLatin1(page.content));
-    })) << story(refusedUntilMs);
+    })) << "view ready: "
+        << (item(QString::fromLatin1(page.view)) &&
+            item(QString::fromLatin1(page.view))->property("ready").toBool())
+        << ", placeholder shown: " << (item(QString::fromLatin1(page.placeholder)) != nullptr)
+        << ", content shown: " << (item(QString::fromLatin1(page.content)) != nullptr) << "\n"
+        << story(refusedUntilMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(
