@@ -452,8 +452,8 @@ double resultValue(const QString &line, const char *name) {
 // The stand-in's own time in a run, from its request log (then emptied for the next run), as more
 // "name=value" pairs: its longest answer to the catalogue's calls that came before the catalogue
 // was in (they go at once), how many there were, and its time on the pictures that were in by the
-// page with its pictures, all together, and how many; each answer from its arrival to its last
-// byte written, compressing included.
+// page with its pictures, all together, and how many; each answer from its arrival to the answer
+// made, compressing included.
 QString serviceTimes(StandInService &service, qint64 startedNs, double answerMs, double contentMs) {
     const double startedMs = double(startedNs) / 1e6;
     double catalogue = 0;

@@ -22,8 +22,10 @@ struct RecordedRequest {
     QString query;                          // raw query text, without "?"
     QList<QPair<QString, QString>> headers; // in arrival order; names as sent
     QByteArray body;
-    double timeMs = 0;    // arrival time (monotonic clock of the service)
-    double answerMs = -1; // the service's own time, from arrival to its answer's last byte; -1 while it runs
+    double timeMs = 0; // arrival time (monotonic clock of the service)
+    // The service's own time, from arrival to its answer made (compressed, its first byte not yet
+    // written); -1 while it runs. The client cannot have the answer before timeMs + answerMs.
+    double answerMs = -1;
 
     // The first header of that name (case-insensitive), or a null string.
     QString header(const QString &name) const;

@@ -215,7 +215,7 @@ void StandIn::record(const httplib::Request &req) {
     o["headers"] = headers;
     o["body"] = QString::fromLatin1(QByteArray::fromStdString(req.body).toBase64());
     const double now = steadyNowMs();
-    o["time"] = std::floor(now);
+    o["time"] = now;
     std::lock_guard lock(m_mutex);
     t_logEntry = (long long)m_log.size();
     t_logGeneration = m_logGeneration;
@@ -401,12 +401,14 @@ void StandIn::installControl() {
         return httplib::Server::HandlerResponse::Handled;
     });
 
-    m_server.set_post_routing_handler([](const httplib::Request &req, httplib::Response &res) {
+    // The answer is made: compressed, and its time taken before its first byte is written. Taken
+    // once written, the time would hold how long the client took to read it, and whatever kept
+    // the stand-in's thread from running meanwhile on a loaded machine: later than the client had
+    // the answer.
+    m_server.set_post_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
         compressAnswer(req, res, std::exchange(t_acceptEncoding, {}));
+        noteAnswered(res.status);
     });
-    // Called once an answer is written: its time in the log.
-    m_server.set_logger(
-        [this](const httplib::Request &, const httplib::Response &res) { noteAnswered(res.status); });
 
     // POST /__control/script {"route": "GET /path", "answers": [{...}, ...]}
     m_server.Post("/__control/script", [this](const httplib::Request &req, httplib::Response &res) {
@@ -455,7 +457,7 @@ void StandIn::installControl() {
         for (size_t i = 0; i < m_log.size(); ++i) {
             if (i)
                 out += ",";
-            // The entry with the time its answer took, from its arrival to its last byte written.
+            // The entry with the time its answer took, from its arrival to the answer made.
             const LogEntry &entry = m_log[i];
             out.append(entry.json, 0, entry.json.size() - 1);
             if (entry.answerMs >= 0)

@@ -87,7 +87,8 @@ private:
     void serveScripted(const httplib::Request &req, const ScriptedAnswer &answer, httplib::Response &res);
     bool takeScripted(const httplib::Request &req, ScriptedAnswer &out);
     void record(const httplib::Request &req);
-    // The answer to the request this thread recorded last is written: its time goes into its entry.
+    // The answer to the request this thread recorded last is made, about to be written: its time
+    // goes into its entry.
     void noteAnswered(int status);
     static void applyMisbehaviour(const ScriptedAnswer &answer, httplib::Response &res);
     // Waits until the answer's hold, if it names one, is released.
@@ -103,7 +104,7 @@ private:
     struct LogEntry {
         std::string json;     // the request, a JSON object
         double arrivedMs = 0; // steady clock
-        double answerMs = -1; // from its arrival to its answer's last byte written; -1 until then
+        double answerMs = -1; // from its arrival to its answer made, before its first byte; -1 until then
         int status = 0;       // the answer's status, once written
     };
     std::vector<LogEntry> m_log;  // one per request

@@ -63,7 +63,8 @@ QAccessibleInterface *hiddenNodeFactory(const QString &, QObject *object) {
 
 ScreenReader::ScreenReader(QObject *owner)
     : QObject(owner)
-    , m_item(qobject_cast<QQuickItem *>(owner)) {
+    , m_item(qobject_cast<QQuickItem *>(owner))
+    , m_owner(owner) {
     static const bool installed = [] {
         QAccessible::installFactory(&hiddenNodeFactory);
         return true;
@@ -335,7 +336,10 @@ void Announcer::show(QQuickItem *holder, const QString &words) {
 }
 
 ScreenReader::~ScreenReader() {
-    hiddenItems().remove(m_item.data());
+    // Deleted with its item, whose guarded pointer reads null by now: the item's address is taken
+    // out of the hidden ones by what it was, else an item made later at that address would be
+    // hidden from readers from the start.
+    hiddenItems().remove(m_owner);
 }
 
 ScreenReader *ScreenReader::qmlAttachedProperties(QObject *object) {

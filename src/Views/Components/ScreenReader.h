@@ -64,6 +64,8 @@ private:
     void renew();
 
     QPointer<QQuickItem> m_item;
+    // The item's address, for its removal from the hidden items as it goes.
+    const QObject *const m_owner;
     bool m_hidden = false;
     bool m_watching = false;
     bool m_saidAround = false;

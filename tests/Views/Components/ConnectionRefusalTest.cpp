@@ -138,7 +138,7 @@ protected:
         return [](int round) { return round == 0 ? firstWaitMs : round == 1 ? secondWaitMs : laterWaitMs; };
     }
 
-    // The page's loads as the stand-in saw them, each with its arrival and the end of its answer.
+    // The page's loads as the stand-in saw them, each with its arrival and its answer's time.
     QList<RecordedRequest> loads() const {
         const RefusedPage &page = GetParam().page();
         QList<RecordedRequest> found;
@@ -146,6 +146,18 @@ protected:
             if (r.query.contains(QLatin1String(page.query)))
                 found << r;
         return found;
+    }
+    // What the service was asked from `sinceMs` on (its clock), and what the application thinks of
+    // the connection: what a case that waited in vain shows.
+    std::string story(double sinceMs) const {
+        QString out = QStringLiteral("connection: ") + app->appState().network()->stateName();
+        for (const RecordedRequest &r : svc.requests())
+            if (r.timeMs >= sinceMs)
+                out += QStringLiteral("\n  +%1 ms %2 %3 answered in %4 ms")
+                           .arg(qRound(r.timeMs - sinceMs))
+                           .arg(r.method, r.path)
+                           .arg(qRound(r.answerMs));
+        return out.toStdString();
     }
     QString textIn(QQuickItem *root, const char *name) const {
         QQuickItem *found = itemIn(root, QString::fromLatin1(name));
@@ -171,8 +183,9 @@ TEST_P(RefusingService, ThePageIsAskedAgainOnlyAfterItsWaitAndLoadsOnceTheServic
         EXPECT_NE(item(QString::fromLatin1(page.kept)), nullptr) << page.kept;
 
     // Asked again by itself, each time only once its wait after the refusal is over: the
-    // stand-in's clock, from the end of a refusal to the next load's arrival. A 429 that names its
-    // time holds each wait to that time at least.
+    // stand-in's clock, from a refusal made (the app cannot have it sooner) to the next load's
+    // arrival (it cannot come before the app asks). A 429 that names its time holds each wait to
+    // that time at least.
     ASSERT_TRUE(settleUntil([&] {
         const QList<RecordedRequest> seen = loads();
         return seen.size() >= 3 && seen[1].answerMs >= 0;
@@ -183,20 +196,26 @@ TEST_P(RefusingService, ThePageIsAskedAgainOnlyAfterItsWaitAndLoadsOnceTheServic
     };
     const bool limited = QLatin1String(c.mode) == QLatin1String("429-wait");
     const int limitMs = limited ? retryAfterSeconds * 1000 : 0;
-    EXPECT_GE(pause(0), std::max(firstWaitMs, limitMs));
-    EXPECT_GE(pause(1), std::max(secondWaitMs, limitMs));
+    EXPECT_GE(pause(0), std::max(firstWaitMs, limitMs)) << story(seen[0].timeMs);
+    EXPECT_GE(pause(1), std::max(secondWaitMs, limitMs)) << story(seen[0].timeMs);
     EXPECT_FALSE(item(QStringLiteral("connectionBanner")));
     // A refusal is an answer: the service is not taken for away (a check may be under way).
     EXPECT_NE(app->appState().network()->state(), NetworkMonitor::State::apiUnreachable);
     EXPECT_NE(app->appState().network()->state(), NetworkMonitor::State::offline);
 
     // The service answers again: the page loads by itself at its next wait.
+    const double refusedUntilMs = loads().last().timeMs;
     ASSERT_TRUE(svc.refuse(QString()));
     ASSERT_TRUE(settleUntil([&] {
         QQuickItem *view = item(QString::fromLatin1(page.view));
         return view && view->property("ready").toBool() && !item(QString::fromLatin1(page.placeholder)) &&
                item(QString::fromLatin1(page.content));
-    }));
+    })) << "view ready: "
+        << (item(QString::fromLatin1(page.view)) &&
+            item(QString::fromLatin1(page.view))->property("ready").toBool())
+        << ", placeholder shown: " << (item(QString::fromLatin1(page.placeholder)) != nullptr)
+        << ", content shown: " << (item(QString::fromLatin1(page.content)) != nullptr) << "\n"
+        << story(refusedUntilMs);
 }
 
 INSTANTIATE_TEST_SUITE_P(

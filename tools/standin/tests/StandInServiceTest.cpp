@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTcpSocket>
 
 namespace {
 struct Reply {
@@ -73,6 +74,36 @@ TEST(StandInService, PrefixRoutesDelaysAndEarlyClose) {
 
     ASSERT_TRUE(svc.reset());
     EXPECT_TRUE(svc.requests().isEmpty());
+}
+
+// An answer's time in the log runs from the request's arrival to the answer made, its delay
+// included, and is there before the client has read it: a client that reads it late, or a stand-in
+// kept from running on a loaded machine while it writes, does not stretch it.
+TEST(StandInService, AnAnswersTimeEndsWhenTheAnswerIsMadeNotWhenTheClientHasReadIt) {
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    ASSERT_TRUE(svc.script("GET /__health", Answer::delayed(300)));
+    EXPECT_EQ(fetch(svc, "/__health").status, 200);
+    const auto delayed = svc.requests("GET", "/__health");
+    ASSERT_EQ(delayed.size(), 1);
+    EXPECT_GE(delayed[0].answerMs, 300);
+
+    // A body whose end does not come before the case ends: the client never has it whole.
+    Answer stalled;
+    stalled.stallAfterBytes = 2;
+    stalled.stallMs = 60000;
+    ASSERT_TRUE(svc.script("GET /__fixture/*", stalled));
+    QTcpSocket client;
+    client.connectToHost(QStringLiteral("127.0.0.1"), quint16(svc.port()));
+    ASSERT_TRUE(client.waitForConnected(30000));
+    client.write("GET /__fixture/hello.json HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+    ASSERT_TRUE(client.waitForBytesWritten(30000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto seen = svc.requests("GET", "/__fixture/hello.json");
+            return seen.size() == 1 && seen[0].answerMs >= 0;
+        },
+        30000));
 }
 
 TEST(StandInService, StopsWhenAsked) {
