@@ -16,7 +16,9 @@ public:
     virtual void start() = 0;
 
     // The reachability reported by the system: a path exists unless the system says it is
-    // disconnected; without a reachability backend the path counts as satisfied.
+    // disconnected; without a reachability backend the path counts as satisfied. With Qt's GLib
+    // backend (where NetworkManager is not there), GIO's own monitor is heard: its
+    // `network-changed` and `network-available`, as they come (no poll).
     static std::unique_ptr<PathMonitor> createSystemMonitor();
 
     // Loads the system's reachability backend, once per process, on the main thread (the system

@@ -135,6 +135,10 @@ QCoro::Task<void> NetworkMonitor::pathChanged(bool satisfied) {
         m_pathChangedNs = APIClient::steadyNowNs();
         m_checksRunning = 0;
         m_backoffChecks.clear();
+    } else if (!satisfied) {
+        // The path said gone again (GIO tells every change of the routes, a default route or
+        // not): nothing new. What a check or an answered call learnt since holds.
+        co_return;
     }
     setHasInternet(satisfied);
     // Any change of the path starts the back-off from its shortest wait.
@@ -195,7 +199,9 @@ void NetworkMonitor::serviceAnswered(qint64 sentAtNs) {
     if (sentAtNs < m_pathChangedNs)
         return;
     m_lastAnsweredNs = APIClient::steadyNowNs();
-    if (!m_hasInternet || m_state == State::online)
+    // The service answered, whatever the system says of the path: its "no path" is a hint (a
+    // route the system does not count, a monitor that missed the network's return).
+    if (m_state == State::online)
         return;
     setState(State::online);
     // Online: no re-check is due (scheduleBackoff stops it and starts the back-off afresh).
@@ -203,7 +209,7 @@ void NetworkMonitor::serviceAnswered(qint64 sentAtNs) {
 }
 
 void NetworkMonitor::serviceOverdue(qint64 sentAtNs, int callTimeoutMs) {
-    if (!m_hasInternet || m_state != State::online || m_checksRunning > 0 || sentAtNs < m_lastCheckStartedNs)
+    if (m_state != State::online || m_checksRunning > 0 || sentAtNs < m_lastCheckStartedNs)
         return;
     // The check waits until the call's own time-out at least: a service that answers the call
     // in its time is slow, not away.
@@ -218,15 +224,17 @@ void NetworkMonitor::recheck() {
 }
 
 QCoro::Task<void> NetworkMonitor::ping() {
+    // Without a path nothing is asked by itself: the path's return, an answered call or a check
+    // the person asks for says more.
+    if (!m_hasInternet) {
+        setState(State::offline);
+        co_return;
+    }
     QCoro::Task<void> check = runCheck(CancelToken(), Announce::checking, m_timeoutMs);
     co_await check;
 }
 
 QCoro::Task<void> NetworkMonitor::runCheck(CancelToken cancel, Announce announce, int timeoutMs) {
-    if (!m_hasInternet) {
-        setState(State::offline);
-        co_return;
-    }
     // A re-check of the back-off keeps the banner and placeholders as they are until it has
     // an answer: they would blink at every attempt otherwise.
     if (announce == Announce::checking)
@@ -275,6 +283,9 @@ QCoro::Task<void> NetworkMonitor::runCheck(CancelToken cancel, Announce announce
         refusedSinceAnswer = !silent;
     } else if (status.isValid()) {
         setState(State::apiUnreachable);
+    } else if (!m_hasInternet) {
+        // No answer, and the system says there is no path: offline, as it said.
+        setState(State::offline);
     } else {
         switch (reply->error()) {
         case QNetworkReply::NetworkSessionFailedError:

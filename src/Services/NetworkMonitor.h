@@ -10,7 +10,10 @@
 // that waits long for its answer has the service checked at once (serviceOverdue). A check counts
 // only on the path it began on: when the path goes the checks under way stop, and an answer that
 // comes after the path went or came is dropped (the path's change decides, and the checks it
-// starts). Main thread only.
+// starts). The path monitor's "no path" is a hint, not a lock: nothing is asked by itself while
+// it stands (no poll wakes an idle process), but an answered call and a check the person asks for
+// (recheck) are made and believed, and the same "no path" said again changes nothing heard since.
+// Main thread only.
 
 #include "Networking/APIConfig.h"
 #include "Networking/CancelToken.h"
@@ -89,14 +92,15 @@ public:
     int checksRunning() const { return m_checksRunning; }
 
     // Cancels the check the previous recheck() started (it then records nothing) and starts
-    // a new one; returns at once.
+    // a new one, also while the system reports no path (the person asks: an answer says online,
+    // none says offline); returns at once.
     Q_INVOKABLE void recheck();
     // Runs one check; returns when state holds its outcome (at once when the path goes meanwhile:
     // "offline"). Never throws.
     QCoro::Task<void> ping();
     // A call to the service, sent at `sentAtNs` (APIClient::steadyNowNs()), got a successful
-    // answer: with a network path, the service is online at once (the banner goes without waiting
-    // for the next re-check). An answer heard while a check runs counts whenever its call was
+    // answer: the service is online at once, whatever the system says of the path (the banner goes
+    // without waiting for the next re-check). An answer heard while a check runs counts whenever its call was
     // sent, and that check can no longer say the service away: the service answers. Once no check
     // runs, a call sent before the last check started says nothing that check does not know
     // better: an answer that was on its way when the service went does not hide the banner. Nor
@@ -106,10 +110,10 @@ public:
     // A call to the service, sent at `sentAtNs`, that may wait `callTimeoutMs` for its answer, has
     // waited a few seconds without one (APIClient::answerOverdue): the service may be holding its
     // calls (a stopped server, a proxy that holds), or only be slow. While the monitor says online
-    // and no check runs, a check starts now, quietly: the state stays online until it has its
-    // outcome, and the check waits at least as long as the call may, so a service that answers
-    // the call is never told away first. A call sent before the last check began says nothing
-    // that check does not know better.
+    // (also where an answer overruled the system's "no path") and no check runs, a check starts now, quietly:
+    // the state stays online until it has its outcome, and the check waits at least as long as the call may,
+    // so a service that answers the call is never told away first. A call sent before the last check began
+    // says nothing that check does not know better.
     void serviceOverdue(qint64 sentAtNs, int callTimeoutMs = 0);
 
     // The address of the check.

@@ -1,5 +1,6 @@
 #include "Services/NetworkMonitor.h"
 
+#include "ChildProcess.h"
 #include "Networking/APIClient.h"
 #include "Platform/PathMonitor.h"
 #include "Platform/PetDesktop.h"
@@ -8,8 +9,12 @@
 #include "TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QNetworkInformation>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
+
+#include <optional>
 
 namespace {
 
@@ -321,10 +326,63 @@ TEST(NetworkMonitor, ASuccessfulAnswerToACallSaysOnlineAtOnce) {
     runTask(h.monitor->ping(), serviceAnswerMs);
     ASSERT_EQ(h.monitor->state(), State::apiUnreachable);
 
-    // Without a network path an answer changes nothing: the path decides.
+    // The path goes: the answer to a call sent before says nothing of the path there is now.
+    const qint64 sentBeforeThePathWent = APIClient::steadyNowNs();
     h.path->report(false);
-    h.monitor->serviceAnswered(APIClient::steadyNowNs());
+    h.monitor->serviceAnswered(sentBeforeThePathWent);
     EXPECT_EQ(h.monitor->state(), State::offline);
+}
+
+// The system's "no path" is a hint, never a lock: a monitor that says the path is down at the
+// start and never again (GIO's own monitor as Qt hears it, where the network came after the app)
+// leaves the app offline only until the service is heard. The banner's retry asks the service
+// and believes its answer; so does a call that a page made and the service answered. Nothing is
+// asked by itself while the path is down (no poll wakes an idle process), and the hint said
+// again changes nothing that was heard since.
+TEST(NetworkMonitor, APathReportedDownIsAHintThatTheRetryAndAnAnsweredCallOverrule) {
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    for (const bool byRetry : {true, false}) {
+        SCOPED_TRACE(byRetry ? "the banner's retry" : "an answered call");
+        QList<int> attempts;
+        Harness h = makeMonitor(svc.baseUrl(), [&](int attempt) {
+            attempts << attempt;
+            return 50;
+        });
+        h.path->report(false);
+        ASSERT_EQ(h.monitor->state(), State::offline);
+        // The start's own check is cut by the path, and no back-off follows it.
+        EXPECT_EQ(h.monitor->checksRunning(), 0);
+        EXPECT_TRUE(attempts.isEmpty());
+
+        if (byRetry) {
+            h.monitor->recheck();
+            EXPECT_EQ(h.monitor->state(), State::checking);
+            ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; }, serviceAnswerMs));
+        } else {
+            h.monitor->serviceAnswered(APIClient::steadyNowNs());
+        }
+        EXPECT_EQ(h.monitor->state(), State::online);
+        EXPECT_FALSE(h.monitor->hasInternet());
+        // The hint said again (any route's change) leaves what was heard.
+        h.path->report(false);
+        EXPECT_EQ(h.monitor->state(), State::online);
+    }
+
+    // A retry the service does not answer, with no path: offline, as the system said, and still
+    // nothing asked by itself after it.
+    const QUrl base = svc.baseUrl();
+    svc.stop();
+    QList<int> attempts;
+    Harness h = makeMonitor(base, [&](int attempt) {
+        attempts << attempt;
+        return 50;
+    });
+    h.path->report(false);
+    h.monitor->recheck();
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->state() != State::checking; }, serviceAnswerMs));
+    EXPECT_EQ(h.monitor->state(), State::offline);
+    EXPECT_TRUE(attempts.isEmpty());
 }
 
 TEST(NetworkMonitor, ARecheckCancelsThePreviousOneWhichRecordsNothing) {
@@ -521,4 +579,126 @@ TEST(NetworkMonitor, TheBackOffStaysShortWhileSomeoneIsAtTheScreen) {
         EXPECT_EQ(NetworkMonitor::recheckDelayMs(c.attempt), c.expectedMs)
             << c.idleSeconds << " " << c.attempt;
     }
+}
+
+// The path as the system's own monitor tells it, where NetworkManager is not there: Qt's GLib
+// backend over GIO's netlink monitor, in a private network namespace of its own (this test
+// executable again, in `unshare -n`, as root or in a user namespace of its own). It starts with
+// no default route: the app is offline and asks nothing; a default route added later is heard
+// (the service is checked and the app is online) and its removal too (offline again).
+namespace {
+
+constexpr char namespaceFlag[] = "REVEZIZ_PATH_NAMESPACE_INNER";
+
+// Runs `ip` in this process's namespace; says what failed.
+::testing::AssertionResult ip(const QStringList &arguments) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral("ip"), arguments);
+    if (!process.waitForFinished(serviceAnswerMs) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return ::testing::AssertionFailure()
+               << "ip " << arguments.join(u' ').toStdString() << ": " << process.readAll().toStdString()
+               << process.errorString().toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+// The arguments of `unshare` that make a private network namespace here, if any does.
+std::optional<QStringList> namespaceArguments(QString &why) {
+    for (const QStringList &arguments :
+         {QStringList{QStringLiteral("-n")}, QStringList{QStringLiteral("-r"), QStringLiteral("-n")}}) {
+        QProcess probe;
+        probe.setProcessChannelMode(QProcess::MergedChannels);
+        probe.start(QStringLiteral("unshare"),
+                    arguments + QStringList{QStringLiteral("--"), QStringLiteral("ip"),
+                                            QStringLiteral("link"), QStringLiteral("set"),
+                                            QStringLiteral("lo"), QStringLiteral("up")});
+        if (probe.waitForFinished(serviceAnswerMs) && probe.exitStatus() == QProcess::NormalExit &&
+            probe.exitCode() == 0)
+            return arguments;
+        why += QStringLiteral("unshare %1: %2 %3; ")
+                   .arg(arguments.join(u' '), QString::fromLocal8Bit(probe.readAll()).trimmed(),
+                        probe.error() == QProcess::FailedToStart ? probe.errorString() : QString());
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(NetworkMonitorOverGio, ADefaultRouteAddedAfterTheStartIsHeardAndItsRemovalToo) {
+    QString why;
+    const std::optional<QStringList> unshare = namespaceArguments(why);
+    if (!unshare)
+        GTEST_SKIP() << "this machine makes no private network namespace, so GIO's netlink monitor "
+                        "cannot be given routes here: "
+                     << why.toStdString();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(namespaceFlag), QStringLiteral("1"));
+    // GIO's netlink monitor, as wherever NetworkManager is not on the system bus; Qt then loads
+    // its GLib backend, as it does with no NetworkManager to speak to.
+    env.insert(QStringLiteral("GIO_USE_NETWORK_MONITOR"), QStringLiteral("netlink"));
+    env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"),
+               QStringLiteral("unix:path=/nonexistent/system_bus"));
+    env.insert(QStringLiteral("TMPDIR"), testHome());
+    QProcess inner;
+    diesWithTheTest(inner);
+    inner.setProcessEnvironment(env);
+    inner.setProcessChannelMode(QProcess::MergedChannels);
+    inner.start(QStringLiteral("unshare"),
+                *unshare + QStringList{QStringLiteral("--"), QCoreApplication::applicationFilePath(),
+                                       QStringLiteral("--gtest_filter=NetworkMonitorOverGio.InANamespace")});
+    QByteArray output;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            output += inner.readAll();
+            return inner.state() == QProcess::NotRunning;
+        },
+        4 * serviceAnswerMs))
+        << output.toStdString();
+    output += inner.readAll();
+    EXPECT_EQ(inner.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    EXPECT_FALSE(output.contains("[  SKIPPED ]")) << output.toStdString();
+}
+
+TEST(NetworkMonitorOverGio, InANamespace) {
+    if (!qEnvironmentVariableIsSet(namespaceFlag))
+        GTEST_SKIP() << "runs inside the namespace the case above makes";
+    ASSERT_TRUE(
+        ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("lo"), QStringLiteral("up")}));
+    // A link to a gateway: a veth pair, both ends here.
+    ASSERT_TRUE(
+        ip({QStringLiteral("link"), QStringLiteral("add"), QStringLiteral("r0"), QStringLiteral("type"),
+            QStringLiteral("veth"), QStringLiteral("peer"), QStringLiteral("name"), QStringLiteral("r1")}));
+    ASSERT_TRUE(ip({QStringLiteral("address"), QStringLiteral("add"), QStringLiteral("10.77.0.1/24"),
+                    QStringLiteral("dev"), QStringLiteral("r0")}));
+    ASSERT_TRUE(
+        ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("r0"), QStringLiteral("up")}));
+    ASSERT_TRUE(
+        ip({QStringLiteral("link"), QStringLiteral("set"), QStringLiteral("r1"), QStringLiteral("up")}));
+
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    NetworkMonitor::Options options;
+    options.baseURL = svc.baseUrl();
+    NetworkMonitor monitor(std::move(options));
+    ASSERT_NE(QNetworkInformation::instance(), nullptr);
+    ASSERT_EQ(QNetworkInformation::instance()->backendName(), QStringLiteral("glib"));
+    // No default route: offline, and nothing is asked by itself.
+    ASSERT_TRUE(waitUntil([&] { return monitor.state() == State::offline && !monitor.hasInternet(); },
+                          serviceAnswerMs));
+    const int checksBefore = homeChecks(svc);
+
+    ASSERT_TRUE(
+        ip({QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"), QStringLiteral("via"),
+            QStringLiteral("10.77.0.2"), QStringLiteral("dev"), QStringLiteral("r0")}));
+    ASSERT_TRUE(
+        waitUntil([&] { return monitor.state() == State::online && monitor.hasInternet(); }, serviceAnswerMs))
+        << "state " << monitor.stateName().toStdString();
+    EXPECT_GT(homeChecks(svc), checksBefore);
+
+    ASSERT_TRUE(ip({QStringLiteral("route"), QStringLiteral("del"), QStringLiteral("default")}));
+    ASSERT_TRUE(waitUntil([&] { return monitor.state() == State::offline && !monitor.hasInternet(); },
+                          serviceAnswerMs))
+        << "state " << monitor.stateName().toStdString();
 }
