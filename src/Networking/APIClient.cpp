@@ -22,6 +22,9 @@ Q_LOGGING_CATEGORY(lcApiClient, "reveziz.api")
 
 namespace {
 
+// The sign-outs there had been when a call was sent (CookieStore::sessionsEnded()).
+constexpr auto sessionAttribute = QNetworkRequest::Attribute(QNetworkRequest::User + 1);
+
 bool isHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -198,6 +201,9 @@ QCoro::Task<QNetworkReply *> APIClient::transfer(QNetworkRequest request, QByteA
     if (cancel.isCancelled())
         throw APIError::cancelled();
 
+    // The answer is of the session the call is sent in: once a sign-out ends it, the answer's
+    // cookies are not stored (storeCookies).
+    request.setAttribute(sessionAttribute, CookieStore::sessionsEnded());
     QNetworkReply *reply = body.isEmpty() && verb == "GET" ? m_network.get(request)
                                                            : m_network.sendCustomRequest(request, verb, body);
     // A call that hears nothing for a few seconds says so once, while it waits on: the head of an
@@ -235,8 +241,9 @@ void APIClient::storeCookies(QNetworkReply *reply) const {
     if (!header.isValid())
         return;
     const QList<QNetworkCookie> cookies = header.value<QList<QNetworkCookie>>();
-    if (!cookies.isEmpty())
-        CookieStore::shared().store(cookies, url);
+    const QVariant sentAfter = reply->request().attribute(sessionAttribute);
+    if (!cookies.isEmpty() && sentAfter.isValid())
+        CookieStore::shared().storeAnswer(cookies, url, sentAfter.toULongLong());
 }
 
 qint64 APIClient::steadyNowNs() {

@@ -23,6 +23,9 @@ std::unique_ptr<CookieStore> &sharedSlot() {
 // Counts the shared stores dropped, so that a reading for one that is gone is not applied.
 int s_sharedGeneration = 0;
 
+// Counts the sign-outs of the process: a call's answer is of the session it was sent in.
+quint64 s_sessionsEnded = 0;
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -112,6 +115,17 @@ void CookieStore::store(const QList<QNetworkCookie> &cookies, const QUrl &url) {
     persist();
 }
 
+bool CookieStore::storeAnswer(const QList<QNetworkCookie> &cookies, const QUrl &url, quint64 sentAfter) {
+    if (sentAfter != s_sessionsEnded)
+        return false;
+    store(cookies, url);
+    return true;
+}
+
+quint64 CookieStore::sessionsEnded() {
+    return s_sessionsEnded;
+}
+
 QList<QNetworkCookie> CookieStore::cookies(const QUrl &url) const {
     return m_jar.cookiesForUrl(url);
 }
@@ -144,11 +158,36 @@ void CookieStore::clear() {
     // Signing out drops the copy, read or not; until its removal is done, the settings say that
     // whatever the secret store holds is of the ended session, for the next start too.
     ++m_signOuts;
+    ++s_sessionsEnded;
+    m_runOnly = false;
     setCopyEnded(true);
     m_restored = true;
     m_dirty = false;
     m_removePending = true;
     writeNext();
+}
+
+void CookieStore::keepForThisRunOnly() {
+    setCopyEnded(true);
+    std::unique_ptr<CookieStore> &slot = sharedSlot();
+    if (!slot)
+        return; // the store, once made, drops the copy
+    CookieStore &store = *slot;
+    store.m_runOnly = true;
+    // A write under way (of the session before, or of this one) leaves the mark in place.
+    ++store.m_signOuts;
+    store.m_restored = true;
+    store.m_dirty = false;
+    store.m_removePending = true;
+    store.writeNext();
+}
+
+void CookieStore::keepCopies() {
+    std::unique_ptr<CookieStore> &slot = sharedSlot();
+    if (!slot || !slot->m_runOnly)
+        return;
+    slot->m_runOnly = false;
+    slot->persist();
 }
 
 bool CookieStore::copyEnded() {
@@ -191,6 +230,8 @@ void CookieStore::restore(const SecretStore::ReadResult &result) {
 }
 
 void CookieStore::persist() {
+    if (m_runOnly)
+        return;
     m_dirty = true;
     m_removePending = false;
     // A copy that could not be read (the store locked or not up yet at start) may hold the

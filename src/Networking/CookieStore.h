@@ -35,6 +35,13 @@ public:
     // copy has not been read (the secret store failed at start), it is read first and its
     // cookies kept under the new ones; it is not rewritten until it could be read.
     void store(const QList<QNetworkCookie> &cookies, const QUrl &url);
+    // The same for the answer to a call sent while `sessionsEnded()` was `sentAfter`: an answer to
+    // a call of a session a sign-out has ended since stores nothing (a service that renews its
+    // session cookie on every answer would otherwise bring the ended session back, for the next
+    // start too). False when it was dropped.
+    bool storeAnswer(const QList<QNetworkCookie> &cookies, const QUrl &url, quint64 sentAfter);
+    // The sign-outs (clear()) of the process so far, of any store.
+    static quint64 sessionsEnded();
     // The cookies the storage would send to `url`.
     QList<QNetworkCookie> cookies(const QUrl &url) const;
     // Every cookie of the storage, in its order.
@@ -46,6 +53,17 @@ public:
     bool hasSession() const { return sessionCookie().has_value(); }
     // Deletes every cookie and the persisted copy (marked as not to be used until it is gone).
     void clear();
+
+    // The secret store holds no session to be used: the sign-in's token could not be saved there
+    // (AuthTokenStore keeps the session for this run only and marks what the store may hold as
+    // stale). The persisted copy is marked the same way (the session before may be in it) and
+    // removed once the secret store answers, and the cookies are not written there again in this
+    // run, until a token is saved (keepCopies) or a sign-out. The same rule for both stores: the
+    // next start is signed out, never in an older session. Before the one store is made, only
+    // the mark is set: the store then drops the copy.
+    static void keepForThisRunOnly();
+    // A token was saved: the cookies are written to the persisted copy again.
+    static void keepCopies();
 
     // Serialised form of the persisted copy, and its reading (cookies that
     // cannot be built are skipped; anything that is not a list gives none).
@@ -81,6 +99,8 @@ private:
     bool m_removePending = false;
     // The persisted copy was read (or found missing, or dropped as ended) by this store.
     bool m_restored = false;
+    // Kept for this run only (keepForThisRunOnly): nothing is written to the persisted copy.
+    bool m_runOnly = false;
     // Counts the sign-outs of this store: only a write or a removal asked since the last one
     // leaves no ended copy behind.
     int m_signOuts = 0;

@@ -1,5 +1,6 @@
 #include "Utilities/KeychainStore.h"
 
+#include "Networking/CookieStore.h"
 #include "Platform/SecretStore.h"
 #include "Platform/UserDefaults.h"
 
@@ -86,6 +87,8 @@ void removeStale();
 // The store's token is not to be used: it is removed once the store answers the calls it held.
 void removeStaleOnceAnswered() {
     setStale(true);
+    // One rule for both stores: the cookie copy may hold the same session, or the one before.
+    CookieStore::keepForThisRunOnly();
     SecretStore::shared().whenAnswered(removeStale);
 }
 
@@ -168,6 +171,7 @@ bool save(const QString &token) {
         removeLegacyToken();
         // Replaced: no other token is left there.
         setStale(false);
+        CookieStore::keepCopies();
     } else {
         // The write may still be done, late, when the store answers: the session is kept for
         // this run only, so its token is not left there, nor one of a session before it.

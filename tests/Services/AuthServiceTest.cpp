@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 namespace {
 
 using Kind = AuthService::Stage::Kind;
@@ -292,6 +294,106 @@ TEST_F(AuthRestore, ASignOutTheKeyringHeldIsNotUndoneByTheNextStart) {
     auto next = restoredSession();
     EXPECT_FALSE(next->isAuthenticated());
     EXPECT_FALSE(CookieStore::shared().hasSession());
+    EXPECT_EQ(svc.requests("GET", "/panel/profile").size(), asked);
+    EXPECT_TRUE(waitUntil([&] {
+        return !store->contains(CookieStore::persistedKey) &&
+               !store->contains(QStringLiteral("reveziz.auth_token"));
+    }));
+}
+
+// A call still under way at the sign-out, on a service that renews its session cookie on every
+// answer: its answer comes after the sign-out with the ended session's cookie. It stores nothing:
+// the session stays ended, and the next start is signed out and sends no session.
+TEST_F(AuthSession, ACallUnderWayAtTheSignOutDoesNotRenewTheEndedSession) {
+    auto store = std::make_shared<MemorySecretStore>();
+    SecretStore::setShared(store);
+    auto auth = restoredSession();
+    runTask(auth->requestOTP(QStringLiteral("09120000000")));
+    runTask(auth->verifyOTP(QStringLiteral("12345")));
+    ASSERT_TRUE(auth->isAuthenticated()) << auth->lastError().value_or(QString()).toStdString();
+    ASSERT_TRUE(CookieStore::shared().hasSession());
+    ASSERT_TRUE(waitUntil([&] { return store->contains(CookieStore::persistedKey); }));
+
+    ASSERT_TRUE(svc.renewSession(true));
+    ASSERT_TRUE(svc.script("GET /panel/profile", Answer::held(QStringLiteral("late"))));
+    APIRequest call;
+    call.path = QStringLiteral("panel/profile");
+    std::optional<RawResponse> answer;
+    std::exception_ptr error;
+    bool answered = false;
+    auto late =
+        testsupport_detail::drive<RawResponse>(APIClient::shared().sendRaw(call), &answer, &error, &answered);
+    ASSERT_TRUE(waitUntil([&] { return svc.counter(QStringLiteral("held:late")) == 1; }, serviceAnswerMs));
+
+    runTask(auth->logout());
+    ASSERT_FALSE(auth->isAuthenticated());
+    ASSERT_FALSE(CookieStore::shared().hasSession());
+    ASSERT_TRUE(svc.release(QStringLiteral("late")));
+    ASSERT_TRUE(testsupport_detail::spin(answered, serviceAnswerMs));
+    ASSERT_TRUE(answer.has_value()) << "the late call failed";
+    const auto renewed = std::find_if(answer->headers.cbegin(), answer->headers.cend(), [](const auto &h) {
+        return h.first.compare("Set-Cookie", Qt::CaseInsensitive) == 0 &&
+               h.second.startsWith("reveziz_session=s-");
+    });
+    ASSERT_NE(renewed, answer->headers.cend()) << "the answer renews the ended session";
+    EXPECT_FALSE(CookieStore::shared().hasSession());
+    // Every write asked is done: the copy is gone and its mark with it.
+    ASSERT_TRUE(waitUntil([&] { return !store->contains(CookieStore::persistedKey); }));
+
+    // The next start.
+    auth.reset();
+    CookieStore::resetShared();
+    AuthTokenStore::forgetSessionCopy();
+    const qsizetype asked = svc.requests("GET", "/panel/profile").size();
+    auto next = restoredSession();
+    EXPECT_FALSE(next->isAuthenticated());
+    EXPECT_FALSE(CookieStore::shared().hasSession());
+    EXPECT_EQ(svc.requests("GET", "/panel/profile").size(), asked);
+}
+
+// One rule for both copies of a session in the secret store. A run whose keyring never answers
+// (locked the whole session), after a run signed in as one account; a sign-in, perhaps as
+// another account, kept for that run only: neither its token nor its cookies reach the store.
+// The next start, the keyring answering, is signed out: the token the store may hold is removed,
+// and so is the cookie copy, of the account before.
+TEST_F(AuthSession, ASignInTheKeyringNeverAnsweredLeavesTheNextStartSignedOut) {
+    auto store = std::make_shared<MemorySecretStore>();
+    SecretStore::setShared(store);
+    SecretStore::setAnswerTimeoutMs(300);
+    {
+        auto before = restoredSession();
+        runTask(before->requestOTP(QStringLiteral("09120000000")));
+        runTask(before->verifyOTP(QStringLiteral("12345")));
+        ASSERT_TRUE(before->isAuthenticated()) << before->lastError().value_or(QString()).toStdString();
+        ASSERT_TRUE(waitUntil([&] {
+            return store->value(CookieStore::persistedKey).contains("s-09120000000") &&
+                   store->contains(QStringLiteral("reveziz.auth_token"));
+        }));
+    }
+    // The quit; the next run's keyring never answers.
+    CookieStore::resetShared();
+    AuthTokenStore::forgetSessionCopy();
+    UserDefaults::standard().remove(AuthService::cachedUserKey);
+    store->unanswering = true;
+    auto auth = restoredSession();
+    runTask(auth->requestOTP(QStringLiteral("09121111111")), serviceAnswerMs);
+    ASSERT_EQ(auth->stage().kind, Kind::awaitingOTP) << auth->lastError().value_or(QString()).toStdString();
+    runTask(auth->verifyOTP(QStringLiteral("12345")), serviceAnswerMs);
+    // Refused once, then signed in for this run only.
+    runTask(auth->verifyOTP(QStringLiteral("12345")), serviceAnswerMs);
+    ASSERT_NE(auth->stage().kind, Kind::anonymous) << auth->lastError().value_or(QString()).toStdString();
+    ASSERT_NE(auth->stage().kind, Kind::awaitingOTP) << auth->lastError().value_or(QString()).toStdString();
+
+    // The quit; the keyring answers at the next start.
+    auth.reset();
+    CookieStore::resetShared();
+    AuthTokenStore::forgetSessionCopy();
+    store->unanswering = false;
+    const qsizetype asked = svc.requests("GET", "/panel/profile").size();
+    auto next = restoredSession();
+    EXPECT_FALSE(next->isAuthenticated());
+    EXPECT_FALSE(CookieStore::shared().hasSession());
+    EXPECT_FALSE(AuthTokenStore::token().has_value());
     EXPECT_EQ(svc.requests("GET", "/panel/profile").size(), asked);
     EXPECT_TRUE(waitUntil([&] {
         return !store->contains(CookieStore::persistedKey) &&

@@ -162,6 +162,15 @@ bool StandInService::refuse(const QString &mode, int seconds, const QString &loc
     return res && res->status == 200;
 }
 
+bool StandInService::renewSession(bool on) {
+    httplib::Client client = control();
+    const QJsonObject payload{{"on", on}};
+    auto res =
+        client.Post("/__control/renew-session",
+                    QJsonDocument(payload).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+    return res && res->status == 200;
+}
+
 bool StandInService::release(const QString &hold) {
     httplib::Client client = control();
     const QJsonObject payload{{"hold", hold}};

@@ -110,6 +110,9 @@ public:
     // http://localhost:<port>). With a `path`, only the calls of that path are refused.
     bool refuse(const QString &mode, int seconds = 20, const QString &location = {},
                 const QString &path = {});
+    // While on, every answer to a call that carries the session cookie and sets none renews it
+    // (Set-Cookie with the same value), as a service that renews its session on every answer.
+    bool renewSession(bool on);
     QList<RecordedRequest> requests() const;
     QList<RecordedRequest> requests(const QString &method, const QString &path) const;
     qint64 counter(const QString &name) const;

@@ -361,6 +361,28 @@ bool StandIn::refuse(const httplib::Request &req, httplib::Response &res) {
     return true;
 }
 
+void StandIn::renewSession(const httplib::Request &req, httplib::Response &res) const {
+    if (!m_renewSession)
+        return;
+    const std::string key = "reveziz_session=";
+    for (const auto &[name, value] : res.headers)
+        if (name == "Set-Cookie" && value.rfind(key, 0) == 0)
+            return; // the answer sets the session itself
+    const std::string cookies = req.get_header_value("Cookie");
+    size_t at = cookies.find(key);
+    while (at != std::string::npos && at != 0 && cookies[at - 1] != ' ' && cookies[at - 1] != ';')
+        at = cookies.find(key, at + 1);
+    if (at == std::string::npos)
+        return;
+    const size_t start = at + key.size();
+    const size_t end = cookies.find(';', start);
+    const std::string value =
+        cookies.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (value.empty())
+        return;
+    res.headers.emplace("Set-Cookie", key + value + "; Path=/; HttpOnly; SameSite=Lax");
+}
+
 void StandIn::installControl() {
     m_server.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
         // The stand-in compresses its answers itself (compressAnswer), after the server's own step.
@@ -406,6 +428,8 @@ void StandIn::installControl() {
     // the stand-in's thread from running meanwhile on a loaded machine: later than the client had
     // the answer.
     m_server.set_post_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        if (req.path.rfind("/__control/", 0) != 0)
+            renewSession(req, res);
         compressAnswer(req, res, std::exchange(t_acceptEncoding, {}));
         noteAnswered(res.status);
     });
@@ -442,8 +466,15 @@ void StandIn::installControl() {
                    o.value("location").toString().toStdString(), o.value("path").toString().toStdString());
         res.set_content("{}", "application/json");
     });
+    // POST /__control/renew-session {"on": true} (see setRenewSession)
+    m_server.Post("/__control/renew-session", [this](const httplib::Request &req, httplib::Response &res) {
+        const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
+        setRenewSession(o.value("on").toBool());
+        res.set_content("{}", "application/json");
+    });
     m_server.Post("/__control/reset", [this](const httplib::Request &, httplib::Response &res) {
         std::lock_guard lock(m_mutex);
+        m_renewSession = false;
         m_refusal.clear();
         m_scripts.clear();
         m_log.clear();

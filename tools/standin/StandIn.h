@@ -123,7 +123,15 @@ public:
     void setRefusal(const std::string &mode, int seconds = 20, const std::string &location = {},
                     const std::string &path = {});
 
+    // A service that renews its session cookie on every answer, as many web frameworks do: while
+    // on, every answer to a call that carries a session cookie ("reveziz_session", not empty) and
+    // sets none itself sets it again, with the same value.
+    void setRenewSession(bool on) { m_renewSession = on; }
+
 private:
+    // Adds the renewed session cookie to `res`, when set to and the call carries one.
+    void renewSession(const httplib::Request &req, httplib::Response &res) const;
+    std::atomic<bool> m_renewSession{false};
     // Answers the request with the refusal, if one is set.
     bool refuse(const httplib::Request &req, httplib::Response &res);
     std::string m_refusal;

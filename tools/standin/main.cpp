@@ -1,12 +1,14 @@
 // reveziz-standin: serves the fixture catalogue on loopback.
 //   reveziz-standin [--port N] [--fixtures DIR] [--scale N]
-//                   [--refuse MODE [--refuse-seconds N] [--refuse-path PATH]]
+//                   [--refuse MODE [--refuse-seconds N] [--refuse-path PATH]] [--renew-session]
 //   --scale N: the catalogue's collections, articles, videos and items N times over (copies of
 //   each with their own ids, slugs, titles and picture addresses), as a real service's amount of
 //   content.
 //   --refuse MODE: every call refused with one answer: 404, 404-slow (after 2.5 s), 429, 429-wait
 //   (Retry-After), html (an HTML page under 200) or redirect (302 to another origin); with
 //   --refuse-path, only the calls of that path; see StandIn::setRefusal.
+//   --renew-session: every answer to a call that carries the session cookie sets it again, as a
+//   service that renews its session on every answer; see StandIn::setRenewSession.
 // Prints "READY <port>" on standard output once it accepts connections.
 
 #include "StandIn.h"
@@ -52,6 +54,9 @@ int main(int argc, char *argv[]) {
             refusalPath = argv[++i];
     }
     StandIn service(fixtures);
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--renew-session"))
+            service.setRenewSession(true);
     std::signal(SIGTERM, stopOnSignal);
     std::signal(SIGINT, stopOnSignal);
     const int bound = service.listen(host, port);
