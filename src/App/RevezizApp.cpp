@@ -111,24 +111,40 @@ RevezizApp::~RevezizApp() {
 }
 
 std::optional<int> RevezizApp::claimSingleInstance(SingleInstance &instance, int timeoutMs) {
-    switch (instance.claim(timeoutMs)) {
+    const SingleInstance::Role role = instance.claim(timeoutMs);
+    switch (role) {
     case SingleInstance::Role::primary:
         return std::nullopt;
     case SingleInstance::Role::secondary:
         return 0;
+    case SingleInstance::Role::unanswered:
     case SingleInstance::Role::failed:
         break;
     }
-    const QString message = SingleInstance::unreachableMessage();
+    // The running copy holds its lock but has not answered yet (stopped, or busy in its start):
+    // the launch says so and goes on asking while its message shows; a late answer closes the
+    // message and ends the launch as an answer in time would. A claim that failed for another
+    // cause says what failed: nothing else runs.
+    const bool unanswered = role == SingleInstance::Role::unanswered;
+    const QString message = unanswered ? SingleInstance::unreachableMessage()
+                                       : SingleInstance::unclaimedMessage(instance.failure());
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    int status = 1;
     const QString platform = QGuiApplication::platformName();
     if (qobject_cast<QApplication *>(QCoreApplication::instance()) &&
         platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("ریوزیز"), message, QMessageBox::Ok);
         box.setLayoutDirection(Qt::RightToLeft);
+        if (unanswered) {
+            QObject::connect(&instance, &SingleInstance::answered, &box, [&box, &status] {
+                status = 0;
+                box.done(QMessageBox::Ok);
+            });
+            instance.keepAsking();
+        }
         box.exec();
     }
-    return 1;
+    return status;
 }
 
 void RevezizApp::installPersianTranslations(QGuiApplication &app) {

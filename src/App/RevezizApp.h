@@ -68,7 +68,9 @@ public:
     // Makes this process the one running instance. Absent when it is, so the application
     // starts; otherwise the exit code of this launch: 0 when the running instance was asked
     // to show itself, 1 when it could not be reached (said on the error output, and in a
-    // message box where there is a screen).
+    // message box where there is a screen) or nothing could be claimed (what failed, said the
+    // same way). While the message of a running instance that does not answer shows, the launch
+    // goes on asking it: a late answer closes the message, and the launch ends with 0.
     static std::optional<int> claimSingleInstance(SingleInstance &instance, int timeoutMs = 3000);
 
     // The root QML file of the main window.

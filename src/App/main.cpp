@@ -33,6 +33,9 @@ int main(int argc, char *argv[]) {
     // GLib's other first uses on this thread (the network information backend) come before the
     // secret store's thread starts, whichever of the two the application asks for first.
     GLibStart::prepare();
+    // A launch that asked meanwhile is answered now, and again after each long step of the start
+    // (the event loop, which would answer it, runs only once the window is up).
+    instance.answerWaiting();
 
     RevezizApp::Options options;
     // The pet reads and places windows over X11 (XWayland included); elsewhere it has only Qt's
@@ -42,6 +45,7 @@ int main(int argc, char *argv[]) {
     // The same desktop tells the window when nobody can see it (locked, asleep, away).
     UserPresence::shared().setSources(desktop.idle, desktop.session);
     RevezizApp reveziz(std::move(options));
+    instance.answerWaiting();
     reveziz.shell().installSessionEndHandlers();
     QObject::connect(&instance, &SingleInstance::activationRequested, &reveziz,
                      [&reveziz] { reveziz.appDelegate().applicationShouldHandleReopen(false); });

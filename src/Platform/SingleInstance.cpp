@@ -9,6 +9,7 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -35,10 +36,7 @@ qint64 peerUid(qintptr descriptor) {
 
 SingleInstance::SingleInstance(QString name, QObject *parent)
     : QObject(parent)
-    , m_name(std::move(name))
-    , m_lock(lockPath()) {
-    // Only a lock whose process is gone is stale, however old it is.
-    m_lock.setStaleLockTime(0);
+    , m_name(std::move(name)) {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
 }
@@ -52,27 +50,59 @@ QString SingleInstance::defaultName() {
     return QStringLiteral("%1-%2.sock").arg(AppIdentity::id(), QString::fromLatin1(hash));
 }
 
-QString SingleInstance::runtimeFolder() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists())
-        return runtime;
-    // Without a runtime folder, a folder of this user's own under the cache folder: a name in
-    // the shared temporary folder could be taken first by another user to keep the
-    // application from starting.
+QString SingleInstance::ownFolder(QString *failure) {
+    // A folder of this user's own under the cache folder: a name in the shared temporary folder
+    // could be taken first by another user to keep the application from starting.
     const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                         QStringLiteral("/Reveziz/run");
     QDir().mkpath(own);
     const QByteArray path = QFile::encodeName(own);
     struct stat info = {};
-    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
-        return QString(); // nothing is claimed then
-    if ((info.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0)
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        if (failure)
+            *failure = QStringLiteral("پوشه‌ی «%1» ساخته نشد").arg(own);
         return QString();
+    }
+    if (info.st_uid != ::getuid()) {
+        if (failure)
+            *failure =
+                QStringLiteral("پوشه‌ی «%1» از آنِ کاربر دیگری است").arg(own);
+        return QString();
+    }
+    if ((info.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0) {
+        if (failure)
+            *failure =
+                QStringLiteral(
+                    "دسترسی پوشه‌ی «%1» را نمی‌توان فقط به کاربر داد")
+                    .arg(own);
+        return QString();
+    }
     return own;
 }
 
+QString SingleInstance::runtimeFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir(runtime).exists())
+        return runtime;
+    return ownFolder(nullptr); // nothing is claimed where it is empty
+}
+
+QStringList SingleInstance::folders() {
+    QStringList folders;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir(runtime).exists())
+        folders << runtime;
+    QString failure;
+    const QString own = ownFolder(&failure);
+    if (own.isEmpty())
+        m_failure += (m_failure.isEmpty() ? QString() : QStringLiteral("؛ ")) + failure;
+    else if (!folders.contains(own))
+        folders << own;
+    return folders;
+}
+
 QString SingleInstance::socketPath() const {
-    const QString folder = runtimeFolder();
+    const QString folder = m_folder.isEmpty() ? runtimeFolder() : m_folder;
     if (folder.isEmpty())
         return QString();
     return QDir(folder).filePath(m_name);
@@ -96,46 +126,141 @@ QString SingleInstance::unreachableMessage() {
                           "کمی بعد دوباره امتحان کنید، یا آن را ببندید و دوباره باز کنید.");
 }
 
+QString SingleInstance::unclaimedMessage(const QString &failure) {
+    return QStringLiteral("ریوزیز باز نشد: %1. دسترسی این پوشه را بررسی کنید و دوباره باز کنید.")
+        .arg(failure);
+}
+
 SingleInstance::Role SingleInstance::claim(int timeoutMs) {
     if (m_server.isListening())
         return Role::primary;
-    const QString path = socketPath();
-    if (path.isEmpty())
-        return Role::failed;
-    if (m_lock.tryLock(0)) {
-        // Ours now: a socket left by a process that died is removed, then we listen.
-        QLocalServer::removeServer(path);
-        if (listen())
-            return Role::primary;
-        m_lock.unlock();
+    m_failure.clear();
+    bool held = false;
+    for (const QString &folder : folders()) {
+        m_folder = folder;
+        m_lock = std::make_unique<QLockFile>(lockPath());
+        // Only a lock whose process is gone is stale, however old it is.
+        m_lock->setStaleLockTime(0);
+        if (m_lock->tryLock(0)) {
+            // Ours now: a socket left by a process that died is removed, then we listen.
+            const QString path = socketPath();
+            QLocalServer::removeServer(path);
+            if (listen())
+                return Role::primary;
+            m_lock->unlock();
+            m_failure += (m_failure.isEmpty() ? QString() : QStringLiteral("؛ ")) +
+                         QStringLiteral("سوکت «%1» ساخته نشد").arg(path);
+            continue;
+        }
+        if (m_lock->error() == QLockFile::LockFailedError) {
+            held = true;
+            break;
+        }
+        // No lock file can be made here (a folder not writable): the next folder is tried.
+        m_failure += (m_failure.isEmpty() ? QString() : QStringLiteral("؛ ")) +
+                     QStringLiteral("پرونده‌ی قفل در پوشه‌ی «%1» ساخته نشد")
+                         .arg(folder);
+    }
+    if (!held) {
+        m_folder.clear();
+        m_lock.reset();
+        if (m_failure.isEmpty())
+            m_failure = QStringLiteral("پوشه‌ای برای اجرای آن پیدا نشد");
         return Role::failed;
     }
-    if (m_lock.error() != QLockFile::LockFailedError)
-        return Role::failed;
+    m_failure.clear();
+    const QString path = socketPath();
 
     // A live process holds the lock: ask it to show itself. One that is starting may not
     // listen yet, so connecting is tried again until the time is up.
     QElapsedTimer clock;
     clock.start();
-    QLocalSocket socket;
+    m_ask = std::make_unique<QLocalSocket>();
+    QLocalSocket &socket = *m_ask;
     for (;;) {
         socket.connectToServer(path);
         if (socket.waitForConnected(int(std::max<qint64>(0, timeoutMs - clock.elapsed()))))
             break;
         socket.abort();
         if (clock.elapsed() >= timeoutMs)
-            return Role::failed;
+            return Role::unanswered;
         QThread::msleep(50);
     }
     // Someone else's socket is not ours to talk to.
-    if (peerUid(socket.socketDescriptor()) != qint64(::getuid()))
+    if (peerUid(socket.socketDescriptor()) != qint64(::getuid())) {
+        m_ask.reset();
+        m_failure = QStringLiteral("سوکت «%1» از آنِ کاربر دیگری است").arg(path);
         return Role::failed;
+    }
     socket.write(showRequest);
     socket.flush();
-    QByteArray answer;
-    while (!answer.endsWith('\n') && answer.size() <= showAnswer.size() && socket.waitForReadyRead(timeoutMs))
-        answer += socket.readAll();
-    return answer == showAnswer ? Role::secondary : Role::failed;
+    m_answer.clear();
+    while (!m_answer.endsWith('\n') && m_answer.size() <= showAnswer.size() &&
+           socket.waitForReadyRead(int(std::max<qint64>(1, timeoutMs - clock.elapsed()))))
+        m_answer += socket.readAll();
+    if (m_answer == showAnswer)
+        return Role::secondary;
+    return Role::unanswered;
+}
+
+void SingleInstance::keepAsking() {
+    if (!m_ask || m_folder.isEmpty())
+        return;
+    QLocalSocket *socket = m_ask.get();
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        m_answer += socket->readAll();
+        if (m_answer == showAnswer) {
+            socket->disconnect(this);
+            emit answered();
+        } else if (m_answer.endsWith('\n') || m_answer.size() > showAnswer.size()) {
+            socket->abort(); // not an answer of ours: ends as a connection that went
+        }
+    });
+    // Not listening yet, or gone before it answered (a start that failed and another that took
+    // its place): asked again once the socket is there.
+    connect(socket, &QLocalSocket::errorOccurred, this, [this] { askAgain(); });
+    connect(socket, &QLocalSocket::disconnected, this, [this] {
+        if (m_answer != showAnswer)
+            askAgain();
+    });
+    connect(socket, &QLocalSocket::connected, this, [this, socket] {
+        if (peerUid(socket->socketDescriptor()) != qint64(::getuid())) {
+            socket->abort();
+            return;
+        }
+        m_answer.clear();
+        socket->write(showRequest);
+        socket->flush();
+    });
+    if (socket->state() != QLocalSocket::ConnectedState)
+        askAgain();
+}
+
+void SingleInstance::askAgain() {
+    // A wait between two attempts: this launch waits on its message's window, and the running
+    // instance, starting, comes to listen in a moment.
+    if (m_askPending)
+        return;
+    m_askPending = true;
+    QTimer::singleShot(250, this, [this] {
+        m_askPending = false;
+        if (!m_ask || m_ask->state() != QLocalSocket::UnconnectedState)
+            return;
+        m_ask->connectToServer(socketPath());
+    });
+}
+
+void SingleInstance::answerWaiting() {
+    if (!m_server.isListening())
+        return;
+    // Takes the connections made so far; each request already sent is read and answered.
+    bool timedOut = false;
+    while (m_server.waitForNewConnection(0, &timedOut) && !timedOut) {
+    }
+    for (QLocalSocket *socket : m_server.findChildren<QLocalSocket *>()) {
+        if (socket->state() == QLocalSocket::ConnectedState && !socket->canReadLine())
+            socket->waitForReadyRead(0);
+    }
 }
 
 void SingleInstance::onNewConnection() {

@@ -3,19 +3,29 @@
 // One running application per user. The first process holds a lock file in the user's runtime
 // folder for its whole life and listens on a local socket there that only the same user can
 // reach (owner-only socket, and the peer's user id is checked). The lock decides who runs;
-// the socket only carries "show": a later launch asks the holder to show its window and exits,
-// and when the holder does not answer (stopped, or busy), it says so and exits all the same.
-// A lock or socket left by a process that died is taken over.
+// the socket only carries "show": a later launch asks the holder to show its window and exits.
+// When the holder does not answer in time (stopped, or busy in its start), the launch says so and
+// goes on asking: a late answer ends it as an answer in time would. A lock or socket left by a
+// process that died is taken over. A runtime folder where no lock file can be made is passed
+// over for a folder of the user's own under the cache folder (as where there is no runtime
+// folder); where none can be used, the claim says what failed.
 
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <memory>
 
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    enum class Role { primary, secondary, failed };
+    // primary: this process runs; secondary: the running one was asked to show itself and said
+    // so; unanswered: one runs (its lock is held) but did not answer in time; failed: nothing
+    // could be claimed nor asked (failure() says what).
+    enum class Role { primary, secondary, unanswered, failed };
 
     // `name` is the socket's file name inside the runtime folder.
     explicit SingleInstance(QString name = defaultName(), QObject *parent = nullptr);
@@ -27,17 +37,32 @@ public:
 
     // Becomes the primary instance (the lock taken, the socket listening), or, when another
     // process holds the lock, asks it to show its window (waiting up to timeoutMs for its
-    // answer) and reports secondary; failed when it cannot be reached or nothing could be
-    // claimed. Never starts a second primary beside a live one.
+    // answer) and reports secondary; unanswered when it did not answer in time, failed when
+    // nothing could be claimed (failure() says why). Never starts a second primary beside a live
+    // one.
     Role claim(int timeoutMs = 3000);
 
-    // The socket's full path.
+    // After claim() said unanswered: goes on asking the running instance, without blocking (its
+    // socket is connected again while it does not listen), and emits answered() once it has
+    // answered "show".
+    void keepAsking();
+
+    // Answers, at once and without the event loop, the launches that asked this primary instance
+    // so far: a start that holds the event loop long (loading the window) calls it between its
+    // steps, so that a second launch is not left waiting for the whole start.
+    void answerWaiting();
+
+    // The socket's full path (in the folder the claim used, or would try first).
     QString socketPath() const;
     // The lock file's full path, beside the socket.
     QString lockPath() const;
+    // Why the last claim failed, in Persian; empty unless it did.
+    QString failure() const { return m_failure; }
 
     // What a second launch says when the running instance does not answer.
     static QString unreachableMessage();
+    // What a launch says when it could claim nothing: `failure` says why.
+    static QString unclaimedMessage(const QString &failure);
 
     // The folder of the socket: $XDG_RUNTIME_DIR when set, else a folder of this user's own
     // (owner-only) under the cache folder; empty when that folder is not the user's.
@@ -46,12 +71,24 @@ public:
 signals:
     // Another launch asked this instance to show itself.
     void activationRequested();
+    // The running instance answered a launch that keeps asking (keepAsking).
+    void answered();
 
 private:
+    // The folders a claim may use, in order: the runtime folder when there is one, then the
+    // user's own; failures are added to m_failure.
+    QStringList folders();
+    static QString ownFolder(QString *failure);
     bool listen();
     void onNewConnection();
+    void askAgain();
 
     QString m_name;
-    QLockFile m_lock;
+    QString m_folder; // the folder of the lock and the socket, once a claim chose one
+    std::unique_ptr<QLockFile> m_lock;
     QLocalServer m_server;
+    QString m_failure;
+    std::unique_ptr<QLocalSocket> m_ask; // a launch that keeps asking: its connection
+    QByteArray m_answer;
+    bool m_askPending = false;
 };

@@ -166,7 +166,7 @@ TEST(SingleInstance, ALiveOwnerThatDoesNotAnswerIsNeverReplaced) {
     QLockFile owner(launch.lockPath());
     ASSERT_TRUE(owner.tryLock(0));
 
-    EXPECT_EQ(launch.claim(300), SingleInstance::Role::failed);
+    EXPECT_EQ(launch.claim(300), SingleInstance::Role::unanswered);
     EXPECT_FALSE(QFileInfo::exists(launch.socketPath())); // nothing listens in its place
 
     SilentSocket silent(launch.socketPath());
@@ -177,7 +177,7 @@ TEST(SingleInstance, ALiveOwnerThatDoesNotAnswerIsNeverReplaced) {
         return st.st_ino;
     };
     const auto before = inode();
-    EXPECT_EQ(launch.claim(300), SingleInstance::Role::failed);
+    EXPECT_EQ(launch.claim(300), SingleInstance::Role::unanswered);
     EXPECT_EQ(inode(), before); // the owner's socket is left alone
 
     // The launch ends with the message, and the application is not started.
@@ -236,4 +236,55 @@ TEST(SingleInstance, WithoutARuntimeFolderTheSocketLivesInAPrivateFolderOfTheUse
     EXPECT_EQ(instance.claim(300), SingleInstance::Role::failed);
     EXPECT_FALSE(QFileInfo::exists(elsewhere.path() + QStringLiteral("/private.sock")));
     QFile::remove(folder);
+}
+
+// A runtime folder where no lock file can be made (a folder the user cannot write: /proc stands
+// for one, for root too) is no running copy: the claim passes it over for the user's own folder
+// under the cache folder, and runs there. Where that cannot be used either, the launch says what
+// failed, never that the application is already open.
+TEST(SingleInstance, ARuntimeFolderWhereNoLockCanBeMadeIsNoRunningCopy) {
+    struct Restore {
+        const char *name;
+        QByteArray value;
+        bool set;
+        ~Restore() {
+            if (set)
+                qputenv(name, value);
+            else
+                qunsetenv(name);
+        }
+    };
+    Restore runtime{"XDG_RUNTIME_DIR", qgetenv("XDG_RUNTIME_DIR"),
+                    qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")};
+    Restore cache{"XDG_CACHE_HOME", qgetenv("XDG_CACHE_HOME"), qEnvironmentVariableIsSet("XDG_CACHE_HOME")};
+    qputenv("XDG_RUNTIME_DIR", "/proc");
+    const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                        QStringLiteral("/Reveziz/run");
+    {
+        SingleInstance first(QStringLiteral("unwritable.sock"));
+        EXPECT_EQ(first.claim(300), SingleInstance::Role::primary) << first.failure().toStdString();
+        EXPECT_EQ(QFileInfo(first.socketPath()).absolutePath(), own);
+        EXPECT_TRUE(QFileInfo::exists(first.lockPath()));
+
+        // A second launch finds the first there, and is answered by it.
+        QObject::connect(&first, &SingleInstance::activationRequested, [] {});
+        SingleInstance second(QStringLiteral("unwritable.sock"));
+        EXPECT_EQ(second.claim(300), SingleInstance::Role::unanswered); // the first's loop does not run
+        bool answered = false;
+        QObject::connect(&second, &SingleInstance::answered, [&] { answered = true; });
+        second.keepAsking();
+        EXPECT_TRUE(waitUntil([&] { return answered; }));
+    }
+
+    // Nowhere to claim: what failed is said.
+    qputenv("XDG_CACHE_HOME", "/proc/reveziz-cache");
+    SingleInstance launch(QStringLiteral("unwritable.sock"));
+    EXPECT_EQ(launch.claim(300), SingleInstance::Role::failed);
+    EXPECT_TRUE(launch.failure().contains(QStringLiteral("/proc"))) << launch.failure().toStdString();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(RevezizApp::claimSingleInstance(launch, 300), std::optional<int>(1));
+    const QString said = QString::fromStdString(testing::internal::GetCapturedStderr()).trimmed();
+    EXPECT_NE(said, SingleInstance::unreachableMessage());
+    EXPECT_TRUE(said.startsWith(SingleInstance::unclaimedMessage(QString()).section(u':', 0, 0)))
+        << said.toStdString();
 }
