@@ -7,6 +7,7 @@
 #include "Platform/SceneBackend.h"
 #include "Platform/SecretStore.h"
 #include "Platform/SingleInstance.h"
+#include "Platform/StatusItem.h"
 #include "Platform/UserDefaults.h"
 #include "Platform/Workspace.h"
 #include "Services/ViewEnvironment.h"
@@ -269,6 +270,9 @@ void RevezizApp::runStartupSequence() {
         options.showInStatusArea = m_showStatusItem;
         m_menuBar = std::make_unique<MenuBarController>(*m_appState, m_appDelegate.get(), &m_engine, nullptr,
                                                         options);
+        // A tray's host that answers late (a panel still starting at login) gets its icon then:
+        // a close decided without a tray is decided again.
+        connect(&m_menuBar->statusItem(), &StatusItem::iconMade, this, &RevezizApp::statusAreaCame);
     }
     // 4. The update-notification service, once per process.
     if (!m_updateNotifications)
@@ -340,6 +344,16 @@ void RevezizApp::mainWindowClosed() {
     Notifier &notifier = m_appState->notifier() ? *m_appState->notifier() : Notifier::shared();
     notifier.post(downloadsGoOnNotification());
     tellOfDownloadsWaitingForTheList();
+}
+
+void RevezizApp::statusAreaCame() {
+    // The window was closed before the tray's host answered: the process was kept only by the
+    // downloads or the pet. The icon brings the window back now, so the process stays with it
+    // whatever ends meanwhile, as after a close with the icon there.
+    if (!m_keptWithoutWindow || !m_shell->hasStatusArea())
+        return;
+    m_keptWithoutWindow = false;
+    m_toldOfTheListWait = false;
 }
 
 bool RevezizApp::downloadsRun() const {

@@ -108,6 +108,9 @@ private:
     // the process (a second launch shows the window again; downloads say so in a notification);
     // with neither the process ends.
     void mainWindowClosed();
+    // The tray's icon was made (its host answered late): a process kept without its window since
+    // a close without a tray is kept by the icon from now on.
+    void statusAreaCame();
     // Whether a download is queued or under way, or still being looked up (its link not yet told):
     // each keeps the process, and the window's close says that downloads go on.
     bool downloadsRun() const;

@@ -100,6 +100,7 @@ void StatusItem::makeIcon() {
                     emit activated();
             });
     m_tray->show();
+    emit iconMade();
 }
 
 void StatusItem::setTitle(const QString &title) {

@@ -71,6 +71,8 @@ signals:
     void activated();
     void iconChanged();
     void toolTipChanged();
+    // The icon was made: the tray's host answered (hasStatusArea may say so from now on).
+    void iconMade();
 
 private:
     void refreshIcon();

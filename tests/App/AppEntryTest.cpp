@@ -6,6 +6,7 @@
 #include "Platform/StatusItem.h"
 #include "Platform/UserDefaults.h"
 #include "PrivateSessionBus.h"
+#include "Services/MenuBarController.h"
 #include "Services/ViewEnvironment.h"
 #include "StandInService.h"
 #include "StandInSignIn.h"
@@ -225,6 +226,16 @@ TEST(AppEntry, WithoutATrayThePetKeepsTheProcessWhenTheWindowCloses) {
          },
          false},
         {"a real quit", [](Entry &) { AppDelegate::terminateForReal(); }, true},
+        // The tray's host, still starting at the close, answers later: its icon keeps the process
+        // from then on, as after a close with the icon there.
+        {"the tray's host answers, then the pet is turned off",
+         [](Entry &e) {
+             e.shell->statusArea = true;
+             ASSERT_NE(e.app->menuBar(), nullptr);
+             emit e.app->menuBar()->statusItem().iconMade();
+             e.app->petManager().setKind(PetKind::none);
+         },
+         false},
     };
     for (const Case &c : cases) {
         bool petClosed = true;
