@@ -253,9 +253,13 @@ void SingleInstance::askAgain() {
 void SingleInstance::answerWaiting() {
     if (!m_server.isListening())
         return;
-    // Takes the connections made so far; each request already sent is read and answered.
-    bool timedOut = false;
-    while (m_server.waitForNewConnection(0, &timedOut) && !timedOut) {
+    // Takes the connections made so far (one at each wait, which hands it on at once); each
+    // request already sent is read and answered.
+    for (int taken = 0; taken < 16; ++taken) {
+        bool timedOut = false;
+        m_server.waitForNewConnection(0, &timedOut);
+        if (timedOut || !m_server.isListening())
+            break;
     }
     for (QLocalSocket *socket : m_server.findChildren<QLocalSocket *>()) {
         if (socket->state() == QLocalSocket::ConnectedState && !socket->canReadLine())

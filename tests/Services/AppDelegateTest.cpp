@@ -266,10 +266,15 @@ TEST(SingleInstance, ARuntimeFolderWhereNoLockCanBeMadeIsNoRunningCopy) {
         EXPECT_EQ(QFileInfo(first.socketPath()).absolutePath(), own);
         EXPECT_TRUE(QFileInfo::exists(first.lockPath()));
 
-        // A second launch finds the first there, and is answered by it.
-        QObject::connect(&first, &SingleInstance::activationRequested, [] {});
+        // A second launch finds the first there. The first, busy in its start (its event loop
+        // does not run), answers it between two steps; the second, which said it had no answer
+        // in its time, hears it.
+        int activations = 0;
+        QObject::connect(&first, &SingleInstance::activationRequested, [&] { ++activations; });
         SingleInstance second(QStringLiteral("unwritable.sock"));
-        EXPECT_EQ(second.claim(300), SingleInstance::Role::unanswered); // the first's loop does not run
+        EXPECT_EQ(second.claim(300), SingleInstance::Role::unanswered);
+        first.answerWaiting();
+        EXPECT_EQ(activations, 1);
         bool answered = false;
         QObject::connect(&second, &SingleInstance::answered, [&] { answered = true; });
         second.keepAsking();
