@@ -22,6 +22,7 @@
 class QGuiApplication;
 class SingleInstance;
 class QQuickWindow;
+class QWidget;
 
 // The application entry: prepares the process (names, right-to-left layout, fonts), owns for
 // the life of the process the application delegate and the long-lived state objects, publishes
@@ -70,6 +71,9 @@ public:
     // to show itself, 1 when it could not be reached (said on the error output, and in a
     // message box where there is a screen).
     static std::optional<int> claimSingleInstance(SingleInstance &instance, int timeoutMs = 3000);
+    // Gives a widget box shown before the window (the running instance that does not answer) the
+    // application's colours, light or dark as the window would be, and its font.
+    static void dressNoticeBox(QWidget &box);
 
     // The root QML file of the main window.
     static QUrl mainWindowUrl();
