@@ -14,6 +14,7 @@
 #include "Utilities/AppIdentity.h"
 #include "Utilities/FontLoader.h"
 #include "Utilities/IconProvider.h"
+#include "Utilities/Theme.h"
 #include "Views/Components/SoftBlur.h"
 #include "Views/Settings/PetPreview.h"
 
@@ -25,8 +26,11 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPalette>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QThreadPool>
 #include <QTranslator>
 
@@ -111,6 +115,45 @@ RevezizApp::~RevezizApp() {
         delete root;
 }
 
+void RevezizApp::dressNoticeBox(QWidget &box) {
+    // The application's look, as the window has it: its colours on the appearance chosen (or the
+    // desktop's, dark too) and its font, drawn by a style that takes a palette whole.
+    const AppearanceManager appearance;
+    const bool dark = appearance.colorScheme() == QLatin1String("dark");
+    using ThemeTokens::Token;
+    const auto colour = [dark](Token token) { return ThemeTokens::color(token, dark); };
+    QPalette palette;
+    palette.setColor(QPalette::Window, colour(Token::popover));
+    palette.setColor(QPalette::WindowText, colour(Token::foreground));
+    palette.setColor(QPalette::Base, colour(Token::background));
+    palette.setColor(QPalette::AlternateBase, colour(Token::surface));
+    palette.setColor(QPalette::Text, colour(Token::foreground));
+    palette.setColor(QPalette::Button, colour(Token::surfaceElevated));
+    palette.setColor(QPalette::ButtonText, colour(Token::foreground));
+    palette.setColor(QPalette::Highlight, colour(Token::primary));
+    palette.setColor(QPalette::HighlightedText, colour(Token::primaryForeground));
+    palette.setColor(QPalette::Light, colour(Token::hover));
+    palette.setColor(QPalette::Midlight, colour(Token::border));
+    palette.setColor(QPalette::Mid, colour(Token::border));
+    palette.setColor(QPalette::Dark, colour(Token::border));
+    palette.setColor(QPalette::Shadow, colour(Token::border));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, colour(Token::mutedForeground));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, colour(Token::mutedForeground));
+    if (QStyle *style = QStyleFactory::create(QStringLiteral("Fusion"))) {
+        style->setParent(&box);
+        box.setStyle(style);
+        for (QWidget *child : box.findChildren<QWidget *>())
+            child->setStyle(style);
+    }
+    box.setPalette(palette);
+    QFont font = box.font();
+    if (const QString family = AppearanceManager::selectedFontFamily();
+        family != AppearanceManager::systemFontFamily)
+        font.setFamily(family);
+    font.setPointSizeF(10 + AppearanceManager::selectedFontSizeOffset());
+    box.setFont(font);
+}
+
 std::optional<int> RevezizApp::claimSingleInstance(SingleInstance &instance, int timeoutMs) {
     const SingleInstance::Role role = instance.claim(timeoutMs);
     switch (role) {
@@ -136,6 +179,7 @@ std::optional<int> RevezizApp::claimSingleInstance(SingleInstance &instance, int
         platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
         QMessageBox box(QMessageBox::Warning, QStringLiteral("ریوزیز"), message, QMessageBox::Ok);
         box.setLayoutDirection(Qt::RightToLeft);
+        dressNoticeBox(box);
         if (unanswered) {
             QObject::connect(&instance, &SingleInstance::answered, &box, [&box, &status] {
                 status = 0;

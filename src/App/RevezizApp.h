@@ -22,6 +22,7 @@
 class QGuiApplication;
 class SingleInstance;
 class QQuickWindow;
+class QWidget;
 
 // The application entry: prepares the process (names, right-to-left layout, fonts), owns for
 // the life of the process the application delegate and the long-lived state objects, publishes
@@ -72,6 +73,9 @@ public:
     // same way). While the message of a running instance that does not answer shows, the launch
     // goes on asking it: a late answer closes the message, and the launch ends with 0.
     static std::optional<int> claimSingleInstance(SingleInstance &instance, int timeoutMs = 3000);
+    // Gives a widget box shown before the window (the running instance that does not answer) the
+    // application's colours, light or dark as the window would be, and its font.
+    static void dressNoticeBox(QWidget &box);
 
     // The root QML file of the main window.
     static QUrl mainWindowUrl();

@@ -101,12 +101,15 @@ ApplicationWindow {
         MenuSeparator { Accessible.ignored: true }
     }
 
+    // The bar's titles carry the desktop's mnemonics (Alt+R, Alt+N); a reader hears each title
+    // without its mark.
     menuBar: MenuBar {
         objectName: "menuBar"
+        Accessible.role: Accessible.MenuBar
         // Each menu of the bar is read by its title.
         delegate: MenuBarItem {
             Accessible.role: Accessible.MenuItem
-            Accessible.name: text
+            Accessible.name: text.replace("&", "")
         }
 
         Menu {
@@ -115,11 +118,11 @@ ApplicationWindow {
             Binding {
                 target: applicationMenu.contentItem ? applicationMenu.contentItem.parent : null
                 property: "Accessible.name"
-                value: applicationMenu.title
+                value: applicationMenu.title.replace("&", "")
             }
             objectName: "applicationMenu"
             delegate: ShortcutMenuItem {}
-            title: "Reveziz"
+            title: "&Reveziz"
             onAboutToShow: window.fillMenus()
 
             // The submenu belongs to the menu that shows it: a menu going with the window
@@ -145,11 +148,11 @@ ApplicationWindow {
             Binding {
                 target: navigateMenu.contentItem ? navigateMenu.contentItem.parent : null
                 property: "Accessible.name"
-                value: navigateMenu.title
+                value: navigateMenu.title.replace("&", "")
             }
             objectName: "navigateMenu"
             delegate: ShortcutMenuItem {}
-            title: "Navigate"
+            title: "&Navigate"
             onAboutToShow: window.fillMenus()
         }
     }
@@ -198,8 +201,14 @@ ApplicationWindow {
         }
     }
 
-    // The sign-in card dims the whole window: the menu bar above the content as well. A click
-    // there is a click outside the card, which closes it.
+    // F10, the arrows between the bar's menus, and Escape back to where the keyboard was.
+    MenuBarKeys {
+        menuBar: window.menuBar
+    }
+
+    // The sign-in card dims the whole window: the menu bar above the content as well. The bar
+    // stays in use under the dimming: a click on a title opens its menu, over the card, which
+    // stays (About or «Check for Updates…» chosen there opens over it).
     Rectangle {
         objectName: "menuBarDimming"
         parent: window.menuBar
@@ -207,10 +216,5 @@ ApplicationWindow {
         z: 100
         visible: AuthService.isLoginPresented
         color: Qt.rgba(0, 0, 0, 0.55)
-        MouseArea {
-            anchors.fill: parent
-            hoverEnabled: true
-            onClicked: AuthService.dismissLogin()
-        }
     }
 }

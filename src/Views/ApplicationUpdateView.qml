@@ -9,7 +9,7 @@ import Reveziz
 // now, or later (not for a mandatory release).
 // The sheet's rounded, outlined card is drawn by the window's popup behind it, which is also the
 // dialog a screen reader reads, described by `message`. A focus scope: the keyboard starts on
-// "دانلود و نصب" once the release is known, and stays in the sheet when a focused button turns
+// "بعداً" (or the message) once the release is known, and stays in the sheet when a focused button turns
 // disabled, so Escape and the scrolling keys always reach it.
 FocusScope {
     id: root
@@ -22,11 +22,18 @@ FocusScope {
         id: sheet
     }
 
-    // The default button takes the keyboard as soon as it shows, unless a control of the sheet
-    // already has it.
+    // The sheet often comes by itself, over whatever the person is doing: a Return or a Space
+    // meant for the search or a field must start nothing. The keyboard starts on "بعداً", which
+    // only closes the sheet, or, for a mandatory release, on the sheet's message, read to a reader
+    // at once; "دانلود و نصب" is reached by Tab or the pointer. Nothing moves where a control of
+    // the sheet already has the keyboard.
     function focusDefault() {
-        if (root.activeFocus && !install.activeFocus && !later.activeFocus && sheet.hasRelease && install.enabled)
-            install.forceActiveFocus(Qt.OtherFocusReason)
+        if (!root.activeFocus || install.activeFocus || later.activeFocus || messageFocus.activeFocus || !sheet.hasRelease)
+            return
+        if (later.visible && later.enabled)
+            later.forceActiveFocus(Qt.OtherFocusReason)
+        else if (sheet.mandatory)
+            messageFocus.forceActiveFocus(Qt.OtherFocusReason)
     }
     onActiveFocusChanged: root.focusDefault()
     Connections {
@@ -51,9 +58,17 @@ FocusScope {
                 color: Theme.primarySofter
                 SymbolIcon { anchors.centerIn: parent; name: "arrow.down.app.fill"; size: 28; color: Theme.primary }
             }
+            // The sheet's message, where the keyboard starts for a mandatory release: nothing
+            // on it acts on Return or Space.
             ColumnLayout {
+                id: messageFocus
+                objectName: "updateMessage"
                 Layout.fillWidth: true
                 spacing: 4
+                activeFocusOnTab: sheet.mandatory && sheet.hasRelease
+                Accessible.role: Accessible.StaticText
+                Accessible.name: root.message
+                Accessible.focusable: activeFocusOnTab
                 Label { Accessible.ignored: ScreenReader.saidAround; text: "نسخه جدید ریوزیز آماده است"; font: AppFont.bold(18); color: Theme.foreground }
                 Label { Accessible.ignored: ScreenReader.saidAround; objectName: "currentVersion"; text: sheet.currentVersionText; textFormat: Text.PlainText; font: AppFont.regular(11); color: Theme.mutedForeground }
             }

@@ -8,6 +8,7 @@
 #include <QStyleHints>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -198,6 +199,10 @@ QQuickItem *FrameFocus::nearestStaying(QQuickItem *scope) {
     if (!m_lost)
         return nullptr;
     setLost(false);
+    if (QQuickItem *part = std::exchange(m_goesTo, nullptr);
+        part && part->isVisible() && scope && scope->isAncestorOf(part))
+        if (QQuickItem *first = firstControlOf(part))
+            return first;
     if (m_toHeading)
         return nullptr;
     for (const QPointer<QQuickItem> &candidate : std::as_const(m_around))
@@ -267,9 +272,13 @@ void FrameFocus::check() {
     // A part of the page that gives way to the page (a placeholder) hands the focus to a heading
     // even where a control around it stays.
     m_toHeading = false;
-    for (const QQuickItem *at = m_lostParent; at && at != m_pages; at = at->parentItem())
+    m_goesTo = nullptr;
+    for (const QQuickItem *at = m_lostParent; at && at != m_pages; at = at->parentItem()) {
         if (at->property("focusGoesToHeading").toBool())
             m_toHeading = true;
+        if (!m_goesTo)
+            m_goesTo = at->property("focusGoesTo").value<QQuickItem *>();
+    }
     m_place.clear();
     setLost(true);
     emit focusLost();

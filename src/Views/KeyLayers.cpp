@@ -162,3 +162,20 @@ void KeyLayers::focusFirstControl(QQuickItem *dialog) {
     if (chosen)
         chosen->forceActiveFocus(Qt::OtherFocusReason);
 }
+
+void KeyLayers::forgetFocus(QQuickItem *dialog) {
+    if (!dialog || dialog->hasActiveFocus())
+        return;
+    // The claim is kept down the chain of focus scopes from the dialog: the first control on it
+    // drops its own, so the dialog takes the focus on itself and gives it to its default.
+    for (QQuickItem *scope = dialog; scope && scope->isFocusScope();) {
+        QQuickItem *inner = scope->scopedFocusItem();
+        if (!inner)
+            return;
+        if (inner->activeFocusOnTab() || KeyboardFocus::isTabStop(inner)) {
+            inner->setFocus(false);
+            return;
+        }
+        scope = inner;
+    }
+}

@@ -57,4 +57,11 @@ public:
     // Nothing happens where a control inside already has it, or the focus is elsewhere.
     static void focusFirstControl(QQuickItem *dialog);
     Q_INVOKABLE void firstControl(QQuickItem *dialog) { focusFirstControl(dialog); }
+    // A kept dialog (a sheet, a card) opened again starts where it started the first time, on its
+    // default: the control inside it that had the focus when it last closed gives up its claim,
+    // which the dialog would otherwise give the focus back to as it opens (a Tab to «حذف», then
+    // Escape, must not leave the next question's Return on «حذف»). Called as it opens, before it
+    // takes the focus; nothing happens while it holds the active focus.
+    static void forgetFocus(QQuickItem *dialog);
+    Q_INVOKABLE void forget(QQuickItem *dialog) { forgetFocus(dialog); }
 };

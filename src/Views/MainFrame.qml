@@ -138,6 +138,11 @@ RowLayout {
         // modal sheet must not take keys meant for the sheet. The page takes it once it is seen.
         if (!frame.seen)
             return
+        // A window shown again before it is active again (restored from a minimise: the window
+        // manager maps it, then gives it the keyboard) has no focused item to judge by until then;
+        // where the focus stands is judged once it is active, so that it stays where it was.
+        if (!frame.Window.active)
+            return
         const always = frame.pageFocusWanted === 2
         const openerWanted = frame.openerWanted
         frame.pageFocusWanted = 0
@@ -207,6 +212,13 @@ RowLayout {
     onSeenChanged: {
         if (frame.seen)
             frame.requestPageFocus(false)
+    }
+    Connections {
+        target: frame.Window.window
+        enabled: frame.pageFocusWanted !== 0
+        function onActiveChanged() {
+            pageFocusLater.restart()
+        }
     }
 
     // While the page on top holds the focus itself (its content still loading), its first

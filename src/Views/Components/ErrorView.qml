@@ -48,14 +48,18 @@ Item {
         opacity: 0.85 * Math.max(0, Math.min(1, 0.45 + 0.55 * sparkle.r))
     }
 
+    // Without its drawing and with less room around it (a notice inside a page, which must show
+    // in the window as the page opens).
+    property bool compact: false
+
     implicitWidth: column.implicitWidth + 80
-    implicitHeight: column.implicitHeight + 80
+    implicitHeight: column.implicitHeight + (view.compact ? 32 : 80)
 
     // Plays a few cycles each time the view comes on screen, then rests; never while unseen,
     // with reduced motion or with nobody at the screen.
     ErrorMotion {
         id: motion
-        active: view.onScreen
+        active: view.onScreen && !view.compact
         reduceMotion: AppearanceManager.reduceMotion
         restsUnasked: view.restsUnasked
     }
@@ -64,12 +68,13 @@ Item {
         id: column
         anchors.centerIn: parent
         width: Math.min(implicitWidth, view.width - 80)
-        spacing: 22
+        spacing: view.compact ? 14 : 22
 
         // The illustration, 220 x 150, drawn from its centre.
         Item {
             id: illustration
             objectName: "errorIllustration"
+            visible: !view.compact
             Layout.alignment: Qt.AlignHCenter
             Layout.preferredWidth: 220
             Layout.preferredHeight: 150

@@ -129,8 +129,12 @@ void ModalFocus::takeFocus() {
         return;
     QQuickItem *focused = m_window->activeFocusItem();
     m_previous = FocusSpot(contains(m_scope, focused) ? nullptr : focused);
-    if (!contains(m_scope, focused))
+    if (!contains(m_scope, focused)) {
+        // Opened again, it starts on its first control, not where it was left.
+        if (m_focusesFirstControl)
+            KeyLayers::forgetFocus(m_scope);
         m_scope->forceActiveFocus(Qt::PopupFocusReason);
+    }
     if (m_focusesFirstControl)
         KeyLayers::focusFirstControl(m_scope);
 }

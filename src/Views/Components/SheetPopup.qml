@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Reveziz
 
-// A sheet over the window: a modal popup that takes the keyboard when it opens, on its default
-// button or else its first control (Tab stays among its controls, Escape closes it unless its
+// A sheet over the window: a modal popup that takes the keyboard each time it opens, on its
+// default button or else its first control (Tab stays among its controls, Escape closes it unless its
 // close policy says otherwise), gives the focus back when it closes, and is read by a screen
 // reader as a dialog named by its title and described by its message.
 Popup {
@@ -15,6 +15,13 @@ Popup {
 
     modal: true
     focus: true
+
+    // A sheet opened again opens on its default, as the first time, not on the control the person
+    // left it on.
+    onAboutToShow: {
+        if (sheet.contentItem && sheet.contentItem.parent)
+            KeyLayers.forget(sheet.contentItem.parent)
+    }
 
     // The popup takes the focus on itself, or on what its content marks: where that is no control,
     // a reader would hear nothing until the first Tab. Once the opening has settled, the focus

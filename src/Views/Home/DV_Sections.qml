@@ -36,6 +36,27 @@ Column {
     topPadding: 24
     spacing: 44
 
+    // The notice said in the place of a part that did not come, made only once a part is missing
+    // there (a store front that came whole makes none), then kept, so that it tells the part's
+    // arrival. The part, once it came with the focus on the notice's retry, takes the focus on its
+    // first item (`focusGoesTo`, see FrameFocus): the page stays where it is.
+    component MissingPart: Loader {
+        id: slot
+        property DiscoverPage discover: null
+        property string place
+        property Item focusGoesTo: null
+        readonly property bool missingHere: !!slot.discover && slot.discover.missingPlace === slot.place
+        property bool wanted: false
+        onMissingHereChanged: if (slot.missingHere) slot.wanted = true
+        active: slot.wanted || slot.missingHere
+        visible: slot.missingHere
+        sourceComponent: DV_MissingPart {
+            width: slot.width
+            discover: slot.discover
+            place: slot.place
+        }
+    }
+
     // 1. The title, and the top banners under it.
     Column {
         x: 32
@@ -45,6 +66,7 @@ Column {
             width: parent.width
         }
         DV_BannerSlider {
+            id: topSlider
             objectName: "topSlider"
             visible: (sections.discover?.topSlides.count ?? 0) > 0
             width: parent.width
@@ -52,23 +74,26 @@ Column {
             reduceMotion: AppearanceManager.reduceMotion
         }
         // The banners did not come: said in their place.
-        DV_MissingPart {
+        MissingPart {
             width: parent.width
             discover: sections.discover
             place: "banners"
+            focusGoesTo: topSlider
         }
     }
 
     // The catalogue's lists did not come: said where they begin.
-    DV_MissingPart {
+    MissingPart {
         x: 32
         width: sections.contentWidth
         discover: sections.discover
         place: "catalogue"
+        focusGoesTo: picksSection
     }
 
     // 2. Editor's picks.
     DV_Section {
+        id: picksSection
         objectName: "picksSection"
         visible: (sections.discover?.picks.count ?? 0) > 0
         x: 32
@@ -131,16 +156,18 @@ Column {
             }
 
             // The collections did not come: said in their place.
-            DV_MissingPart {
+            MissingPart {
                 x: 32
                 width: lower.page.contentWidth
                 discover: lower.page.discover
                 place: "collections"
+                focusGoesTo: appCollections
             }
 
             // 5. Application collections: one row when they fit, else a carousel over the
             // page's full width.
             Column {
+                id: appCollections
                 objectName: "appCollectionsSection"
                 readonly property bool oneRow: DiscoverLayout.appCollectionsFitOneRow(lower.page.contentWidth,
                                                                                       (lower.page.discover?.appCollections.count ?? 0))

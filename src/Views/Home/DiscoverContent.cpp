@@ -164,9 +164,12 @@ QVariantMap missingTexts(const QString &stateName, const Missing &missing) {
         parts << QStringLiteral("فهرست برنامه‌ها و بازی‌ها");
     if (missing.collections)
         parts << QStringLiteral("مجموعه‌ها");
+    // The last two joined by «و», the others by «، », as the sentence reads.
+    QString names = parts.isEmpty() ? QString() : parts.takeLast();
+    if (!parts.isEmpty())
+        names = parts.join(PersianFormatter::listSeparator()) + QStringLiteral(" و ") + names;
     return {{QStringLiteral("title"), QStringLiteral("بخشی از ویترین هنوز نرسیده است")},
-            {QStringLiteral("message"), parts.join(PersianFormatter::listSeparator()) +
-                                            QStringLiteral(" هنوز نرسیده است. دوباره امتحان کنید.")}};
+            {QStringLiteral("message"), names + QStringLiteral(" هنوز نرسیده است. دوباره امتحان کنید.")}};
 }
 
 } // namespace DiscoverContent

@@ -218,10 +218,19 @@ TEST(DiscoverContent, AMissingPartIsSaidInItsPlace) {
 
     const QVariantMap two = missingTexts(QStringLiteral("online"), {true, false, true});
     EXPECT_EQ(two.value("title").toString(), QStringLiteral("بخشی از ویترین هنوز نرسیده است"));
-    EXPECT_EQ(two.value("message").toString(), QStringLiteral("بنرها، مجموعه‌ها هنوز نرسیده است. دوباره "
-                                                              "امتحان کنید."));
+    EXPECT_EQ(two.value("message").toString(),
+              QStringLiteral("بنرها و مجموعه‌ها هنوز نرسیده است. دوباره "
+                             "امتحان کنید."));
+    EXPECT_EQ(missingTexts(QStringLiteral("online"), {false, true, true}).value("message").toString(),
+              QStringLiteral("فهرست برنامه‌ها و بازی‌ها و مجموعه‌ها هنوز نرسیده است. دوباره امتحان "
+                             "کنید."));
+    EXPECT_EQ(missingTexts(QStringLiteral("online"), {true, true, true}).value("message").toString(),
+              QStringLiteral("بنرها، فهرست برنامه‌ها و بازی‌ها و مجموعه‌ها هنوز نرسیده است. دوباره "
+                             "امتحان "
+                             "کنید."));
     EXPECT_EQ(missingTexts(QStringLiteral("checking"), {false, true, false}).value("message").toString(),
-              QStringLiteral("فهرست برنامه‌ها و بازی‌ها هنوز نرسیده است. دوباره امتحان "
+              QStringLiteral("فهرست برنامه‌ها و بازی‌ها هنوز نرسیده است. دوباره "
+                             "امتحان "
                              "کنید."));
     const QVariantMap away = missingTexts(QStringLiteral("offline"), {false, true, false});
     EXPECT_EQ(away.value("title"), ConnectionTexts::placeholder(QStringLiteral("offline")).value("title"));

@@ -1029,8 +1029,8 @@ TEST_F(AccessibleTree, EveryDialogIsNamedByItsTitleAndDescribedByItsMessage) {
     app->appState().setShowConnectionHelp(false);
     ASSERT_TRUE(settleUntil([&] { return itemIn(window->contentItem(), "offlineView") == nullptr; }));
 
-    // The client update sheet: the release and the version running now, its focus on "دانلود و
-    // نصب", so that Return installs.
+    // The client update sheet: the release and the version running now, its focus on «بعداً»:
+    // the sheet comes by itself, and a Return meant for something else must install nothing.
     ApplicationInfo release;
     release.latestVersion = QStringLiteral("2.1.0");
     release.build = QStringLiteral("210");
@@ -1043,7 +1043,7 @@ TEST_F(AccessibleTree, EveryDialogIsNamedByItsTitleAndDescribedByItsMessage) {
     ASSERT_TRUE(message.startsWith(QStringLiteral("نسخه ۲.۱.۰ (۲۱۰)")));
     EXPECT_TRUE(reads(QStringLiteral("نسخه جدید ریوزیز آماده است"), message));
     ASSERT_TRUE(settleUntil([&] {
-        return focused() && focused()->objectName() == QLatin1String("installButton");
+        return focused() && focused()->objectName() == QLatin1String("laterButton");
     })) << "focus on "
         << (focused() ? focused()->objectName().toStdString() : "none");
 }

@@ -1,0 +1,216 @@
+// The window's menu bar by keys alone, as the desktop has it: F10 opens the first menu on its first
+// entry and a reader is told of it, Left and Right go between the menus (the bar reads right to
+// left), Down and Return choose, Escape closes and gives the focus back where it was; Alt and a
+// title's letter open that menu. From the store front and over the open search; and the bar in
+// use while the sign-in card is open, by the pointer and by keys, the card staying beneath.
+
+#include "DrivenApp.h"
+#include "FocusTold.h"
+#include "Views/MainWindowController.h"
+#include "Views/Search/SearchOverlay.h"
+
+#include <QAccessible>
+
+namespace {
+
+QString nameOf(QQuickItem *item) {
+    return item ? item->objectName() + u'(' + QString::fromLatin1(item->metaObject()->className()) + u')' +
+                      item->property("text").toString()
+                : QStringLiteral("none");
+}
+
+enum class From { storeFront, search };
+
+// Nothing new at launch; the check from the menu finds a newer client.
+class MenuBarByKeys : public DrivenApp, public ::testing::WithParamInterface<From> {
+protected:
+    bool offersClientUpdate() const override { return true; }
+    void scriptService() override {
+        ASSERT_TRUE(svc.script(QStringLiteral("GET /appcast.xml"),
+                               QList<Answer>{Answer::withStatus(404, ""), Answer{}}));
+    }
+    MainWindowController *controller() const { return window->findChild<MainWindowController *>(); }
+    SearchOverlay *overlay() const { return window->findChild<SearchOverlay *>(); }
+    bool menuOpen(const char *menuName) const {
+        auto *menu = window->findChild<QObject *>(QString::fromLatin1(menuName));
+        return menu && menu->property("opened").toBool();
+    }
+    bool menuGone(const char *menuName) const {
+        auto *menu = window->findChild<QObject *>(QString::fromLatin1(menuName));
+        return menu && !menu->property("visible").toBool();
+    }
+    // The focused menu entry's text, empty when the focus is on none.
+    QString focusedEntry() const {
+        QQuickItem *f = focused();
+        return f && f->inherits("QQuickMenuItem") ? f->property("text").toString() : QString();
+    }
+    QQuickItem *shown(const QString &name) const { return itemIn(window->contentItem(), name); }
+    bool aboutOpen() const {
+        auto *about = window->findChild<QObject *>(QStringLiteral("aboutDialog"));
+        return about && about->property("visible").toBool();
+    }
+    QQuickItem *updateSheet() const {
+        QQuickItem *view = shown(QStringLiteral("applicationUpdateView"));
+        return view ? view->parentItem() : nullptr;
+    }
+    void openSearch() {
+        key(Qt::Key_K, Qt::ControlModifier);
+        ASSERT_TRUE(waitForItem(QStringLiteral("queryField")));
+        ASSERT_TRUE(settleUntil([&] { return focusInside(item(QStringLiteral("queryField"))); }));
+        typeAtOnce(QStringLiteral("ar"));
+        ASSERT_TRUE(settleUntil([&] {
+            return overlay() && overlay()->panel() == QLatin1String("results") &&
+                   item(QStringLiteral("result_1"));
+        }));
+    }
+    // The keyboard where it was before the bar: on `before`, or in the search's field.
+    bool focusBack(QQuickItem *before) const {
+        if (GetParam() == From::search)
+            return focusInside(item(QStringLiteral("queryField")));
+        return focused() == before;
+    }
+    void expectSearchAsItWas() {
+        if (GetParam() != From::search)
+            return;
+        EXPECT_TRUE(controller()->searchPresented()) << "the search closed";
+        ASSERT_NE(overlay(), nullptr);
+        EXPECT_EQ(overlay()->selectedIndex(), 0) << "the chosen hit moved";
+        EXPECT_EQ(item(QStringLiteral("queryField"))->property("text").toString(), QStringLiteral("ar"));
+    }
+};
+
+} // namespace
+
+// A walk by keys alone to About and to «Check for Updates…» and back.
+TEST_P(MenuBarByKeys, WalkToAboutAndToTheUpdateCheckAndBack) {
+    ASSERT_TRUE(waitForItem(QStringLiteral("signInButton")));
+    if (GetParam() == From::search)
+        ASSERT_NO_FATAL_FAILURE(openSearch());
+    QQuickItem *const before = focused();
+    ASSERT_NE(before, nullptr);
+
+    // F10: the first menu, on its first entry, told to a reader.
+    const FocusTold reader;
+    key(Qt::Key_F10);
+    ASSERT_TRUE(settleUntil([&] { return menuOpen("applicationMenu") && focusedEntry() == "About Reveziz"; }))
+        << "the focus is on " << nameOf(focused()).toStdString();
+    EXPECT_TRUE(reader.toldOf(focused())) << reader.list();
+    // Left: the next menu of a right-to-left bar; Right: back.
+    key(Qt::Key_Left);
+    ASSERT_TRUE(settleUntil([&] { return menuOpen("navigateMenu") && focusedEntry() == "Discover"; }))
+        << "the focus is on " << nameOf(focused()).toStdString();
+    EXPECT_TRUE(menuGone("applicationMenu"));
+    key(Qt::Key_Right);
+    ASSERT_TRUE(settleUntil([&] { return menuOpen("applicationMenu") && focusedEntry() == "About Reveziz"; }))
+        << "the focus is on " << nameOf(focused()).toStdString();
+    EXPECT_TRUE(menuGone("navigateMenu"));
+    // Escape: closed, the keyboard back where it was.
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return menuGone("applicationMenu") && focusBack(before); }))
+        << "the focus is on " << nameOf(focused()).toStdString();
+    expectSearchAsItWas();
+
+    // F10 and Return: About, on its «باشد»; Escape: back.
+    key(Qt::Key_F10);
+    ASSERT_TRUE(settleUntil([&] { return focusedEntry() == "About Reveziz"; }));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] {
+        return aboutOpen() && focused() && focused()->objectName() == "aboutClose";
+    })) << "the focus is on "
+        << nameOf(focused()).toStdString();
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return !aboutOpen() && focusBack(before); }))
+        << "the focus is on " << nameOf(focused()).toStdString();
+    expectSearchAsItWas();
+
+    // F10, Down and Return: the update check, whose sheet opens on «بعداً»; Escape: back.
+    key(Qt::Key_F10);
+    ASSERT_TRUE(settleUntil([&] { return focusedEntry() == "About Reveziz"; }));
+    key(Qt::Key_Down);
+    ASSERT_TRUE(settleUntil([&] { return focusedEntry() == QStringLiteral("Check for Updates\u2026"); }))
+        << "the focus is on " << nameOf(focused()).toStdString();
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] {
+        return updateSheet() && focused() && focused()->objectName() == QLatin1String("laterButton");
+    })) << "the focus is on "
+        << nameOf(focused()).toStdString();
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return !updateSheet() && focusBack(before); }))
+        << "the focus is on " << nameOf(focused()).toStdString();
+    expectSearchAsItWas();
+
+    // F10 twice: opened and closed. Alt+N: the Navigate menu.
+    key(Qt::Key_F10);
+    ASSERT_TRUE(settleUntil([&] { return menuOpen("applicationMenu"); }));
+    key(Qt::Key_F10);
+    ASSERT_TRUE(settleUntil([&] { return menuGone("applicationMenu") && focusBack(before); }))
+        << "the focus is on " << nameOf(focused()).toStdString();
+    key(Qt::Key_N, Qt::AltModifier);
+    ASSERT_TRUE(settleUntil([&] { return menuOpen("navigateMenu"); })) << "Alt+N opened nothing";
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return menuGone("navigateMenu") && focusBack(before); }))
+        << "the focus is on " << nameOf(focused()).toStdString();
+    expectSearchAsItWas();
+}
+
+INSTANTIATE_TEST_SUITE_P(From, MenuBarByKeys, ::testing::Values(From::storeFront, From::search),
+                         [](const ::testing::TestParamInfo<From> &info) {
+                             return std::string(info.param == From::search ? "search" : "storeFront");
+                         });
+
+namespace {
+
+class MenuBarOverTheCard : public MenuBarByKeys {};
+
+} // namespace
+
+// The sign-in card open: a click on the bar's title opens its menu and the card stays; About
+// chosen there opens over the card, and once it has gone the card has its field and the keyboard.
+// F10 opens the menu over the card too, and Escape gives the keyboard back to the card's field.
+TEST_P(MenuBarOverTheCard, OpensItsMenuAndTheCardStays) {
+    ASSERT_TRUE(waitForItem(QStringLiteral("signInButton")));
+    app->appState().auth()->setLoginPresented(true);
+    ASSERT_TRUE(settleUntil([&] {
+        return item(QStringLiteral("mobileField")) && focusInside(item(QStringLiteral("mobileField")));
+    }));
+    auto *bar = window->findChild<QQuickItem *>(QStringLiteral("menuBar"));
+    ASSERT_NE(bar, nullptr);
+    if (QAccessibleInterface *node = QAccessible::queryAccessibleInterface(bar))
+        EXPECT_EQ(node->role(), QAccessible::MenuBar);
+
+    if (GetParam() == From::storeFront) {
+        auto *menu = window->findChild<QObject *>(QStringLiteral("applicationMenu"));
+        QQuickItem *title = nullptr;
+        for (QQuickItem *candidate : bar->findChildren<QQuickItem *>())
+            if (candidate->inherits("QQuickMenuBarItem") &&
+                candidate->property("menu").value<QObject *>() == menu)
+                title = candidate;
+        ASSERT_NE(title, nullptr);
+        click(title);
+    } else {
+        key(Qt::Key_F10);
+    }
+    ASSERT_TRUE(settleUntil([&] { return menuOpen("applicationMenu"); })) << "no menu opened";
+    EXPECT_TRUE(app->appState().auth()->isLoginPresented()) << "the card closed";
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] {
+        return menuGone("applicationMenu") && focusInside(item(QStringLiteral("mobileField")));
+    })) << "the focus is on "
+        << nameOf(focused()).toStdString();
+    EXPECT_TRUE(app->appState().auth()->isLoginPresented()) << "the card closed";
+
+    key(Qt::Key_F10);
+    ASSERT_TRUE(settleUntil([&] { return focusedEntry() == "About Reveziz"; }));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return aboutOpen(); }));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(settleUntil([&] { return !aboutOpen() && focusInside(item(QStringLiteral("mobileField"))); }))
+        << "the focus is on " << nameOf(focused()).toStdString();
+    EXPECT_TRUE(app->appState().auth()->isLoginPresented()) << "the card closed";
+}
+
+// By the pointer ("storeFront") or by F10 ("search" stands for keys here).
+INSTANTIATE_TEST_SUITE_P(By, MenuBarOverTheCard, ::testing::Values(From::storeFront, From::search),
+                         [](const ::testing::TestParamInfo<From> &info) {
+                             return std::string(info.param == From::search ? "keys" : "pointer");
+                         });
