@@ -9,10 +9,13 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <xcb/res.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,6 +82,61 @@ std::optional<uint32_t> cardinalOf(xcb_connection_t *c, xcb_get_property_cookie_
         value = *static_cast<const uint32_t *>(xcb_get_property_value(reply));
     free(reply);
     return value;
+}
+
+// Whether the server tells the process of each of its local clients (the X Resource extension, 1.2
+// and later).
+bool serverTellsProcesses(xcb_connection_t *c) {
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(c, &xcb_res_id);
+    if (!extension || !extension->present)
+        return false;
+    xcb_res_query_version_reply_t *reply =
+        xcb_res_query_version_reply(c, xcb_res_query_version(c, 1, 2), nullptr);
+    const bool tells =
+        reply && (reply->server_major > 1 || (reply->server_major == 1 && reply->server_minor >= 2));
+    free(reply);
+    return tells;
+}
+
+// The process of the client that made the window, as the server knows it from the client's local
+// socket; none for a client of another machine or of a network connection.
+std::optional<qint64> creatorOf(xcb_connection_t *c, xcb_res_query_client_ids_cookie_t cookie) {
+    xcb_res_query_client_ids_reply_t *reply = xcb_res_query_client_ids_reply(c, cookie, nullptr);
+    std::optional<qint64> pid;
+    if (reply) {
+        for (xcb_res_client_id_value_iterator_t it = xcb_res_query_client_ids_ids_iterator(reply); it.rem;
+             xcb_res_client_id_value_next(&it)) {
+            if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+                xcb_res_client_id_value_value_length(it.data) >= 1 &&
+                *xcb_res_client_id_value_value(it.data) > 0)
+                pid = qint64(*xcb_res_client_id_value_value(it.data));
+        }
+    }
+    free(reply);
+    return pid;
+}
+
+// Whether the process is one of the user's own programs: it lives, runs as the user and is no
+// thread of the kernel. What a window names in _NET_WM_PID, where the server cannot tell, is
+// believed only then: a sandboxed program names its process as the sandbox numbers it, which on
+// the host is another process (often one of the kernel's, alive all along).
+bool ownProgram(qint64 pid) {
+    if (pid <= 0)
+        return false;
+    const QByteArray folder = "/proc/" + QByteArray::number(pid);
+    struct stat info {};
+    if (::stat(folder.constData(), &info) != 0 || info.st_uid != ::getuid())
+        return false;
+    QFile stat(QString::fromLatin1(folder + "/stat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // After the name in parentheses: state, parent, group, session, terminal, its group, flags.
+    const QByteArray line = stat.readAll().trimmed();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).trimmed().split(' ');
+    constexpr quint64 kernelThread = 0x00200000; // PF_KTHREAD
+    bool ok = false;
+    const quint64 flags = fields.size() > 6 ? fields.at(6).toULongLong(&ok) : 0;
+    return ok && !(flags & kernelThread);
 }
 
 // What the kernel tells of a process through its pidfd (the first, fixed part of the answer).
@@ -310,6 +368,7 @@ X11AppWatch::X11AppWatch(std::shared_ptr<X11Connection> connection, QStringList 
     , m_entries(std::move(applicationFolders)) {
     connect(m_connection.get(), &X11Connection::received, this, &X11AppWatch::onEvent);
     m_connection->listenOnRoot(XCB_EVENT_MASK_PROPERTY_CHANGE);
+    m_serverTellsProcesses = serverTellsProcesses(m_connection->xcb());
     // What runs already is no launch.
     clientsChanged(false);
     if (auto app = active()) {
@@ -376,10 +435,7 @@ std::optional<X11Application> X11AppWatch::active() {
         !xcb_ewmh_get_active_window_reply(ewmh, xcb_ewmh_get_active_window(ewmh, 0), &window, nullptr) ||
         window == XCB_WINDOW_NONE)
         return std::nullopt;
-    xcb_connection_t *c = m_connection->xcb();
-    const auto pid =
-        cardinalOf(c, xcb_get_property(c, 0, window, ewmh->_NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1));
-    return describe(window, pid ? std::optional<qint64>(*pid) : std::nullopt);
+    return describe(window, processOf(window));
 }
 
 void X11AppWatch::activeChanged() {
@@ -456,51 +512,50 @@ void X11AppWatch::clientsChanged(bool announce) {
     xcb_ewmh_get_windows_reply_wipe(&list);
     m_clients = now;
 
-    std::vector<xcb_get_property_cookie_t> pids, machines, startupIds;
-    for (quint32 w : fresh) {
-        pids.push_back(xcb_get_property(c, 0, w, ewmh->_NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1));
-        machines.push_back(xcb_get_property(c, 0, w, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 0, 64));
-        startupIds.push_back(xcb_get_property(c, 0, w, m_connection->atom("_NET_STARTUP_ID"),
-                                              XCB_GET_PROPERTY_TYPE_ANY, 0, 64));
+    // Windows no longer listed no longer show their entries. The active window gone (the window
+    // manager need not say that none is active now): its program no longer stands in front.
+    m_shown.removeIf([&now](const auto &it) { return !now.contains(it.key()); });
+    if (m_activeWindow && !now.contains(*m_activeWindow) && m_frontEntry) {
+        m_frontEntry.reset();
+        for (Startup &sequence : m_startups)
+            sequence.inFront = false;
     }
-    for (int i = 0; i < fresh.size(); ++i) {
-        std::optional<qint64> pid;
-        if (const auto named = cardinalOf(c, pids[size_t(i)]))
-            pid = qint64(*named);
-        // A process of another machine (a remote client) has a process id that means nothing here.
-        xcb_get_property_reply_t *machine = xcb_get_property_reply(c, machines[size_t(i)], nullptr);
-        if (machine && machine->format == 8 && xcb_get_property_value_length(machine) > 0 &&
-            QByteArray(static_cast<const char *>(xcb_get_property_value(machine)),
-                       xcb_get_property_value_length(machine)) != localHost())
-            pid.reset();
-        free(machine);
+
+    for (quint32 window : std::as_const(fresh)) {
+        const std::optional<qint64> pid = processOf(window);
         QString startupId;
-        xcb_get_property_reply_t *named = xcb_get_property_reply(c, startupIds[size_t(i)], nullptr);
+        xcb_get_property_reply_t *named =
+            xcb_get_property_reply(c,
+                                   xcb_get_property(c, 0, window, m_connection->atom("_NET_STARTUP_ID"),
+                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+                                   nullptr);
         if (named && named->format == 8)
             startupId = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(named)),
                                           xcb_get_property_value_length(named));
         free(named);
-        if (!pid && startupId.isEmpty())
-            continue; // names neither a process nor a launch
         const bool known = pid && m_pids.contains(*pid);
-        const X11Application app = describe(fresh.at(i), pid);
+        const X11Application app = describe(window, pid);
+        if (app.entry)
+            m_shown.insert(window, app.entry->id);
         if (pid) {
             m_pids.insert(*pid);
             watchExit(*pid);
             if (app.entry)
                 m_entriesOf[*pid].insert(app.entry->id);
         }
-        if (!announce)
-            continue;
-        // The window that names a sequence's startup id is that sequence's, whoever shows it; the
-        // first window of a new process belongs to the sequence that told of its process or entry;
-        // a further window of a known process answers only a launch of a program that already ran.
+        if (!announce || (!pid && startupId.isEmpty() && !app.entry))
+            continue; // nothing to tell: it names neither a process, a launch nor an application
+        // The window that names a sequence's startup id is that sequence's, whoever shows it; a
+        // window of the launched process, or of the launched entry (by its class or the entry's
+        // startup class), answers the newest sequence that told of it, from any process, known or
+        // not (a program whose one process shows several entries opens the one launched there); a
+        // further window of a known process answers a launch of a program that already ran.
         std::optional<QString> startup;
         if (const auto it = m_startups.constFind(startupId); it != m_startups.constEnd() && it->open())
             startup = startupId;
-        else if (pid && !known)
-            startup = startupOf(app);
-        else if (pid)
+        else if (const auto told = startupOf(app))
+            startup = told;
+        else if (pid && known)
             startup = answeredBy(*pid);
         if (startup)
             finish(*startup, pid);
@@ -508,6 +563,36 @@ void X11AppWatch::clientsChanged(bool announce) {
             // Only a process with an entry shown in launchers counts as an application starting.
             emit launched(app);
     }
+}
+
+std::optional<qint64> X11AppWatch::processOf(quint32 window) {
+    xcb_connection_t *c = m_connection->xcb();
+    const xcb_get_property_cookie_t named =
+        xcb_get_property(c, 0, window, m_connection->ewmh()->_NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1);
+    const xcb_get_property_cookie_t machine =
+        xcb_get_property(c, 0, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 0, 64);
+    std::optional<xcb_res_query_client_ids_cookie_t> creator;
+    if (m_serverTellsProcesses) {
+        const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        creator = xcb_res_query_client_ids(c, 1, &spec);
+    }
+    const std::optional<uint32_t> claimed = cardinalOf(c, named);
+    xcb_get_property_reply_t *host = xcb_get_property_reply(c, machine, nullptr);
+    // A process of another machine (a remote client) has a process id that means nothing here.
+    const bool remote = host && host->format == 8 && xcb_get_property_value_length(host) > 0 &&
+                        QByteArray(static_cast<const char *>(xcb_get_property_value(host)),
+                                   xcb_get_property_value_length(host)) != localHost();
+    free(host);
+    const std::optional<qint64> made = creator ? creatorOf(c, *creator) : std::nullopt;
+    if (remote)
+        return std::nullopt;
+    // The server's word first: the process whose connection made the window. What the window names
+    // is believed only where the server cannot tell, and only of a program of the user's own.
+    if (made)
+        return made;
+    if (claimed && ownProgram(qint64(*claimed)))
+        return qint64(*claimed);
+    return std::nullopt;
 }
 
 void X11AppWatch::finish(const QString &startupId, std::optional<qint64> shownBy) {
@@ -521,6 +606,11 @@ void X11AppWatch::finish(const QString &startupId, std::optional<qint64> shownBy
 bool X11AppWatch::entryRuns(const QString &entryId) const {
     if (entryId.isEmpty())
         return false;
+    // A window of it is shown, or a process that showed one lives on (a program kept in the
+    // background with its windows closed).
+    for (const QString &shown : m_shown)
+        if (shown == entryId)
+            return true;
     for (auto it = m_entriesOf.cbegin(); it != m_entriesOf.cend(); ++it)
         if (m_exits.contains(it.key()) && it.value().contains(entryId))
             return true;

@@ -1,8 +1,12 @@
 #pragma once
 
-// Which desktop application a window belongs to: its process (_NET_WM_PID) and its class
-// (WM_CLASS) matched to an installed desktop entry, whose file id stands for the application's
-// identity, with its Name, Categories and NoDisplay.
+// Which desktop application a window belongs to: its process and its class (WM_CLASS) matched to
+// an installed desktop entry, whose file id stands for the application's identity, with its Name,
+// Categories and NoDisplay. The process is the client that made the window, as the X server knows
+// it from the client's local socket (the X Resource extension); what the window names itself
+// (_NET_WM_PID) is believed only where the server cannot tell, and only when it is a living program
+// of the user's own: a sandboxed program names its process as the sandbox numbers it (2 or so),
+// which on the host is another process, often one that never ends.
 //
 // `X11AppWatch` follows the applications of the session: the one the user activates
 // (_NET_ACTIVE_WINDOW), the ones that start and the ends of those processes (a pidfd per
@@ -14,7 +18,9 @@
 // startup sequence told of it.
 //
 // A sequence has finished when the application showed itself: a window carrying the sequence's
-// startup id (_NET_STARTUP_ID), or the first window of its process or of its entry. A "remove:"
+// startup id (_NET_STARTUP_ID), the first window of its process, or a new window of its entry
+// from any process, known or not (a program whose one process shows several entries, a browser
+// opening an installed web application, answers the launch of one of them so). A "remove:"
 // says nothing of the outcome, early or late: launchers also send it when they give up on a
 // process that never shows a window, some after a few seconds. A sequence closes when it
 // finished, when its process crashed or ended after showing itself, or when it has been open for
@@ -31,8 +37,10 @@
 // another status) ends it, and is told.
 //
 // The running copy of a program that runs only once opens a new window or only raises the one it
-// has. So a sequence for an entry that had a process with a window when it began (`alreadyRan`)
-// also finishes with a new window of any process of that entry, and with its "remove:" once a
+// has. A program runs while a window of its entry is shown, or while a process that showed one
+// lives on (a program kept in the background with its windows closed). So a sequence for an entry
+// that ran when it began (`alreadyRan`) also finishes with a further window of a process of that
+// entry, and with its "remove:" once a
 // window of the entry became active since the launch, or is in front (it was the active one as
 // the launch began, and no other window became active since, nor none), and the launched process
 // has left. A window already active is not made active again (nor told as such), so the program
@@ -142,8 +150,9 @@ public:
     bool knows(qint64 pid) const { return m_pids.contains(pid); }
     // The startup sequences still open (none finished, ended or stale).
     int openStartups() const;
-    // Whether the sequence's program had a process with a window when the sequence began: the
-    // copy already running answers the launch, or nothing tells that it did.
+    // Whether the sequence's program ran when the sequence began (a window of it shown, or a process
+    // that showed one alive): the copy already running answers the launch, or nothing tells that
+    // it did.
     bool alreadyRan(const QString &startupId) const;
 
     // A sequence open this long is dropped; one closed is forgotten this long after.
@@ -173,6 +182,9 @@ private:
     void activeChanged();
     void clientsChanged(bool announce);
     X11Application describe(quint32 window, std::optional<qint64> pid);
+    // The window's process: the client that made it, where the server tells; else the process the
+    // window names, where that is a program of the user's own; none for a remote client's window.
+    std::optional<qint64> processOf(quint32 window);
     // Follows the process to its end; false when it is gone already.
     bool watchExit(qint64 pid);
     // How the process ended, when that is still told.
@@ -182,7 +194,7 @@ private:
     std::optional<QString> startupOf(const X11Application &application) const;
     // The newest open sequence of a program that ran already, of which the process is a copy.
     std::optional<QString> answeredBy(qint64 pid) const;
-    // Whether a process with a window of the entry runs.
+    // Whether a window of the entry is shown, or a process that showed one lives on.
     bool entryRuns(const QString &entryId) const;
     // The sequence has finished; `shownBy` is the process whose window answered it, when one did
     // and named its process.
@@ -193,6 +205,8 @@ private:
     std::shared_ptr<X11Connection> m_connection;
     X11DesktopEntries m_entries;
     QSet<quint32> m_clients;
+    QHash<quint32, QString> m_shown;     // the entry of each listed window that has one
+    bool m_serverTellsProcesses = false; // the server has the X Resource extension's client ids
     QSet<qint64> m_pids;
     QHash<qint64, QSet<QString>> m_entriesOf; // the entries of each process's windows
     QHash<qint64, QSocketNotifier *> m_exits;
@@ -206,7 +220,7 @@ private:
         std::optional<qint64> pid;
         qint64 startedAt = 0;          // monotonic milliseconds
         qint64 closedAt = -1;          // finished, its process ended, or stale; -1 while open
-        bool ranBefore = false;        // a process of the entry had a window when it began
+        bool ranBefore = false;        // the entry ran when it began (a window shown, or its process alive)
         bool removed = false;          // "remove:" came
         bool handedOver = false;       // its process left without a window, not killed (a program
                                        // that ran already: any status; else status 0)

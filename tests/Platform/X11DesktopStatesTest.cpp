@@ -18,6 +18,8 @@
 
 #include <xcb/dpms.h>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 TEST(X11WindowList, TheBottomPanelIsTheExtentOfTheDocksAlongTheBottomEdge) {
@@ -269,8 +271,8 @@ TEST(X11AppWatch, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
     writeEntry(apps.path(), QStringLiteral("org.example.Term.desktop"),
                QStringLiteral("[Desktop Entry]\nType=Application\nName=Term\nStartupWMClass=XTerm\n"));
     // The terminal runs, with its window, before the watch begins: the copy that answers.
-    const qint64 running = runningProgram(rig);
-    ASSERT_NE(running, 0);
+    const std::optional<RigProgram> running = runningProgram(rig);
+    ASSERT_TRUE(running);
     X11AppWatch watch(rig.x, {apps.path()});
     QSignalSpy finished(&watch, &X11AppWatch::startupFinished);
     QSignalSpy terminated(&watch, &X11AppWatch::terminated);
@@ -279,7 +281,7 @@ TEST(X11AppWatch, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
     // another application's.
     X11WindowList list(rig.x);
     std::optional<X11Window> program;
-    ASSERT_TRUE(waitUntil([&] { return (program = windowOf(list, running)).has_value(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return (program = windowOf(list, running->pid())).has_value(); }, 30000));
     const xcb_window_t other = programWindow(*rig.x, QByteArrayLiteral("helper\0SomeHelper\0"), 0);
 
     using Step = LaunchStep;
@@ -365,7 +367,7 @@ TEST(X11AppWatch, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
         sendStartup(*rig.x, message);
         roundTrip(*rig.x);
         for (int i = 0; i < c.steps.size(); ++i) {
-            ASSERT_TRUE(takeLaunchStep(rig, c.steps[i], id, running, copy));
+            ASSERT_TRUE(takeLaunchStep(rig, c.steps[i], id, &*running, copy));
             if (c.opensAt >= 0 && i >= c.opensAt) {
                 ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 30000)) << "step " << i;
             } else {
@@ -450,11 +452,11 @@ TEST(X11AppWatch, ALaunchHandedToAProcessInTheBackgroundEndsWithItsWindow) {
                                     QByteArray::number(copy.pid()));
             roundTrip(*rig.x);
             for (int i = 0; i < c.steps.size(); ++i) {
-                ASSERT_TRUE(takeLaunchStep(rig, c.steps[i], id, 0, copy));
+                ASSERT_TRUE(takeLaunchStep(rig, c.steps[i], id, nullptr, copy));
                 if (c.opensAt >= 0 && i >= c.opensAt) {
                     ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 30000)) << "step " << i;
                 } else if (c.steps[i] == Step::backgroundWindow) {
-                    ASSERT_TRUE(waitUntil([&] { return watch.knows(copy.background()); }, 30000));
+                    ASSERT_TRUE(waitUntil([&] { return watch.knows(copy.background().pid()); }, 30000));
                 } else {
                     roundTrip(*rig.x);
                     EXPECT_TRUE(finished.isEmpty()) << "step " << i;
@@ -479,15 +481,149 @@ TEST(X11AppWatch, ALaunchHandedToAProcessInTheBackgroundEndsWithItsWindow) {
                 ASSERT_TRUE(waitUntil([&] { return ended.count() == 1; }, 30000));
                 EXPECT_EQ(ended.takeFirst().first().toString(), id);
                 ASSERT_TRUE(waitUntil([&] { return terminated.count() == 1; }, 30000));
-                EXPECT_EQ(terminated.takeFirst().first().toLongLong(), copy.background());
+                EXPECT_EQ(terminated.takeFirst().first().toLongLong(), copy.background().pid());
             }
             EXPECT_TRUE(ended.isEmpty());
             EXPECT_EQ(terminated.count(), 0);
             if (c.steps.contains(Step::backgroundWindow))
-                background = copy.background();
+                background = copy.background().pid();
         }
         // The program ended with the row: the next launch is of a program that does not run.
         if (background)
             ASSERT_TRUE(waitUntil([&] { return !watch.knows(background); }, 30000));
+    }
+}
+
+namespace {
+
+// Whether the window is no longer listed, and the watch on the same connection has heard so.
+bool goneFromTheList(X11Rig &rig, const X11WindowList &list, xcb_window_t window) {
+    const bool gone = listedSoon(list, window, false);
+    roundTrip(*rig.x);
+    return gone;
+}
+
+// Whether the program left in order, and the watch has heard its end.
+bool quits(const X11AppWatch &watch, const RigProgram &program) {
+    program.process().closeWriteChannel();
+    return program.process().waitForFinished(10000) &&
+           waitUntil([&] { return !watch.knows(program.pid()); }, 30000);
+}
+
+} // namespace
+
+TEST(X11AppWatch, AProgramRunsWhileItsWindowIsShownOrTheProcessThatMadeItLivesOn) {
+    X11Rig rig({});
+    if (!rig.ok())
+        GTEST_SKIP() << rig.missing.toStdString();
+    QTemporaryDir apps;
+    const auto entry = [&](const char *id, const char *name, const char *windowClass) {
+        writeEntry(apps.path(), QString::fromLatin1(id) + QStringLiteral(".desktop"),
+                   QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nStartupWMClass=%2\n")
+                       .arg(QLatin1String(name), QLatin1String(windowClass)));
+    };
+    entry("org.example.FlatApp", "Flat App", "FlatApp");
+    entry("org.example.Term", "Term", "XTerm");
+    entry("org.example.HostWriter", "Host Writer", "HostA");
+    entry("org.example.HostSheet", "Host Sheet", "HostB");
+    X11WindowList list(rig.x);
+    X11AppWatch watch(rig.x, {apps.path()});
+    QSignalSpy began(&watch, &X11AppWatch::startupBegan);
+    QSignalSpy finished(&watch, &X11AppWatch::startupFinished);
+    QSignalSpy terminated(&watch, &X11AppWatch::terminated);
+    QSignalSpy launched(&watch, &X11AppWatch::launched);
+    int sequence = 0;
+    // A launcher's start of the entry, naming the launched copy; its startup id once the watch has it.
+    const auto launch = [&](const char *entryId, const LaunchedCopy &copy) {
+        const QString id = QStringLiteral("runs-%1").arg(++sequence);
+        const int before = int(began.count());
+        sendStartup(*rig.x, "new: ID=" + id.toLatin1() + " APPLICATION_ID=" + entryId +
+                                ".desktop PID=" + QByteArray::number(copy.pid()));
+        EXPECT_TRUE(waitUntil([&] { return began.count() == before + 1; }, 30000));
+        finished.clear();
+        terminated.clear();
+        return id;
+    };
+
+    // A sandboxed program's window names its process as the sandbox numbers it, which on the host is
+    // another process that lives on (the kernel's second, the test's parent). The server tells the
+    // process that made the window: once that program quit, the entry no longer runs. Its next
+    // launch, the launched copy living on as a sandbox's launcher does, is no program's that was
+    // open: a late window opens it, and a copy that leaves 1 with no window failed.
+    struct Sandboxed {
+        const char *name;
+        qint64 named;
+        bool windowComes;
+    } sandboxed[] = {
+        {"named process 2, then a slow start", 2, true},
+        {"named process 2, then a failed start", 2, false},
+        {"named the test's parent, then a slow start", qint64(::getppid()), true},
+        {"named the test's parent, then a failed start", qint64(::getppid()), false},
+    };
+    for (const Sandboxed &c : sandboxed) {
+        SCOPED_TRACE(c.name);
+        const QByteArray named = QByteArray::number(c.named);
+        const RigProgram program(rig);
+        const std::optional<xcb_window_t> window = program.show("flatapp", "FlatApp", named);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(waitUntil([&] { return watch.knows(program.pid()); }, 30000));
+        EXPECT_FALSE(watch.knows(c.named));
+        ASSERT_TRUE(quits(watch, program));
+        ASSERT_TRUE(goneFromTheList(rig, list, *window));
+        LaunchedCopy copy(rig);
+        const QString id = launch("org.example.FlatApp", copy);
+        EXPECT_FALSE(watch.alreadyRan(id));
+        if (c.windowComes) {
+            const RigProgram late(rig);
+            ASSERT_TRUE(late.show("flatapp", "FlatApp", named));
+            ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 30000));
+            EXPECT_EQ(finished.first().first().toString(), id);
+            ASSERT_TRUE(quits(watch, late));
+        } else {
+            ASSERT_TRUE(copy.fail());
+            ASSERT_TRUE(waitUntil([&] { return terminated.count() == 1; }, 30000));
+            EXPECT_EQ(terminated.first().first().toLongLong(), copy.pid());
+            EXPECT_TRUE(finished.isEmpty());
+        }
+    }
+
+    // A program kept in the background with its windows closed runs while its process lives: a
+    // launch of it is of a program open already; once it quit, no longer.
+    {
+        const RigProgram kept(rig);
+        const std::optional<xcb_window_t> window = kept.show("xterm", "XTerm");
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(waitUntil([&] { return watch.knows(kept.pid()); }, 30000));
+        ASSERT_TRUE(kept.closeWindows());
+        ASSERT_TRUE(goneFromTheList(rig, list, *window));
+        {
+            LaunchedCopy copy(rig);
+            EXPECT_TRUE(watch.alreadyRan(launch("org.example.Term", copy))) << "kept in the background";
+        }
+        ASSERT_TRUE(quits(watch, kept));
+        LaunchedCopy copy(rig);
+        EXPECT_FALSE(watch.alreadyRan(launch("org.example.Term", copy))) << "quit";
+    }
+
+    // One process shows two entries (an office suite): with a window of the one, it answers a
+    // launch of the other with a new window that names no startup id, once the launched copy handed
+    // the launch to it.
+    {
+        const RigProgram suite(rig);
+        ASSERT_TRUE(suite.show("hostwriter", "HostA"));
+        ASSERT_TRUE(waitUntil([&] { return watch.knows(suite.pid()); }, 30000));
+        LaunchedCopy copy(rig);
+        launched.clear();
+        const QString id = launch("org.example.HostSheet", copy);
+        EXPECT_FALSE(watch.alreadyRan(id));
+        ASSERT_TRUE(copy.leave());
+        roundTrip(*rig.x);
+        EXPECT_TRUE(finished.isEmpty());
+        ASSERT_TRUE(suite.show("hostsheet", "HostB"));
+        ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 30000));
+        EXPECT_EQ(finished.first().first().toString(), id);
+        roundTrip(*rig.x);
+        EXPECT_TRUE(terminated.isEmpty());
+        EXPECT_TRUE(launched.isEmpty());
     }
 }

@@ -51,6 +51,18 @@ inline std::optional<X11Window> windowOf(const X11WindowList &list, qint64 pid) 
     return std::nullopt;
 }
 
+// Whether the window comes to be listed (with `listed` false: leaves the list) within 30 seconds.
+inline bool listedSoon(const X11WindowList &list, xcb_window_t window, bool listed = true) {
+    return waitUntil(
+        [&] {
+            for (const X11Window &w : list.windows())
+                if (w.id == window)
+                    return listed;
+            return !listed;
+        },
+        30000);
+}
+
 // What the list holds, for a failure's message: each window's class and process id.
 inline std::string listed(const X11WindowList &list) {
     QStringList out;
@@ -186,13 +198,66 @@ inline xcb_window_t programWindow(X11Connection &x, const QByteArray &wmClass, q
     return w;
 }
 
+// The rig's program of windows; a target that starts none builds without its path.
+#ifndef REVEZIZ_RIG_WINDOW_PROGRAM
+#define REVEZIZ_RIG_WINDOW_PROGRAM "reveziz-rig-window"
+#endif
+
+// A program's process on the rig's display (reveziz-rig-window), whose windows the X server knows
+// as its own; it stops with the rig, or leaves when told.
+class RigProgram {
+public:
+    explicit RigProgram(X11Rig &rig)
+        : m_process(&rig.start(QStringLiteral(REVEZIZ_RIG_WINDOW_PROGRAM), {}))
+        , m_pid(m_process->processId()) {}
+
+    // Its process id, also once it has ended.
+    qint64 pid() const { return m_pid; }
+    QProcess &process() const { return *m_process; }
+    // Shows a window of the class ("instance", "Class") that names `named` as its process
+    // (_NET_WM_PID; "self", a number, or "none") and carries the startup id (none when empty);
+    // the window once the server has it, none when the program did not answer.
+    std::optional<xcb_window_t> show(const QByteArray &instance, const QByteArray &windowClass,
+                                     const QByteArray &named = "self",
+                                     const QByteArray &startupId = {}) const {
+        QByteArray command = "window " + instance + ' ' + windowClass + ' ' + named;
+        if (!startupId.isEmpty())
+            command += ' ' + startupId;
+        const QByteArray answer = ask(command);
+        if (!answer.startsWith("shown "))
+            return std::nullopt;
+        return xcb_window_t(answer.mid(6).toULong());
+    }
+    // Closes its windows; whether they are gone.
+    bool closeWindows() const { return ask("close") == "closed"; }
+
+private:
+    QByteArray ask(const QByteArray &command) const {
+        m_process->write(command + '\n');
+        QByteArray line;
+        waitUntil(
+            [&] {
+                if (m_process->canReadLine())
+                    line = m_process->readLine().trimmed();
+                return !line.isEmpty() || m_process->state() == QProcess::NotRunning;
+            },
+            30000);
+        return line;
+    }
+
+    QProcess *m_process;
+    qint64 m_pid;
+};
+
 // A program that runs once (a browser, a terminal server), running with its window of class
-// XTerm since before the test's launches: its process id, 0 when its window did not come.
-inline qint64 runningProgram(X11Rig &rig) {
-    const qint64 pid = rig.start(QStringLiteral("sleep"), {QStringLiteral("600")}).processId();
+// XTerm since before the test's launches; none when its window did not come.
+inline std::optional<RigProgram> runningProgram(X11Rig &rig) {
+    RigProgram program(rig);
     X11WindowList list(rig.x);
-    programWindow(*rig.x, QByteArrayLiteral("xterm\0XTerm\0"), pid, {}, {40, 40});
-    return waitUntil([&] { return windowOf(list, pid).has_value(); }, 30000) ? pid : 0;
+    if (!program.show("xterm", "XTerm") ||
+        !waitUntil([&] { return windowOf(list, program.pid()).has_value(); }, 30000))
+        return std::nullopt;
+    return program;
 }
 
 // The process a launcher started. For a program that runs once it hands the launch over to the
@@ -204,19 +269,21 @@ class LaunchedCopy {
 public:
     explicit LaunchedCopy(X11Rig &rig)
         : m_rig(rig)
-        , m_process(rig.start(QStringLiteral("sh"),
-                              {QStringLiteral("-c"), QStringLiteral("read status; exit ${status:-0}")}))
+        , m_program(rig)
+        , m_process(m_program.process())
         , m_pid(m_process.processId()) {}
     ~LaunchedCopy() {
         if (m_background) {
-            m_background->kill();
-            m_background->waitForFinished(10000);
+            m_background->process().kill();
+            m_background->process().waitForFinished(10000);
         }
     }
     LaunchedCopy(const LaunchedCopy &) = delete;
     LaunchedCopy &operator=(const LaunchedCopy &) = delete;
 
     qint64 pid() const { return m_pid; }
+    // The launched copy itself, which may show windows of its own.
+    const RigProgram &program() const { return m_program; }
     // Whether it left with status 0.
     bool leave() {
         m_process.closeWriteChannel();
@@ -225,7 +292,7 @@ public:
     }
     // Whether it left with status 1.
     bool fail() {
-        m_process.write("1\n");
+        m_process.write("exit 1\n");
         m_process.closeWriteChannel();
         return m_process.waitForFinished(10000) && m_process.exitStatus() == QProcess::NormalExit &&
                m_process.exitCode() == 1;
@@ -238,25 +305,23 @@ public:
     bool backgroundEnds() {
         if (!m_background)
             return false;
-        m_background->kill();
-        return m_background->waitForFinished(10000);
+        m_background->process().kill();
+        return m_background->process().waitForFinished(10000);
     }
     // The program's process it started in the background, started on the first call; it ends
     // with the object.
-    qint64 background() {
-        if (!m_background) {
-            m_background = &m_rig.start(QStringLiteral("sleep"), {QStringLiteral("600")});
-            m_backgroundPid = m_background->processId();
-        }
-        return m_backgroundPid;
+    const RigProgram &background() {
+        if (!m_background)
+            m_background.emplace(m_rig);
+        return *m_background;
     }
 
 private:
     X11Rig &m_rig;
+    RigProgram m_program;
     QProcess &m_process;
     qint64 m_pid;
-    QProcess *m_background = nullptr;
-    qint64 m_backgroundPid = 0;
+    std::optional<RigProgram> m_background;
 };
 
 // What the desktop does after a launcher's "new:": the copy of a program that runs once, running
@@ -266,10 +331,10 @@ private:
 // tells of with no change); another application's window becomes the active one (`elsewhere`);
 // the launched copy shows a window of its own (`ownWindow`); the process it started in the
 // background shows the program's window (`backgroundWindow`) or ends (`backgroundEnds`); a window
-// carrying the sequence's startup id shows, of no process (`idWindow`); the running copy or the
-// launcher sends "remove:" (`remove`); the launched copy leaves with status 0 (`leave`) or 1
-// (`fail`), or is killed (`crash`). Whether the step could be taken. `running` is the running
-// copy's process (0: none runs).
+// carrying the sequence's startup id shows, of a helper of the test's own (`idWindow`); the running
+// copy or the launcher sends "remove:" (`remove`); the launched copy leaves with status 0
+// (`leave`) or 1 (`fail`), or is killed (`crash`). Whether the step could be taken. `running` is the
+// running copy (none runs: null).
 enum class LaunchStep {
     window,
     raise,
@@ -284,23 +349,22 @@ enum class LaunchStep {
     fail,
     crash
 };
-inline bool takeLaunchStep(X11Rig &rig, LaunchStep step, const QString &startupId, qint64 running,
+inline bool takeLaunchStep(X11Rig &rig, LaunchStep step, const QString &startupId, const RigProgram *running,
                            LaunchedCopy &copy) {
     X11Connection &x = *rig.x;
     switch (step) {
     case LaunchStep::window:
+        return running && running->show("xterm", "XTerm").has_value();
     case LaunchStep::ownWindow:
+        return copy.program().show("xterm", "XTerm").has_value();
     case LaunchStep::backgroundWindow:
-        programWindow(x, QByteArrayLiteral("xterm\0XTerm\0"),
-                      step == LaunchStep::window      ? running
-                      : step == LaunchStep::ownWindow ? copy.pid()
-                                                      : copy.background());
-        return true;
+        return copy.background().show("xterm", "XTerm").has_value();
     case LaunchStep::raise:
     case LaunchStep::raiseInFront: {
         X11WindowList list(rig.x);
         std::optional<X11Window> program;
-        if (!waitUntil([&] { return (program = windowOf(list, running)).has_value(); }, 30000))
+        if (!running ||
+            !waitUntil([&] { return (program = windowOf(list, running->pid())).has_value(); }, 30000))
             return false;
         if (step == LaunchStep::raiseInFront)
             return activeWindow(x) == program->id && rig.activate(program->id) &&

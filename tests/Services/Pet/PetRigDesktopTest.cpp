@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <iostream>
+#include <unistd.h>
 
 namespace {
 
@@ -879,12 +880,14 @@ Said saidOf(PetRigProcess &pet) {
     return {head[1], f};
 }
 
-// What the launches are once the pet has shown an outcome (or a minute has passed). The pet says
-// what the outcome means: that the program was open already, or, for a failure, where help is; the
-// line is written to the output, after `row` where given.
-Launches shownOutcome(PetRigProcess &pet, const char *row = nullptr) {
+// What the launches are once the pet has shown an outcome other than `before` (or a minute has
+// passed). The pet says what the outcome means: that the program (`name`) was open already, or, for
+// a failure, where help is; the line is written to the output, after `row` where given.
+Launches shownOutcome(PetRigProcess &pet, const char *row = nullptr,
+                      const QString &name = QStringLiteral("Term"),
+                      const QString &before = QStringLiteral("none")) {
     Launches l;
-    if (!waitUntil([&] { return (l = launchesOf(pet)).outcome != QLatin1String("none"); }, 60000))
+    if (!waitUntil([&] { return (l = launchesOf(pet)).outcome != before; }, 60000))
         return l;
     Said said;
     EXPECT_TRUE(waitUntil([&] { return !(said = saidOf(pet)).lines.isEmpty(); }, 30000))
@@ -893,7 +896,7 @@ Launches shownOutcome(PetRigProcess &pet, const char *row = nullptr) {
               << ", the pet said: " << said.lines.join(QStringLiteral(" / ")).toStdString() << std::endl;
     if (!said.lines.isEmpty()) {
         if (said.outcome == QLatin1String("unanswered"))
-            EXPECT_EQ(said.lines.first(), PetVoice::launchAlreadyOpen(QStringLiteral("Term")));
+            EXPECT_EQ(said.lines.first(), PetVoice::launchAlreadyOpen(name));
         else if (said.outcome.startsWith(QLatin1String("failed-")))
             EXPECT_EQ(said.lines.first(), PetVoice::launchFailed);
     }
@@ -1075,11 +1078,11 @@ struct AgainCase {
 
 // Each case with a pet of its own, the terminal running with its window all along.
 void launchAgain(X11Rig &rig, const TerminalEntry &entry, const QList<AgainCase> &cases) {
-    const qint64 running = runningProgram(rig);
-    ASSERT_NE(running, 0);
+    const std::optional<RigProgram> running = runningProgram(rig);
+    ASSERT_TRUE(running);
     X11WindowList list(rig.x);
     std::optional<X11Window> program;
-    ASSERT_TRUE(waitUntil([&] { return (program = windowOf(list, running)).has_value(); }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return (program = windowOf(list, running->pid())).has_value(); }, 30000));
     const xcb_window_t other = programWindow(*rig.x, QByteArrayLiteral("helper\0SomeHelper\0"), 0);
     static int sequence = 0;
     for (const AgainCase &c : cases) {
@@ -1098,7 +1101,7 @@ void launchAgain(X11Rig &rig, const TerminalEntry &entry, const QList<AgainCase>
         ASSERT_TRUE(waitUntil([&] { return !(l = launchesOf(*pet)).events.isEmpty(); }, 30000));
         ASSERT_EQ(l.events, QStringList{QStringLiteral("launching:org.example.Term:cheered")});
         for (LaunchStep step : c.steps) {
-            ASSERT_TRUE(takeLaunchStep(rig, step, id, running, copy));
+            ASSERT_TRUE(takeLaunchStep(rig, step, id, &*running, copy));
             ASSERT_TRUE(heardEverything(rig, *pet));
         }
         l = shownOutcome(*pet, c.name);
@@ -1216,7 +1219,7 @@ TEST_P(PetRigLaunches, ALaunchHandedToAProcessInTheBackgroundEndsWithItsWindow) 
             // Nothing of the program showed yet: the launch is not over.
             if (!shown)
                 EXPECT_EQ(launchesOf(*pet).outcome, QStringLiteral("none"));
-            ASSERT_TRUE(takeLaunchStep(rig, step, id, 0, copy));
+            ASSERT_TRUE(takeLaunchStep(rig, step, id, nullptr, copy));
             // The window answers the launch: the next step comes once the pet has heard it (its
             // desktop reads the window's process from the server in its own time).
             if (step == backgroundWindow || step == idWindow) {
@@ -1324,4 +1327,140 @@ TEST_P(PetRigLaunches, ACrashedLaunchEndsItsSequenceAndTheRetrysWindowOpensIt) {
         << l.events.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(l.outcome, QStringLiteral("opened"));
     EXPECT_EQ(l.events.last(), QStringLiteral("finished:org.example.Term"));
+}
+
+namespace {
+
+// More programs in the pet's applications folder: a sandboxed one, and two entries of one office
+// suite whose one process shows both.
+void moreEntries(const TerminalEntry &entry) {
+    const auto write = [&](const char *id, const char *name, const char *windowClass) {
+        writeEntry(
+            entry.home.path(), QStringLiteral("applications/%1.desktop").arg(QLatin1String(id)),
+            QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nExec=true\nStartupNotify=true\n"
+                           "StartupWMClass=%2\n")
+                .arg(QLatin1String(name), QLatin1String(windowClass)));
+    };
+    write("org.example.FlatApp", "Flat App", "FlatApp");
+    write("org.example.HostWriter", "Host Writer", "HostA");
+    write("org.example.HostSheet", "Host Sheet", "HostB");
+}
+
+// A launcher's start of the entry naming the launched copy, once the pet follows it.
+bool launchFollowed(X11Rig &rig, PetRigProcess &pet, const QString &id, const QString &entryId,
+                    const LaunchedCopy &copy) {
+    sendStartup(*rig.x, QStringLiteral("new: ID=%1 APPLICATION_ID=%2.desktop PID=%3")
+                            .arg(id, entryId)
+                            .arg(copy.pid())
+                            .toLatin1());
+    Launches l;
+    return waitUntil([&] { return !(l = launchesOf(pet)).events.isEmpty(); }, 30000) &&
+           l.events == QStringList{QStringLiteral("launching:%1:cheered").arg(entryId)};
+}
+
+} // namespace
+
+TEST_P(PetRigLaunches, ASandboxedProgramOnceClosedIsNotOpenAndItsNextLaunchEndsAsItsOwn) {
+    // A sandboxed program's window names its process as the sandbox numbers it, which on the host is
+    // another process that lives on: the kernel's second, or the rig's own parent. The pet sees the
+    // window, the program quits, and its next launch, the launched copy living on as a sandbox's
+    // launcher does, is of a program that was not open: a failure with help at the time-out, told
+    // opened when the window comes late; a failure when the copy leaves 1 with no window.
+    moreEntries(entry);
+    struct Case {
+        const char *name;
+        qint64 named;
+        bool windowComes;
+    } cases[] = {
+        {"named process 2, closed, then a slow start", 2, true},
+        {"named the rig's parent, closed, then a failed start", qint64(::getppid()), false},
+    };
+    int sequence = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray named = QByteArray::number(c.named);
+        X11WindowList list(rig.x);
+        const RigProgram program(rig);
+        const std::optional<xcb_window_t> window = program.show("flatapp", "FlatApp", named);
+        ASSERT_TRUE(window && listedSoon(list, *window));
+        const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
+        ASSERT_TRUE(pet);
+        program.process().closeWriteChannel();
+        ASSERT_TRUE(program.process().waitForFinished(10000));
+        ASSERT_TRUE(listedSoon(list, *window, false));
+        ASSERT_TRUE(heardEverything(rig, *pet));
+        LaunchedCopy copy(rig);
+        ASSERT_TRUE(launchFollowed(rig, *pet, QStringLiteral("rig-sandboxed-%1").arg(++sequence),
+                                   QStringLiteral("org.example.FlatApp"), copy));
+        if (c.windowComes) {
+            ASSERT_EQ(shownOutcome(*pet, c.name, QStringLiteral("Flat App")).outcome,
+                      QStringLiteral("failed-timedOut"));
+            const RigProgram late(rig);
+            ASSERT_TRUE(late.show("flatapp", "FlatApp", named));
+            const Launches l = shownOutcome(*pet, "its window comes late", QStringLiteral("Flat App"),
+                                            QStringLiteral("failed-timedOut"));
+            EXPECT_EQ(l.outcome, QStringLiteral("slowOpened"));
+            EXPECT_EQ(l.events, (QStringList{QStringLiteral("launching:org.example.FlatApp:cheered"),
+                                             QStringLiteral("finished:org.example.FlatApp")}));
+            EXPECT_EQ(saidOf(*pet).lines.value(0), PetVoice::launchSlow);
+            // The program quits: the next row begins with nothing of it shown.
+            late.process().closeWriteChannel();
+            ASSERT_TRUE(late.process().waitForFinished(10000));
+        } else {
+            ASSERT_TRUE(copy.fail());
+            const Launches l = shownOutcome(*pet, c.name, QStringLiteral("Flat App"));
+            EXPECT_EQ(l.outcome, QStringLiteral("failed-crashed"));
+            EXPECT_EQ(l.events, (QStringList{QStringLiteral("launching:org.example.FlatApp:cheered"),
+                                             QStringLiteral("ended:org.example.FlatApp")}));
+        }
+    }
+}
+
+TEST_P(PetRigLaunches, AProgramKeptInTheBackgroundWithNoWindowWasOpenAlready) {
+    // The program's process lives on with its window closed: a launch of it that nothing answers is
+    // of a program open already, no failure.
+    X11WindowList list(rig.x);
+    const RigProgram kept(rig);
+    const std::optional<xcb_window_t> window = kept.show("xterm", "XTerm");
+    ASSERT_TRUE(window && listedSoon(list, *window));
+    const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
+    ASSERT_TRUE(pet);
+    ASSERT_TRUE(kept.closeWindows());
+    ASSERT_TRUE(listedSoon(list, *window, false));
+    ASSERT_TRUE(heardEverything(rig, *pet));
+    LaunchedCopy copy(rig);
+    ASSERT_TRUE(
+        launchFollowed(rig, *pet, QStringLiteral("rig-kept"), QStringLiteral("org.example.Term"), copy));
+    ASSERT_TRUE(copy.leave());
+    sendStartup(*rig.x, "remove: ID=rig-kept");
+    const Launches l = shownOutcome(*pet, "kept in the background with no window");
+    EXPECT_EQ(l.outcome, QStringLiteral("unanswered"));
+    EXPECT_EQ(l.events, QStringList{QStringLiteral("launching:org.example.Term:cheered")});
+}
+
+TEST_P(PetRigLaunches, AProgramsOneProcessAnswersALaunchOfAnotherOfItsEntriesWithANewWindow) {
+    // An office suite's process shows a window of one of its entries; the other is launched, the
+    // launched copy hands over and leaves 0, and the suite's process opens a window of the launched
+    // entry, naming no startup id, which becomes the active one.
+    moreEntries(entry);
+    X11WindowList list(rig.x);
+    const RigProgram suite(rig);
+    const std::optional<xcb_window_t> writer = suite.show("hostwriter", "HostA");
+    ASSERT_TRUE(writer && listedSoon(list, *writer));
+    const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
+    ASSERT_TRUE(pet);
+    LaunchedCopy copy(rig);
+    ASSERT_TRUE(launchFollowed(rig, *pet, QStringLiteral("rig-suite"),
+                               QStringLiteral("org.example.HostSheet"), copy));
+    ASSERT_TRUE(copy.leave());
+    ASSERT_TRUE(heardEverything(rig, *pet));
+    EXPECT_EQ(launchesOf(*pet).outcome, QStringLiteral("none"));
+    const std::optional<xcb_window_t> sheet = suite.show("hostsheet", "HostB");
+    ASSERT_TRUE(sheet && listedSoon(list, *sheet));
+    ASSERT_TRUE(rig.activate(*sheet));
+    sendStartup(*rig.x, "remove: ID=rig-suite");
+    const Launches l = shownOutcome(*pet, "another entry's process opens the launched entry's window");
+    EXPECT_EQ(l.outcome, QStringLiteral("opened"));
+    EXPECT_EQ(l.events, (QStringList{QStringLiteral("launching:org.example.HostSheet:cheered"),
+                                     QStringLiteral("finished:org.example.HostSheet")}));
 }
