@@ -838,8 +838,9 @@ int main(int argc, char **argv) {
             launches << QStringLiteral("ended:%1").arg(launched.value(pid));
     });
 
-    // What the pet says in bubbles, looked at every 5 ms (a bubble shows for a second at least):
-    // from the start, and afresh from the scene that shows a launch's outcome.
+    // What the pet says in bubbles, heard as each bubble shows: from the start, and afresh from the
+    // scene that shows a launch's outcome. Nothing looks for it meanwhile: a timer that did woke
+    // the process 200 times a second, more than the asleep pet costs, and the benchmark counted it.
     QStringList said;
     QSet<quint64> heard;
     std::optional<LaunchWatch::Outcome> outcomeShown;
@@ -856,9 +857,7 @@ int main(int argc, char **argv) {
             }
         }
     };
-    QTimer listener;
-    QObject::connect(&listener, &QTimer::timeout, &app, listen);
-    listener.start(5);
+    QObject::connect(pet.get(), &PetController::bubbleShown, &app, listen);
 
     // Pacing: whenever the pet stands, it sets off for the far end of its lane.
     QTimer pacer;

@@ -208,6 +208,11 @@ public:
     // The context menu's entries.
     QList<MenuItem> menuItems();
 
+signals:
+    // A bubble was put on the panel (say): its layer, whose words bubbleText gives while it shows.
+    // Whoever follows what the pet says hears it here, with no need to look again and again.
+    void bubbleShown(quint64 bubble);
+
 private:
     enum class Alarm {
         decision,

@@ -517,6 +517,7 @@ void PetController::say(const QString &text, BubbleStyle style, double seconds, 
         m_stage.remove(id);
         m_tapTargets.removeIf([id](const auto &t) { return t.first == id; });
     });
+    emit bubbleShown(id);
 }
 
 // --- Scene hooks --------------------------------------------------------------------------------

@@ -50,6 +50,27 @@ TEST(PetSpeech, BubblesOffSilenceOnlyTheBubblesWithoutATap) {
     EXPECT_EQ(taps, 1);
 }
 
+TEST(PetSpeech, EveryBubbleShownIsToldWithWhatItSays) {
+    // Whoever follows what the pet says (the rig program) hears each bubble as it shows, and needs
+    // no timer looking for it; a bubble left unshown (bubbles off, no tap) is not told.
+    for (const bool bubbles : {true, false}) {
+        PetFixture f;
+        PetOptions options;
+        options.bubbles = bubbles;
+        PetController &pet = f.make(PetFixture::species(), options);
+        QStringList told;
+        QObject::connect(&pet, &PetController::bubbleShown, [&](quint64 bubble) {
+            EXPECT_EQ(pet.bubbles(), QList<quint64>{bubble});
+            told << pet.bubbleText(bubble);
+        });
+        pet.say(QStringLiteral("سلام"));
+        pet.say(QStringLiteral("بزن"), BubbleStyle::comic, 3, [] {});
+        const QStringList expected = bubbles ? QStringList{QStringLiteral("سلام"), QStringLiteral("بزن")}
+                                             : QStringList{QStringLiteral("بزن")};
+        EXPECT_EQ(told, expected) << (bubbles ? "bubbles on" : "bubbles off");
+    }
+}
+
 TEST(PetSpeech, ANewBubbleReplacesTheOldOneAndItsTapTarget) {
     PetFixture f;
     PetController &pet = f.make();
