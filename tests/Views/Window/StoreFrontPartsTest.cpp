@@ -36,8 +36,9 @@ TEST_F(StoreFrontWhole, MakesNoPartNotice) {
 }
 
 TEST_F(StoreFrontWithoutItsCatalogue, ShowsTheNoticeInTheWindowAndTheCatalogueTakesTheFocus) {
-    ASSERT_EQ(window->width(), 1400);
-    ASSERT_EQ(window->height(), 788);
+    // The window's first size (a small offscreen screen gives it its minimum).
+    window->resize(1400, 788);
+    ASSERT_TRUE(settleUntil([&] { return window->width() == 1400 && window->height() == 788; }));
     ASSERT_TRUE(waitForItem(QStringLiteral("missingPart_catalogue")));
     ASSERT_TRUE(waitForItem(QStringLiteral("topSlider")));
     QQuickItem *notice = item(QStringLiteral("missingPart_catalogue"));
