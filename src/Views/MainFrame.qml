@@ -143,6 +143,9 @@ RowLayout {
         // where the focus stands is judged once it is active, so that it stays where it was.
         if (!frame.Window.active)
             return
+        // A menu or a sheet holds the keyboard: the page takes it once that has gone.
+        if (KeyLayers.popupHasKeys(frame.Window.window))
+            return
         const always = frame.pageFocusWanted === 2
         const openerWanted = frame.openerWanted
         frame.pageFocusWanted = 0
@@ -217,6 +220,9 @@ RowLayout {
         target: frame.Window.window
         enabled: frame.pageFocusWanted !== 0
         function onActiveChanged() {
+            pageFocusLater.restart()
+        }
+        function onActiveFocusItemChanged() {
             pageFocusLater.restart()
         }
     }

@@ -50,10 +50,12 @@ Column {
         onMissingHereChanged: if (slot.missingHere) slot.wanted = true
         active: slot.wanted || slot.missingHere
         visible: slot.missingHere
-        sourceComponent: DV_MissingPart {
-            width: slot.width
-            discover: slot.discover
-            place: slot.place
+        sourceComponent: Component {
+            DV_MissingPart {
+                width: slot.width
+                discover: slot.discover
+                place: slot.place
+            }
         }
     }
 

@@ -86,6 +86,8 @@ TEST_P(MenuBarByKeys, WalkToAboutAndToTheUpdateCheckAndBack) {
     ASSERT_TRUE(waitForItem(QStringLiteral("signInButton")));
     if (GetParam() == From::search)
         ASSERT_NO_FATAL_FAILURE(openSearch());
+    else
+        ASSERT_TRUE(settleUntil([&] { return focused() && focused()->activeFocusOnTab(); }));
     QQuickItem *const before = focused();
     ASSERT_NE(before, nullptr);
 

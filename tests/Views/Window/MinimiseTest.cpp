@@ -53,9 +53,13 @@ TEST_F(Minimised, KeepsTheFocusDeepInTheAppsList) {
     ASSERT_TRUE(waitForItem(QStringLiteral("signInButton")));
     key(Qt::Key_2, Qt::ControlModifier);
     ASSERT_TRUE(waitForItem(QStringLiteral("appListRow_daftar-notes")));
-    QQuickItem *const row = tabTo(QStringLiteral("appListRow_daftar-notes"), 40);
-    ASSERT_NE(row, nullptr) << "Tab never reached the row; the focus is on "
-                            << nameOf(focused()).toStdString();
+    // Into the list, then down its rows.
+    for (int i = 0; i < 40 && !focusInside(item(QStringLiteral("appsList"))); ++i)
+        key(Qt::Key_Tab);
+    ASSERT_TRUE(focusInside(item(QStringLiteral("appsList"))))
+        << "Tab never reached the list; the focus is on " << nameOf(focused()).toStdString();
+    for (int i = 0; i < 3; ++i)
+        key(Qt::Key_Down);
     const QPointer<QQuickItem> before = focused();
 
     ASSERT_NO_FATAL_FAILURE(minimiseAndRestore());

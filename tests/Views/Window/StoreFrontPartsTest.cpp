@@ -1,7 +1,7 @@
 // The store front's part notices in the window: none is made while every part came; the
 // catalogue's shows whole in the window at its first size, under the top banners, with no scroll;
 // and the part that comes with the focus on the notice's retry takes the focus on its first item,
-// the page staying where it is.
+// in view, rather than the page's heading at its top.
 
 #include "DrivenApp.h"
 
@@ -36,8 +36,9 @@ TEST_F(StoreFrontWhole, MakesNoPartNotice) {
 }
 
 TEST_F(StoreFrontWithoutItsCatalogue, ShowsTheNoticeInTheWindowAndTheCatalogueTakesTheFocus) {
-    ASSERT_EQ(window->width(), 1400);
-    ASSERT_EQ(window->height(), 788);
+    // The window's first size (a small offscreen screen gives it its minimum).
+    window->resize(1400, 788);
+    ASSERT_TRUE(settleUntil([&] { return window->width() == 1400 && window->height() == 788; }));
     ASSERT_TRUE(waitForItem(QStringLiteral("missingPart_catalogue")));
     ASSERT_TRUE(waitForItem(QStringLiteral("topSlider")));
     QQuickItem *notice = item(QStringLiteral("missingPart_catalogue"));
@@ -59,7 +60,6 @@ TEST_F(StoreFrontWithoutItsCatalogue, ShowsTheNoticeInTheWindowAndTheCatalogueTa
             retry = focused();
     }
     ASSERT_NE(retry, nullptr) << "Tab never reached the retry";
-    const qreal scrolled = scroller->property("contentY").toReal();
     ASSERT_TRUE(svc.refuse(QString()));
     key(Qt::Key_Return);
     QQuickItem *picks = nullptr;
@@ -68,5 +68,8 @@ TEST_F(StoreFrontWithoutItsCatalogue, ShowsTheNoticeInTheWindowAndTheCatalogueTa
         return picks && focusInside(picks);
     })) << "the focus is on "
         << nameOf(focused()).toStdString();
-    EXPECT_NEAR(scroller->property("contentY").toReal(), scrolled, 0.5) << "the page moved";
+    // The page shows the pick that has the focus, not its top.
+    const QRectF view = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
+    const QRectF pick = focused()->mapRectToScene(QRectF(0, 0, focused()->width(), focused()->height()));
+    EXPECT_TRUE(view.intersects(pick)) << "the focused pick is out of view";
 }
