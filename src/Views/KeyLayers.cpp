@@ -163,19 +163,53 @@ void KeyLayers::focusFirstControl(QQuickItem *dialog) {
         chosen->forceActiveFocus(Qt::OtherFocusReason);
 }
 
-void KeyLayers::forgetFocus(QQuickItem *dialog) {
-    if (!dialog || dialog->hasActiveFocus())
-        return;
-    // The claim is kept down the chain of focus scopes from the dialog: the first control on it
-    // drops its own, so the dialog takes the focus on itself and gives it to its default.
+namespace {
+
+// The control a dialog's own code marks for the focus (`focus: true` on its default button), as it
+// stood before the dialog first opened.
+class DeclaredDefault final : public QObject {
+public:
+    using QObject::QObject;
+    QPointer<QQuickItem> control;
+};
+
+// The control that claims the focus down the chain of focus scopes from the dialog, if any.
+QQuickItem *claimedControl(QQuickItem *dialog) {
     for (QQuickItem *scope = dialog; scope && scope->isFocusScope();) {
         QQuickItem *inner = scope->scopedFocusItem();
         if (!inner)
-            return;
-        if (inner->activeFocusOnTab() || KeyboardFocus::isTabStop(inner)) {
-            inner->setFocus(false);
-            return;
-        }
+            return nullptr;
+        if (inner->activeFocusOnTab() || KeyboardFocus::isTabStop(inner))
+            return inner;
         scope = inner;
     }
+    return nullptr;
+}
+
+} // namespace
+
+void KeyLayers::forgetFocus(QQuickItem *dialog) {
+    if (!dialog || dialog->hasActiveFocus())
+        return;
+    // The first opening keeps what the dialog's code marked; it is remembered as its default.
+    static const QString mark = QStringLiteral("reveziz-declared-default");
+    auto *declared =
+        static_cast<DeclaredDefault *>(dialog->findChild<QObject *>(mark, Qt::FindDirectChildrenOnly));
+    if (!declared) {
+        declared = new DeclaredDefault(dialog);
+        declared->setObjectName(mark);
+        declared->control = claimedControl(dialog);
+        return;
+    }
+    // Opened again: the control left with the focus gives up its claim, and the marked default (if
+    // the dialog has one) claims it again along its chain of scopes, so the dialog gives the focus
+    // to its default as the first time.
+    if (QQuickItem *left = claimedControl(dialog); left && left != declared->control)
+        left->setFocus(false);
+    QQuickItem *control = declared->control;
+    if (!control || !ModalFocus::contains(dialog, control))
+        return;
+    for (QQuickItem *at = control; at && at != dialog; at = at->parentItem())
+        if (at == control || at->isFocusScope())
+            at->setFocus(true);
 }

@@ -50,12 +50,20 @@ Column {
         onMissingHereChanged: if (slot.missingHere) slot.wanted = true
         active: slot.wanted || slot.missingHere
         visible: slot.missingHere
+        // The loader gives its width to the notice; the page and the place are bound from here (a
+        // component's own scope does not see the loader's id).
         sourceComponent: Component {
-            DV_MissingPart {
-                width: slot.width
-                discover: slot.discover
-                place: slot.place
-            }
+            DV_MissingPart {}
+        }
+        Binding {
+            target: slot.item
+            property: "discover"
+            value: slot.discover
+        }
+        Binding {
+            target: slot.item
+            property: "place"
+            value: slot.place
         }
     }
 

@@ -101,6 +101,24 @@ TEST(ModalCard, TheUpdateSheetStartsOnTheUpdateAndTellsAScreenReaderWhatItUpdate
     EXPECT_EQ(scene.root->property("updates").toInt(), 1);
 }
 
+// Left on its other button and dismissed, the sheet opened again starts on the button its code
+// marks as its default, as the first time: a key then does what the default says.
+TEST(ModalCard, OpenedAgainTheUpdateSheetStartsOnItsDefaultNotWhereItWasLeft) {
+    SheetScene scene;
+    ASSERT_TRUE(scene.window);
+    for (int round = 0; round < 2; ++round) {
+        scene.open();
+        EXPECT_EQ(scene.window->activeFocusItem(), scene.item("sheetPrimary")) << "opening " << round + 1;
+        QTest::keyClick(scene.window, Qt::Key_Tab);
+        EXPECT_EQ(scene.window->activeFocusItem(), scene.item("sheetClose"));
+        QTest::keyClick(scene.window, Qt::Key_Escape);
+        EXPECT_FALSE(scene.item("sheet")->isVisible());
+    }
+    scene.open();
+    QTest::keyClick(scene.window, Qt::Key_Space);
+    EXPECT_EQ(scene.root->property("updates").toInt(), 1);
+}
+
 // The row of buttons under a card is made again from a new list while the card is up (a page's
 // data refreshed): when the card goes, the focus goes to the button now standing where the one
 // that opened it stood, not to the one taken away.

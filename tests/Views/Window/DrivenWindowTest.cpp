@@ -294,7 +294,8 @@ TEST_F(Driven, EscapeClosesTheSignInCard) {
     EXPECT_FALSE(app->appState().auth()->isLoginPresented());
 }
 
-// The sign-in card dims the in-window menu bar too; a click there, outside the card, closes it.
+// The sign-in card dims the in-window menu bar too, and the dimming goes with the card. (A click on
+// the bar's titles opens their menu over the card: MenuBarOverTheCard.)
 TEST_F(Driven, TheSignInDimmingCoversTheMenuBar) {
     ASSERT_TRUE(waitForItem("signInButton"));
     auto *dimming = window->findChild<QQuickItem *>(QStringLiteral("menuBarDimming"));
@@ -308,7 +309,7 @@ TEST_F(Driven, TheSignInDimmingCoversTheMenuBar) {
     const QRectF covered = dimming->mapRectToScene(QRectF(0, 0, dimming->width(), dimming->height()));
     EXPECT_EQ(covered, bar->mapRectToScene(QRectF(0, 0, bar->width(), bar->height())));
     EXPECT_GT(covered.height(), 0);
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, covered.center().toPoint());
+    key(Qt::Key_Escape);
     ASSERT_TRUE(settleUntil([&] { return item("loginView") == nullptr; }));
     EXPECT_FALSE(dimming->isVisible());
 }
