@@ -33,7 +33,7 @@
 #include "App/RevezizApp.h"
 #include "BenchDisplay.h"
 #include "Networking/APIConfig.h"
-#include "Platform/FontConfiguration.h"
+#include "Platform/System/FontConfiguration.h"
 #include "Services/DataStore.h"
 #include "StandInService.h"
 #include "ViewModels/DiscoverViewModel.h"

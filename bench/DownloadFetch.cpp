@@ -17,7 +17,7 @@
 // ended before the window closed is not listed.
 
 #include "Models/Software.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Services/Downloads/DownloadService.h"
 
 #include <QCoreApplication>

@@ -15,7 +15,7 @@
 #include "StandInService.h"
 
 #include "Models/Software.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Services/Downloads/DownloadService.h"
 
 #include <QCoreApplication>

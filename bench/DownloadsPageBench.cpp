@@ -22,7 +22,7 @@
 #include "BenchDisplay.h"
 #include "FinishedDownloads.h"
 #include "Networking/APIConfig.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Services/Pet/DesktopPet.h"
 #include "StandInService.h"
 

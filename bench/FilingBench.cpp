@@ -17,8 +17,8 @@
 #include "StandInService.h"
 
 #include "Models/Software.h"
-#include "Platform/FileSync.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/FileSync.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Services/Downloads/DownloadService.h"
 
 #include <QCoreApplication>

@@ -30,8 +30,8 @@
 
 #include "App/RevezizApp.h"
 #include "Networking/APIConfig.h"
-#include "Platform/PetX11Desktop.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/UserDefaults.h"
+#include "Platform/X11/PetX11Desktop.h"
 #include "QuickItems.h"
 #include "RunningMotion.h"
 #include "Services/AppState.h"

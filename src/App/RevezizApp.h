@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/AppShell.h"
-#include "Platform/Notifier.h"
+#include "Platform/Desktop/AppShell.h"
+#include "Platform/Desktop/Notifier.h"
 #include "Services/AppDelegate.h"
 #include "Services/AppState.h"
 #include "Services/AppearanceManager.h"

@@ -6,7 +6,7 @@
 #include <QObject>
 #include <QUrl>
 
-#include "Platform/SecretStore.h"
+#include "Platform/Storage/SecretStore.h"
 
 #include <functional>
 #include <optional>

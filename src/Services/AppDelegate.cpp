@@ -1,6 +1,6 @@
 #include "Services/AppDelegate.h"
 
-#include "Platform/AppShell.h"
+#include "Platform/Desktop/AppShell.h"
 
 #include <QCoreApplication>
 #include <QTimer>

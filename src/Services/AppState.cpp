@@ -3,7 +3,7 @@
 #include "Networking/APIClient.h"
 #include "Networking/APIError.h"
 #include "Networking/Endpoints/SoftwareAPI.h"
-#include "Platform/Notifier.h"
+#include "Platform/Desktop/Notifier.h"
 #include "Services/AppDelegate.h"
 #include "Services/AuthService.h"
 #include "Services/InstalledApps/AppUpdateFlow.h"

@@ -1,7 +1,7 @@
 #include "Services/AppearanceManager.h"
 
-#include "Platform/DesktopSettings.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Desktop/DesktopSettings.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Utilities/Theme.h"
 
 #include <QFontDatabase>

@@ -4,7 +4,7 @@
 #include "Networking/APIError.h"
 #include "Networking/CookieStore.h"
 #include "Networking/StoredSession.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Utilities/HorizontalSpace.h"
 #include "Utilities/KeychainStore.h"
 #include "Utilities/PersianFormatter.h"

@@ -1,6 +1,6 @@
 #include "Services/MenuBarController.h"
 
-#include "Platform/StatusItem.h"
+#include "Platform/Desktop/StatusItem.h"
 #include "Services/AppDelegate.h"
 #include "Services/AppState.h"
 #include "Services/ViewEnvironment.h"

@@ -2,7 +2,7 @@
 
 #include "Networking/APIClient.h"
 #include "Networking/APIConfig.h"
-#include "Platform/PathMonitor.h"
+#include "Platform/System/PathMonitor.h"
 #include "Services/UserPresence.h"
 
 #include <QCoreApplication>

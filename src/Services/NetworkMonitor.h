@@ -30,7 +30,7 @@
 #include <functional>
 #include <memory>
 
-#include "Platform/PathMonitor.h"
+#include "Platform/System/PathMonitor.h"
 
 class NetworkMonitor : public QObject {
     Q_OBJECT

@@ -7,7 +7,7 @@
 // still meanwhile. One per process, fed by the same desktop sources as the pet; without sources
 // the user is always there.
 
-#include "Platform/PetDesktop.h"
+#include "Platform/System/PetDesktop.h"
 
 #include <QList>
 #include <QMetaObject>

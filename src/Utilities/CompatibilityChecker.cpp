@@ -1,6 +1,6 @@
 #include "Utilities/CompatibilityChecker.h"
 
-#include "Platform/SystemInfo.h"
+#include "Platform/System/SystemInfo.h"
 
 #include <QHash>
 

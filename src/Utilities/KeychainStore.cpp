@@ -1,8 +1,8 @@
 #include "Utilities/KeychainStore.h"
 
 #include "Networking/CookieStore.h"
-#include "Platform/SecretStore.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/SecretStore.h"
+#include "Platform/Storage/UserDefaults.h"
 
 #include <QStringDecoder>
 #include <QTimer>

@@ -1,6 +1,6 @@
 #include "Utilities/RevezizLinkRouter.h"
 
-#include "Platform/Workspace.h"
+#include "Platform/Storage/Workspace.h"
 #include "Services/AppState.h"
 #include "Services/ViewEnvironment.h"
 

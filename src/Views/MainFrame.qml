@@ -404,7 +404,7 @@ RowLayout {
                         setSource("Apps/CategoriesView.qml", {})
                         break
                     case "downloads":
-                        setSource("Apps/DownloadsView.qml", {})
+                        setSource("Downloads/DownloadsView.qml", {})
                         break
                     case "installed":
                         setSource("InstalledApps/InstalledAppsView.qml", {})
@@ -486,7 +486,7 @@ RowLayout {
                             else if (detailLayer.kind === "creator")
                                 setSource("Apps/CreatorDetailView.qml", { slug: detailLayer.slug })
                             else
-                                setSource("Apps/AppDetailView.qml", { slug: detailLayer.slug, embedded: false })
+                                setSource("Apps/Detail/AppDetailView.qml", { slug: detailLayer.slug, embedded: false })
                         }
                     }
                 }

@@ -3,7 +3,7 @@
 
 #include "DrivenApp.h"
 #include "InnerProcess.h"
-#include "Views/Components/ImageCache.h"
+#include "Views/Components/Pictures/ImageCache.h"
 #include "X11Rig.h"
 
 #include <QProcess>

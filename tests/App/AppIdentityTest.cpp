@@ -2,7 +2,7 @@
 #include "App/RevezizApp.h"
 #include "InnerProcess.h"
 #include "Networking/APIConfig.h"
-#include "Platform/StatusItem.h"
+#include "Platform/Desktop/StatusItem.h"
 #include "Services/InstalledApps/AppUpdateFlow.h"
 #include "TestSupport.h"
 

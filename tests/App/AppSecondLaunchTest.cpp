@@ -4,7 +4,7 @@
 // seconds), the window goes by itself and the launch ends as an answered one.
 
 #include "App/RevezizApp.h"
-#include "Platform/SingleInstance.h"
+#include "Platform/Desktop/SingleInstance.h"
 #include "ReaderRig.h"
 #include "SilentSocket.h"
 

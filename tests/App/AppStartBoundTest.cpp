@@ -3,8 +3,8 @@
 
 #include "DrivenApp.h"
 #include "InnerProcess.h"
-#include "Platform/DesktopPeers.h"
-#include "Platform/StatusItem.h"
+#include "Platform/Desktop/DesktopPeers.h"
+#include "Platform/Desktop/StatusItem.h"
 #include "PrivateSessionBus.h"
 #include "SilentBusPeer.h"
 #include "X11Rig.h"

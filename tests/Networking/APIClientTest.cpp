@@ -1,7 +1,7 @@
 #include "Networking/APIClient.h"
 #include "Networking/APIConfig.h"
 #include "Networking/CookieStore.h"
-#include "Platform/SecretStore.h"
+#include "Platform/Storage/SecretStore.h"
 #include "Utilities/KeychainStore.h"
 
 #include <QJsonDocument>

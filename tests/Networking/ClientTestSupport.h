@@ -6,7 +6,7 @@
 #include "Networking/APIConfig.h"
 #include "Networking/AuthObserver.h"
 #include "Networking/CookieStore.h"
-#include "Platform/SecretStore.h"
+#include "Platform/Storage/SecretStore.h"
 #include "Utilities/KeychainStore.h"
 
 #include <QThread>

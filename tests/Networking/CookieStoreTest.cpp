@@ -1,6 +1,6 @@
 #include "Networking/CookieStore.h"
-#include "Platform/SecretStore.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/SecretStore.h"
+#include "Platform/Storage/UserDefaults.h"
 
 #include <QDateTime>
 

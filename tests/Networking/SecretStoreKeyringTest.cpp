@@ -1,7 +1,7 @@
 // The real secret store against a private gnome-keyring-daemon on a private
 // session bus. The outer test starts the bus and the daemon and runs the inner
 // test in this same executable under them; it is skipped where they cannot start.
-#include "Platform/SecretStore.h"
+#include "Platform/Storage/SecretStore.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>

@@ -1,5 +1,5 @@
-#include "Platform/SecretStore.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/SecretStore.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Utilities/KeychainStore.h"
 
 #include <gtest/gtest.h>

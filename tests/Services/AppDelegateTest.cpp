@@ -1,8 +1,8 @@
 #include "Services/AppDelegate.h"
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
-#include "Platform/AppShell.h"
-#include "Platform/SingleInstance.h"
+#include "Platform/Desktop/AppShell.h"
+#include "Platform/Desktop/SingleInstance.h"
 #include "SilentSocket.h"
 #include "TestSupport.h"
 

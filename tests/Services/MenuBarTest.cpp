@@ -1,6 +1,6 @@
 #include "AppStateHarness.h"
-#include "Platform/AppShell.h"
-#include "Platform/StatusItem.h"
+#include "Platform/Desktop/AppShell.h"
+#include "Platform/Desktop/StatusItem.h"
 #include "Services/AppDelegate.h"
 #include "Services/AppState.h"
 #include "Services/MenuBarController.h"

@@ -2,8 +2,8 @@
 
 #include "ChildProcess.h"
 #include "Networking/APIClient.h"
-#include "Platform/PathMonitor.h"
-#include "Platform/PetDesktop.h"
+#include "Platform/System/PathMonitor.h"
+#include "Platform/System/PetDesktop.h"
 #include "Services/UserPresence.h"
 #include "StandInService.h"
 #include "TestSupport.h"

@@ -127,7 +127,7 @@ TEST(QmlLint, EveryViewTextIsTheReadText) {
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (path.endsWith(QLatin1String("/Components/AppText.qml")))
+        if (path.endsWith(QLatin1String("/Components/Text/AppText.qml")))
             continue;
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();

@@ -5,9 +5,9 @@
 // aimed at `base` (the stand-in service, or a closed loopback port).
 
 #include "Networking/APIConfig.h"
-#include "Platform/AppShell.h"
-#include "Platform/Notifier.h"
-#include "Platform/PathMonitor.h"
+#include "Platform/Desktop/AppShell.h"
+#include "Platform/Desktop/Notifier.h"
+#include "Platform/System/PathMonitor.h"
 #include "RecordingWorkspace.h"
 #include "Services/AppState.h"
 #include "TestSupport.h"
@@ -67,7 +67,7 @@ struct StateHarness {
 };
 
 #include "Networking/APIClient.h"
-#include "Platform/DesktopSettings.h"
+#include "Platform/Desktop/DesktopSettings.h"
 #include "Services/AppDelegate.h"
 #include "Services/AppearanceManager.h"
 #include "Services/DataStore.h"

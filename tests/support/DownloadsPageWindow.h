@@ -6,7 +6,7 @@
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
 #include "StandInService.h"
-#include "Views/Apps/DownloadsPage.h"
+#include "Views/Downloads/DownloadsPage.h"
 
 #include <QQmlComponent>
 #include <QQmlEngine>

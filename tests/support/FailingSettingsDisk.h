@@ -3,7 +3,7 @@
 // The settings folder as a full disk or a read-only folder makes it: while `failing`, every
 // flush of the settings file's copy fails, so no write of the list lands.
 
-#include "Platform/FileSync.h"
+#include "Platform/Storage/FileSync.h"
 
 #include <atomic>
 

@@ -4,7 +4,7 @@
 // hand, a shell that records what the panel asked for, and a ticker whose clock moves only when the
 // test advances it (firing the calls that fall due, in time order).
 
-#include "Platform/PetDesktop.h"
+#include "Platform/System/PetDesktop.h"
 #include "Services/Pet/Stage/PetTicker.h"
 
 #include <QHash>

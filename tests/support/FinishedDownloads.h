@@ -3,7 +3,7 @@
 // A long download history: `count` finished downloads of the last days, one every ten minutes,
 // stored as the download manager stores them, their files named in `folder`.
 
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Services/Downloads/DownloadPersistence.h"
 
 #include <QDateTime>

@@ -6,7 +6,7 @@
 // after a download, tells the time, sleeps when the user is away, and lets a click beside it
 // reach the terminal. The rig test checks the scene; reveziz-shots films it.
 
-#include "Platform/X11WindowList.h"
+#include "Platform/X11/X11WindowList.h"
 #include "TestSupport.h"
 #include "X11Rig.h"
 #include "X11RigWindows.h"

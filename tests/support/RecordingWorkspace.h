@@ -4,7 +4,7 @@
 // folder, a file moved to the Trash. The Trash refuses every file while `trashSucceeds` is false;
 // it takes the file away from its folder where `trashTakesFiles`, and leaves it there otherwise.
 
-#include "Platform/Workspace.h"
+#include "Platform/Storage/Workspace.h"
 
 #include <QFile>
 #include <QList>

@@ -4,7 +4,7 @@
 #include "CleanState.h"
 #include "TestSupport.h"
 
-#include "Platform/SecretStore.h"
+#include "Platform/Storage/SecretStore.h"
 #include "Utilities/FontLoader.h"
 #include "ViewModels/AsyncSupport.h"
 

@@ -6,7 +6,7 @@
 // that is not installed, and the test then skips with that message. The servers never blank the
 // screen: a rig without input for ten minutes (a long frame watch) would otherwise turn black.
 
-#include "Platform/X11Connection.h"
+#include "Platform/X11/X11Connection.h"
 #include "TestSupport.h"
 
 #include <QElapsedTimer>

@@ -5,8 +5,8 @@
 // asks on the test's connection; `repliesRead()` lets the events that came along with the
 // answer reach their listeners.
 
-#include "Platform/X11Connection.h"
-#include "Platform/X11WindowList.h"
+#include "Platform/X11/X11Connection.h"
+#include "Platform/X11/X11WindowList.h"
 #include "TestSupport.h"
 #include "X11Rig.h"
 

@@ -79,15 +79,15 @@
 // chance: the pet does only what it is told and what the desktop makes it do); --pace (walks from
 // one end of its lane to the other, again and again: the benchmark's walking pet).
 
-#include "Platform/PetX11Desktop.h"
-#include "Platform/X11Connection.h"
+#include "Platform/X11/PetX11Desktop.h"
+#include "Platform/X11/X11Connection.h"
 #include "Services/Pet/Controller/PetController.h"
 #include "Services/Pet/PetRandom.h"
 #include "Services/Pet/Stage/PetPanel.h"
 #include "Utilities/FontLoader.h"
 
-#include "Platform/AppShell.h"
-#include "Platform/StatusItem.h"
+#include "Platform/Desktop/AppShell.h"
+#include "Platform/Desktop/StatusItem.h"
 #include "Services/AppDelegate.h"
 
 #include <QApplication>

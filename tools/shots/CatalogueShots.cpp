@@ -17,7 +17,7 @@ const QSize windowSize(1100, 720);
 
 Shot detailShot(const QString &name, const QString &slug, QSize size = pageSize) {
     return {.name = name,
-            .qml = QStringLiteral("Apps/AppDetailView.qml"),
+            .qml = QStringLiteral("Apps/Detail/AppDetailView.qml"),
             .size = size,
             .properties = {{QStringLiteral("slug"), slug}},
             .settleMs = 800};

@@ -1,12 +1,12 @@
 #include "ShotTable.h"
 
 #include "Networking/APIClient.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Services/Downloads/DownloadService.h"
 #include "Services/InstalledApps/InstalledAppsService.h"
 #include "Services/NetworkMonitor.h"
 #include "Services/ViewEnvironment.h"
-#include "Views/Components/CancelConfirmation.h"
+#include "Views/Components/Downloads/CancelConfirmation.h"
 #include "Views/Search/SpotlightLayout.h"
 
 #include <QCoreApplication>
@@ -276,7 +276,7 @@ Shot connectingRow(const char *name, const char *slug, int atMs) {
     const QString row = QString::fromLatin1(name);
     const QString id = QString::fromLatin1(slug);
     return {.name = row,
-            .qml = QStringLiteral("Apps/DownloadsView.qml"),
+            .qml = QStringLiteral("Downloads/DownloadsView.qml"),
             .size = QSize(1100, 400),
             .setup =
                 [row, id](ShotContext &c) {
@@ -561,11 +561,11 @@ const std::vector<Shot> &shotTable() {
          .settleMs = 800},
         // The store front's loading placeholder, in the content width of a 1040 window.
         {.name = QStringLiteral("discover-skeleton"),
-         .qml = QStringLiteral("Home/DV_Skeleton.qml"),
+         .qml = QStringLiteral("Home/Sections/DV_Skeleton.qml"),
          .size = QSize(976, 900)},
         // The downloads page with a row in every state.
         {.name = QStringLiteral("downloads"),
-         .qml = QStringLiteral("Apps/DownloadsView.qml"),
+         .qml = QStringLiteral("Downloads/DownloadsView.qml"),
          .size = QSize(1100, 1000),
          .main = true,
          .setup = fillDownloads,
@@ -948,11 +948,11 @@ const std::vector<Shot> &shotTable() {
         // The store front's loading placeholder as a held catalogue keeps it, 2 and 10 s after it
         // came: its band still sweeping, then a quarter of a sweep a second under the words.
         {.name = QStringLiteral("wait-discover-2s"),
-         .qml = QStringLiteral("Home/DV_Skeleton.qml"),
+         .qml = QStringLiteral("Home/Sections/DV_Skeleton.qml"),
          .size = QSize(976, 900),
          .atMs = 2000},
         {.name = QStringLiteral("wait-discover-10s"),
-         .qml = QStringLiteral("Home/DV_Skeleton.qml"),
+         .qml = QStringLiteral("Home/Sections/DV_Skeleton.qml"),
          .size = QSize(976, 900),
          .atMs = 10000},
         connectingRow("wait-row-2s", "sound-loom", 2000),

@@ -2,9 +2,9 @@
 
 #include "Services/Downloads/DownloadFiles.h"
 
-#include "Platform/FileErrors.h"
-#include "Platform/FileSync.h"
-#include "Platform/Workspace.h"
+#include "Platform/Storage/FileErrors.h"
+#include "Platform/Storage/FileSync.h"
+#include "Platform/Storage/Workspace.h"
 #include "Services/Downloads/DownloadPersistence.h"
 #include "Services/Downloads/DownloadService.h"
 

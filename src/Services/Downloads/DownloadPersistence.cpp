@@ -2,8 +2,8 @@
 
 #include "Services/Downloads/DownloadPersistence.h"
 
-#include "Platform/FileSync.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/FileSync.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Services/Downloads/DownloadService.h"
 
 #include <QDir>

@@ -3,10 +3,10 @@
 #include "Services/Downloads/DownloadService.h"
 
 #include "Models/Software.h"
-#include "Platform/FileSync.h"
-#include "Platform/PathMonitor.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/Workspace.h"
+#include "Platform/Storage/FileSync.h"
+#include "Platform/Storage/UserDefaults.h"
+#include "Platform/Storage/Workspace.h"
+#include "Platform/System/PathMonitor.h"
 #include "Services/Downloads/DownloadLinks.h"
 #include "Services/Downloads/DownloadPersistence.h"
 

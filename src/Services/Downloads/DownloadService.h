@@ -13,7 +13,7 @@
 // cancel), DownloadFiles.cpp (filing, removal, file actions), DownloadPersistence.cpp (the
 // stored list).
 
-#include "Platform/Transfer.h"
+#include "Platform/System/Transfer.h"
 #include "Services/Downloads/DownloadItem.h"
 #include "Services/Downloads/DownloadLinks.h"
 #include "Services/Downloads/DownloadTransfer.h"

@@ -5,7 +5,7 @@
 #include "Services/Downloads/DownloadService.h"
 
 #include "Networking/CookieStore.h"
-#include "Platform/FileErrors.h"
+#include "Platform/Storage/FileErrors.h"
 #include "Services/Downloads/DownloadFiles.h"
 #include "Services/Downloads/DownloadLinks.h"
 #include "Services/Downloads/DownloadPersistence.h"

@@ -11,7 +11,7 @@
 // thread, which runs one callback at a time, except the one the progress hand-over keeps for
 // the main thread (marked).
 
-#include "Platform/FileSync.h"
+#include "Platform/Storage/FileSync.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,11 +1,11 @@
 #include "Services/InstalledApps/AppUpdateInstaller.h"
 
-#include "Platform/AppBundles.h"
-#include "Platform/FileErrors.h"
-#include "Platform/FileSync.h"
-#include "Platform/ProcessRunner.h"
-#include "Platform/PropertyList.h"
-#include "Platform/Workspace.h"
+#include "Platform/Storage/AppBundles.h"
+#include "Platform/Storage/FileErrors.h"
+#include "Platform/Storage/FileSync.h"
+#include "Platform/Storage/PropertyList.h"
+#include "Platform/Storage/Workspace.h"
+#include "Platform/System/ProcessRunner.h"
 #include "Services/AppDelegate.h"
 
 #include <QCoreApplication>

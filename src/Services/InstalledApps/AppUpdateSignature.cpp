@@ -1,6 +1,6 @@
 #include "Services/InstalledApps/AppUpdateSignature.h"
 
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/UserDefaults.h"
 
 #include <QFile>
 

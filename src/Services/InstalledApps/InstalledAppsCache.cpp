@@ -1,6 +1,6 @@
 #include "Services/InstalledApps/InstalledAppsCache.h"
 
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/UserDefaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

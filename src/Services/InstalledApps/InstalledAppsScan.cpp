@@ -3,8 +3,8 @@
 
 #include "Services/InstalledApps/InstalledAppsService.h"
 
-#include "Platform/AppBundles.h"
-#include "Platform/PropertyList.h"
+#include "Platform/Storage/AppBundles.h"
+#include "Platform/Storage/PropertyList.h"
 #include "Utilities/FileNames.h"
 
 #include <QCollator>

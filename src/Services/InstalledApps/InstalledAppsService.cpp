@@ -1,9 +1,9 @@
 #include "Services/InstalledApps/InstalledAppsService.h"
 
 #include "Networking/Endpoints/SoftwareAPI.h"
-#include "Platform/AppBundles.h"
-#include "Platform/SessionEvents.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Desktop/SessionEvents.h"
+#include "Platform/Storage/AppBundles.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Utilities/PersianFormatter.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 // Moving an installed application to the Trash, after the user confirms.
 
-#include "Platform/Workspace.h"
+#include "Platform/Storage/Workspace.h"
 #include "Services/InstalledApps/InstalledAppsService.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "Services/InstalledApps/UpdateNotificationService.h"
 
-#include "Platform/Notifier.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Desktop/Notifier.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Services/AppDelegate.h"
 #include "Services/AppState.h"
 #include "Services/InstalledApps/InstalledAppsService.h"

@@ -1,8 +1,8 @@
 #include "Views/Apps/AppsListController.h"
 
-#include "Views/Apps/AppDetailRules.h"
 #include "Views/Apps/CatalogueRules.h"
-#include "Views/Components/PageLoad.h"
+#include "Views/Apps/Detail/AppDetailRules.h"
+#include "Views/Components/Motion/PageLoad.h"
 
 AppsListController::AppsListController(QObject *parent)
     : QObject(parent) {}

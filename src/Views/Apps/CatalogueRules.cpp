@@ -3,7 +3,7 @@
 #include "Services/AppState.h"
 #include "Utilities/PersianFormatter.h"
 #include "Utilities/RevezizLinkRouter.h"
-#include "Views/Components/PageLoad.h"
+#include "Views/Components/Motion/PageLoad.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 // blur is worked out once per picture and size on a small copy and drawn scaled up, which a
 // blur of that radius cannot tell apart from the full-size one.
 
-#include "Views/Components/RemoteImageView.h"
+#include "Views/Components/Pictures/RemoteImageView.h"
 
 #include <QImage>
 #include <QQuickPaintedItem>

@@ -7,7 +7,7 @@
 // session is already sending or verifying. Escape closes the card while it watches a window.
 
 #include "Services/AuthService.h"
-#include "Views/Components/OtpCodeModel.h"
+#include "Views/Components/Text/OtpCodeModel.h"
 
 #include <QObject>
 #include <QPointer>

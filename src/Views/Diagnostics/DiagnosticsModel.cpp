@@ -1,6 +1,6 @@
 #include "Views/Diagnostics/DiagnosticsModel.h"
 
-#include "Platform/ProcessRunner.h"
+#include "Platform/System/ProcessRunner.h"
 #include "Services/ViewEnvironment.h"
 #include "Utilities/PersianFormatter.h"
 

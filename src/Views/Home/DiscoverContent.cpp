@@ -2,8 +2,8 @@
 
 #include "Services/NetworkMonitor.h"
 #include "Utilities/PersianFormatter.h"
-#include "Views/Components/ConnectionViews.h"
-#include "Views/Components/PageLoad.h"
+#include "Views/Components/Connection/ConnectionViews.h"
+#include "Views/Components/Motion/PageLoad.h"
 
 #include <QSet>
 

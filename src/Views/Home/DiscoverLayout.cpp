@@ -1,6 +1,6 @@
 #include "Views/Home/DiscoverLayout.h"
 
-#include "Platform/Workspace.h"
+#include "Platform/Storage/Workspace.h"
 #include "Services/ViewEnvironment.h"
 #include "Utilities/PersianFormatter.h"
 #include "Utilities/RevezizLinkRouter.h"

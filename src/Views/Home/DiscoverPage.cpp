@@ -1,7 +1,7 @@
 #include "Views/Home/DiscoverPage.h"
 
 #include "ViewModels/RecordVariants.h"
-#include "Views/Components/RemoteImageView.h"
+#include "Views/Components/Pictures/RemoteImageView.h"
 
 #include <QGuiApplication>
 

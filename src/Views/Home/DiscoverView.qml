@@ -51,7 +51,7 @@ Item {
     }
     onSectionsMadeChanged: {
         if (sectionsMade && !sections.item)
-            sections.setSource("DV_Sections.qml", { discover: page, gradual: sections.asynchronous })
+            sections.setSource("Sections/DV_Sections.qml", { discover: page, gradual: sections.asynchronous })
     }
     // The first load has ended: the placeholder is shown, or the page with all its sections.
     readonly property bool ready: page.screen === DiscoverPage.ConnectionPlaceholder

@@ -31,7 +31,7 @@
 // The waits and the fade's steps run on Tickers, so that tests can drive them on a clock of their
 // own.
 
-#include "Views/Components/Ticker.h"
+#include "Views/Components/Motion/Ticker.h"
 
 #include <QObject>
 #include <QQmlParserStatus>

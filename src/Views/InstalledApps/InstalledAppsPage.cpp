@@ -1,6 +1,6 @@
 #include "Views/InstalledApps/InstalledAppsPage.h"
 
-#include "Platform/Workspace.h"
+#include "Platform/Storage/Workspace.h"
 #include "Services/Downloads/DownloadService.h"
 #include "Utilities/PersianFormatter.h"
 

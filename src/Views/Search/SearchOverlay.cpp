@@ -2,7 +2,7 @@
 
 #include "Services/ViewEnvironment.h"
 #include "Utilities/PersianFormatter.h"
-#include "Views/KeyMonitor.h"
+#include "Views/Keyboard/KeyMonitor.h"
 
 #include <QKeyEvent>
 #include <QQuickItem>

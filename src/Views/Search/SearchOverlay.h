@@ -6,7 +6,7 @@
 // selection, Return opens (with Ctrl: downloads), Tab and Shift-Tab cycle the filter, Escape
 // clears the query and then closes. Each overlay on screen is one instance.
 
-#include "Platform/Workspace.h"
+#include "Platform/Storage/Workspace.h"
 #include "Services/AppState.h"
 #include "ViewModels/RecordListModel.h"
 #include "ViewModels/SearchViewModel.h"

@@ -6,7 +6,7 @@
 // walks. Also the recent search texts kept in the settings, and the Persian texts of a row.
 
 #include "Models/Slider.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/UserDefaults.h"
 
 #include <QList>
 #include <QString>

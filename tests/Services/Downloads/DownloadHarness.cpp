@@ -1,6 +1,6 @@
 #include "DownloadHarness.h"
 
-#include "Platform/FileSync.h"
+#include "Platform/Storage/FileSync.h"
 
 #include <httplib.h>
 

@@ -4,8 +4,8 @@
 // and its delays shrunk to milliseconds.
 
 #include "Models/Software.h"
-#include "Platform/FileSync.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/FileSync.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Services/Downloads/DownloadService.h"
 
 #include "RecordingWorkspace.h"

@@ -1,7 +1,7 @@
 // Items, states, remaining time, and the small parsers of the transfer side.
 
-#include "Platform/Transfer.h"
-#include "Platform/Workspace.h"
+#include "Platform/Storage/Workspace.h"
+#include "Platform/System/Transfer.h"
 #include "Services/Downloads/DownloadFiles.h"
 #include "Services/Downloads/DownloadService.h"
 

@@ -1,6 +1,6 @@
 // What the user reads when a file cannot be written: Persian, naming the folder.
 
-#include "Platform/FileSync.h"
+#include "Platform/Storage/FileSync.h"
 #include "Services/Downloads/DownloadFiles.h"
 
 #include <QRegularExpression>

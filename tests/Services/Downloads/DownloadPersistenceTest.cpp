@@ -4,7 +4,7 @@
 #include "DownloadHarness.h"
 #include "FailingSettingsDisk.h"
 
-#include "Platform/FileSync.h"
+#include "Platform/Storage/FileSync.h"
 #include "Services/Downloads/DownloadPersistence.h"
 
 #include <QDir>

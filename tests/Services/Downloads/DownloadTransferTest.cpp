@@ -4,10 +4,10 @@
 #include "DownloadHarness.h"
 
 #include "Networking/CookieStore.h"
-#include "Platform/FileSync.h"
+#include "Platform/Storage/FileSync.h"
 #include "Services/Downloads/DownloadPersistence.h"
 #include "Services/Downloads/DownloadTransfer.h"
-#include "Views/Apps/DownloadRowActions.h"
+#include "Views/Downloads/DownloadRowActions.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -5,9 +5,9 @@
 
 #include "Networking/APIClient.h"
 #include "Networking/APIConfig.h"
-#include "Platform/ProcessRunner.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/Workspace.h"
+#include "Platform/Storage/UserDefaults.h"
+#include "Platform/Storage/Workspace.h"
+#include "Platform/System/ProcessRunner.h"
 #include "Services/AppState.h"
 #include "Services/InstalledApps/AppUpdateFlow.h"
 #include "Services/InstalledApps/AppUpdateInstaller.h"

@@ -2,8 +2,8 @@
 
 #include "InstalledTestSupport.h"
 
-#include "Platform/PropertyList.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/PropertyList.h"
+#include "Platform/Storage/UserDefaults.h"
 
 #include "TestSupport.h"
 

@@ -4,8 +4,8 @@
 
 #include "Networking/APIClient.h"
 #include "Networking/APIConfig.h"
-#include "Platform/SessionEvents.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Desktop/SessionEvents.h"
+#include "Platform/Storage/UserDefaults.h"
 
 #include "StandInService.h"
 #include "TestSupport.h"

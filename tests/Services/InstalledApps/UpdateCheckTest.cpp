@@ -3,8 +3,8 @@
 
 #include "InstalledTestSupport.h"
 
-#include "Platform/SessionEvents.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Desktop/SessionEvents.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Services/InstalledApps/InstalledAppsCache.h"
 
 #include "TestSupport.h"

@@ -3,8 +3,8 @@
 
 #include "InstalledTestSupport.h"
 
-#include "Platform/Notifier.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Desktop/Notifier.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Services/AppState.h"
 #include "Services/InstalledApps/UpdateNotificationService.h"
 

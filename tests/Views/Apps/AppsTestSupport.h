@@ -9,8 +9,8 @@
 
 #include "Networking/APIClient.h"
 #include "Networking/CookieStore.h"
-#include "Platform/SecretStore.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/SecretStore.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Services/AuthService.h"
 #include "Utilities/KeychainStore.h"
 #include "ViewModels/AsyncSupport.h"

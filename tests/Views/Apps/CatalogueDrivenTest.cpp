@@ -3,7 +3,7 @@
 
 #include "App/RevezizApp.h"
 #include "AppsTestSupport.h"
-#include "Views/Apps/AppDetailPage.h"
+#include "Views/Apps/Detail/AppDetailPage.h"
 
 #include <QJSValue>
 #include <QJsonArray>

@@ -1,5 +1,5 @@
 #include "Views/Apps/CatalogueRules.h"
-#include "Views/Components/PageLoad.h"
+#include "Views/Components/Motion/PageLoad.h"
 
 #include "AppStateHarness.h"
 #include "TestSupport.h"

@@ -3,14 +3,14 @@
 
 #include "AppStateHarness.h"
 #include "Networking/CookieStore.h"
-#include "Platform/SecretStore.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/SecretStore.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "StandInService.h"
 #include "TestSupport.h"
 #include "Utilities/HorizontalSpace.h"
 #include "Utilities/KeychainStore.h"
 #include "Views/Auth/SignInCard.h"
-#include "Views/Components/OtpCodeModel.h"
+#include "Views/Components/Text/OtpCodeModel.h"
 
 #include <QGlyphRun>
 #include <QJsonDocument>

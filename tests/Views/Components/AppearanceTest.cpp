@@ -1,5 +1,5 @@
-#include "Platform/DesktopSettings.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Desktop/DesktopSettings.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Services/AppearanceManager.h"
 #include "TestSupport.h"
 

@@ -2,10 +2,10 @@
 #include "StandInService.h"
 #include "TestSupport.h"
 #include "Utilities/PersianFormatter.h"
-#include "Views/Components/ComponentSupport.h"
-#include "Views/Components/ConnectionViews.h"
-#include "Views/Components/HTMLText.h"
-#include "Views/Components/TextFieldRules.h"
+#include "Views/Components/Connection/ConnectionViews.h"
+#include "Views/Components/Controls/ComponentSupport.h"
+#include "Views/Components/Text/HTMLText.h"
+#include "Views/Components/Text/TextFieldRules.h"
 
 #include <QElapsedTimer>
 #include <QKeySequence>

@@ -1,8 +1,8 @@
 // The components driven as a user would: events sent to a real window, offscreen.
 
 #include "ComponentScene.h"
-#include "Views/Components/ComponentSupport.h"
-#include "Views/FrameFocus.h"
+#include "Views/Components/Controls/ComponentSupport.h"
+#include "Views/Keyboard/FrameFocus.h"
 
 #include <QAccessible>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "Views/Home/DiscoverContent.h"
 
 #include "Services/NetworkMonitor.h"
-#include "Views/Components/ConnectionViews.h"
+#include "Views/Components/Connection/ConnectionViews.h"
 
 #include "HomeTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include "QuickItems.h"
 #include "StandInService.h"
 #include "TestSupport.h"
-#include "Views/Components/PicturesInView.h"
+#include "Views/Components/Pictures/PicturesInView.h"
 #include "Views/Home/DiscoverLayout.h"
 #include "Views/MainWindowController.h"
 #include "Views/SlicedIncubation.h"
@@ -314,7 +314,7 @@ TEST_F(DiscoverViewTest, BannersAndVideosOpenOnlyThroughTheLinkRouter) {
 // size whole.
 TEST_F(DiscoverViewTest, AChartRowNeverCutsTheSize) {
     objects->appearance.setFontSizeOffset(3);
-    QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Reveziz/Views/Home/DV_ChartRow.qml")));
+    QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Reveziz/Views/Home/Sections/DV_ChartRow.qml")));
     const QVariantMap record{
         {"title", QStringLiteral("ویرایشگر")},
         {"slug", QStringLiteral("editor")},

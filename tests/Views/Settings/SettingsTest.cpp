@@ -3,7 +3,7 @@
 
 #include "App/RevezizApp.h"
 #include "AppStateHarness.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Services/Pet/Species/Species.h"
 #include "TestSupport.h"
 #include "Views/Settings/PetPreview.h"

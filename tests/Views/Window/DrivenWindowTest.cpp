@@ -10,7 +10,7 @@
 #include "ViewModels/CollectionDetailViewModel.h"
 #include "ViewModels/CreatorDetailViewModel.h"
 #include "ViewModels/DiscoverViewModel.h"
-#include "Views/Apps/AppDetailPage.h"
+#include "Views/Apps/Detail/AppDetailPage.h"
 #include "Views/Home/DiscoverPage.h"
 #include "Views/MainWindowController.h"
 #include "Views/Search/SearchOverlay.h"

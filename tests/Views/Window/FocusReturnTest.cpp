@@ -12,7 +12,7 @@
 #include "FinishedDownloads.h"
 #include "Networking/APIClient.h"
 #include "Networking/APIConfig.h"
-#include "Views/Apps/DownloadsPage.h"
+#include "Views/Downloads/DownloadsPage.h"
 
 #include <QAccessible>
 #include <QJsonObject>

@@ -8,10 +8,10 @@
 #include "FinishedDownloads.h"
 #include "LateReader.h"
 #include "Networking/APIClient.h"
-#include "Platform/StatusItem.h"
+#include "Platform/Desktop/StatusItem.h"
 #include "Services/InstalledApps/AppUpdateFlow.h"
 #include "StandInSignIn.h"
-#include "Views/Apps/DownloadsPage.h"
+#include "Views/Downloads/DownloadsPage.h"
 
 #include <QDir>
 #include <QJsonObject>

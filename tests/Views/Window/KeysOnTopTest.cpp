@@ -6,8 +6,8 @@
 
 #include "DrivenApp.h"
 #include "FocusTold.h"
-#include "Views/Apps/AppDetailPage.h"
-#include "Views/KeyLayers.h"
+#include "Views/Apps/Detail/AppDetailPage.h"
+#include "Views/Keyboard/KeyLayers.h"
 #include "Views/MainWindowController.h"
 #include "Views/Search/SearchOverlay.h"
 

@@ -8,8 +8,8 @@
 #include "LateReader.h"
 #include "StandInSignIn.h"
 #include "Utilities/PersianFormatter.h"
-#include "Views/Components/KeyboardFocus.h"
-#include "Views/Components/ScreenReader.h"
+#include "Views/Keyboard/KeyboardFocus.h"
+#include "Views/Keyboard/ScreenReader.h"
 #include "Views/Search/SearchOverlay.h"
 #include "Views/Search/SpotlightLayout.h"
 

@@ -6,7 +6,7 @@
 
 #include "DrivenApp.h"
 #include "Services/AppearanceManager.h"
-#include "Views/Apps/AppDetailPage.h"
+#include "Views/Apps/Detail/AppDetailPage.h"
 #include "Views/MainWindowController.h"
 
 #include <QFont>

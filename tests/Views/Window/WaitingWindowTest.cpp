@@ -11,9 +11,9 @@
 #include "Networking/APIClient.h"
 #include "RunningMotion.h"
 #include "Services/UserPresence.h"
-#include "Views/Components/ComponentSupport.h"
-#include "Views/Components/ShimmerMotion.h"
-#include "Views/Components/WaitMotion.h"
+#include "Views/Components/Controls/ComponentSupport.h"
+#include "Views/Components/Motion/ShimmerMotion.h"
+#include "Views/Components/Motion/WaitMotion.h"
 
 #include <QAccessible>
 #include <QTimer>

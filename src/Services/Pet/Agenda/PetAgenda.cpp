@@ -1,6 +1,6 @@
 #include "Services/Pet/Agenda/PetAgenda.h"
 
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/UserDefaults.h"
 
 #include <QRandomGenerator>
 

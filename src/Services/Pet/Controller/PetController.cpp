@@ -5,7 +5,7 @@
 
 #include "Networking/APIConfig.h"
 #include "Networking/Ping.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Services/Pet/Art/ZezozArt.h"
 #include "Services/Pet/PetRandom.h"
 #include "Services/Pet/Stage/PetPanel.h"

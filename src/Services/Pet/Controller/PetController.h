@@ -12,7 +12,7 @@
 // are pet coordinates minus the strip's origin.
 
 #include "Networking/Ping.h"
-#include "Platform/PetDesktop.h"
+#include "Platform/System/PetDesktop.h"
 #include "Services/Pet/Agenda/LaunchWatch.h"
 #include "Services/Pet/Agenda/PetAgenda.h"
 #include "Services/Pet/Controller/PetLanes.h"

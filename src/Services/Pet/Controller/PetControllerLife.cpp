@@ -5,7 +5,7 @@
 
 #include "Services/Pet/Stage/PetPanel.h"
 
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Services/Pet/PetRandom.h"
 #include "Services/Pet/Species/SceneRules.h"
 

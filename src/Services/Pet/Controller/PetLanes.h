@@ -9,7 +9,7 @@
 // (minY) and y + height its top edge (maxY). `x` is the pet's left edge, so a lane's maxX
 // already leaves room for the pet's width.
 
-#include "Platform/PetDesktop.h"
+#include "Platform/System/PetDesktop.h"
 #include "Services/Pet/PetControl.h"
 #include "Services/Pet/Species/Species.h"
 

@@ -1,9 +1,9 @@
 #include "Services/Pet/Manager/PetManager.h"
 
-#include "Platform/BundleUsage.h"
-#include "Platform/SessionEvents.h"
-#include "Platform/UserDefaults.h"
-#include "Platform/Workspace.h"
+#include "Platform/Desktop/SessionEvents.h"
+#include "Platform/Storage/BundleUsage.h"
+#include "Platform/Storage/UserDefaults.h"
+#include "Platform/Storage/Workspace.h"
 #include "Services/AppDelegate.h"
 #include "Services/AppState.h"
 #include "Services/AuthService.h"

@@ -12,7 +12,7 @@
 // dark shows around the pet; a fade then shows nothing, so it sets no pace, and the window is cut
 // again only when its painted pixels change.
 
-#include "Platform/PetDesktop.h"
+#include "Platform/System/PetDesktop.h"
 
 #include <QRasterWindow>
 #include <QRegion>

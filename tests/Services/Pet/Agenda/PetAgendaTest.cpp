@@ -3,7 +3,7 @@
 
 #include "AgendaTestSupport.h"
 
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Services/Pet/Agenda/PetAgenda.h"
 
 #include <QJsonDocument>

@@ -4,8 +4,8 @@
 #include "AppStateHarness.h"
 #include "FakePetDesktop.h"
 
-#include "Platform/SessionEvents.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Desktop/SessionEvents.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Services/Pet/Controller/PetController.h"
 #include "Services/Pet/Manager/PetManager.h"
 

@@ -4,7 +4,7 @@
 // host recorder. Random draws come from a fixed sequence while `random` is alive.
 
 #include "FakePetDesktop.h"
-#include "Platform/UserDefaults.h"
+#include "Platform/Storage/UserDefaults.h"
 #include "Services/Pet/Controller/PetController.h"
 #include "Services/Pet/PetRandom.h"
 

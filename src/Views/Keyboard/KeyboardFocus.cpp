@@ -1,0 +1,303 @@
+#include "Views/Keyboard/KeyboardFocus.h"
+
+#include <QAccessible>
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+bool isFlickable(const QQuickItem *item) {
+    return item->inherits("QQuickFlickable");
+}
+
+// Moves one axis of a flickable so that [lo, hi] (in the flickable's own coordinates) is in
+// [0, extent], keeping `margin` where there is room; returns the new content position.
+qreal fitAxis(qreal position, qreal lo, qreal hi, qreal extent, qreal margin, qreal minPos, qreal maxPos) {
+    qreal target = position;
+    if (hi - lo + 2 * margin > extent)
+        margin = std::max<qreal>(0, (extent - (hi - lo)) / 2);
+    if (lo - margin < 0)
+        target = position + (lo - margin);
+    else if (hi + margin > extent)
+        target = position + (hi + margin - extent);
+    if (maxPos < minPos)
+        maxPos = minPos;
+    return std::clamp(target, minPos, maxPos);
+}
+
+} // namespace
+
+KeyboardFocus::KeyboardFocus(QObject *parent)
+    : QObject(parent)
+    , m_activation(new QTimer(this)) {
+    m_activation->setSingleShot(true);
+    m_activation->setInterval(activationSettlesMs);
+    connect(m_activation, &QTimer::timeout, this, &KeyboardFocus::tellFocus);
+}
+
+KeyboardFocus::~KeyboardFocus() {
+    if (m_window && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+bool KeyboardFocus::isTabStop(const QQuickItem *item) {
+    if (!item)
+        return false;
+    if (item->activeFocusOnTab())
+        return true;
+    for (const QQuickItem *p = item->parentItem(); p; p = p->parentItem())
+        if (p->isFocusScope())
+            return p->activeFocusOnTab();
+    return false;
+}
+
+bool KeyboardFocus::isHeading(const QQuickItem *item) {
+    if (!item)
+        return false;
+    // The attached `Accessible` object is a child of its item; asking for it by type would make
+    // one for every item asked about.
+    for (const QObject *child : item->children())
+        if (child->inherits("QQuickAccessibleAttached"))
+            return child->property("role").toInt() == QAccessible::Heading;
+    return false;
+}
+
+bool KeyboardFocus::isKeyboardReason(Qt::FocusReason reason) {
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+           reason == Qt::ShortcutFocusReason;
+}
+
+void KeyboardFocus::setWindow(QQuickWindow *window) {
+    if (m_window == window)
+        return;
+    if (m_window) {
+        QCoreApplication::instance()->removeEventFilter(this);
+        disconnect(m_window, nullptr, this, nullptr);
+    }
+    m_window = window;
+    if (window) {
+        // On the application, so that it sees every key before a card's own key handling may
+        // swallow it, and the focus events its items receive with their reasons.
+        QCoreApplication::instance()->installEventFilter(this);
+        connect(window, &QQuickWindow::activeFocusItemChanged, this, &KeyboardFocus::focusChanged);
+        // Items move under a still focus (scrolling, a relayout): the ring follows frame by frame.
+        connect(window, &QQuickWindow::afterAnimating, this, &KeyboardFocus::updateRing);
+        // The window made active: a reader is told where the focus is, as it would be told of a
+        // focus change. The focus may have gone where it is before the window was active (a
+        // sheet opened at launch), when a reader drops the event, and it does not move on
+        // activation: the reader would meet the bare window ("frame, 1 unfocused dialog"). Told
+        // once the window has stayed active a moment: once for each activation a person makes.
+        connect(window, &QWindow::activeChanged, this, [this] { m_activation->start(); });
+    }
+    emit windowChanged();
+    focusChanged();
+}
+
+void KeyboardFocus::tellFocus() {
+    if (!m_window || !m_window->isActive())
+        return;
+    QQuickItem *focused = m_window->activeFocusItem();
+    if (!focused)
+        return;
+    emit focusTold(focused);
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleEvent event(focused, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+}
+
+void KeyboardFocus::setRingParent(QQuickItem *item) {
+    if (m_ringParent == item)
+        return;
+    m_ringParent = item;
+    emit windowChanged();
+    updateRing();
+}
+
+bool KeyboardFocus::scrollIntoView(QQuickItem *item, qreal margin) {
+    // A control made just before it took the focus (a row's controls shown as Tab enters it) has
+    // not been placed by its row yet: the rows and layouts around it place their items first, so
+    // that what is scrolled into view is where the control will be drawn.
+    for (QQuickItem *p = item ? item->parentItem() : nullptr; p && !isFlickable(p); p = p->parentItem())
+        p->ensurePolished();
+    bool moved = false;
+    for (QQuickItem *p = item ? item->parentItem() : nullptr; p; p = p->parentItem()) {
+        if (!isFlickable(p))
+            continue;
+        const QRectF r = item->mapRectToItem(p, QRectF(0, 0, item->width(), item->height()));
+        const qreal originY = p->property("originY").toReal();
+        const qreal originX = p->property("originX").toReal();
+        const qreal topMargin = p->property("topMargin").toReal();
+        const qreal bottomMargin = p->property("bottomMargin").toReal();
+        const qreal leftMargin = p->property("leftMargin").toReal();
+        const qreal rightMargin = p->property("rightMargin").toReal();
+        const qreal contentY = p->property("contentY").toReal();
+        const qreal contentX = p->property("contentX").toReal();
+        const qreal contentHeight = p->property("contentHeight").toReal();
+        const qreal contentWidth = p->property("contentWidth").toReal();
+        const qreal y = fitAxis(contentY, r.top(), r.bottom(), p->height(), margin, originY - topMargin,
+                                originY + contentHeight + bottomMargin - p->height());
+        const qreal x = fitAxis(contentX, r.left(), r.right(), p->width(), margin, originX - leftMargin,
+                                originX + contentWidth + rightMargin - p->width());
+        if (!qFuzzyCompare(y + 1, contentY + 1)) {
+            p->setProperty("contentY", y);
+            moved = true;
+        }
+        if (!qFuzzyCompare(x + 1, contentX + 1)) {
+            p->setProperty("contentX", x);
+            moved = true;
+        }
+    }
+    return moved;
+}
+
+bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
+        if (watched != m_window)
+            break;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (event->type() == QEvent::KeyPress)
+            m_lastInputWasKey = true;
+        // The menu key and Shift+F10 open the context menu of the focused item or of the
+        // nearest item around it that has one (a function `openContextMenu()`).
+        const bool menuKey = key->key() == Qt::Key_Menu ||
+                             (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier);
+        if (menuKey && m_window->activeFocusItem()) {
+            for (QQuickItem *p = m_window->activeFocusItem(); p; p = p->parentItem()) {
+                if (p->metaObject()->indexOfMethod("openContextMenu()") < 0)
+                    continue;
+                if (event->type() == QEvent::KeyPress && !key->isAutoRepeat())
+                    QMetaObject::invokeMethod(p, "openContextMenu");
+                return true;
+            }
+        }
+        // Return and Enter press the focused button, as Space does.
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        QQuickItem *focused = m_window->activeFocusItem();
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && focused &&
+            focused->inherits("QQuickAbstractButton") && focused->isEnabled()) {
+            if (key->isAutoRepeat())
+                return true;
+            QKeyEvent space(event->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+            QCoreApplication::sendEvent(focused, &space);
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonPress: {
+        if (watched != m_window)
+            break;
+        m_lastInputWasKey = false;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::BackButton) {
+            emit backRequested();
+            return true;
+        }
+        if (mouse->button() == Qt::ForwardButton) {
+            emit forwardRequested();
+            return true;
+        }
+        // A click hides the ring at once, even where it does not move the focus.
+        if (m_keyboardFocus) {
+            m_keyboardFocus = false;
+            updateRing();
+        }
+        break;
+    }
+    case QEvent::TouchBegin:
+        if (watched == m_window)
+            m_lastInputWasKey = false;
+        break;
+    case QEvent::FocusIn: {
+        auto *item = qobject_cast<QQuickItem *>(watched);
+        if (item && m_window && item->window() == m_window) {
+            m_lastReason = static_cast<QFocusEvent *>(event)->reason();
+            focusChanged();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+void KeyboardFocus::focusChanged() {
+    QQuickItem *item = m_window ? m_window->activeFocusItem() : nullptr;
+    m_focused = item;
+    // Tab, Backtab and shortcuts are the keyboard's; a focus moved by the program (a card that
+    // opens, a field that asks for it) counts as the keyboard's when a key press led to it.
+    const bool byKeyboard =
+        isKeyboardReason(m_lastReason) || (m_lastReason != Qt::MouseFocusReason && m_lastInputWasKey);
+    m_keyboardFocus = item && byKeyboard && (isTabStop(item) || isHeading(item));
+    if (m_keyboardFocus)
+        scrollIntoView(item);
+    updateRing();
+}
+
+void KeyboardFocus::updateRing() {
+    QQuickItem *item = m_focused;
+    if (!m_keyboardFocus || !item || !m_ringParent || !item->isVisible() || item->width() <= 0 ||
+        item->height() <= 0 || !item->hasActiveFocus()) {
+        setRing(false, m_ringRect, m_ringRadius, m_clipRect);
+        return;
+    }
+    // A control inside a field's frame rings the frame (the field's own outline).
+    QQuickItem *framed = item;
+    for (QQuickItem *p = item->parentItem(); p && p != m_ringParent; p = p->parentItem()) {
+        if (p->property("focusFrame").toBool()) {
+            framed = p;
+            break;
+        }
+    }
+    const QRectF rect = framed->mapRectToItem(m_ringParent, QRectF(0, 0, framed->width(), framed->height()));
+    // The ring follows the control's own corners: its radius, or its background's.
+    QVariant radius = framed->property("radius");
+    if (!radius.isValid())
+        if (auto *background = framed->property("background").value<QQuickItem *>())
+            radius = background->property("radius");
+    setRing(true, rect, radius.isValid() ? radius.toReal() : 6, visibleArea(framed, m_ringParent));
+}
+
+QRectF KeyboardFocus::visibleArea(const QQuickItem *item, const QQuickItem *ringParent) {
+    QRectF area = unbounded();
+    for (const QQuickItem *p = item ? item->parentItem() : nullptr; p && p != ringParent;
+         p = p->parentItem()) {
+        if (!isFlickable(p) || !p->clip())
+            continue;
+        // Only along the axis it scrolls: across it, the ring may stand out of the view's edge
+        // as it stands out of the control's.
+        const QRectF view = p->mapRectToItem(ringParent, QRectF(0, 0, p->width(), p->height()));
+        const bool vertical = p->property("contentHeight").toReal() > p->height();
+        const bool horizontal = p->property("contentWidth").toReal() > p->width();
+        if (vertical) {
+            area.setTop(std::max(area.top(), view.top()));
+            area.setBottom(std::min(area.bottom(), view.bottom()));
+        }
+        if (horizontal) {
+            area.setLeft(std::max(area.left(), view.left()));
+            area.setRight(std::min(area.right(), view.right()));
+        }
+    }
+    return area;
+}
+
+void KeyboardFocus::setRing(bool visible, const QRectF &rect, qreal radius, const QRectF &clip) {
+    if (visible == m_ringVisible && rect == m_ringRect && qFuzzyCompare(radius, m_ringRadius) &&
+        clip == m_clipRect)
+        return;
+    m_ringVisible = visible;
+    m_ringRect = rect;
+    m_ringRadius = radius;
+    m_clipRect = clip;
+    emit ringChanged();
+}

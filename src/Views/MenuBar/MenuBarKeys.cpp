@@ -1,0 +1,167 @@
+#include "Views/MenuBar/MenuBarKeys.h"
+
+#include "Views/Keyboard/KeyLayers.h"
+
+#include <QKeyEvent>
+
+MenuBarKeys::MenuBarKeys(QObject *parent)
+    : QObject(parent) {}
+
+MenuBarKeys::~MenuBarKeys() {
+    if (m_window)
+        m_window->removeEventFilter(this);
+}
+
+void MenuBarKeys::setMenuBar(QQuickItem *bar) {
+    if (m_menuBar == bar)
+        return;
+    if (m_menuBar)
+        disconnect(m_menuBar, nullptr, this, nullptr);
+    m_menuBar = bar;
+    if (bar)
+        connect(bar, &QQuickItem::windowChanged, this, [this] { attach(); });
+    attach();
+    emit menuBarChanged();
+}
+
+void MenuBarKeys::attach() {
+    QQuickWindow *window = m_menuBar ? m_menuBar->window() : nullptr;
+    if (window == m_window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    if (window)
+        window->installEventFilter(this);
+}
+
+QList<QQuickItem *> MenuBarKeys::titles() const {
+    QList<QQuickItem *> out;
+    if (!m_menuBar)
+        return out;
+    const int count = m_menuBar->property("count").toInt();
+    for (int i = 0; i < count; ++i) {
+        QQuickItem *title = nullptr;
+        QMetaObject::invokeMethod(m_menuBar, "itemAt", Q_RETURN_ARG(QQuickItem *, title), Q_ARG(int, i));
+        if (title && title->isVisible() && menuOf(title))
+            out.append(title);
+    }
+    return out;
+}
+
+QObject *MenuBarKeys::menuOf(const QQuickItem *title) {
+    return title ? title->property("menu").value<QObject *>() : nullptr;
+}
+
+QQuickItem *MenuBarKeys::popupItemOf(const QObject *menu) {
+    QQuickItem *at = menu ? menu->property("contentItem").value<QQuickItem *>() : nullptr;
+    while (at && !at->inherits("QQuickPopupItem"))
+        at = at->parentItem();
+    return at;
+}
+
+int MenuBarKeys::titleWithKeys(bool *inSubmenu) const {
+    if (inSubmenu)
+        *inSubmenu = false;
+    QQuickItem *popup = KeyLayers::popupWithKeys(m_window);
+    if (!popup)
+        return -1;
+    const QList<QQuickItem *> all = titles();
+    for (int i = 0; i < all.size(); ++i) {
+        QObject *menu = menuOf(all[i]);
+        if (popupItemOf(menu) == popup)
+            return i;
+        // A submenu of it: a menu whose parent menu is this one, one level down.
+        for (QObject *sub : menu->findChildren<QObject *>(Qt::FindDirectChildrenOnly))
+            if (sub->inherits("QQuickMenu") && popupItemOf(sub) == popup) {
+                if (inSubmenu)
+                    *inSubmenu = true;
+                return i;
+            }
+        const QVariant appearance = menu->property("appearance");
+        if (auto *sub = appearance.value<QObject *>(); sub && popupItemOf(sub) == popup) {
+            if (inSubmenu)
+                *inSubmenu = true;
+            return i;
+        }
+    }
+    return -1;
+}
+
+void MenuBarKeys::openMenu(int index) {
+    const QList<QQuickItem *> all = titles();
+    if (index < 0 || index >= all.size())
+        return;
+    QQuickItem *title = all[index];
+    QObject *menu = menuOf(title);
+    // As a click on its title does: the bar marks it as its current title, and moving the pointer
+    // over another title then opens that one, as after a click.
+    if (!menu->property("opened").toBool() && !menu->property("visible").toBool())
+        QMetaObject::invokeMethod(title, "triggered");
+    if (!menu->property("visible").toBool())
+        QMetaObject::invokeMethod(menu, "open");
+    // Its first entry that can be chosen holds the keyboard, so a reader tells the menu with it.
+    const int count = menu->property("count").toInt();
+    for (int i = 0; i < count; ++i) {
+        QQuickItem *entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, entry), Q_ARG(int, i));
+        if (entry && entry->isEnabled() && entry->isVisible() && entry->inherits("QQuickMenuItem")) {
+            menu->setProperty("currentIndex", i);
+            break;
+        }
+    }
+}
+
+bool MenuBarKeys::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != m_window || event->type() != QEvent::KeyPress || !m_menuBar || !m_menuBar->isVisible())
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    if (mods != Qt::NoModifier)
+        return false;
+    bool inSubmenu = false;
+    const int open = titleWithKeys(&inSubmenu);
+    if (key->key() == Qt::Key_F10) {
+        if (key->isAutoRepeat())
+            return true;
+        if (open >= 0) {
+            // F10 again closes the menu; the focus goes back where it was.
+            QObject *menu = menuOf(titles().at(open));
+            if (const QVariant sub = menu->property("appearance"); sub.value<QObject *>())
+                QMetaObject::invokeMethod(sub.value<QObject *>(), "close");
+            QMetaObject::invokeMethod(menu, "close");
+            return true;
+        }
+        // A sheet or another menu has the keys: they are its.
+        if (KeyLayers::popupWithKeys(m_window))
+            return false;
+        openMenu(0);
+        return true;
+    }
+    if ((key->key() != Qt::Key_Left && key->key() != Qt::Key_Right) || open < 0)
+        return false;
+    const QList<QQuickItem *> all = titles();
+    QObject *menu = menuOf(all.at(open));
+    if (inSubmenu)
+        return false; // the submenu's own: back to its menu
+    // An entry with a submenu opens it by the key that points into it, as the menu does.
+    QQuickItem *popup = popupItemOf(menu);
+    const bool intoSubmenuKey = (popup && popup->property("mirrored").toBool()) ? key->key() == Qt::Key_Left
+                                                                                : key->key() == Qt::Key_Right;
+    QQuickItem *current = nullptr;
+    const int currentIndex = menu->property("currentIndex").toInt();
+    if (currentIndex >= 0)
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, current),
+                                  Q_ARG(int, currentIndex));
+    if (intoSubmenuKey && current && current->property("subMenu").value<QObject *>())
+        return false;
+    // The next title is the one the reading direction leads to: leftwards in a right-to-left bar.
+    const bool mirrored = m_menuBar->property("mirrored").toBool();
+    const bool next = mirrored ? key->key() == Qt::Key_Left : key->key() == Qt::Key_Right;
+    const int to = (open + (next ? 1 : all.size() - 1)) % all.size();
+    if (to == open)
+        return true;
+    QMetaObject::invokeMethod(menu, "close");
+    openMenu(to);
+    return true;
+}
