@@ -1,7 +1,6 @@
 #include "Views/Keyboard/KeyLayers.h"
 
 #include "Views/Keyboard/KeyboardFocus.h"
-#include "Views/Keyboard/ModalFocus.h"
 #include "Views/Keyboard/OnScreen.h"
 
 #include <QQuickItem>
@@ -143,19 +142,19 @@ void KeyLayers::focusFirstControl(QQuickItem *dialog) {
     if (!dialog || !dialog->window())
         return;
     QQuickItem *focused = dialog->window()->activeFocusItem();
-    if (!ModalFocus::contains(dialog, focused))
+    if (!KeyboardFocus::contains(dialog, focused))
         return;
     if (focused != dialog && KeyboardFocus::isTabStop(focused))
         return;
     // Its default button (a sheet's marked action), else its first Tab stop.
-    QQuickItem *first = ModalFocus::nextInside(dialog, dialog, true);
+    QQuickItem *first = KeyboardFocus::nextInside(dialog, dialog, true);
     QQuickItem *chosen = first;
     for (QQuickItem *at = first; at;) {
         if (at->property("isDefault").toBool()) {
             chosen = at;
             break;
         }
-        at = ModalFocus::nextInside(dialog, at, true);
+        at = KeyboardFocus::nextInside(dialog, at, true);
         if (at == first)
             break;
     }
@@ -207,7 +206,7 @@ void KeyLayers::forgetFocus(QQuickItem *dialog) {
     if (QQuickItem *left = claimedControl(dialog); left && left != declared->control)
         left->setFocus(false);
     QQuickItem *control = declared->control;
-    if (!control || !ModalFocus::contains(dialog, control))
+    if (!control || !KeyboardFocus::contains(dialog, control))
         return;
     for (QQuickItem *at = control; at && at != dialog; at = at->parentItem())
         if (at == control || at->isFocusScope())

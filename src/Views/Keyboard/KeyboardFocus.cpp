@@ -301,3 +301,27 @@ void KeyboardFocus::setRing(bool visible, const QRectF &rect, qreal radius, cons
     m_clipRect = clip;
     emit ringChanged();
 }
+
+bool KeyboardFocus::contains(const QQuickItem *scope, const QQuickItem *item) {
+    return scope && item && (scope == item || scope->isAncestorOf(item));
+}
+
+QQuickItem *KeyboardFocus::nextInside(QQuickItem *scope, QQuickItem *from, bool forward) {
+    if (!scope)
+        return nullptr;
+    QQuickItem *start = contains(scope, from) ? from : scope;
+    QQuickItem *candidate = start;
+    // The window's focus chain is a ring; walking it once finds every control it holds.
+    for (int step = 0; step < 10000; ++step) {
+        QQuickItem *next = candidate->nextItemInFocusChain(forward);
+        if (!next || next == candidate)
+            return nullptr;
+        candidate = next;
+        if (candidate != scope && contains(scope, candidate) && candidate->isVisible() &&
+            candidate->isEnabled())
+            return candidate;
+        if (candidate == start)
+            return nullptr;
+    }
+    return nullptr;
+}

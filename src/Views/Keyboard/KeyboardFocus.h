@@ -54,6 +54,11 @@ public:
     // one where it must go on without acting on Return (a page whose controls all went), and is
     // ringed there as on a control.
     static bool isHeading(const QQuickItem *item);
+    // The control inside `scope` that Tab (forward) or Backtab reaches from `from`, wrapping
+    // around inside the scope; null when the scope holds no control that takes the focus.
+    static QQuickItem *nextInside(QQuickItem *scope, QQuickItem *from, bool forward);
+    // `item` is `scope` or inside it.
+    static bool contains(const QQuickItem *scope, const QQuickItem *item);
     // Whether the focus reason is the keyboard's.
     static bool isKeyboardReason(Qt::FocusReason reason);
 

@@ -80,30 +80,6 @@ void ModalFocus::setFocusesFirstControl(bool value) {
     emit focusesFirstControlChanged();
 }
 
-bool ModalFocus::contains(const QQuickItem *scope, const QQuickItem *item) {
-    return scope && item && (scope == item || scope->isAncestorOf(item));
-}
-
-QQuickItem *ModalFocus::nextInside(QQuickItem *scope, QQuickItem *from, bool forward) {
-    if (!scope)
-        return nullptr;
-    QQuickItem *start = contains(scope, from) ? from : scope;
-    QQuickItem *candidate = start;
-    // The window's focus chain is a ring; walking it once finds every control it holds.
-    for (int step = 0; step < 10000; ++step) {
-        QQuickItem *next = candidate->nextItemInFocusChain(forward);
-        if (!next || next == candidate)
-            return nullptr;
-        candidate = next;
-        if (candidate != scope && contains(scope, candidate) && candidate->isVisible() &&
-            candidate->isEnabled())
-            return candidate;
-        if (candidate == start)
-            return nullptr;
-    }
-    return nullptr;
-}
-
 void ModalFocus::update() {
     const bool shown = m_complete && m_active && m_scope && m_scope->isVisible() && m_scope->window();
     if (shown && m_window != m_scope->window())

@@ -12,6 +12,7 @@
 // it has gone (if the card is still there); the focus goes back where it was at that moment.
 
 #include "Views/Keyboard/FocusSpot.h"
+#include "Views/Keyboard/KeyboardFocus.h"
 
 #include <QList>
 #include <QObject>
@@ -51,10 +52,13 @@ public:
     bool focusesFirstControl() const { return m_focusesFirstControl; }
     void setFocusesFirstControl(bool value);
 
-    // The control inside `scope` that Tab (forward) or Backtab reaches from `from`, wrapping
-    // around inside the scope; null when the scope holds no control that takes the focus.
-    static QQuickItem *nextInside(QQuickItem *scope, QQuickItem *from, bool forward);
-    static bool contains(const QQuickItem *scope, const QQuickItem *item);
+    // The focus chain's walks (KeyboardFocus), by the names the card's callers know.
+    static QQuickItem *nextInside(QQuickItem *scope, QQuickItem *from, bool forward) {
+        return KeyboardFocus::nextInside(scope, from, forward);
+    }
+    static bool contains(const QQuickItem *scope, const QQuickItem *item) {
+        return KeyboardFocus::contains(scope, item);
+    }
 
     void classBegin() override;
     void componentComplete() override;
