@@ -196,9 +196,9 @@ void DiscoverPage::refresh() {
     const QString place = DiscoverContent::missingPlace(shown, missing);
     const bool screenMoved = Screen(shown) != m_screen;
     m_screen = Screen(shown);
-    if (screenMoved)
-        emit screenChanged();
-    // Told whenever the missing parts change, so that the words said in their place follow.
+    // Told whenever the missing parts change, so that the words said in their place follow; told
+    // before the screen, so that what follows the page's coming (its placeholder's telling) knows
+    // already whether it came whole.
     const bool same = missing.banners == m_missing.banners && missing.catalogue == m_missing.catalogue &&
                       missing.collections == m_missing.collections;
     if (place != m_missingPlace || !same) {
@@ -206,4 +206,6 @@ void DiscoverPage::refresh() {
         m_missing = missing;
         emit missingChanged();
     }
+    if (screenMoved)
+        emit screenChanged();
 }

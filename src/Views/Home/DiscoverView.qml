@@ -118,6 +118,8 @@ Item {
                     height: implicitHeight
                     pageShown: page.screen === DiscoverPage.Page
                     arrivalText: "ویترین"
+                    // Come with a part still missing: the part's notice is told in its place.
+                    pageInPart: page.missingPlace !== ""
                     // Kept over the load it asks for (DiscoverPage.placeholderHeld).
                     loading: DataStore.discover.isLoading
                     onRetry: page.retry()

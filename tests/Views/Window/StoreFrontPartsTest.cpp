@@ -1,9 +1,21 @@
 // The store front's part notices in the window: none is made while every part came; the
 // catalogue's shows whole in the window at its first size, under the top banners, with no scroll;
 // and the part that comes with the focus on the notice's retry takes the focus on its first item,
-// in view, rather than the page's heading at its top.
+// in view, rather than the page's heading at its top. What a listener hears of them: a store
+// front that comes back in part is told by its part's notice alone, and a notice whose retry the
+// focus lands on at start says its message once, with the retry.
 
 #include "DrivenApp.h"
+#include "FocusTold.h"
+#include "LateReader.h"
+#include "Utilities/PersianFormatter.h"
+#include "Views/Components/Connection/ConnectionViews.h"
+#include "Views/Keyboard/KeyboardFocus.h"
+#include "Views/Keyboard/ScreenReader.h"
+
+#include <QAccessible>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,7 +34,112 @@ protected:
     }
 };
 
+// Every call refused until the test lets them answer; the page asked again by itself soon.
+class StoreFrontRefused : public DrivenApp {
+protected:
+    void scriptService() override { ASSERT_TRUE(svc.refuse(QStringLiteral("404"))); }
+    std::function<int(int)> reloadDelayMs() const override {
+        return [](int) { return 1000; };
+    }
+};
+
+// The banners' call refused from the start: their notice is the page's first control.
+class StoreFrontWithoutItsBanners : public DrivenApp {
+protected:
+    void scriptService() override {
+        ASSERT_TRUE(svc.refuse(QStringLiteral("404"), 20, {}, QStringLiteral("/slider")));
+    }
+};
+
+const QString partTitle = QStringLiteral("بخشی از ویترین هنوز نرسیده است");
+
+QString partWords(const char *names) {
+    return partTitle + PersianFormatter::listSeparator() + QString::fromUtf8(names) +
+           QStringLiteral(" هنوز نرسیده است. دوباره امتحان کنید.");
+}
+
 } // namespace
+
+// The whole page's placeholder gives way to a store front whose banners are still missing: the
+// listener hears the banners' notice, whose title names the store front, once, and no «ویترین»
+// of the page's arrival just before it. The arrival is told once the banners come.
+TEST_F(StoreFrontRefused, ComingBackInPartIsToldByThePartsNoticeAlone) {
+    QAccessible::setActive(true);
+    LateReader reader(window);
+    ASSERT_TRUE(waitForItem(QStringLiteral("connectionPlaceholder")));
+    auto *arrival = window->findChild<Announcer *>(QStringLiteral("pageArrivalAnnouncer"));
+    ASSERT_NE(arrival, nullptr);
+    QStringList arrivals;
+    QObject::connect(arrival, &Announcer::said, window, [&](const QString &text) { arrivals << text; });
+    // The placeholder told (what the window tells as it opens with it told before).
+    const QString waiting = ConnectionTexts::placeholder(QStringLiteral("online")).value("title").toString();
+    ASSERT_TRUE(settleUntil([&] { return reader.heard(waiting); })) << reader.said();
+    const qsizetype before = reader.readNow().size();
+    ASSERT_TRUE(svc.refuse(QStringLiteral("404"), 20, {}, QStringLiteral("/slider")));
+    ASSERT_TRUE(settleUntil([&] {
+        return !item(QStringLiteral("connectionPlaceholder")) &&
+               item(QStringLiteral("missingPart_banners")) && reader.heard(partTitle) && !arrival->pending();
+    })) << reader.said();
+    QStringList read = reader.readNow().mid(before);
+    EXPECT_FALSE(read.contains(QStringLiteral("ویترین"))) << reader.said();
+    EXPECT_TRUE(arrivals.isEmpty()) << arrivals.join(u'|').toStdString();
+    EXPECT_EQ(
+        std::count_if(read.cbegin(), read.cend(), [](const QString &w) { return w.startsWith(partTitle); }),
+        1)
+        << reader.said();
+
+    // The banners come: the store front is told arrived, once.
+    const qsizetype inPart = reader.readNow().size();
+    ASSERT_TRUE(svc.refuse(QString()));
+    ASSERT_TRUE(settleUntil([&] {
+        return item(QStringLiteral("topSlider")) &&
+               reader.readNow().mid(inPart).contains(QStringLiteral("ویترین"));
+    })) << reader.said();
+    ASSERT_TRUE(settleUntil([&] { return !arrival->pending(); }));
+    read = reader.readNow().mid(inPart);
+    EXPECT_EQ(read.count(QStringLiteral("ویترین")), 1) << reader.said();
+}
+
+// At start the focus lands on the banners' notice's retry, which a reader reads with the message
+// as its description: the notice tells its title alone, and the retry is told as focused once.
+TEST_F(StoreFrontWithoutItsBanners, TheFirstFocusOnTheNoticesRetrySaysItsWordsOnce) {
+    QAccessible::setActive(true);
+    FocusTold focusTold;
+    // The focus told again as the window is made active.
+    QList<QQuickItem *> toldActive;
+    for (KeyboardFocus *focus : window->findChildren<KeyboardFocus *>())
+        QObject::connect(focus, &KeyboardFocus::focusTold, window,
+                         [&](QQuickItem *at) { toldActive.append(at); });
+    LateReader reader(window);
+    QQuickItem *retry = nullptr;
+    ASSERT_TRUE(settleUntil([&] {
+        QQuickItem *notice = item(QStringLiteral("missingPart_banners"));
+        retry = notice ? itemIn(notice, QStringLiteral("errorRetry")) : nullptr;
+        return retry && focused() == retry;
+    })) << "the focus is on "
+        << nameOf(focused()).toStdString();
+    auto *telling = item(QStringLiteral("missingPart_banners"))->findChild<PlaceholderTelling *>();
+    ASSERT_NE(telling, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return reader.heard(partTitle) && !telling->settling(); }))
+        << reader.said();
+    auto *announcer = item(QStringLiteral("missingPart_banners"))->findChild<Announcer *>();
+    ASSERT_NE(announcer, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return !announcer->pending(); }));
+    const QString message =
+        partWords("بنرها").mid(partTitle.size() + PersianFormatter::listSeparator().size());
+    QAccessibleInterface *node = QAccessible::queryAccessibleInterface(retry);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(QAccessible::Description), message);
+    const QStringList read = reader.readNow();
+    EXPECT_EQ(read.count(partTitle), 1) << reader.said();
+    for (const QString &words : read)
+        EXPECT_FALSE(words.contains(message)) << "told again: " << reader.said();
+    // Told as focused once: its focus event, and no second one as the window settles active.
+    const qsizetype told = std::count_if(focusTold.told().cbegin(), focusTold.told().cend(),
+                                         [&](const FocusTold::Told &t) { return t.object == retry; });
+    EXPECT_LE(told + toldActive.count(retry), 1)
+        << focusTold.list() << "; told as the window was made active " << toldActive.count(retry) << " times";
+}
 
 TEST_F(StoreFrontWhole, MakesNoPartNotice) {
     ASSERT_TRUE(waitForItem(QStringLiteral("picksSection")));

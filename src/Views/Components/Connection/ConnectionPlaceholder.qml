@@ -16,6 +16,9 @@ ErrorView {
     // The page it stands for is shown, and what a reader is told of it then.
     property bool pageShown: false
     property string arrivalText
+    // The page came back in part, with a notice of its own where the rest is missing: that notice
+    // is told, not the page's arrival.
+    property bool pageInPart: false
     // The page's load runs while the placeholder stays shown (a page that keeps it over its
     // load): its next wait counts from the load's end. A page that says it keeps the placeholder
     // over the load it asked for while `holding`, so that the focus on the retry stays there.
@@ -60,12 +63,15 @@ ErrorView {
         message: placeholder.message
         pageShown: placeholder.pageShown
         arrivalText: placeholder.arrivalText
-        onTell: text => announcer.say(text)
+        pageInPart: placeholder.pageInPart
+        retryFocused: placeholder.retryFocused
+        announcer: placeholderAnnouncer
+        onTell: text => placeholderAnnouncer.say(text)
         onArrived: text => ConnectionTexts.tellArrival(text)
     }
 
     Announcer {
-        id: announcer
+        id: placeholderAnnouncer
         objectName: "placeholderAnnouncer"
     }
 }

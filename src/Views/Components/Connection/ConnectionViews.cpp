@@ -136,13 +136,30 @@ void PlaceholderTelling::tellShown() {
     // says. Shown again with no reload asked for since: what it says has been said.
     if (std::exchange(m_retried, false) && !m_told.isEmpty()) {
         m_told = words;
-        emit tell(failedAgainText() + PersianFormatter::listSeparator() + words);
+        m_lastTold = failedAgainText() + PersianFormatter::listSeparator() + words;
+        emit tell(m_lastTold);
         return;
     }
     if (words == m_told)
         return;
     m_told = words;
-    emit tell(words);
+    // The focus on the retry reads the message with it.
+    m_lastTold = m_retryFocused ? m_title : words;
+    emit tell(m_lastTold);
+}
+
+void PlaceholderTelling::setRetryFocused(bool focused) {
+    if (focused == m_retryFocused)
+        return;
+    m_retryFocused = focused;
+    emit retryFocusedChanged();
+    // Come while the placeholder's words wait to be told: the reader is to read the message with
+    // the retry, so that the title alone is left to tell.
+    if (focused && m_announcer && m_announcer->pending() && m_announcer->text() == m_lastTold &&
+        !m_message.isEmpty() && m_lastTold == m_title + PersianFormatter::listSeparator() + m_message) {
+        m_lastTold = m_title;
+        emit tell(m_lastTold);
+    }
 }
 
 void PlaceholderTelling::setPageShown(bool shown) {
@@ -162,7 +179,17 @@ void PlaceholderTelling::setArrivalText(const QString &text) {
 }
 
 void PlaceholderTelling::tellArrival() {
-    if (!m_awaitingPage || m_shown || !m_pageShown || m_arrivalText.isEmpty())
+    if (!m_awaitingPage || m_shown || !m_pageShown)
+        return;
+    // Back in part: the notice where the rest is missing says so, and the page's arrival once the
+    // rest comes; «ویترین» told here and that notice at once would say the page twice.
+    if (m_pageInPart) {
+        m_awaitingPage = false;
+        m_told.clear();
+        m_retried = false;
+        return;
+    }
+    if (m_arrivalText.isEmpty())
         return;
     m_awaitingPage = false;
     m_told.clear();

@@ -7,6 +7,7 @@
 // answer.
 
 #include "Views/Components/Motion/PageLoad.h"
+#include "Views/Keyboard/ScreenReader.h"
 
 #include <QObject>
 #include <QPointer>
@@ -57,6 +58,12 @@ signals:
 // placeholder shown tells nothing here. A reload the person asked for since (`retried`, by the
 // retry) that failed is told as it shows the placeholder again, or, for a placeholder kept
 // over the load (`loading`), as the load ends: "باز هم نرسید" before the placeholder's words.
+// The keyboard's focus come to its retry (`retryFocused`), whose description a reader reads with
+// it, the message is said there: its words as it is shown are its title alone, also when the
+// focus comes while they still wait to be told (`announcer`). A page that came back in part
+// (`pageInPart`: a notice of its own stands where the rest is missing, and tells what is missing
+// and, once the rest comes, the page's arrival) is not told arrived here: the listener hears the
+// notice alone.
 class PlaceholderTelling : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -67,6 +74,10 @@ class PlaceholderTelling : public QObject {
     Q_PROPERTY(QString arrivalText READ arrivalText WRITE setArrivalText NOTIFY arrivalTextChanged)
     // The page's load runs while the placeholder stays shown.
     Q_PROPERTY(bool loading READ loading WRITE setLoading NOTIFY loadingChanged)
+    Q_PROPERTY(bool retryFocused READ retryFocused WRITE setRetryFocused NOTIFY retryFocusedChanged)
+    Q_PROPERTY(bool pageInPart MEMBER m_pageInPart NOTIFY pageInPartChanged)
+    // What its tellings are said by.
+    Q_PROPERTY(Announcer *announcer MEMBER m_announcer NOTIFY announcerChanged)
 public:
     // What a failed reload's telling starts with.
     static QString failedAgainText();
@@ -83,6 +94,8 @@ public:
     void setArrivalText(const QString &text);
     bool loading() const { return m_loading; }
     void setLoading(bool loading);
+    bool retryFocused() const { return m_retryFocused; }
+    void setRetryFocused(bool focused);
     // A reload of the page was asked for.
     Q_INVOKABLE void retried() { m_retried = true; }
     // Shown, its texts not yet told (they may still change).
@@ -94,6 +107,9 @@ signals:
     void pageShownChanged();
     void arrivalTextChanged();
     void loadingChanged();
+    void retryFocusedChanged();
+    void pageInPartChanged();
+    void announcerChanged();
     // Words for a reader: the placeholder's, as it is shown.
     void tell(const QString &text);
     // Words for a reader: the page's, as it came back; told by the frame, the placeholder being
@@ -109,6 +125,11 @@ private:
     bool m_shown = false;
     bool m_pageShown = false;
     bool m_loading = false;
+    bool m_retryFocused = false;
+    bool m_pageInPart = false;
+    QPointer<Announcer> m_announcer;
+    // The words of the last telling, as given to the announcer.
+    QString m_lastTold;
     // A reload was asked for since the placeholder's words were last told.
     bool m_retried = false;
     // Shown since the page was last told arrived.

@@ -29,6 +29,9 @@ Item {
                                         : tone === "info" ? Theme.primary
                                         : tone === "empty" ? Theme.mutedForeground : Theme.danger
 
+    // The keyboard's focus is on the retry (read with the message as its description).
+    readonly property bool retryFocused: retryButton.activeFocus
+
     signal retry
     // Said just before `retry`, for what must know of a reload before the page starts it.
     signal retryAsked
@@ -193,6 +196,7 @@ Item {
         }
 
         AbstractButton {
+            id: retryButton
             objectName: "errorRetry"
             Accessible.name: "تلاش مجدد"
             // What failed, read with the button.
