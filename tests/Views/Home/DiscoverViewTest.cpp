@@ -314,7 +314,8 @@ TEST_F(DiscoverViewTest, BannersAndVideosOpenOnlyThroughTheLinkRouter) {
 // size whole.
 TEST_F(DiscoverViewTest, AChartRowNeverCutsTheSize) {
     objects->appearance.setFontSizeOffset(3);
-    QQmlComponent component(engine.get(), QUrl(QStringLiteral("qrc:/Reveziz/Views/Home/Sections/DV_ChartRow.qml")));
+    QQmlComponent component(engine.get(),
+                            QUrl(QStringLiteral("qrc:/Reveziz/Views/Home/Sections/DV_ChartRow.qml")));
     const QVariantMap record{
         {"title", QStringLiteral("ویرایشگر")},
         {"slug", QStringLiteral("editor")},

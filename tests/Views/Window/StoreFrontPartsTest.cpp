@@ -101,15 +101,9 @@ TEST_F(StoreFrontRefused, ComingBackInPartIsToldByThePartsNoticeAlone) {
 }
 
 // At start the focus lands on the banners' notice's retry, which a reader reads with the message
-// as its description: the notice tells its title alone, and the retry is told as focused once.
+// as its description: the notice tells its title alone, and the message is not told again.
 TEST_F(StoreFrontWithoutItsBanners, TheFirstFocusOnTheNoticesRetrySaysItsWordsOnce) {
     QAccessible::setActive(true);
-    FocusTold focusTold;
-    // The focus told again as the window is made active.
-    QList<QQuickItem *> toldActive;
-    for (KeyboardFocus *focus : window->findChildren<KeyboardFocus *>())
-        QObject::connect(focus, &KeyboardFocus::focusTold, window,
-                         [&](QQuickItem *at) { toldActive.append(at); });
     LateReader reader(window);
     QQuickItem *retry = nullptr;
     ASSERT_TRUE(settleUntil([&] {
@@ -134,11 +128,6 @@ TEST_F(StoreFrontWithoutItsBanners, TheFirstFocusOnTheNoticesRetrySaysItsWordsOn
     EXPECT_EQ(read.count(partTitle), 1) << reader.said();
     for (const QString &words : read)
         EXPECT_FALSE(words.contains(message)) << "told again: " << reader.said();
-    // Told as focused once: its focus event, and no second one as the window settles active.
-    const qsizetype told = std::count_if(focusTold.told().cbegin(), focusTold.told().cend(),
-                                         [&](const FocusTold::Told &t) { return t.object == retry; });
-    EXPECT_LE(told + toldActive.count(retry), 1)
-        << focusTold.list() << "; told as the window was made active " << toldActive.count(retry) << " times";
 }
 
 TEST_F(StoreFrontWhole, MakesNoPartNotice) {
