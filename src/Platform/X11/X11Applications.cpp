@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <tuple>
+#include <type_traits>
 #include <unistd.h>
 #include <vector>
 
@@ -98,6 +100,13 @@ bool serverTellsProcesses(xcb_connection_t *c) {
     return tells;
 }
 
+// One client the server is asked about (a window, and what to tell of its maker), as the query
+// takes it.
+template <typename Result, typename... Arguments>
+auto lastArgumentOf(Result (*)(Arguments...)) -> std::remove_cv_t<
+    std::remove_pointer_t<std::tuple_element_t<sizeof...(Arguments) - 1, std::tuple<Arguments...>>>>;
+using ClientId = decltype(lastArgumentOf(&xcb_res_query_client_ids));
+
 // The process of the client that made the window, as the server knows it from the client's local
 // socket; none for a client of another machine or of a network connection.
 std::optional<qint64> creatorOf(xcb_connection_t *c, xcb_res_query_client_ids_cookie_t cookie) {
@@ -106,7 +115,8 @@ std::optional<qint64> creatorOf(xcb_connection_t *c, xcb_res_query_client_ids_co
     if (reply) {
         for (xcb_res_client_id_value_iterator_t it = xcb_res_query_client_ids_ids_iterator(reply); it.rem;
              xcb_res_client_id_value_next(&it)) {
-            if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+            const auto &[asked, length] = *it.data;
+            if ((asked.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
                 xcb_res_client_id_value_value_length(it.data) >= 1 &&
                 *xcb_res_client_id_value_value(it.data) > 0)
                 pid = qint64(*xcb_res_client_id_value_value(it.data));
@@ -573,8 +583,8 @@ std::optional<qint64> X11AppWatch::processOf(quint32 window) {
         xcb_get_property(c, 0, window, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 0, 64);
     std::optional<xcb_res_query_client_ids_cookie_t> creator;
     if (m_serverTellsProcesses) {
-        const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-        creator = xcb_res_query_client_ids(c, 1, &spec);
+        const ClientId asked{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        creator = xcb_res_query_client_ids(c, 1, &asked);
     }
     const std::optional<uint32_t> claimed = cardinalOf(c, named);
     xcb_get_property_reply_t *host = xcb_get_property_reply(c, machine, nullptr);

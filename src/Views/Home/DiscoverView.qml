@@ -118,7 +118,7 @@ Item {
                     height: implicitHeight
                     pageShown: page.screen === DiscoverPage.Page
                     arrivalText: "ویترین"
-                    // Come with a part still missing: the part's notice is told in its place.
+                    // Come with a section still missing: that section's notice is told in its place.
                     pageInPart: page.missingPlace !== ""
                     // Kept over the load it asks for (DiscoverPage.placeholderHeld).
                     loading: DataStore.discover.isLoading

@@ -53,8 +53,8 @@ public:
     // and enabled inside `scope` (nearest in the Tab order, the one before first); null when there
     // is none, or when the control went with a part of the page whose `focusGoesToHeading` is true
     // (a placeholder giving way to its page). A part of the page that stood in for another and
-    // names it (`focusGoesTo`: a store front's part notice, the part it stood for) gives the focus
-    // to that part's first control, where it stands now, before any heading or neighbour. Asked
+    // names it (`focusGoesTo`: a store front's notice for a missing section, the section it stood for) gives the focus
+    // to that section's first control, where it stands now, before any heading or neighbour. Asked
     // once for each loss.
     Q_INVOKABLE QQuickItem *nearestStaying(QQuickItem *scope);
     // Whether the keyboard can stand on `item`: a Tab stop, shown and enabled.
@@ -106,7 +106,7 @@ private:
     QPointer<QQuickItem> m_lostParent;
     // The control went with a part of the page marked `focusGoesToHeading`.
     bool m_toHeading = false;
-    // The part of the page named by the one the control went with (`focusGoesTo`).
+    // The section of the page named by the one the control went with (`focusGoesTo`).
     QPointer<QQuickItem> m_goesTo;
     QPointer<QQuickWindow> m_window;
     QList<FocusSpot> m_openers;

@@ -1,8 +1,8 @@
 // The store front's part notices in the window: none is made while every part came; the
 // catalogue's shows whole in the window at its first size, under the top banners, with no scroll;
-// and the part that comes with the focus on the notice's retry takes the focus on its first item,
+// and the section that comes with the focus on the notice's retry takes the focus on its first item,
 // in view, rather than the page's heading at its top. What a listener hears of them: a store
-// front that comes back in part is told by its part's notice alone, and a notice whose retry the
+// front that comes back in part is told by its section's notice alone, and a notice whose retry the
 // focus lands on at start says its message once, with the retry.
 
 #include "DrivenApp.h"

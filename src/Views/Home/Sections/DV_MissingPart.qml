@@ -23,7 +23,7 @@ ConnectionPlaceholder {
     loading: part.discover?.missingLoading ?? false
     pageShown: !!part.discover && part.discover.missingPlace === ""
     arrivalText: "ویترین"
-    // Short, so that it shows with the part above it in the window as the page opens (the
+    // Short, so that it shows with the section above it in the window as the page opens (the
     // catalogue's under the top banners at the window's first size).
     compact: true
     onRetry: part.discover.retryMissing()

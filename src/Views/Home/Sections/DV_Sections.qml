@@ -37,8 +37,8 @@ Column {
     spacing: 44
 
     // The notice said in the place of a part that did not come, made only once a part is missing
-    // there (a store front that came whole makes none), then kept, so that it tells the part's
-    // arrival. The part, once it came with the focus on the notice's retry, takes the focus on its
+    // there (a store front that came whole makes none), then kept, so that it tells the section's
+    // arrival. The section, once it came with the focus on the notice's retry, takes the focus on its
     // first item (`focusGoesTo`, see FrameFocus): the page stays where it is.
     component MissingPart: Loader {
         id: slot
