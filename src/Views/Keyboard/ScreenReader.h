@@ -8,9 +8,9 @@
 // of its own; shown, it is as it was (a node only with a role of its own).
 //
 // A text's `ScreenReader.saidAround` is true while the control or row around it (its nearest
-// ancestor that is a button, a tab, a link, a list item or a menu entry) already says the text's
-// words in its name: the text then leaves the tree (`Accessible.ignored`), so that a reader's
-// review does not say them twice. Every `AppText` binds it.
+// ancestor that is a button, a tab, a link, a list item, a menu entry or a named text read whole)
+// already says the text's words in its name: the text then leaves the tree (`Accessible.ignored`),
+// so that a reader's review does not say them twice. Every `AppText` binds it.
 
 #include <QObject>
 #include <QPointer>

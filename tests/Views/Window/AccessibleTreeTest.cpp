@@ -307,7 +307,10 @@ void checkReadOnce(const QString &screen, QStringList &faults) {
             text.words.isEmpty())
             continue;
         for (const ReadNode &control : std::as_const(readWords))
-            if (control.item && namesWhatIsInside(control.role) && control.item->isAncestorOf(text.item) &&
+            // Also a text read whole by its name (a sheet's message) around the texts it draws.
+            if (control.item &&
+                (namesWhatIsInside(control.role) || control.role == QAccessible::StaticText) &&
+                control.item->isAncestorOf(text.item) &&
                 (u' ' + control.words + u' ').contains(u' ' + text.words + u' ')) {
                 faults.append(
                     QStringLiteral("read twice: \"%1\", in the name of the control around it \"%2\" on %3")
