@@ -5,10 +5,7 @@
 PointerHold::PointerHold(QObject *parent)
     : QObject(parent) {}
 
-PointerHold::~PointerHold() {
-    if (m_window)
-        m_window->removeEventFilter(this);
-}
+PointerHold::~PointerHold() = default;
 
 void PointerHold::setTarget(QQuickItem *target) {
     if (m_target == target)
@@ -23,19 +20,13 @@ void PointerHold::setTarget(QQuickItem *target) {
 }
 
 void PointerHold::watch(QQuickWindow *window) {
-    if (m_window == window)
-        return;
-    if (m_window)
-        m_window->removeEventFilter(this);
-    m_window = window;
-    if (window)
-        window->installEventFilter(this);
-    setHeld(false);
+    if (m_window.setWindow(window))
+        setHeld(false);
 }
 
 bool PointerHold::eventFilter(QObject *watched, QEvent *event) {
     // Only looks: every event goes on to the window as it came.
-    if (watched != m_window || !m_target)
+    if (watched != m_window.window() || !m_target)
         return false;
     switch (event->type()) {
     case QEvent::MouseMove: {

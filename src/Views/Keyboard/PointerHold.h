@@ -6,6 +6,8 @@
 // that a change from elsewhere (a strip coming in above it) does not move the item aimed at under
 // a resting pointer.
 
+#include "Views/Keyboard/WindowFilter.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -38,7 +40,7 @@ private:
     void setHeld(bool held);
 
     QPointer<QQuickItem> m_target;
-    QPointer<QQuickWindow> m_window;
+    WindowFilter m_window{this};
     QMetaObject::Connection m_windowChange;
     bool m_held = false;
 };

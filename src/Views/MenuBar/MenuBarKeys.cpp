@@ -7,10 +7,7 @@
 MenuBarKeys::MenuBarKeys(QObject *parent)
     : QObject(parent) {}
 
-MenuBarKeys::~MenuBarKeys() {
-    if (m_window)
-        m_window->removeEventFilter(this);
-}
+MenuBarKeys::~MenuBarKeys() = default;
 
 void MenuBarKeys::setMenuBar(QQuickItem *bar) {
     if (m_menuBar == bar)
@@ -25,14 +22,7 @@ void MenuBarKeys::setMenuBar(QQuickItem *bar) {
 }
 
 void MenuBarKeys::attach() {
-    QQuickWindow *window = m_menuBar ? m_menuBar->window() : nullptr;
-    if (window == m_window)
-        return;
-    if (m_window)
-        m_window->removeEventFilter(this);
-    m_window = window;
-    if (window)
-        window->installEventFilter(this);
+    m_window.setWindow(m_menuBar ? m_menuBar->window() : nullptr);
 }
 
 QList<QQuickItem *> MenuBarKeys::titles() const {
@@ -63,7 +53,7 @@ QQuickItem *MenuBarKeys::popupItemOf(const QObject *menu) {
 int MenuBarKeys::titleWithKeys(bool *inSubmenu) const {
     if (inSubmenu)
         *inSubmenu = false;
-    QQuickItem *popup = KeyLayers::popupWithKeys(m_window);
+    QQuickItem *popup = KeyLayers::popupWithKeys(m_window.window());
     if (!popup)
         return -1;
     const QList<QQuickItem *> all = titles();
@@ -113,7 +103,8 @@ void MenuBarKeys::openMenu(int index) {
 }
 
 bool MenuBarKeys::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != m_window || event->type() != QEvent::KeyPress || !m_menuBar || !m_menuBar->isVisible())
+    if (watched != m_window.window() || event->type() != QEvent::KeyPress || !m_menuBar ||
+        !m_menuBar->isVisible())
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
@@ -133,7 +124,7 @@ bool MenuBarKeys::eventFilter(QObject *watched, QEvent *event) {
             return true;
         }
         // A sheet or another menu has the keys: they are its.
-        if (KeyLayers::popupWithKeys(m_window))
+        if (KeyLayers::popupWithKeys(m_window.window()))
             return false;
         openMenu(0);
         return true;

@@ -7,6 +7,8 @@
 // focus goes back where it was. Keys go to what is on top: F10 opens nothing while a sheet holds
 // the keyboard, and a menu opened over a card or the search has their keys until it closes.
 
+#include "Views/Keyboard/WindowFilter.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQuickItem>
@@ -47,5 +49,5 @@ private:
     void attach();
 
     QPointer<QQuickItem> m_menuBar;
-    QPointer<QQuickWindow> m_window;
+    WindowFilter m_window{this};
 };
