@@ -27,6 +27,26 @@ constexpr char kEnded[] = "launch ended with ";
 constexpr char kRuntimeVariable[] = "REVEZIZ_SECOND_LAUNCH_RUNTIME";
 const QString kSocketName = QStringLiteral("second-launch.sock");
 
+// Starts the launch (the inner case `inner`) beside the running copy of the outer case; the
+// reader is told of a window named as the application, with the message in it, and the launch
+// goes on while the message is on the screen. What the launch is checked for is its window, its
+// end and its status, and that it uses no memory after it was freed; at its end one block that
+// Qt's GUI library allocated itself (88 bytes, with a short string) is reported still allocated:
+// not these cases' matter.
+void startToldTheCopyDoesNotAnswer(ReaderRig &rig, const char *inner) {
+    QProcessEnvironment extra;
+    extra.insert(QString::fromLatin1(kRuntimeVariable), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    rig.startInner(inner, kInnerFlag, extra, LeakCheck::off);
+    const QByteArray said =
+        " " + QStringLiteral("ریوزیز").toUtf8() + " | " + SingleInstance::unreachableMessage().toUtf8();
+    const bool heard = rig.readerSays(said, 1) && rig.heard.contains(said);
+    rig.output += rig.inner.readAll();
+    ASSERT_TRUE(heard) << "the reader heard:\n"
+                       << rig.heard.toStdString() << "\nthe launch:\n"
+                       << rig.output.toStdString();
+    EXPECT_FALSE(rig.output.contains(kEnded)) << "the launch ended with its message on the screen";
+}
+
 } // namespace
 
 // The launch's claim as main() makes it (with a shorter wait for the answer), on the display and
@@ -71,22 +91,8 @@ TEST_P(AppSecondLaunch, SaysTheRunningCopyDoesNotAnswerInAWindowClosedByItsKey) 
     SilentSocket silent(paths.socketPath());
     ASSERT_TRUE(silent.bound);
 
-    QProcessEnvironment extra;
-    extra.insert(QString::fromLatin1(kRuntimeVariable), qEnvironmentVariable("XDG_RUNTIME_DIR"));
-    // What the launch is checked for is its window, its end and its status, and that it uses no
-    // memory after it was freed; at its end one block that Qt's GUI library allocated itself (88
-    // bytes, with a short string) is reported still allocated: not this case's matter.
-    rig.startInner("AppSecondLaunch.InnerFindsTheRunningCopySilent", kInnerFlag, extra, LeakCheck::off);
-
-    // The reader is told of a window named as the application, with the message in it.
-    const QByteArray said =
-        " " + QStringLiteral("ریوزیز").toUtf8() + " | " + SingleInstance::unreachableMessage().toUtf8();
-    const bool heard = rig.readerSays(said, 1) && rig.heard.contains(said);
-    rig.output += rig.inner.readAll();
-    ASSERT_TRUE(heard) << "the reader heard:\n"
-                       << rig.heard.toStdString() << "\nthe launch:\n"
-                       << rig.output.toStdString();
-    EXPECT_FALSE(rig.output.contains(kEnded)) << "the launch ended with its message on the screen";
+    ASSERT_NO_FATAL_FAILURE(
+        startToldTheCopyDoesNotAnswer(rig, "AppSecondLaunch.InnerFindsTheRunningCopySilent"));
 
     // Its key closes it, and the launch ends, with status 1.
     ASSERT_TRUE(rig.screen().xdotool({QStringLiteral("key"), QString::fromLatin1(GetParam())}));
@@ -119,18 +125,8 @@ TEST_P(AppSecondLaunchAnsweredLate, TheMessageGoesByItselfWhenTheRunningCopyAnsw
     running.setSocketOptions(QLocalServer::UserAccessOption);
     ASSERT_TRUE(running.listen(paths.socketPath())) << running.errorString().toStdString();
 
-    QProcessEnvironment extra;
-    extra.insert(QString::fromLatin1(kRuntimeVariable), qEnvironmentVariable("XDG_RUNTIME_DIR"));
-    rig.startInner("AppSecondLaunch.InnerWaitsForTheRunningCopy", kInnerFlag, extra, LeakCheck::off);
-
-    const QByteArray said =
-        " " + QStringLiteral("ریوزیز").toUtf8() + " | " + SingleInstance::unreachableMessage().toUtf8();
-    const bool heard = rig.readerSays(said, 1) && rig.heard.contains(said);
-    rig.output += rig.inner.readAll();
-    ASSERT_TRUE(heard) << "the reader heard:\n"
-                       << rig.heard.toStdString() << "\nthe launch:\n"
-                       << rig.output.toStdString();
-    EXPECT_FALSE(rig.output.contains(kEnded)) << "the launch ended with its message on the screen";
+    ASSERT_NO_FATAL_FAILURE(
+        startToldTheCopyDoesNotAnswer(rig, "AppSecondLaunch.InnerWaitsForTheRunningCopy"));
 
     // The running copy's start goes on: it answers the request that waited.
     ASSERT_TRUE(waitUntil([&] { return running.hasPendingConnections(); }, DrivenApp::loadedMachineMs));

@@ -160,6 +160,49 @@ protected:
         QTest::keyClick(window, k, modifiers);
         EXPECT_TRUE(nextFrame(window, loadedMachineMs));
     }
+    // The window's menus and sheets, as a person finds them.
+    bool menuOpen(const QString &menuName) const {
+        auto *menu = window->findChild<QObject *>(menuName);
+        return menu && menu->property("opened").toBool();
+    }
+    bool menuGone(const QString &menuName) const {
+        auto *menu = window->findChild<QObject *>(menuName);
+        return menu && !menu->property("visible").toBool();
+    }
+    // The application menu opened by a click on its title in the menu bar.
+    void openApplicationMenu() {
+        auto *bar = window->findChild<QQuickItem *>(QStringLiteral("menuBar"));
+        auto *menu = window->findChild<QObject *>(QStringLiteral("applicationMenu"));
+        ASSERT_TRUE(bar && menu);
+        QQuickItem *title = nullptr;
+        for (QQuickItem *candidate : bar->findChildren<QQuickItem *>())
+            if (candidate->inherits("QQuickMenuBarItem") &&
+                candidate->property("menu").value<QObject *>() == menu)
+                title = candidate;
+        ASSERT_NE(title, nullptr);
+        click(title);
+        ASSERT_TRUE(settleUntil([&] { return menuOpen(QStringLiteral("applicationMenu")); }));
+    }
+    // Clicks the open menu's entry of that text.
+    void chooseEntry(const QString &text) {
+        QQuickItem *entry = nullptr;
+        for (QQuickItem *candidate : window->findChildren<QQuickItem *>())
+            if (candidate->inherits("QQuickMenuItem") && candidate->isVisible() &&
+                candidate->property("text").toString() == text)
+                entry = candidate;
+        ASSERT_NE(entry, nullptr) << text.toStdString();
+        click(entry);
+    }
+    QQuickItem *shown(const QString &name) const { return itemIn(window->contentItem(), name); }
+    bool aboutOpen() const {
+        auto *about = window->findChild<QObject *>(QStringLiteral("aboutDialog"));
+        return about && about->property("visible").toBool();
+    }
+    // The client update sheet's popup, while it is shown.
+    QQuickItem *updateSheet() const {
+        QQuickItem *view = shown(QStringLiteral("applicationUpdateView"));
+        return view ? view->parentItem() : nullptr;
+    }
     // Presses Tab (or Backtab) until the focus is on an item whose name starts with `prefix`;
     // that item, or none after `limit` presses.
     QQuickItem *tabTo(const QString &prefix, int limit = 80, Qt::Key k = Qt::Key_Tab) {

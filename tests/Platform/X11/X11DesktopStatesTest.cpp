@@ -263,6 +263,29 @@ TEST(X11AppWatch, ALaunchIsToldByTheLaunchersStartupSequence) {
     EXPECT_TRUE(launched.isEmpty());
 }
 
+namespace {
+
+// Takes a launch's steps one by one: from the step at `opensAt` on (-1: none) the launch is told
+// finished; before it nothing is told, and a window the program shows from a process in the
+// background is waited for until the watch knows that process.
+void takeLaunchSteps(X11Rig &rig, const X11AppWatch &watch, const QList<LaunchStep> &steps, int opensAt,
+                     const QString &id, const RigProgram *running, LaunchedCopy &copy,
+                     const QSignalSpy &finished) {
+    for (int i = 0; i < steps.size(); ++i) {
+        ASSERT_TRUE(takeLaunchStep(rig, steps[i], id, running, copy));
+        if (opensAt >= 0 && i >= opensAt) {
+            ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 30000)) << "step " << i;
+        } else if (steps[i] == LaunchStep::backgroundWindow) {
+            ASSERT_TRUE(waitUntil([&] { return watch.knows(copy.background().pid()); }, 30000));
+        } else {
+            roundTrip(*rig.x);
+            EXPECT_TRUE(finished.isEmpty()) << "step " << i;
+        }
+    }
+}
+
+} // namespace
+
 TEST(X11AppWatch, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
     X11Rig rig({});
     if (!rig.ok())
@@ -366,15 +389,8 @@ TEST(X11AppWatch, ALaunchOfAProgramThatRunsEndsWithTheRunningCopysAnswer) {
             message += " PID=" + QByteArray::number(copy.pid());
         sendStartup(*rig.x, message);
         roundTrip(*rig.x);
-        for (int i = 0; i < c.steps.size(); ++i) {
-            ASSERT_TRUE(takeLaunchStep(rig, c.steps[i], id, &*running, copy));
-            if (c.opensAt >= 0 && i >= c.opensAt) {
-                ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 30000)) << "step " << i;
-            } else {
-                roundTrip(*rig.x);
-                EXPECT_TRUE(finished.isEmpty()) << "step " << i;
-            }
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            takeLaunchSteps(rig, watch, c.steps, c.opensAt, id, &*running, copy, finished));
         roundTrip(*rig.x);
         if (c.opensAt >= 0) {
             ASSERT_EQ(finished.count(), 1);
@@ -451,17 +467,8 @@ TEST(X11AppWatch, ALaunchHandedToAProcessInTheBackgroundEndsWithItsWindow) {
                                     " NAME=Term APPLICATION_ID=org.example.Term.desktop PID=" +
                                     QByteArray::number(copy.pid()));
             roundTrip(*rig.x);
-            for (int i = 0; i < c.steps.size(); ++i) {
-                ASSERT_TRUE(takeLaunchStep(rig, c.steps[i], id, nullptr, copy));
-                if (c.opensAt >= 0 && i >= c.opensAt) {
-                    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }, 30000)) << "step " << i;
-                } else if (c.steps[i] == Step::backgroundWindow) {
-                    ASSERT_TRUE(waitUntil([&] { return watch.knows(copy.background().pid()); }, 30000));
-                } else {
-                    roundTrip(*rig.x);
-                    EXPECT_TRUE(finished.isEmpty()) << "step " << i;
-                }
-            }
+            ASSERT_NO_FATAL_FAILURE(
+                takeLaunchSteps(rig, watch, c.steps, c.opensAt, id, nullptr, copy, finished));
             roundTrip(*rig.x);
             if (c.opensAt >= 0) {
                 ASSERT_EQ(finished.count(), 1);

@@ -79,50 +79,9 @@ protected:
         EXPECT_TRUE(app->appState().history().stack.isEmpty()) << "a hit was opened";
     }
 
-    bool menuOpen(const QString &menuName) const {
-        auto *menu = window->findChild<QObject *>(menuName);
-        return menu && menu->property("opened").toBool();
-    }
-    bool menuGone(const QString &menuName) const {
-        auto *menu = window->findChild<QObject *>(menuName);
-        return menu && !menu->property("visible").toBool();
-    }
-    // The application menu opened by a click on its title, as a person opens it.
-    void openApplicationMenu() {
-        auto *bar = window->findChild<QQuickItem *>(QStringLiteral("menuBar"));
-        auto *menu = window->findChild<QObject *>(QStringLiteral("applicationMenu"));
-        ASSERT_TRUE(bar && menu);
-        QQuickItem *title = nullptr;
-        for (QQuickItem *candidate : bar->findChildren<QQuickItem *>())
-            if (candidate->inherits("QQuickMenuBarItem") &&
-                candidate->property("menu").value<QObject *>() == menu)
-                title = candidate;
-        ASSERT_NE(title, nullptr);
-        click(title);
-        ASSERT_TRUE(settleUntil([&] { return menuOpen(QStringLiteral("applicationMenu")); }));
-    }
-    // Clicks the open menu's entry of that text.
-    void chooseEntry(const QString &text) {
-        QQuickItem *entry = nullptr;
-        for (QQuickItem *candidate : window->findChildren<QQuickItem *>())
-            if (candidate->inherits("QQuickMenuItem") && candidate->isVisible() &&
-                candidate->property("text").toString() == text)
-                entry = candidate;
-        ASSERT_NE(entry, nullptr) << text.toStdString();
-        click(entry);
-    }
-
-    QQuickItem *updateSheet() const {
-        QQuickItem *view = itemIn(window->contentItem(), QStringLiteral("applicationUpdateView"));
-        return view ? view->parentItem() : nullptr;
-    }
     QQuickItem *aboutPanel() const {
         QQuickItem *close = itemIn(window->contentItem(), QStringLiteral("aboutClose"));
         return close ? close->parentItem() : nullptr;
-    }
-    bool aboutOpen() const {
-        auto *about = window->findChild<QObject *>(QStringLiteral("aboutDialog"));
-        return about && about->property("visible").toBool();
     }
     bool topOpen(Over over) const {
         switch (over) {

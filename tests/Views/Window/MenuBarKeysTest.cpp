@@ -31,27 +31,10 @@ protected:
     }
     MainWindowController *controller() const { return window->findChild<MainWindowController *>(); }
     SearchOverlay *overlay() const { return window->findChild<SearchOverlay *>(); }
-    bool menuOpen(const char *menuName) const {
-        auto *menu = window->findChild<QObject *>(QString::fromLatin1(menuName));
-        return menu && menu->property("opened").toBool();
-    }
-    bool menuGone(const char *menuName) const {
-        auto *menu = window->findChild<QObject *>(QString::fromLatin1(menuName));
-        return menu && !menu->property("visible").toBool();
-    }
     // The focused menu entry's text, empty when the focus is on none.
     QString focusedEntry() const {
         QQuickItem *f = focused();
         return f && f->inherits("QQuickMenuItem") ? f->property("text").toString() : QString();
-    }
-    QQuickItem *shown(const QString &name) const { return itemIn(window->contentItem(), name); }
-    bool aboutOpen() const {
-        auto *about = window->findChild<QObject *>(QStringLiteral("aboutDialog"));
-        return about && about->property("visible").toBool();
-    }
-    QQuickItem *updateSheet() const {
-        QQuickItem *view = shown(QStringLiteral("applicationUpdateView"));
-        return view ? view->parentItem() : nullptr;
     }
     void openSearch() {
         key(Qt::Key_K, Qt::ControlModifier);

@@ -1,8 +1,11 @@
 // A listener's place kept across a minimise: the window minimised (another window taking the
 // keyboard meanwhile, as the desktop does) and restored keeps the focus on the control it was on,
-// deep in the apps list or on a part notice's «تلاش مجدد», rather than on the page's first control.
+// deep in the apps list, on a part notice's «تلاش مجدد», or on a control of the sheet or card on
+// top, rather than on the page's first control or on the bare sheet; and a reader is told where it
+// is as the window comes back.
 
 #include "DrivenApp.h"
+#include "FocusTold.h"
 
 #include <QWindow>
 
@@ -47,6 +50,23 @@ protected:
     }
 };
 
+// What lies on top as the window is minimised, with the focus on a control other than its default.
+enum class Layer { updateSheet, about, signIn };
+
+class MinimisedUnderALayer : public Minimised, public ::testing::WithParamInterface<Layer> {
+protected:
+    bool offersClientUpdate() const override { return GetParam() == Layer::updateSheet; }
+    void SetUp() override {
+        Minimised::SetUp();
+        if (!HasFatalFailure())
+            QAccessible::setActive(true);
+    }
+    void TearDown() override {
+        QAccessible::setActive(false);
+        Minimised::TearDown();
+    }
+};
+
 } // namespace
 
 TEST_F(Minimised, KeepsTheFocusDeepInTheAppsList) {
@@ -82,3 +102,55 @@ TEST_F(MinimisedWithAPartMissing, KeepsTheFocusOnTheNoticesRetry) {
     ASSERT_NO_FATAL_FAILURE(minimiseAndRestore());
     EXPECT_EQ(focused(), before.data()) << "the focus is on " << nameOf(focused()).toStdString();
 }
+
+TEST_P(MinimisedUnderALayer, KeepsTheFocusOnTheLayersControlAndTellsIt) {
+    ASSERT_TRUE(waitForItem(QStringLiteral("signInButton")));
+    QQuickItem *layer = nullptr;
+    switch (GetParam()) {
+    case Layer::updateSheet:
+        // The sheet that came by itself, its «دانلود و نصب» reached by Tab.
+        ASSERT_TRUE(settleUntil([&] { return updateSheet() && focusInside(updateSheet()); }));
+        layer = updateSheet();
+        ASSERT_NE(tabTo(QStringLiteral("installButton"), 4), nullptr);
+        break;
+    case Layer::about:
+        ASSERT_NO_FATAL_FAILURE(openApplicationMenu());
+        ASSERT_NO_FATAL_FAILURE(chooseEntry(QStringLiteral("About Reveziz")));
+        ASSERT_TRUE(
+            settleUntil([&] { return aboutOpen() && focused() && focused()->objectName() == "aboutClose"; }));
+        layer = focused()->parentItem();
+        ASSERT_NE(tabTo(QStringLiteral("aboutWebsite"), 4), nullptr);
+        break;
+    case Layer::signIn:
+        click(QStringLiteral("signInButton"));
+        ASSERT_TRUE(settleUntil([&] {
+            return item(QStringLiteral("mobileField")) && focusInside(item(QStringLiteral("mobileField")));
+        }));
+        layer = item(QStringLiteral("loginView"));
+        type(QStringLiteral("0912"));
+        break;
+    }
+    ASSERT_NE(layer, nullptr);
+    const QPointer<QQuickItem> before = focused();
+    ASSERT_TRUE(before && focusInside(layer));
+
+    FocusTold told;
+    ASSERT_NO_FATAL_FAILURE(minimiseAndRestore());
+    EXPECT_EQ(focused(), before.data()) << "the focus is on " << nameOf(focused()).toStdString();
+    // A reader hears the control as the window comes back, not the bare window.
+    EXPECT_TRUE(told.toldOf(before)) << told.list();
+}
+
+INSTANTIATE_TEST_SUITE_P(On, MinimisedUnderALayer,
+                         ::testing::Values(Layer::updateSheet, Layer::about, Layer::signIn),
+                         [](const ::testing::TestParamInfo<Layer> &info) {
+                             switch (info.param) {
+                             case Layer::updateSheet:
+                                 return std::string("updateSheet");
+                             case Layer::about:
+                                 return std::string("about");
+                             case Layer::signIn:
+                                 return std::string("signIn");
+                             }
+                             return std::string();
+                         });

@@ -20,41 +20,7 @@ QString nameOf(QQuickItem *item) {
                 : QStringLiteral("none");
 }
 
-class Sheets : public DrivenApp {
-protected:
-    bool menuOpen(const QString &menuName) const {
-        auto *menu = window->findChild<QObject *>(menuName);
-        return menu && menu->property("opened").toBool();
-    }
-    // The application menu opened by a click on its title.
-    void openApplicationMenu() {
-        auto *bar = window->findChild<QQuickItem *>(QStringLiteral("menuBar"));
-        auto *menu = window->findChild<QObject *>(QStringLiteral("applicationMenu"));
-        ASSERT_TRUE(bar && menu);
-        QQuickItem *title = nullptr;
-        for (QQuickItem *candidate : bar->findChildren<QQuickItem *>())
-            if (candidate->inherits("QQuickMenuBarItem") &&
-                candidate->property("menu").value<QObject *>() == menu)
-                title = candidate;
-        ASSERT_NE(title, nullptr);
-        click(title);
-        ASSERT_TRUE(settleUntil([&] { return menuOpen(QStringLiteral("applicationMenu")); }));
-    }
-    void chooseEntry(const QString &text) {
-        QQuickItem *entry = nullptr;
-        for (QQuickItem *candidate : window->findChildren<QQuickItem *>())
-            if (candidate->inherits("QQuickMenuItem") && candidate->isVisible() &&
-                candidate->property("text").toString() == text)
-                entry = candidate;
-        ASSERT_NE(entry, nullptr) << text.toStdString();
-        click(entry);
-    }
-    QQuickItem *shown(const QString &name) const { return itemIn(window->contentItem(), name); }
-    bool aboutOpen() const {
-        auto *about = window->findChild<QObject *>(QStringLiteral("aboutDialog"));
-        return about && about->property("visible").toBool();
-    }
-};
+class Sheets : public DrivenApp {};
 
 // A kept sheet and how it is opened for one of two items.
 enum class Kept { about, removal, cancel };
