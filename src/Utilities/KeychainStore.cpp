@@ -136,6 +136,10 @@ std::optional<QString> token() {
     return s_token;
 }
 
+bool known() {
+    return s_loaded;
+}
+
 void preload(std::function<void()> done) {
     if (s_loaded || legacyToken()) {
         QTimer::singleShot(0, std::move(done));

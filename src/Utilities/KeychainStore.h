@@ -54,4 +54,8 @@ bool clear();
 // Drops the in-memory copy so the next read goes to the secret store again.
 void forgetSessionCopy();
 
+// Whether `token()` tells what there is: the store answered, or the token is this session's own
+// or one not to be used. False while the store has not answered a read.
+bool known();
+
 } // namespace AuthTokenStore

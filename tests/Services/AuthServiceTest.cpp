@@ -299,6 +299,8 @@ TEST_F(AuthRestore, ASignOutTheKeyringHeldIsNotUndoneByTheNextStart) {
         return !store->contains(CookieStore::persistedKey) &&
                !store->contains(QStringLiteral("reveziz.auth_token"));
     }));
+    // Nor is the run's account record (its number) left in the settings.
+    EXPECT_FALSE(cachedUser().has_value());
 }
 
 // A call still under way at the sign-out, on a service that renews its session cookie on every
