@@ -169,16 +169,21 @@ protected:
         auto *menu = window->findChild<QObject *>(menuName);
         return menu && !menu->property("visible").toBool();
     }
-    // The application menu opened by a click on its title in the menu bar.
-    void openApplicationMenu() {
+    // The menu bar's title of the menu of that name, or null.
+    QQuickItem *menuTitle(const QString &menuName) const {
         auto *bar = window->findChild<QQuickItem *>(QStringLiteral("menuBar"));
-        auto *menu = window->findChild<QObject *>(QStringLiteral("applicationMenu"));
-        ASSERT_TRUE(bar && menu);
-        QQuickItem *title = nullptr;
+        auto *menu = window->findChild<QObject *>(menuName);
+        if (!bar || !menu)
+            return nullptr;
         for (QQuickItem *candidate : bar->findChildren<QQuickItem *>())
             if (candidate->inherits("QQuickMenuBarItem") &&
                 candidate->property("menu").value<QObject *>() == menu)
-                title = candidate;
+                return candidate;
+        return nullptr;
+    }
+    // The application menu opened by a click on its title in the menu bar.
+    void openApplicationMenu() {
+        QQuickItem *title = menuTitle(QStringLiteral("applicationMenu"));
         ASSERT_NE(title, nullptr);
         click(title);
         ASSERT_TRUE(settleUntil([&] { return menuOpen(QStringLiteral("applicationMenu")); }));

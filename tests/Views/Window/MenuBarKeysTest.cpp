@@ -164,12 +164,7 @@ TEST_P(MenuBarOverTheCard, OpensItsMenuAndTheCardStays) {
         EXPECT_EQ(node->role(), QAccessible::MenuBar);
 
     if (GetParam() == From::storeFront) {
-        auto *menu = window->findChild<QObject *>(QStringLiteral("applicationMenu"));
-        QQuickItem *title = nullptr;
-        for (QQuickItem *candidate : bar->findChildren<QQuickItem *>())
-            if (candidate->inherits("QQuickMenuBarItem") &&
-                candidate->property("menu").value<QObject *>() == menu)
-                title = candidate;
+        QQuickItem *title = menuTitle(QStringLiteral("applicationMenu"));
         ASSERT_NE(title, nullptr);
         click(title);
     } else {
