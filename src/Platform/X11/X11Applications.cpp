@@ -430,11 +430,15 @@ void X11AppWatch::onEvent(const xcb_generic_event_t *event) {
     } else if (e->atom == m_connection->ewmh()->_NET_CLIENT_LIST_STACKING && !m_clientsPending) {
         // The list changes in bursts; its answer is read once they are over.
         m_clientsPending = true;
-        QTimer::singleShot(0, this, [this] {
-            m_clientsPending = false;
-            clientsChanged(true);
-        });
+        QTimer::singleShot(0, this, &X11AppWatch::readPendingClients);
     }
+}
+
+void X11AppWatch::readPendingClients() {
+    if (!m_clientsPending)
+        return;
+    m_clientsPending = false;
+    clientsChanged(true);
 }
 
 std::optional<X11Application> X11AppWatch::active() {
@@ -525,6 +529,7 @@ void X11AppWatch::clientsChanged(bool announce) {
     // Windows no longer listed no longer show their entries. The active window gone (the window
     // manager need not say that none is active now): its program no longer stands in front.
     m_shown.removeIf([&now](const auto &it) { return !now.contains(it.key()); });
+    m_shownBy.removeIf([&now](const auto &it) { return !now.contains(it.key()); });
     if (m_activeWindow && !now.contains(*m_activeWindow) && m_frontEntry) {
         m_frontEntry.reset();
         for (Startup &sequence : m_startups)
@@ -545,8 +550,11 @@ void X11AppWatch::clientsChanged(bool announce) {
         free(named);
         const bool known = pid && m_pids.contains(*pid);
         const X11Application app = describe(window, pid);
-        if (app.entry)
+        if (app.entry) {
             m_shown.insert(window, app.entry->id);
+            if (pid)
+                m_shownBy.insert(window, *pid);
+        }
         if (pid) {
             m_pids.insert(*pid);
             watchExit(*pid);
@@ -665,6 +673,16 @@ bool X11AppWatch::watchExit(qint64 pid) {
 void X11AppWatch::processEnded(qint64 pid, std::optional<int> status) {
     const bool showedItself = m_pids.remove(pid);
     m_entriesOf.remove(pid);
+    // Its windows show its entry no longer, though the window manager may list them a while yet:
+    // the program has quit, and a launch of it now is of a program that does not run.
+    for (auto it = m_shownBy.begin(); it != m_shownBy.end();) {
+        if (it.value() == pid) {
+            m_shown.remove(it.key());
+            it = m_shownBy.erase(it);
+        } else {
+            ++it;
+        }
+    }
     // A launched process that leaves in good order (status 0, or untold) before it showed a window
     // handed its start to another process: a copy of the program that runs already, or one it
     // started in the background (a program that forks, an entry whose command is a script, a
@@ -769,6 +787,10 @@ void X11AppWatch::startupMessage(const QByteArray &text) {
     }
     if (message->kind != QLatin1String("new") || m_startups.contains(id))
         return;
+    // A change of the window list told before this message and not read yet (a window that went
+    // just now, the launch read in the same turn): read first, so that whether the entry runs is
+    // judged by the list as it stands.
+    readPendingClients();
     X11Application app;
     // APPLICATION_ID is the entry's path or its file name.
     QString entryId = QFileInfo(message->keys.value(QStringLiteral("APPLICATION_ID"))).fileName();

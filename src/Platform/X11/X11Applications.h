@@ -181,6 +181,8 @@ private:
     void onEvent(const xcb_generic_event_t *event);
     void activeChanged();
     void clientsChanged(bool announce);
+    // Reads the window list now where a change of it was told and is still to be read.
+    void readPendingClients();
     X11Application describe(quint32 window, std::optional<qint64> pid);
     // The window's process: the client that made it, where the server tells; else the process the
     // window names, where that is a program of the user's own; none for a remote client's window.
@@ -206,6 +208,7 @@ private:
     X11DesktopEntries m_entries;
     QSet<quint32> m_clients;
     QHash<quint32, QString> m_shown;     // the entry of each listed window that has one
+    QHash<quint32, qint64> m_shownBy;    // the process of each of those windows, where known
     bool m_serverTellsProcesses = false; // the server has the X Resource extension's client ids
     QSet<qint64> m_pids;
     QHash<qint64, QSet<QString>> m_entriesOf; // the entries of each process's windows
