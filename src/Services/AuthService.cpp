@@ -45,8 +45,9 @@ const QString storeLockedText = QStringLiteral(
     "ورود تایید شد، اما دسته‌کلید دستگاه قفل است یا پاسخ "
     "نمی‌دهد و ورود ذخیره نشد. "
     "قفل آن را باز کنید و دوباره «تایید و ورود» را بزنید.");
-const QString tokenNotKeptText = QStringLiteral("ورود انجام شد، اما ذخیره‌ی امن آن ممکن نشد؛ پس از بستن "
-                                                "برنامه باید دوباره وارد شوید.");
+const QString tokenNotKeptText = QStringLiteral(
+    "ورود انجام شد، اما ذخیره‌ی امن آن ممکن نشد؛ پس از بستن "
+    "برنامه باید دوباره وارد شوید.");
 
 } // namespace
 
@@ -429,7 +430,8 @@ QCoro::Task<void> AuthService::restore() {
     // Signed out at the start (the keyring holds no token to use, and the service accepts no
     // session cookie): no account record is left behind, as a sign-out leaves none. A keyring that
     // did not answer leaves the record for a later start.
-    if (!token && AuthTokenStore::known() && m_stage.kind == Stage::Kind::anonymous && loadUserData()) {
+    if (!token && AuthTokenStore::known() && m_stage.kind == Stage::Kind::anonymous &&
+        UserDefaults::standard().contains(cachedUserKey)) {
         UserDefaults::standard().remove(cachedUserKey);
         UserDefaults::standard().sync();
     }

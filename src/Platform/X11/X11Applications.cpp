@@ -529,7 +529,6 @@ void X11AppWatch::clientsChanged(bool announce) {
     // Windows no longer listed no longer show their entries. The active window gone (the window
     // manager need not say that none is active now): its program no longer stands in front.
     m_shown.removeIf([&now](const auto &it) { return !now.contains(it.key()); });
-    m_shownBy.removeIf([&now](const auto &it) { return !now.contains(it.key()); });
     if (m_activeWindow && !now.contains(*m_activeWindow) && m_frontEntry) {
         m_frontEntry.reset();
         for (Startup &sequence : m_startups)
@@ -550,11 +549,8 @@ void X11AppWatch::clientsChanged(bool announce) {
         free(named);
         const bool known = pid && m_pids.contains(*pid);
         const X11Application app = describe(window, pid);
-        if (app.entry) {
-            m_shown.insert(window, app.entry->id);
-            if (pid)
-                m_shownBy.insert(window, *pid);
-        }
+        if (app.entry)
+            m_shown.insert(window, {app.entry->id, pid});
         if (pid) {
             m_pids.insert(*pid);
             watchExit(*pid);
@@ -626,8 +622,8 @@ bool X11AppWatch::entryRuns(const QString &entryId) const {
         return false;
     // A window of it is shown, or a process that showed one lives on (a program kept in the
     // background with its windows closed).
-    for (const QString &shown : m_shown)
-        if (shown == entryId)
+    for (const Shown &shown : m_shown)
+        if (shown.entryId == entryId)
             return true;
     for (auto it = m_entriesOf.cbegin(); it != m_entriesOf.cend(); ++it)
         if (m_exits.contains(it.key()) && it.value().contains(entryId))
@@ -675,14 +671,7 @@ void X11AppWatch::processEnded(qint64 pid, std::optional<int> status) {
     m_entriesOf.remove(pid);
     // Its windows show its entry no longer, though the window manager may list them a while yet:
     // the program has quit, and a launch of it now is of a program that does not run.
-    for (auto it = m_shownBy.begin(); it != m_shownBy.end();) {
-        if (it.value() == pid) {
-            m_shown.remove(it.key());
-            it = m_shownBy.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    m_shown.removeIf([pid](const auto &it) { return it.value().pid == pid; });
     // A launched process that leaves in good order (status 0, or untold) before it showed a window
     // handed its start to another process: a copy of the program that runs already, or one it
     // started in the background (a program that forks, an entry whose command is a script, a

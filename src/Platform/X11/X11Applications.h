@@ -207,8 +207,12 @@ private:
     std::shared_ptr<X11Connection> m_connection;
     X11DesktopEntries m_entries;
     QSet<quint32> m_clients;
-    QHash<quint32, QString> m_shown;     // the entry of each listed window that has one
-    QHash<quint32, qint64> m_shownBy;    // the process of each of those windows, where known
+    // Each listed window that has an entry: the entry, and the window's process where known.
+    struct Shown {
+        QString entryId;
+        std::optional<qint64> pid;
+    };
+    QHash<quint32, Shown> m_shown;
     bool m_serverTellsProcesses = false; // the server has the X Resource extension's client ids
     QSet<qint64> m_pids;
     QHash<qint64, QSet<QString>> m_entriesOf; // the entries of each process's windows
