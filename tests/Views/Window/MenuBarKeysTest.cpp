@@ -4,61 +4,30 @@
 // title's letter open that menu. From the store front and over the open search; and the bar in
 // use while the sign-in card is open, by the pointer and by keys, the card staying beneath.
 
-#include "DrivenApp.h"
 #include "FocusTold.h"
-#include "Views/MainWindowController.h"
-#include "Views/Search/SearchOverlay.h"
+#include "SearchScene.h"
 
 #include <QAccessible>
 
 namespace {
 
-QString nameOf(QQuickItem *item) {
-    return item ? item->objectName() + u'(' + QString::fromLatin1(item->metaObject()->className()) + u')' +
-                      item->property("text").toString()
-                : QStringLiteral("none");
-}
-
 enum class From { storeFront, search };
 
-// Nothing new at launch; the check from the menu finds a newer client.
-class MenuBarByKeys : public DrivenApp, public ::testing::WithParamInterface<From> {
+// The store front, or the search's scene; nothing new at launch, the check from the menu finds a
+// newer client.
+class MenuBarByKeys : public SearchScene, public ::testing::WithParamInterface<From> {
 protected:
-    bool offersClientUpdate() const override { return true; }
-    void scriptService() override {
-        ASSERT_TRUE(svc.script(QStringLiteral("GET /appcast.xml"),
-                               QList<Answer>{Answer::withStatus(404, ""), Answer{}}));
-    }
-    MainWindowController *controller() const { return window->findChild<MainWindowController *>(); }
-    SearchOverlay *overlay() const { return window->findChild<SearchOverlay *>(); }
-    // The focused menu entry's text, empty when the focus is on none.
-    QString focusedEntry() const {
-        QQuickItem *f = focused();
-        return f && f->inherits("QQuickMenuItem") ? f->property("text").toString() : QString();
-    }
-    void openSearch() {
-        key(Qt::Key_K, Qt::ControlModifier);
-        ASSERT_TRUE(waitForItem(QStringLiteral("queryField")));
-        ASSERT_TRUE(settleUntil([&] { return focusInside(item(QStringLiteral("queryField"))); }));
-        typeAtOnce(QStringLiteral("ar"));
-        ASSERT_TRUE(settleUntil([&] {
-            return overlay() && overlay()->panel() == QLatin1String("results") &&
-                   item(QStringLiteral("result_1"));
-        }));
-    }
+    Feed feed() const override { return Feed::onCheck; }
     // The keyboard where it was before the bar: on `before`, or in the search's field.
     bool focusBack(QQuickItem *before) const {
         if (GetParam() == From::search)
             return focusInside(item(QStringLiteral("queryField")));
         return focused() == before;
     }
-    void expectSearchAsItWas() {
-        if (GetParam() != From::search)
-            return;
-        EXPECT_TRUE(controller()->searchPresented()) << "the search closed";
-        ASSERT_NE(overlay(), nullptr);
-        EXPECT_EQ(overlay()->selectedIndex(), 0) << "the chosen hit moved";
-        EXPECT_EQ(item(QStringLiteral("queryField"))->property("text").toString(), QStringLiteral("ar"));
+    // The search, where the bar was used over it, as it was.
+    void expectAsItWas() {
+        if (GetParam() == From::search)
+            expectSearchAsItWas();
     }
 };
 
@@ -93,7 +62,7 @@ TEST_P(MenuBarByKeys, WalkToAboutAndToTheUpdateCheckAndBack) {
     key(Qt::Key_Escape);
     ASSERT_TRUE(settleUntil([&] { return menuGone("applicationMenu") && focusBack(before); }))
         << "the focus is on " << nameOf(focused()).toStdString();
-    expectSearchAsItWas();
+    expectAsItWas();
 
     // F10 and Return: About, on its «باشد»; Escape: back.
     key(Qt::Key_F10);
@@ -106,7 +75,7 @@ TEST_P(MenuBarByKeys, WalkToAboutAndToTheUpdateCheckAndBack) {
     key(Qt::Key_Escape);
     ASSERT_TRUE(settleUntil([&] { return !aboutOpen() && focusBack(before); }))
         << "the focus is on " << nameOf(focused()).toStdString();
-    expectSearchAsItWas();
+    expectAsItWas();
 
     // F10, Down and Return: the update check, whose sheet opens on «بعداً»; Escape: back.
     key(Qt::Key_F10);
@@ -122,7 +91,7 @@ TEST_P(MenuBarByKeys, WalkToAboutAndToTheUpdateCheckAndBack) {
     key(Qt::Key_Escape);
     ASSERT_TRUE(settleUntil([&] { return !updateSheet() && focusBack(before); }))
         << "the focus is on " << nameOf(focused()).toStdString();
-    expectSearchAsItWas();
+    expectAsItWas();
 
     // F10 twice: opened and closed. Alt+N: the Navigate menu.
     key(Qt::Key_F10);
@@ -135,7 +104,7 @@ TEST_P(MenuBarByKeys, WalkToAboutAndToTheUpdateCheckAndBack) {
     key(Qt::Key_Escape);
     ASSERT_TRUE(settleUntil([&] { return menuGone("navigateMenu") && focusBack(before); }))
         << "the focus is on " << nameOf(focused()).toStdString();
-    expectSearchAsItWas();
+    expectAsItWas();
 }
 
 INSTANTIATE_TEST_SUITE_P(From, MenuBarByKeys, ::testing::Values(From::storeFront, From::search),

@@ -19,11 +19,6 @@
 
 namespace {
 
-QString nameOf(QQuickItem *item) {
-    return item ? item->objectName() + u'(' + QString::fromLatin1(item->metaObject()->className()) + u')'
-                : QStringLiteral("none");
-}
-
 class StoreFrontWhole : public DrivenApp {};
 
 // The discover call refused until the test lets it answer.
