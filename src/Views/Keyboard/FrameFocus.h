@@ -9,6 +9,7 @@
 // can go on to the nearest one that stays, or else to the nearest heading.
 
 #include "Views/Keyboard/FocusSpot.h"
+#include "Views/Keyboard/WindowFilter.h"
 
 #include <QList>
 #include <QObject>
@@ -89,7 +90,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void follow();
+    QQuickWindow *window() const { return m_window.window(); }
     void focusChanged();
     void check();
     bool gone(const QQuickItem *control) const;
@@ -108,7 +109,8 @@ private:
     bool m_toHeading = false;
     // The section of the page named by the one the control went with (`focusGoesTo`).
     QPointer<QQuickItem> m_goesTo;
-    QPointer<QQuickWindow> m_window;
+    WindowFilter m_window{this};
+    QMetaObject::Connection m_focusLink;
     QList<FocusSpot> m_openers;
     // The Tab stop the last click pressed, until a key is pressed or a layer takes it.
     QPointer<QQuickItem> m_pressed;
