@@ -182,10 +182,15 @@ QQuickItem *FrameFocus::nearestStaying(QQuickItem *scope) {
     if (!m_lost)
         return nullptr;
     setLost(false);
+    // A notice that gave way to the section it stood for: the section's heading, where a Return
+    // meant for the notice's retry starts nothing (none: the heading nearest the notice's place).
     if (QQuickItem *part = std::exchange(m_goesTo, nullptr);
-        part && part->isVisible() && scope && scope->isAncestorOf(part))
-        if (QQuickItem *first = firstControlOf(part))
-            return first;
+        part && part->isVisible() && scope && scope->isAncestorOf(part)) {
+        for (QQuickItem *at = part; at && at != scope; at = at->parentItem())
+            if (QQuickItem *heading = firstHeading(at))
+                return heading;
+        return nullptr;
+    }
     if (m_toHeading)
         return nullptr;
     for (const QPointer<QQuickItem> &candidate : std::as_const(m_around))
