@@ -368,10 +368,6 @@ RowLayout {
             Connections {
                 target: ConnectionTexts
                 function onArrivalTold(text) {
-                    // The focus came to the page's heading of these words first: it told them.
-                    const focused = frame.Window.activeFocusItem
-                    if (focused && focusTrack.isHeading(focused) && focused.Accessible.name === text)
-                        return
                     arrivalTelling.say(text)
                 }
             }

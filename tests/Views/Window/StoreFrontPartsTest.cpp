@@ -57,7 +57,7 @@ QString partWords(const char *names) {
 
 // The whole page's placeholder gives way to a store front whose banners are still missing: the
 // listener hears the banners' notice, whose title names the store front, once, and no «ویترین»
-// of the page's arrival just before it. The arrival is told once the banners come.
+// of the page's arrival just before it. The arrival is told once the banners come, once.
 TEST_F(StoreFrontRefused, ComingBackInPartIsToldByThePartsNoticeAlone) {
     QAccessible::setActive(true);
     LateReader reader(window);
@@ -83,16 +83,22 @@ TEST_F(StoreFrontRefused, ComingBackInPartIsToldByThePartsNoticeAlone) {
         1)
         << reader.said();
 
-    // The banners come: the store front is told arrived, once.
+    // The banners come: the store front is told arrived, once: as the arrival, or by the focus that
+    // comes to its heading from the notice's retry.
     const qsizetype inPart = reader.readNow().size();
+    const FocusTold focusTold;
+    const auto toldArrived = [&] {
+        const QList<FocusTold::Told> &moves = focusTold.told();
+        return reader.readNow().mid(inPart).count(QStringLiteral("ویترین")) +
+               std::count_if(moves.cbegin(), moves.cend(), [](const FocusTold::Told &t) {
+                   return t.role == QAccessible::Heading && t.name == QStringLiteral("ویترین");
+               });
+    };
     ASSERT_TRUE(svc.refuse(QString()));
-    ASSERT_TRUE(settleUntil([&] {
-        return item(QStringLiteral("topSlider")) &&
-               reader.readNow().mid(inPart).contains(QStringLiteral("ویترین"));
-    })) << reader.said();
+    ASSERT_TRUE(settleUntil([&] { return item(QStringLiteral("topSlider")) && toldArrived() > 0; }))
+        << reader.said();
     ASSERT_TRUE(settleUntil([&] { return !arrival->pending(); }));
-    read = reader.readNow().mid(inPart);
-    EXPECT_EQ(read.count(QStringLiteral("ویترین")), 1) << reader.said();
+    EXPECT_EQ(toldArrived(), 1) << reader.said() << " / " << focusTold.list();
 }
 
 // At start the focus lands on the banners' notice's retry, which a reader reads with the message
