@@ -165,6 +165,7 @@ RowLayout {
             back = focusTrack.nearestStaying(page)
         if (back) {
             back.forceActiveFocus(Qt.OtherFocusReason)
+            frame.headingTold(back)
         } else if (!always && lost && page) {
             // The focus went with its control and none around it stays (a placeholder that
             // gave way to its page, a list emptied): to the page's heading, where a Return
@@ -181,12 +182,20 @@ RowLayout {
         const heading = focusTrack.headingFor(page)
         if (heading) {
             heading.forceActiveFocus(Qt.OtherFocusReason)
+            frame.headingTold(heading)
         } else {
             page.forceActiveFocus(Qt.OtherFocusReason)
             firstControlWait.heading = true
             firstControlWait.restart()
             firstControlWait.tries = 0
         }
+    }
+
+    // The focus came to a heading, which the reader tells: a page's arrival of the same words
+    // waiting to be told (a placeholder or a notice that gave way to it) is not told again.
+    function headingTold(item) {
+        if (focusTrack.isHeading(item))
+            arrivalTelling.withdraw(item.Accessible.name)
     }
 
     // A page opened from the search overlay takes the focus when the overlay goes.
@@ -249,8 +258,10 @@ RowLayout {
             let next = waiting && heading ? focusTrack.headingFor(page) : null
             if (waiting && !next && (!heading || tries + 1 >= 200))
                 next = frame.firstControlOf(page)
-            if (next)
+            if (next) {
                 next.forceActiveFocus(Qt.OtherFocusReason)
+                frame.headingTold(next)
+            }
             return next !== null || !waiting
         }
         onTriggered: {

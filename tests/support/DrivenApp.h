@@ -203,6 +203,12 @@ protected:
         auto *about = window->findChild<QObject *>(QStringLiteral("aboutDialog"));
         return about && about->property("visible").toBool();
     }
+    // The popup's own item around `inside`: the dialog that holds a sheet's controls.
+    static QQuickItem *popupAround(QQuickItem *inside) {
+        while (inside && !inside->inherits("QQuickPopupItem"))
+            inside = inside->parentItem();
+        return inside;
+    }
     // The client update sheet's popup, while it is shown.
     QQuickItem *updateSheet() const {
         QQuickItem *view = shown(QStringLiteral("applicationUpdateView"));

@@ -24,6 +24,13 @@ inline QQuickItem *findShown(QQuickItem *root, const QString &name) {
     return nullptr;
 }
 
+// An item as a failure names it: its name, its class and its text, or "none".
+inline QString nameOf(const QQuickItem *item) {
+    return item ? item->objectName() + u'(' + QString::fromLatin1(item->metaObject()->className()) + u')' +
+                      item->property("text").toString()
+                : QStringLiteral("none");
+}
+
 // An Image still loading, or an item that says it is busy, under `item` and on screen.
 inline bool waitingForPictures(QQuickItem *item) {
     if (!item || !item->isVisible())

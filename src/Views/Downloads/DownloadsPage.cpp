@@ -286,17 +286,8 @@ void DownloadsPage::rebuildUnlessHeld() {
 }
 
 void DownloadsPage::watchList(QQuickItem *list) {
-    if (m_watchedWindow)
-        m_watchedWindow->removeEventFilter(this);
-    if (list != m_list && list)
-        connect(list, &QQuickItem::windowChanged, this, [this, list] {
-            if (list == m_list)
-                watchList(list);
-        });
     m_list = list;
-    m_watchedWindow = list ? list->window() : nullptr;
-    if (m_watchedWindow)
-        m_watchedWindow->installEventFilter(this);
+    m_window.follow(list);
     followRowPlaces();
 }
 
@@ -332,7 +323,7 @@ void DownloadsPage::orderRowsSoon() {
 
 bool DownloadsPage::eventFilter(QObject *watched, QEvent *event) {
     // Only looks: every event goes on to the window as it came.
-    if (watched != m_watchedWindow || !m_list)
+    if (watched != m_window.window() || !m_list)
         return false;
     if (event->type() == QEvent::MouseMove) {
         const QPointF at = static_cast<QMouseEvent *>(event)->scenePosition();

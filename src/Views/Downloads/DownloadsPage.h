@@ -16,6 +16,7 @@
 #include "Services/Downloads/DownloadService.h"
 #include "ViewModels/RecordListModel.h"
 #include "Views/Downloads/DownloadsPageModel.h"
+#include "Views/Keyboard/WindowFilter.h"
 
 #include <QHash>
 #include <QObject>
@@ -244,7 +245,7 @@ private:
     bool m_acting = false;
     QPointer<QQuickItem> m_list;
     QPointer<QQuickItem> m_listContent;
-    QPointer<QObject> m_watchedWindow;
+    WindowFilter m_window{this};
     bool m_orderPending = false;
     QTimer m_tickTimer;
     // Runs a rebuild put off by the hold once it has waited its longest.

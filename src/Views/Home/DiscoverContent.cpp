@@ -164,12 +164,20 @@ QVariantMap missingTexts(const QString &stateName, const Missing &missing) {
         parts << QStringLiteral("فهرست برنامه‌ها و بازی‌ها");
     if (missing.collections)
         parts << QStringLiteral("مجموعه‌ها");
-    // The last two joined by «و», the others by «، », as the sentence reads.
-    QString names = parts.isEmpty() ? QString() : parts.takeLast();
-    if (!parts.isEmpty())
-        names = parts.join(PersianFormatter::listSeparator()) + QStringLiteral(" و ") + names;
+    // One part by its name; several, how many first, then each name apart by «، » alone (a name
+    // holds a «و» of its own: the lists of applications and games are one part), so that a
+    // listener can tell how many are missing.
+    QString message;
+    if (parts.size() == 1)
+        message = parts.first() + QStringLiteral(" هنوز نرسیده است.");
+    else if (parts.size() > 1)
+        message = (parts.size() == 2 ? QStringLiteral("دو") : QStringLiteral("سه")) +
+                  QStringLiteral(" بخش هنوز نرسیده است: ") + parts.join(PersianFormatter::listSeparator()) +
+                  u'.';
+    if (!message.isEmpty())
+        message += QStringLiteral(" دوباره امتحان کنید.");
     return {{QStringLiteral("title"), QStringLiteral("بخشی از ویترین هنوز نرسیده است")},
-            {QStringLiteral("message"), names + QStringLiteral(" هنوز نرسیده است. دوباره امتحان کنید.")}};
+            {QStringLiteral("message"), message}};
 }
 
 } // namespace DiscoverContent

@@ -49,21 +49,19 @@ bool holdsTabStop(const QQuickItem *item) {
 FrameFocus::FrameFocus(QObject *parent)
     : QObject(parent) {}
 
-FrameFocus::~FrameFocus() {
-    if (m_window)
-        m_window->removeEventFilter(this);
-}
+FrameFocus::~FrameFocus() = default;
 
 void FrameFocus::setPages(QQuickItem *pages) {
     if (m_pages == pages)
         return;
-    if (m_pages)
-        disconnect(m_pages, nullptr, this, nullptr);
     m_pages = pages;
-    if (pages)
-        connect(pages, &QQuickItem::windowChanged, this, &FrameFocus::follow);
+    m_window.follow(pages, [this] {
+        disconnect(m_focusLink);
+        if (QQuickWindow *window = m_window.window())
+            m_focusLink =
+                connect(window, &QQuickWindow::activeFocusItemChanged, this, &FrameFocus::focusChanged);
+    });
     emit pagesChanged();
-    follow();
 }
 
 void FrameFocus::setFrame(QQuickItem *frame) {
@@ -73,30 +71,15 @@ void FrameFocus::setFrame(QQuickItem *frame) {
     emit frameChanged();
 }
 
-void FrameFocus::follow() {
-    QQuickWindow *window = m_pages ? m_pages->window() : nullptr;
-    if (window == m_window)
-        return;
-    if (m_window) {
-        m_window->removeEventFilter(this);
-        disconnect(m_window, nullptr, this, nullptr);
-    }
-    m_window = window;
-    if (window) {
-        window->installEventFilter(this);
-        connect(window, &QQuickWindow::activeFocusItemChanged, this, &FrameFocus::focusChanged);
-    }
-}
-
 bool FrameFocus::isControl(QQuickItem *item) const {
-    return item && item->window() == m_window && item->isVisible() && item->isEnabled() &&
+    return item && item->window() == window() && item->isVisible() && item->isEnabled() &&
            KeyboardFocus::isTabStop(item);
 }
 
 bool FrameFocus::gone(const QQuickItem *control) const {
     // Disabled is not gone: a carousel's arrow at its end, or a page under a new layer, stays
     // where it is, and the focus that fell from it is not moved on to a neighbour.
-    return !control || control->window() != m_window || !control->isVisible();
+    return !control || control->window() != window() || !control->isVisible();
 }
 
 bool FrameFocus::inPages(const QQuickItem *item) const {
@@ -128,7 +111,7 @@ QQuickItem *FrameFocus::firstHeading(QQuickItem *item) {
 }
 
 bool FrameFocus::isHeading(QQuickItem *item) const {
-    return item && item->window() == m_window && item->isVisible() && inPages(item) &&
+    return item && item->window() == window() && item->isVisible() && inPages(item) &&
            KeyboardFocus::isHeading(item);
 }
 
@@ -162,12 +145,12 @@ QQuickItem *FrameFocus::tabStopAt(QQuickItem *root, QPointF scenePoint) {
 }
 
 bool FrameFocus::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != m_window)
+    if (watched != window())
         return false;
     if (event->type() == QEvent::MouseButtonPress) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
         m_pressed = mouse->button() == Qt::LeftButton
-                        ? tabStopAt(m_window->contentItem(), mouse->scenePosition())
+                        ? tabStopAt(window()->contentItem(), mouse->scenePosition())
                         : nullptr;
     } else if (event->type() == QEvent::KeyPress) {
         m_pressed.clear();
@@ -176,9 +159,9 @@ bool FrameFocus::eventFilter(QObject *watched, QEvent *event) {
 }
 
 void FrameFocus::layerOpened(int index) {
-    if (index < 0 || !m_window)
+    if (index < 0 || !window())
         return;
-    QQuickItem *opener = m_pressed ? m_pressed.data() : m_window->activeFocusItem();
+    QQuickItem *opener = m_pressed ? m_pressed.data() : window()->activeFocusItem();
     m_pressed.clear();
     // Opened from above the frame (a search hit): the focus goes back where it was before.
     if (!inFrame(opener))
@@ -199,10 +182,15 @@ QQuickItem *FrameFocus::nearestStaying(QQuickItem *scope) {
     if (!m_lost)
         return nullptr;
     setLost(false);
+    // A notice that gave way to the section it stood for: the section's heading, where a Return
+    // meant for the notice's retry starts nothing (none: the heading nearest the notice's place).
     if (QQuickItem *part = std::exchange(m_goesTo, nullptr);
-        part && part->isVisible() && scope && scope->isAncestorOf(part))
-        if (QQuickItem *first = firstControlOf(part))
-            return first;
+        part && part->isVisible() && scope && scope->isAncestorOf(part)) {
+        for (QQuickItem *at = part; at && at != scope; at = at->parentItem())
+            if (QQuickItem *heading = firstHeading(at))
+                return heading;
+        return nullptr;
+    }
     if (m_toHeading)
         return nullptr;
     for (const QPointer<QQuickItem> &candidate : std::as_const(m_around))
@@ -245,7 +233,7 @@ void FrameFocus::keepPlace(QQuickItem *control) {
 }
 
 void FrameFocus::focusChanged() {
-    QQuickItem *focused = m_window ? m_window->activeFocusItem() : nullptr;
+    QQuickItem *focused = window() ? window()->activeFocusItem() : nullptr;
     if (isControl(focused) && inFrame(focused))
         m_lastInFrame = FocusSpot(focused);
     if (isControl(focused) || isHeading(focused)) {
@@ -260,7 +248,7 @@ void FrameFocus::focusChanged() {
 void FrameFocus::check() {
     if (!m_hasPlace || !gone(m_place))
         return;
-    QQuickItem *focused = m_window ? m_window->activeFocusItem() : nullptr;
+    QQuickItem *focused = window() ? window()->activeFocusItem() : nullptr;
     if (m_place && focused == m_place && isControl(focused))
         return;
     // The control went, and the focus is on no control: lost with it.

@@ -9,6 +9,7 @@
 // can go on to the nearest one that stays, or else to the nearest heading.
 
 #include "Views/Keyboard/FocusSpot.h"
+#include "Views/Keyboard/WindowFilter.h"
 
 #include <QList>
 #include <QObject>
@@ -53,9 +54,10 @@ public:
     // and enabled inside `scope` (nearest in the Tab order, the one before first); null when there
     // is none, or when the control went with a part of the page whose `focusGoesToHeading` is true
     // (a placeholder giving way to its page). A part of the page that stood in for another and
-    // names it (`focusGoesTo`: a store front's notice for a missing section, the section it stood for) gives the focus
-    // to that section's first control, where it stands now, before any heading or neighbour. Asked
-    // once for each loss.
+    // names it (`focusGoesTo`: a store front's notice for a missing section, the section it stood
+    // for) gives the focus to that section's heading (the first in it, else the nearest one around
+    // it), where a Return meant for the part that went starts nothing, never to a neighbour or to a
+    // card of the section. Asked once for each loss.
     Q_INVOKABLE QQuickItem *nearestStaying(QQuickItem *scope);
     // Whether the keyboard can stand on `item`: a Tab stop, shown and enabled.
     Q_INVOKABLE bool isControl(QQuickItem *item) const;
@@ -89,7 +91,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void follow();
+    QQuickWindow *window() const { return m_window.window(); }
     void focusChanged();
     void check();
     bool gone(const QQuickItem *control) const;
@@ -108,7 +110,8 @@ private:
     bool m_toHeading = false;
     // The section of the page named by the one the control went with (`focusGoesTo`).
     QPointer<QQuickItem> m_goesTo;
-    QPointer<QQuickWindow> m_window;
+    WindowFilter m_window{this};
+    QMetaObject::Connection m_focusLink;
     QList<FocusSpot> m_openers;
     // The Tab stop the last click pressed, until a key is pressed or a layer takes it.
     QPointer<QQuickItem> m_pressed;

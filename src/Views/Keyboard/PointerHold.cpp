@@ -10,18 +10,10 @@ PointerHold::~PointerHold() = default;
 void PointerHold::setTarget(QQuickItem *target) {
     if (m_target == target)
         return;
-    if (m_target)
-        disconnect(m_windowChange);
     m_target = target;
-    if (target)
-        m_windowChange = connect(target, &QQuickItem::windowChanged, this, &PointerHold::watch);
-    watch(target ? target->window() : nullptr);
+    // In another window, the pointer aims at nothing there yet.
+    m_window.follow(target, [this] { setHeld(false); });
     emit targetChanged();
-}
-
-void PointerHold::watch(QQuickWindow *window) {
-    if (m_window.setWindow(window))
-        setHeld(false);
 }
 
 bool PointerHold::eventFilter(QObject *watched, QEvent *event) {

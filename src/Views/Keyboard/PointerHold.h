@@ -36,11 +36,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void watch(QQuickWindow *window);
     void setHeld(bool held);
 
     QPointer<QQuickItem> m_target;
     WindowFilter m_window{this};
-    QMetaObject::Connection m_windowChange;
     bool m_held = false;
 };

@@ -263,6 +263,12 @@ void Announcer::say(const QString &text) {
     tell();
 }
 
+void Announcer::withdraw(const QString &text) {
+    QStringList pending = m_pending;
+    if (pending.removeAll(text) > 0)
+        setPending(pending);
+}
+
 void Announcer::itemChange(ItemChange change, const ItemChangeData &value) {
     QQuickItem::itemChange(change, value);
     if (change == ItemSceneChange) {

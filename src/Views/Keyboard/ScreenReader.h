@@ -123,6 +123,8 @@ public:
     QQuickItem *lastNode() const { return m_node; }
     // Says `text` (again, when it is what was said last).
     Q_INVOKABLE void say(const QString &text);
+    // Takes `text` back where it is said and not yet told: what it tells is no longer so.
+    Q_INVOKABLE void withdraw(const QString &text);
 
 signals:
     void textChanged();

@@ -6,13 +6,20 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQuickItem>
 #include <QQuickWindow>
+
+#include <functional>
+#include <utility>
 
 class WindowFilter {
 public:
     explicit WindowFilter(QObject *filter)
         : m_filter(filter) {}
-    ~WindowFilter() { setWindow(nullptr); }
+    ~WindowFilter() {
+        QObject::disconnect(m_follow);
+        setWindow(nullptr);
+    }
     WindowFilter(const WindowFilter &) = delete;
     WindowFilter &operator=(const WindowFilter &) = delete;
 
@@ -28,8 +35,25 @@ public:
             window->installEventFilter(m_filter);
         return true;
     }
+    // The filter on the window `item` is shown in, now and as it moves to another (none: on no
+    // window); `moved` is called each time the filter went to another window.
+    void follow(QQuickItem *item, std::function<void()> moved = {}) {
+        QObject::disconnect(m_follow);
+        m_moved = std::move(moved);
+        if (item)
+            m_follow = QObject::connect(item, &QQuickItem::windowChanged, m_filter,
+                                        [this](QQuickWindow *window) { moveTo(window); });
+        moveTo(item ? item->window() : nullptr);
+    }
 
 private:
+    void moveTo(QQuickWindow *window) {
+        if (setWindow(window) && m_moved)
+            m_moved();
+    }
+
     QObject *const m_filter;
     QPointer<QQuickWindow> m_window;
+    QMetaObject::Connection m_follow;
+    std::function<void()> m_moved;
 };

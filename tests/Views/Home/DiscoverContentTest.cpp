@@ -201,8 +201,8 @@ TEST(DiscoverContent, ScreenFollowsLoadingThenErrorWithNothingToShow) {
 }
 
 // A page shown in part says what did not come in the place of the first part missing from the
-// top, only while the page itself shows; its words name every part missing, or, with the service
-// away, are the connection placeholder's.
+// top, only while the page itself shows; its words name every part missing so that a listener can
+// tell how many, or, with the service away, are the connection placeholder's.
 TEST(DiscoverContent, AMissingPartIsSaidInItsPlace) {
     struct Row {
         Screen screen;
@@ -216,22 +216,37 @@ TEST(DiscoverContent, AMissingPartIsSaidInItsPlace) {
                            Row{Screen::Skeleton, {false, true, false}, ""}})
         EXPECT_EQ(missingPlace(row.screen, row.missing), QLatin1String(row.place)) << row.place;
 
-    const QVariantMap two = missingTexts(QStringLiteral("online"), {true, false, true});
-    EXPECT_EQ(two.value("title").toString(), QStringLiteral("بخشی از ویترین هنوز نرسیده است"));
-    EXPECT_EQ(two.value("message").toString(),
-              QStringLiteral("بنرها و مجموعه‌ها هنوز نرسیده است. دوباره "
-                             "امتحان کنید."));
-    EXPECT_EQ(missingTexts(QStringLiteral("online"), {false, true, true}).value("message").toString(),
-              QStringLiteral("فهرست برنامه‌ها و بازی‌ها و مجموعه‌ها هنوز نرسیده است. دوباره امتحان "
-                             "کنید."));
-    EXPECT_EQ(missingTexts(QStringLiteral("online"), {true, true, true}).value("message").toString(),
-              QStringLiteral("بنرها، فهرست برنامه‌ها و بازی‌ها و مجموعه‌ها هنوز نرسیده است. دوباره "
-                             "امتحان "
-                             "کنید."));
-    EXPECT_EQ(missingTexts(QStringLiteral("checking"), {false, true, false}).value("message").toString(),
-              QStringLiteral("فهرست برنامه‌ها و بازی‌ها هنوز نرسیده است. دوباره "
-                             "امتحان "
-                             "کنید."));
+    // One part by its name; several, how many and then each, apart by «، » alone: the catalogue's
+    // name holds a «و» of its own.
+    struct Words {
+        Missing missing;
+        const char *message;
+    };
+    for (const Words &row : {
+             Words{{false, true, false},
+                   "فهرست برنامه‌ها و بازی‌ها هنوز نرسیده است. دوباره "
+                   "امتحان "
+                   "کنید."},
+             Words{{true, false, false}, "بنرها هنوز نرسیده است. دوباره امتحان کنید."},
+             Words{{true, false, true},
+                   "دو بخش هنوز نرسیده است: بنرها، مجموعه‌ها. دوباره "
+                   "امتحان "
+                   "کنید."},
+             Words{{false, true, true},
+                   "دو بخش هنوز نرسیده است: فهرست برنامه‌ها و بازی‌ها، مجموعه‌ها. دوباره "
+                   "امتحان "
+                   "کنید."},
+             Words{{true, true, true},
+                   "سه بخش هنوز نرسیده است: بنرها، فهرست برنامه‌ها و "
+                   "بازی‌ها، "
+                   "مجموعه‌ها. دوباره امتحان کنید."},
+         }) {
+        const QVariantMap words = missingTexts(QStringLiteral("online"), row.missing);
+        EXPECT_EQ(words.value("title").toString(), QStringLiteral("بخشی از ویترین هنوز نرسیده است"));
+        EXPECT_EQ(words.value("message").toString(), QString::fromUtf8(row.message));
+    }
+    EXPECT_EQ(missingTexts(QStringLiteral("checking"), {false, true, false}).value("message"),
+              missingTexts(QStringLiteral("online"), {false, true, false}).value("message"));
     const QVariantMap away = missingTexts(QStringLiteral("offline"), {false, true, false});
     EXPECT_EQ(away.value("title"), ConnectionTexts::placeholder(QStringLiteral("offline")).value("title"));
 }

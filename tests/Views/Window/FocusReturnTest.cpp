@@ -25,11 +25,6 @@ bool isHeading(QQuickItem *item) {
     return node && node->role() == QAccessible::Heading;
 }
 
-QString nameOf(QQuickItem *item) {
-    return item ? item->objectName() + u'(' + QString::fromLatin1(item->metaObject()->className()) + u')'
-                : QStringLiteral("none");
-}
-
 class FocusReturn : public DrivenApp {
 protected:
     // The detail layer at `index` has faded in whole.

@@ -12,11 +12,6 @@ namespace {
 
 using KeyboardChoices = DrivenApp;
 
-QString nameOf(QQuickItem *item) {
-    return item ? item->objectName() + u'(' + QString::fromLatin1(item->metaObject()->className()) + u')'
-                : QStringLiteral("none");
-}
-
 // One choice of the settings' groups: a tile or a segment.
 bool isChoice(const QQuickItem *item) {
     static const char *const prefixes[] = {"mode_", "pet_", "colour_", "fontSize_", "segment_"};

@@ -127,11 +127,6 @@ bool inView(QQuickItem *item) {
     return true;
 }
 
-QString nameOf(QQuickItem *item) {
-    return item ? item->objectName() + u'(' + QString::fromLatin1(item->metaObject()->className()) + u')'
-                : QStringLiteral("none");
-}
-
 } // namespace
 
 TEST_F(Keyboard, TabCyclesInsideTheSignInCardAndTheRingFollowsIt) {
@@ -872,9 +867,7 @@ TEST_F(Keyboard, EndToEndWithTheKeyboardAlone) {
     ASSERT_EQ(focused(), get) << focusName();
     key(Qt::Key_Return);
     ASSERT_TRUE(settleUntil([&] { return sheetButton("pauseDownload") != nullptr; }));
-    QQuickItem *sheet = sheetButton("pauseDownload");
-    while (sheet && !sheet->inherits("QQuickPopupItem"))
-        sheet = sheet->parentItem();
+    QQuickItem *sheet = popupAround(sheetButton("pauseDownload"));
     ASSERT_TRUE(settleUntil([&] { return focusInside(sheet); })) << focusName();
     ASSERT_NE(tabTo("pauseDownload", 3), nullptr) << focusName();
     key(Qt::Key_Return);
@@ -1089,9 +1082,7 @@ TEST_F(KeyboardWithServiceDown, TheConnectionHelpSheetIsUsedByTheKeyboard) {
     key(Qt::Key_Return);
     QQuickItem *overlay = window->contentItem();
     ASSERT_TRUE(settleUntil([&] { return itemIn(overlay, "offlineView") != nullptr; }));
-    QQuickItem *sheet = itemIn(overlay, "offlineView")->parentItem();
-    while (sheet && !sheet->inherits("QQuickPopupItem"))
-        sheet = sheet->parentItem();
+    QQuickItem *sheet = popupAround(itemIn(overlay, "offlineView"));
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(settleUntil([&] { return focusInside(sheet); }))
         << "focus on " << nameOf(focused()).toStdString();

@@ -4,22 +4,15 @@
 // moves inside the top one, Return presses its focused control. The client update sheet that comes
 // by itself waits for a menu the user has open, and what was chosen from the menu opens.
 
-#include "DrivenApp.h"
 #include "FocusTold.h"
+#include "SearchScene.h"
 #include "Views/Apps/Detail/AppDetailPage.h"
 #include "Views/Keyboard/KeyLayers.h"
-#include "Views/MainWindowController.h"
-#include "Views/Search/SearchOverlay.h"
 
 #include <tuple>
 #include <utility>
 
 namespace {
-
-QString nameOf(QQuickItem *item) {
-    return item ? item->objectName() + u'(' + QString::fromLatin1(item->metaObject()->className()) + u')'
-                : QStringLiteral("none");
-}
 
 // What comes over the open search.
 enum class Over { launchUpdate, about, updateCheck, signIn };
@@ -38,47 +31,10 @@ const char *nameOf(Over over) {
     return "?";
 }
 
-// The window whose client update feed is held at launch until the test lets it answer, with a
+// The search's scene, the client update feed held at launch until the test lets it answer, with a
 // newer client.
-class KeysOnTop : public DrivenApp {
+class KeysOnTop : public SearchScene {
 protected:
-    bool offersClientUpdate() const override { return true; }
-    void scriptService() override {
-        ASSERT_TRUE(svc.script(QStringLiteral("GET /appcast.xml"),
-                               QList<Answer>{Answer::held(QStringLiteral("feed")), Answer{}}));
-    }
-
-    MainWindowController *controller() const { return window->findChild<MainWindowController *>(); }
-    SearchOverlay *overlay() const { return window->findChild<SearchOverlay *>(); }
-    QString queryText() const {
-        QQuickItem *field = item(QStringLiteral("queryField"));
-        return field ? field->property("text").toString() : QStringLiteral("<no field>");
-    }
-
-    // The search opened by Ctrl+K with a word typed, its hits shown, the first chosen.
-    void openSearch() {
-        ASSERT_TRUE(waitForItem(QStringLiteral("signInButton")));
-        key(Qt::Key_K, Qt::ControlModifier);
-        ASSERT_TRUE(waitForItem(QStringLiteral("queryField")));
-        ASSERT_TRUE(settleUntil([&] { return focusInside(item(QStringLiteral("queryField"))); }));
-        typeAtOnce(QStringLiteral("ar"));
-        ASSERT_TRUE(settleUntil([&] {
-            return overlay() && overlay()->panel() == QLatin1String("results") &&
-                   item(QStringLiteral("result_1"));
-        }));
-        ASSERT_EQ(overlay()->selectedIndex(), 0);
-    }
-    // The search beneath as it was: shown, its query, filter and chosen hit untouched, nothing
-    // opened from it.
-    void expectSearchAsItWas() {
-        EXPECT_TRUE(controller()->searchPresented()) << "the search closed";
-        EXPECT_EQ(queryText(), QStringLiteral("ar")) << "the query changed";
-        ASSERT_NE(overlay(), nullptr);
-        EXPECT_EQ(overlay()->filterName(), QStringLiteral("all")) << "the filter turned";
-        EXPECT_EQ(overlay()->selectedIndex(), 0) << "the chosen hit moved";
-        EXPECT_TRUE(app->appState().history().stack.isEmpty()) << "a hit was opened";
-    }
-
     QQuickItem *aboutPanel() const {
         QQuickItem *close = itemIn(window->contentItem(), QStringLiteral("aboutClose"));
         return close ? close->parentItem() : nullptr;
@@ -142,12 +98,7 @@ protected:
 // check from the menu then finds the newer client).
 class KeysOnTopOfTheSearch : public KeysOnTop, public ::testing::WithParamInterface<Over> {
 protected:
-    void scriptService() override {
-        if (GetParam() == Over::launchUpdate)
-            return KeysOnTop::scriptService();
-        ASSERT_TRUE(svc.script(QStringLiteral("GET /appcast.xml"),
-                               QList<Answer>{Answer::withStatus(404, ""), Answer{}}));
-    }
+    Feed feed() const override { return GetParam() == Over::launchUpdate ? Feed::held : Feed::onCheck; }
 };
 
 } // namespace
@@ -269,9 +220,7 @@ namespace {
 // The window with no client update to offer: sheets come only when asked for.
 class KeysOnTopOfALayer : public KeysOnTop {
 protected:
-    void scriptService() override {
-        ASSERT_TRUE(svc.script(QStringLiteral("GET /appcast.xml"), Answer::withStatus(404, "")));
-    }
+    Feed feed() const override { return Feed::none; }
 };
 
 } // namespace
@@ -294,9 +243,7 @@ TEST_F(KeysOnTopOfALayer, ASheetOverTheSignInCardOrTheScreenshotViewerTakesTheir
         // The sheet's own item, which holds its controls.
         QQuickItem *sheet = nullptr;
         ASSERT_TRUE(settleUntil([&] {
-            sheet = itemIn(window->contentItem(), QStringLiteral("connectionHelpClose"));
-            while (sheet && !sheet->inherits("QQuickPopupItem"))
-                sheet = sheet->parentItem();
+            sheet = popupAround(itemIn(window->contentItem(), QStringLiteral("connectionHelpClose")));
             return sheet && focusInside(sheet);
         })) << "the focus is on "
             << nameOf(focused()).toStdString();
@@ -356,12 +303,6 @@ enum class Beneath { signIn, search };
 class ALayerOpenedUnderASheet : public KeysOnTop,
                                 public ::testing::WithParamInterface<std::tuple<Sheet, Beneath>> {
 protected:
-    // The popup's own item around `inside`: the dialog that holds the sheet's controls.
-    static QQuickItem *popupAround(QQuickItem *inside) {
-        while (inside && !inside->inherits("QQuickPopupItem"))
-            inside = inside->parentItem();
-        return inside;
-    }
     double presenceOf(const QString &name) const {
         auto *fader = window->findChild<QQuickItem *>(name);
         return fader ? fader->property("presence").toDouble() : -1;
@@ -474,17 +415,7 @@ const char *nameOf(Dialog dialog) {
 // found by the check from the menu.
 class ADialogOpens : public KeysOnTop, public ::testing::WithParamInterface<Dialog> {
 protected:
-    void scriptService() override {
-        if (GetParam() == Dialog::launchUpdate)
-            return KeysOnTop::scriptService();
-        ASSERT_TRUE(svc.script(QStringLiteral("GET /appcast.xml"),
-                               QList<Answer>{Answer::withStatus(404, ""), Answer{}}));
-    }
-    static QQuickItem *popupAround(QQuickItem *inside) {
-        while (inside && !inside->inherits("QQuickPopupItem"))
-            inside = inside->parentItem();
-        return inside;
-    }
+    Feed feed() const override { return GetParam() == Dialog::launchUpdate ? Feed::held : Feed::onCheck; }
     // Opens it as a person does; the dialog a reader is told of, once it is there.
     QQuickItem *open(Dialog dialog) {
         AppState &state = app->appState();

@@ -1,118 +1,183 @@
 // The window's menu bar by keys alone, as the desktop has it: F10 opens the first menu on its first
 // entry and a reader is told of it, Left and Right go between the menus (the bar reads right to
 // left), Down and Return choose, Escape closes and gives the focus back where it was; Alt and a
-// title's letter open that menu. From the store front and over the open search; and the bar in
+// title's letter open that menu as F10 does. From the store front and over the open search; and the bar in
 // use while the sign-in card is open, by the pointer and by keys, the card staying beneath.
 
-#include "DrivenApp.h"
 #include "FocusTold.h"
-#include "Views/MainWindowController.h"
-#include "Views/Search/SearchOverlay.h"
+#include "SearchScene.h"
 
 #include <QAccessible>
 
-namespace {
+#include <tuple>
 
-QString nameOf(QQuickItem *item) {
-    return item ? item->objectName() + u'(' + QString::fromLatin1(item->metaObject()->className()) + u')' +
-                      item->property("text").toString()
-                : QStringLiteral("none");
-}
+namespace {
 
 enum class From { storeFront, search };
 
-// Nothing new at launch; the check from the menu finds a newer client.
-class MenuBarByKeys : public DrivenApp, public ::testing::WithParamInterface<From> {
+// A key that opens a menu of the bar, the menu it opens with its first two entries, and the other
+// menu, which Left and Right go to, with its first entry.
+struct Opener {
+    const char *name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char *menu;
+    const char *first;
+    const char *second;
+    const char *otherMenu;
+    const char *otherFirst;
+};
+
+const Opener openers[] = {
+    {"F10", Qt::Key_F10, Qt::NoModifier, "applicationMenu", "About Reveziz", "Check for Updates\u2026",
+     "navigateMenu", "Discover"},
+    {"AltR", Qt::Key_R, Qt::AltModifier, "applicationMenu", "About Reveziz", "Check for Updates\u2026",
+     "navigateMenu", "Discover"},
+    {"AltN", Qt::Key_N, Qt::AltModifier, "navigateMenu", "Discover", "Apps", "applicationMenu",
+     "About Reveziz"},
+};
+
+void PrintTo(const Opener &opener, std::ostream *out) {
+    *out << opener.name;
+}
+
+// The store front, or the search's scene; nothing new at launch, the check from the menu finds a
+// newer client.
+class MenuBarKeysFixture : public SearchScene {
 protected:
-    bool offersClientUpdate() const override { return true; }
-    void scriptService() override {
-        ASSERT_TRUE(svc.script(QStringLiteral("GET /appcast.xml"),
-                               QList<Answer>{Answer::withStatus(404, ""), Answer{}}));
-    }
-    MainWindowController *controller() const { return window->findChild<MainWindowController *>(); }
-    SearchOverlay *overlay() const { return window->findChild<SearchOverlay *>(); }
-    // The focused menu entry's text, empty when the focus is on none.
-    QString focusedEntry() const {
-        QQuickItem *f = focused();
-        return f && f->inherits("QQuickMenuItem") ? f->property("text").toString() : QString();
-    }
-    void openSearch() {
-        key(Qt::Key_K, Qt::ControlModifier);
-        ASSERT_TRUE(waitForItem(QStringLiteral("queryField")));
-        ASSERT_TRUE(settleUntil([&] { return focusInside(item(QStringLiteral("queryField"))); }));
-        typeAtOnce(QStringLiteral("ar"));
-        ASSERT_TRUE(settleUntil([&] {
-            return overlay() && overlay()->panel() == QLatin1String("results") &&
-                   item(QStringLiteral("result_1"));
-        }));
-    }
+    Feed feed() const override { return Feed::onCheck; }
+    virtual From from() const = 0;
     // The keyboard where it was before the bar: on `before`, or in the search's field.
     bool focusBack(QQuickItem *before) const {
-        if (GetParam() == From::search)
+        if (from() == From::search)
             return focusInside(item(QStringLiteral("queryField")));
         return focused() == before;
     }
-    void expectSearchAsItWas() {
-        if (GetParam() != From::search)
-            return;
-        EXPECT_TRUE(controller()->searchPresented()) << "the search closed";
-        ASSERT_NE(overlay(), nullptr);
-        EXPECT_EQ(overlay()->selectedIndex(), 0) << "the chosen hit moved";
-        EXPECT_EQ(item(QStringLiteral("queryField"))->property("text").toString(), QStringLiteral("ar"));
+    // The search, where the bar was used over it, as it was.
+    void expectAsItWas() {
+        if (from() == From::search)
+            expectSearchAsItWas();
+    }
+    // The store front or the search, with the keyboard on a control of it: that control.
+    QQuickItem *start() {
+        if (!waitForItem(QStringLiteral("signInButton")))
+            return nullptr;
+        if (from() == From::search)
+            openSearch();
+        else
+            settleUntil([&] { return focused() && focused()->activeFocusOnTab(); });
+        return focused();
+    }
+};
+
+class MenuBarByKeys : public MenuBarKeysFixture,
+                      public ::testing::WithParamInterface<std::tuple<From, Opener>> {
+protected:
+    From from() const override { return std::get<0>(GetParam()); }
+    const Opener &opener() const { return std::get<1>(GetParam()); }
+    void press() { key(opener().key, opener().modifiers); }
+    bool openOn(const char *menu, const char *entry) const {
+        return menuOpen(QString::fromLatin1(menu)) && focusedEntry() == QString::fromUtf8(entry);
     }
 };
 
 } // namespace
 
-// A walk by keys alone to About and to «Check for Updates…» and back.
+// A walk by keys alone, from F10 or a title's letter (Alt+R, Alt+N), to the menu beside, to About
+// and to «Check for Updates…» and back. The menu opens on its first entry, told to a reader; F10
+// again closes it, a title's letter again never does.
 TEST_P(MenuBarByKeys, WalkToAboutAndToTheUpdateCheckAndBack) {
-    ASSERT_TRUE(waitForItem(QStringLiteral("signInButton")));
-    if (GetParam() == From::search)
-        ASSERT_NO_FATAL_FAILURE(openSearch());
-    else
-        ASSERT_TRUE(settleUntil([&] { return focused() && focused()->activeFocusOnTab(); }));
-    QQuickItem *const before = focused();
+    const Opener &o = opener();
+    const bool letter = o.modifiers != Qt::NoModifier;
+    QQuickItem *const before = start();
     ASSERT_NE(before, nullptr);
+    ASSERT_FALSE(HasFatalFailure());
 
-    // F10: the first menu, on its first entry, told to a reader.
+    // The key: its menu, on its first entry, told to a reader.
     const FocusTold reader;
-    key(Qt::Key_F10);
-    ASSERT_TRUE(settleUntil([&] { return menuOpen("applicationMenu") && focusedEntry() == "About Reveziz"; }))
+    press();
+    ASSERT_TRUE(settleUntil([&] { return openOn(o.menu, o.first); }))
         << "the focus is on " << nameOf(focused()).toStdString();
     EXPECT_TRUE(reader.toldOf(focused())) << reader.list();
-    // Left: the next menu of a right-to-left bar; Right: back.
+    // Left: the other menu of the bar, on its first entry; Right: back.
     key(Qt::Key_Left);
-    ASSERT_TRUE(settleUntil([&] { return menuOpen("navigateMenu") && focusedEntry() == "Discover"; }))
+    ASSERT_TRUE(settleUntil([&] { return openOn(o.otherMenu, o.otherFirst); }))
         << "the focus is on " << nameOf(focused()).toStdString();
-    EXPECT_TRUE(menuGone("applicationMenu"));
+    EXPECT_TRUE(menuGone(o.menu));
     key(Qt::Key_Right);
-    ASSERT_TRUE(settleUntil([&] { return menuOpen("applicationMenu") && focusedEntry() == "About Reveziz"; }))
+    ASSERT_TRUE(settleUntil([&] { return openOn(o.menu, o.first); }))
         << "the focus is on " << nameOf(focused()).toStdString();
-    EXPECT_TRUE(menuGone("navigateMenu"));
+    EXPECT_TRUE(menuGone(o.otherMenu));
     // Escape: closed, the keyboard back where it was.
     key(Qt::Key_Escape);
-    ASSERT_TRUE(settleUntil([&] { return menuGone("applicationMenu") && focusBack(before); }))
+    ASSERT_TRUE(settleUntil([&] { return menuGone(o.menu) && focusBack(before); }))
         << "the focus is on " << nameOf(focused()).toStdString();
-    expectSearchAsItWas();
+    expectAsItWas();
 
-    // F10 and Return: About, on its «باشد»; Escape: back.
-    key(Qt::Key_F10);
-    ASSERT_TRUE(settleUntil([&] { return focusedEntry() == "About Reveziz"; }));
+    // The key twice: F10 opens and closes. A title's letter pressed twice at once (a press that
+    // comes twice) leaves its menu open on its first entry; and once the person went down it, the
+    // letter again (its Alt closes the menu as it is pressed) has it open on its first entry again,
+    // as does the other title's letter for its menu.
+    if (letter) {
+        QTest::keyClick(window, o.key, o.modifiers);
+        QTest::keyClick(window, o.key, o.modifiers);
+        ASSERT_TRUE(nextFrame(window, loadedMachineMs));
+        ASSERT_TRUE(settleUntil([&] { return openOn(o.menu, o.first); }))
+            << "the focus is on " << nameOf(focused()).toStdString();
+        key(Qt::Key_Down);
+        ASSERT_TRUE(settleUntil([&] { return openOn(o.menu, o.second); }));
+        press();
+        ASSERT_TRUE(settleUntil([&] { return openOn(o.menu, o.first); }))
+            << "the focus is on " << nameOf(focused()).toStdString();
+        const Opener &other = std::string(o.name) == "AltN" ? openers[1] : openers[2];
+        key(other.key, other.modifiers);
+        ASSERT_TRUE(settleUntil([&] { return openOn(o.otherMenu, o.otherFirst) && menuGone(o.menu); }))
+            << "the focus is on " << nameOf(focused()).toStdString();
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(settleUntil([&] { return menuGone(o.otherMenu) && focusBack(before); }))
+            << "the focus is on " << nameOf(focused()).toStdString();
+    } else {
+        press();
+        ASSERT_TRUE(settleUntil([&] { return openOn(o.menu, o.first); }));
+        press();
+        ASSERT_TRUE(settleUntil([&] { return menuGone(o.menu) && focusBack(before); }))
+            << "the focus is on " << nameOf(focused()).toStdString();
+    }
+    expectAsItWas();
+
+    if (QLatin1String(o.menu) != QLatin1String("applicationMenu")) {
+        // Down: the second entry.
+        press();
+        key(Qt::Key_Down);
+        ASSERT_TRUE(settleUntil([&] { return openOn(o.menu, o.second); }))
+            << "the focus is on " << nameOf(focused()).toStdString();
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(settleUntil([&] { return menuGone(o.menu) && focusBack(before); }))
+            << "the focus is on " << nameOf(focused()).toStdString();
+        return;
+    }
+
+    // Return: About, on its «باشد»; the key over it opens no menu; Escape: back.
+    press();
+    ASSERT_TRUE(settleUntil([&] { return openOn(o.menu, o.first); }));
     key(Qt::Key_Return);
     ASSERT_TRUE(settleUntil([&] {
         return aboutOpen() && focused() && focused()->objectName() == "aboutClose";
     })) << "the focus is on "
         << nameOf(focused()).toStdString();
+    press();
+    EXPECT_FALSE(menuOpen(o.menu)) << "the menu opened over About";
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("aboutClose"));
     key(Qt::Key_Escape);
     ASSERT_TRUE(settleUntil([&] { return !aboutOpen() && focusBack(before); }))
         << "the focus is on " << nameOf(focused()).toStdString();
-    expectSearchAsItWas();
+    expectAsItWas();
 
-    // F10, Down and Return: the update check, whose sheet opens on «بعداً»; Escape: back.
-    key(Qt::Key_F10);
-    ASSERT_TRUE(settleUntil([&] { return focusedEntry() == "About Reveziz"; }));
+    // Down and Return: the update check, whose sheet opens on «بعداً»; Escape: back.
+    press();
+    ASSERT_TRUE(settleUntil([&] { return openOn(o.menu, o.first); }));
     key(Qt::Key_Down);
-    ASSERT_TRUE(settleUntil([&] { return focusedEntry() == QStringLiteral("Check for Updates\u2026"); }))
+    ASSERT_TRUE(settleUntil([&] { return openOn(o.menu, o.second); }))
         << "the focus is on " << nameOf(focused()).toStdString();
     key(Qt::Key_Return);
     ASSERT_TRUE(settleUntil([&] {
@@ -122,30 +187,24 @@ TEST_P(MenuBarByKeys, WalkToAboutAndToTheUpdateCheckAndBack) {
     key(Qt::Key_Escape);
     ASSERT_TRUE(settleUntil([&] { return !updateSheet() && focusBack(before); }))
         << "the focus is on " << nameOf(focused()).toStdString();
-    expectSearchAsItWas();
-
-    // F10 twice: opened and closed. Alt+N: the Navigate menu.
-    key(Qt::Key_F10);
-    ASSERT_TRUE(settleUntil([&] { return menuOpen("applicationMenu"); }));
-    key(Qt::Key_F10);
-    ASSERT_TRUE(settleUntil([&] { return menuGone("applicationMenu") && focusBack(before); }))
-        << "the focus is on " << nameOf(focused()).toStdString();
-    key(Qt::Key_N, Qt::AltModifier);
-    ASSERT_TRUE(settleUntil([&] { return menuOpen("navigateMenu"); })) << "Alt+N opened nothing";
-    key(Qt::Key_Escape);
-    ASSERT_TRUE(settleUntil([&] { return menuGone("navigateMenu") && focusBack(before); }))
-        << "the focus is on " << nameOf(focused()).toStdString();
-    expectSearchAsItWas();
+    expectAsItWas();
 }
 
-INSTANTIATE_TEST_SUITE_P(From, MenuBarByKeys, ::testing::Values(From::storeFront, From::search),
-                         [](const ::testing::TestParamInfo<From> &info) {
-                             return std::string(info.param == From::search ? "search" : "storeFront");
+INSTANTIATE_TEST_SUITE_P(From, MenuBarByKeys,
+                         ::testing::Combine(::testing::Values(From::storeFront, From::search),
+                                            ::testing::ValuesIn(openers)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param) == From::search ? "search_"
+                                                                                        : "storeFront_") +
+                                    std::get<1>(info.param).name;
                          });
 
 namespace {
 
-class MenuBarOverTheCard : public MenuBarByKeys {};
+class MenuBarOverTheCard : public MenuBarKeysFixture, public ::testing::WithParamInterface<From> {
+protected:
+    From from() const override { return GetParam(); }
+};
 
 } // namespace
 

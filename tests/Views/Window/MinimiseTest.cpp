@@ -11,11 +11,6 @@
 
 namespace {
 
-QString nameOf(QQuickItem *item) {
-    return item ? item->objectName() + u'(' + QString::fromLatin1(item->metaObject()->className()) + u')'
-                : QStringLiteral("none");
-}
-
 class Minimised : public DrivenApp {
 protected:
     // Minimised, another window active, then restored and active again, as a person does it from

@@ -4,21 +4,14 @@
 // update sheet that comes by itself over the search or the sign-in card takes a Return or a Space
 // meant for them as «بعداً»: nothing is fetched, and what lay beneath is as it was.
 
-#include "DrivenApp.h"
 #include "FocusTold.h"
-#include "Views/MainWindowController.h"
-#include "Views/Search/SearchOverlay.h"
+#include "SearchScene.h"
 
 #include <QFileInfo>
 
 #include <utility>
 
 namespace {
-
-QString nameOf(QQuickItem *item) {
-    return item ? item->objectName() + u'(' + QString::fromLatin1(item->metaObject()->className()) + u')'
-                : QStringLiteral("none");
-}
 
 class Sheets : public DrivenApp {};
 
@@ -190,24 +183,10 @@ namespace {
 // What the launch's update sheet comes over, and the key pressed as it comes.
 enum class Beneath { search, signIn };
 
-// The launch's update feed held until the test lets it answer, with a newer client.
-class LaunchSheet : public Sheets, public ::testing::WithParamInterface<std::tuple<Beneath, Qt::Key>> {
+// The search's scene or the sign-in card, the launch's update feed held until the test lets it
+// answer, with a newer client.
+class LaunchSheet : public SearchScene, public ::testing::WithParamInterface<std::tuple<Beneath, Qt::Key>> {
 protected:
-    bool offersClientUpdate() const override { return true; }
-    void scriptService() override {
-        ASSERT_TRUE(svc.script(QStringLiteral("GET /appcast.xml"),
-                               QList<Answer>{Answer::held(QStringLiteral("feed")), Answer{}}));
-    }
-    MainWindowController *controller() const { return window->findChild<MainWindowController *>(); }
-    SearchOverlay *overlay() const { return window->findChild<SearchOverlay *>(); }
-    QString textOf(const QString &name) const {
-        QQuickItem *field = item(name);
-        return field ? field->property("text").toString() : QStringLiteral("<no field>");
-    }
-    QQuickItem *updateSheet() const {
-        QQuickItem *view = shown(QStringLiteral("applicationUpdateView"));
-        return view ? view->parentItem() : nullptr;
-    }
     int clientFetches() const {
         int count = 0;
         for (const RecordedRequest &request : svc.requests())
@@ -228,15 +207,7 @@ TEST_P(LaunchSheet, TakesAReturnOrASpaceAsLater) {
     QString field;
     QString before;
     if (beneath == Beneath::search) {
-        key(Qt::Key_K, Qt::ControlModifier);
-        ASSERT_TRUE(waitForItem(QStringLiteral("queryField")));
-        ASSERT_TRUE(settleUntil([&] { return focusInside(item(QStringLiteral("queryField"))); }));
-        typeAtOnce(QStringLiteral("ar"));
-        ASSERT_TRUE(settleUntil([&] {
-            return overlay() && overlay()->panel() == QLatin1String("results") &&
-                   item(QStringLiteral("result_1"));
-        }));
-        ASSERT_EQ(overlay()->selectedIndex(), 0);
+        ASSERT_NO_FATAL_FAILURE(openSearch());
         field = QStringLiteral("queryField");
     } else {
         app->appState().auth()->setLoginPresented(true);
@@ -265,10 +236,7 @@ TEST_P(LaunchSheet, TakesAReturnOrASpaceAsLater) {
     EXPECT_EQ(clientFetches(), 0) << "the new client was fetched";
     EXPECT_EQ(textOf(field), before);
     if (beneath == Beneath::search) {
-        EXPECT_TRUE(controller()->searchPresented());
-        ASSERT_NE(overlay(), nullptr);
-        EXPECT_EQ(overlay()->selectedIndex(), 0) << "the chosen hit moved";
-        EXPECT_TRUE(app->appState().history().stack.isEmpty()) << "a hit was opened";
+        expectSearchAsItWas();
     } else {
         EXPECT_TRUE(app->appState().auth()->isLoginPresented()) << "the card closed";
     }
@@ -285,13 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, LaunchSheet,
 
 namespace {
 
-class MandatorySheet : public Sheets {
-protected:
-    QQuickItem *updateSheet() const {
-        QQuickItem *view = shown(QStringLiteral("applicationUpdateView"));
-        return view ? view->parentItem() : nullptr;
-    }
-};
+class MandatorySheet : public Sheets {};
 
 } // namespace
 

@@ -1,7 +1,7 @@
 // The store front's part notices in the window: none is made while every part came; the
 // catalogue's shows whole in the window at its first size, under the top banners, with no scroll;
-// and the section that comes with the focus on the notice's retry takes the focus on its first item,
-// in view, rather than the page's heading at its top. What a listener hears of them: a store
+// and the section that comes with the focus on the notice's retry gives it to the section's heading,
+// where a Return meant for the retry opens nothing. What a listener hears of them: a store
 // front that comes back in part is told by its section's notice alone, and a notice whose retry the
 // focus lands on at start says its message once, with the retry.
 
@@ -18,11 +18,6 @@
 #include <algorithm>
 
 namespace {
-
-QString nameOf(QQuickItem *item) {
-    return item ? item->objectName() + u'(' + QString::fromLatin1(item->metaObject()->className()) + u')'
-                : QStringLiteral("none");
-}
 
 class StoreFrontWhole : public DrivenApp {};
 
@@ -62,7 +57,7 @@ QString partWords(const char *names) {
 
 // The whole page's placeholder gives way to a store front whose banners are still missing: the
 // listener hears the banners' notice, whose title names the store front, once, and no «ویترین»
-// of the page's arrival just before it. The arrival is told once the banners come.
+// of the page's arrival just before it. The arrival is told once the banners come, once.
 TEST_F(StoreFrontRefused, ComingBackInPartIsToldByThePartsNoticeAlone) {
     QAccessible::setActive(true);
     LateReader reader(window);
@@ -88,16 +83,22 @@ TEST_F(StoreFrontRefused, ComingBackInPartIsToldByThePartsNoticeAlone) {
         1)
         << reader.said();
 
-    // The banners come: the store front is told arrived, once.
+    // The banners come: the store front is told arrived, once: as the arrival, or by the focus that
+    // comes to its heading from the notice's retry.
     const qsizetype inPart = reader.readNow().size();
+    const FocusTold focusTold;
+    const auto toldArrived = [&] {
+        const QList<FocusTold::Told> &moves = focusTold.told();
+        return reader.readNow().mid(inPart).count(QStringLiteral("ویترین")) +
+               std::count_if(moves.cbegin(), moves.cend(), [](const FocusTold::Told &t) {
+                   return t.role == QAccessible::Heading && t.name == QStringLiteral("ویترین");
+               });
+    };
     ASSERT_TRUE(svc.refuse(QString()));
-    ASSERT_TRUE(settleUntil([&] {
-        return item(QStringLiteral("topSlider")) &&
-               reader.readNow().mid(inPart).contains(QStringLiteral("ویترین"));
-    })) << reader.said();
+    ASSERT_TRUE(settleUntil([&] { return item(QStringLiteral("topSlider")) && toldArrived() > 0; }))
+        << reader.said();
     ASSERT_TRUE(settleUntil([&] { return !arrival->pending(); }));
-    read = reader.readNow().mid(inPart);
-    EXPECT_EQ(read.count(QStringLiteral("ویترین")), 1) << reader.said();
+    EXPECT_EQ(toldArrived(), 1) << reader.said() << " / " << focusTold.list();
 }
 
 // At start the focus lands on the banners' notice's retry, which a reader reads with the message
@@ -141,7 +142,7 @@ TEST_F(StoreFrontWhole, MakesNoPartNotice) {
             << made->objectName().toStdString() << " made with nothing missing";
 }
 
-TEST_F(StoreFrontWithoutItsCatalogue, ShowsTheNoticeInTheWindowAndTheCatalogueTakesTheFocus) {
+TEST_F(StoreFrontWithoutItsCatalogue, ShowsTheNoticeInTheWindowAtItsFirstSize) {
     // The window's first size (a small offscreen screen gives it its minimum).
     window->resize(1400, 788);
     ASSERT_TRUE(settleUntil([&] { return window->width() == 1400 && window->height() == 788; }));
@@ -156,26 +157,118 @@ TEST_F(StoreFrontWithoutItsCatalogue, ShowsTheNoticeInTheWindowAndTheCatalogueTa
     const QRectF drawn = notice->mapRectToScene(QRectF(0, 0, notice->width(), notice->height()));
     EXPECT_TRUE(seen.contains(drawn)) << "the notice stands at " << drawn.top() << "–" << drawn.bottom()
                                       << ", the page shows " << seen.top() << "–" << seen.bottom();
+}
 
-    // The focus on its retry; the catalogue comes: the first pick has the focus, no heading.
-    QQuickItem *retry = nullptr;
-    for (int i = 0; i < 40 && !retry; ++i) {
-        key(Qt::Key_Tab);
-        if (focused() && focused()->objectName() == QLatin1String("errorRetry") &&
-            notice->isAncestorOf(focused()))
-            retry = focused();
+namespace {
+
+// A part of the store front refused from the start: its call, its notice's place, and the heading
+// the focus goes to once it comes (the banners have none of their own: the page's title above them).
+struct RefusedPart {
+    const char *name;
+    const char *path;
+    const char *place;
+    const char *heading;
+};
+
+void PrintTo(const RefusedPart &part, std::ostream *out) {
+    *out << part.name;
+}
+
+class SectionComesUnderTheRetry : public DrivenApp, public ::testing::WithParamInterface<RefusedPart> {
+protected:
+    void scriptService() override {
+        ASSERT_TRUE(svc.refuse(QStringLiteral("404"), 20, {}, QString::fromLatin1(GetParam().path)));
     }
-    ASSERT_NE(retry, nullptr) << "Tab never reached the retry";
-    ASSERT_TRUE(svc.refuse(QString()));
+    // The part's calls answered so far.
+    qsizetype answered() const {
+        const QList<RecordedRequest> calls =
+            svc.requests(QStringLiteral("GET"), QString::fromLatin1(GetParam().path));
+        return std::count_if(calls.cbegin(), calls.cend(),
+                             [](const RecordedRequest &r) { return r.answerMs >= 0; });
+    }
+};
+
+} // namespace
+
+// The focus on the notice's retry. A Return whose retry is refused again, then at once another,
+// whose answer brings the section: the focus goes to the section's heading, where a Return opens
+// nothing, told once (a listener hears its words once, not again as the store front's arrival), and
+// the failure of the first retry, still waiting to be told as the section comes, is never told.
+TEST_P(SectionComesUnderTheRetry, TheFocusGoesToItsHeadingAndAnEarlierFailureIsNotTold) {
+    const RefusedPart &part = GetParam();
+    QAccessible::setActive(true);
+    LateReader reader(window);
+    const FocusTold focusTold;
+    const QString noticeName = QStringLiteral("missingPart_") + QLatin1String(part.place);
+    ASSERT_TRUE(waitForItem(noticeName));
+    QQuickItem *notice = item(noticeName);
+    QQuickItem *retry = itemIn(notice, QStringLiteral("errorRetry"));
+    ASSERT_NE(retry, nullptr);
+    for (int i = 0; i < 40 && focused() != retry; ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), retry) << "Tab never reached the retry";
+    auto *telling = notice->findChild<PlaceholderTelling *>();
+    auto *announcer = notice->findChild<Announcer *>();
+    ASSERT_TRUE(telling && announcer);
+    ASSERT_TRUE(settleUntil([&] { return !telling->settling() && !announcer->pending(); }));
+
+    // What the notice tells once its section came.
+    bool came = false;
+    QStringList toldAfter;
+    QObject context;
+    QObject::connect(notice, &QQuickItem::visibleChanged, &context,
+                     [&] { came = came || !notice->isVisible(); });
+    QObject::connect(announcer, &Announcer::told, &context, [&](const QString &words) {
+        if (came)
+            toldAfter << words;
+    });
+
+    // The first retry, refused.
+    const qsizetype metBefore = reader.readNow().size();
+    const qsizetype before = answered();
     key(Qt::Key_Return);
-    QQuickItem *picks = nullptr;
+    ASSERT_TRUE(settleUntil([&] { return answered() > before && !notice->property("loading").toBool(); }));
+    // The second, held at the service; its answer goes as the first one's failure is said.
+    ASSERT_TRUE(svc.refuse(QString()));
+    ASSERT_TRUE(svc.script(QStringLiteral("GET ") + QLatin1String(part.path),
+                           Answer::held(QStringLiteral("second"))));
+    bool released = false;
+    QObject::connect(announcer, &Announcer::said, &context, [&](const QString &words) {
+        if (words.startsWith(PlaceholderTelling::failedAgainText()) && !released)
+            released = svc.release(QStringLiteral("second"));
+    });
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return came; }, loadedMachineMs)) << "the section did not come";
+    if (!released)
+        ASSERT_TRUE(svc.release(QStringLiteral("second")));
+
+    // The heading: the focus on it, told once.
+    const QString heading = QString::fromUtf8(part.heading);
     ASSERT_TRUE(settleUntil([&] {
-        picks = item(QStringLiteral("picksSection"));
-        return picks && focusInside(picks);
+        return focused() && KeyboardFocus::isHeading(focused()) &&
+               focused()->property("text").toString() == heading;
     })) << "the focus is on "
         << nameOf(focused()).toStdString();
-    // The page shows the pick that has the focus, not its top.
-    const QRectF view = scroller->mapRectToScene(QRectF(0, 0, scroller->width(), scroller->height()));
-    const QRectF pick = focused()->mapRectToScene(QRectF(0, 0, focused()->width(), focused()->height()));
-    EXPECT_TRUE(view.intersects(pick)) << "the focused pick is out of view";
+    QQuickItem *const headingItem = focused();
+    auto *arrival = window->findChild<Announcer *>(QStringLiteral("pageArrivalAnnouncer"));
+    ASSERT_NE(arrival, nullptr);
+    ASSERT_TRUE(
+        settleUntil([&] { return !arrival->pending() && !announcer->pending() && !telling->settling(); }));
+    const auto toldHeading = std::count_if(focusTold.told().cbegin(), focusTold.told().cend(),
+                                           [&](const FocusTold::Told &t) { return t.object == headingItem; });
+    EXPECT_EQ(toldHeading, 1) << focusTold.list();
+    EXPECT_EQ(reader.readNow().mid(metBefore).count(heading), 0) << "its words told again: " << reader.said();
+    EXPECT_TRUE(toldAfter.isEmpty()) << "told after the section came: " << toldAfter.join(u'|').toStdString();
+
+    // Return there opens nothing.
+    key(Qt::Key_Return);
+    ASSERT_TRUE(nextFrame(window, loadedMachineMs));
+    EXPECT_TRUE(app->appState().history().stack.isEmpty()) << "a Return on the heading opened a page";
+    EXPECT_EQ(focused(), headingItem);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, SectionComesUnderTheRetry,
+    ::testing::Values(RefusedPart{"catalogue", "/discover", "catalogue", "انتخاب سردبیر"},
+                      RefusedPart{"banners", "/slider", "banners", "ویترین"}),
+    [](const ::testing::TestParamInfo<RefusedPart> &info) { return std::string(info.param.name); });

@@ -44,6 +44,10 @@ ErrorView {
         telling.retried()
     }
 
+    // Gone, its page or section come in its place: an earlier reload's failure still waiting to
+    // be told is dropped.
+    onVisibleChanged: if (!placeholder.visible) telling.gaveWay()
+
     ConnectionWatch {
         id: watch
         network: AppState.network

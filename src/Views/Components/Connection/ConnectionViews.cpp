@@ -148,6 +148,12 @@ void PlaceholderTelling::tellShown() {
     emit tell(m_lastTold);
 }
 
+void PlaceholderTelling::gaveWay() {
+    m_retried = false;
+    if (m_announcer && m_lastTold.startsWith(failedAgainText()))
+        m_announcer->withdraw(m_lastTold);
+}
+
 void PlaceholderTelling::setRetryFocused(bool focused) {
     if (focused == m_retryFocused)
         return;

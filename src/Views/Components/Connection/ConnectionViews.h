@@ -98,6 +98,9 @@ public:
     void setRetryFocused(bool focused);
     // A reload of the page was asked for.
     Q_INVOKABLE void retried() { m_retried = true; }
+    // Its page (or the section it stood for) came, and the placeholder went: a failure of an
+    // earlier reload not yet told is no longer so, and is never told.
+    Q_INVOKABLE void gaveWay();
     // Shown, its texts not yet told (they may still change).
     bool settling() const { return m_settle.isActive(); }
 

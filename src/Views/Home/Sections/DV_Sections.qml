@@ -39,7 +39,8 @@ Column {
     // The notice said in the place of a part that did not come, made only once a part is missing
     // there (a store front that came whole makes none), then kept, so that it tells the section's
     // arrival. The section, once it came with the focus on the notice's retry, takes the focus on its
-    // first item (`focusGoesTo`, see FrameFocus): the page stays where it is.
+    // heading (`focusGoesTo`, see FrameFocus), where a Return meant for the retry opens nothing: the
+    // page stays where it is.
     component MissingPart: Loader {
         id: slot
         property DiscoverPage discover: null

@@ -1,4 +1,4 @@
-#include "Views/MenuBar/MenuBarKeys.h"
+#include "Views/Keyboard/MenuBarKeys.h"
 
 #include "Views/Keyboard/KeyLayers.h"
 
@@ -15,14 +15,23 @@ void MenuBarKeys::setMenuBar(QQuickItem *bar) {
     if (m_menuBar)
         disconnect(m_menuBar, nullptr, this, nullptr);
     m_menuBar = bar;
+    m_window.follow(bar);
     if (bar)
-        connect(bar, &QQuickItem::windowChanged, this, [this] { attach(); });
-    attach();
+        connect(bar, SIGNAL(countChanged()), this, SLOT(watchTitles()));
+    watchTitles();
     emit menuBarChanged();
 }
 
-void MenuBarKeys::attach() {
-    m_window.setWindow(m_menuBar ? m_menuBar->window() : nullptr);
+void MenuBarKeys::watchTitles() {
+    if (!m_menuBar)
+        return;
+    const int count = m_menuBar->property("count").toInt();
+    for (int i = 0; i < count; ++i) {
+        QQuickItem *title = nullptr;
+        QMetaObject::invokeMethod(m_menuBar, "itemAt", Q_RETURN_ARG(QQuickItem *, title), Q_ARG(int, i));
+        if (title)
+            title->installEventFilter(this);
+    }
 }
 
 QList<QQuickItem *> MenuBarKeys::titles() const {
@@ -102,7 +111,41 @@ void MenuBarKeys::openMenu(int index) {
     }
 }
 
+void MenuBarKeys::closeMenu(int index) {
+    QObject *menu = menuOf(titles().value(index));
+    if (!menu)
+        return;
+    if (const QVariant sub = menu->property("appearance"); sub.value<QObject *>())
+        QMetaObject::invokeMethod(sub.value<QObject *>(), "close");
+    QMetaObject::invokeMethod(menu, "close");
+}
+
+void MenuBarKeys::openByMnemonic(int index) {
+    const int open = titleWithKeys();
+    // Open already (and not yet closed by the Alt key, which closes an open menu as it is
+    // pressed): it stays as it is. A title's letter opens its menu and never closes it, so that a
+    // press that comes twice leaves it open.
+    if (open == index)
+        return;
+    // A sheet has the keys: the bar is beneath it, as for F10.
+    if (open < 0 && KeyLayers::popupWithKeys(m_window.window()))
+        return;
+    if (open >= 0)
+        closeMenu(open);
+    openMenu(index);
+}
+
 bool MenuBarKeys::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::Shortcut && watched != m_window.window()) {
+        // A title's mnemonic (Alt and its marked letter, matched by the application's shortcuts):
+        // its menu opens as F10 opens the first, rather than by the title's own press, which opens
+        // it on no entry, told nothing, and closes it when pressed again.
+        const int index = titles().indexOf(qobject_cast<QQuickItem *>(watched));
+        if (index < 0 || !m_menuBar || !m_menuBar->isVisible())
+            return false;
+        openByMnemonic(index);
+        return true;
+    }
     if (watched != m_window.window() || event->type() != QEvent::KeyPress || !m_menuBar ||
         !m_menuBar->isVisible())
         return false;
@@ -117,10 +160,7 @@ bool MenuBarKeys::eventFilter(QObject *watched, QEvent *event) {
             return true;
         if (open >= 0) {
             // F10 again closes the menu; the focus goes back where it was.
-            QObject *menu = menuOf(titles().at(open));
-            if (const QVariant sub = menu->property("appearance"); sub.value<QObject *>())
-                QMetaObject::invokeMethod(sub.value<QObject *>(), "close");
-            QMetaObject::invokeMethod(menu, "close");
+            closeMenu(open);
             return true;
         }
         // A sheet or another menu has the keys: they are its.
