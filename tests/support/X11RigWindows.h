@@ -28,9 +28,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <sys/types.h>
 
 // A round trip to the server on the connection: every event the server sent it before the
 // answer is then handed to the listeners, and what they put off to the loop's next pass (a
@@ -203,16 +205,27 @@ inline xcb_window_t programWindow(X11Connection &x, const QByteArray &wmClass, q
 #define REVEZIZ_RIG_WINDOW_PROGRAM "reveziz-rig-window"
 #endif
 
+// Who starts a rig program: the test, which collects it once it ends; or a parent that never
+// collects it (its end leaves it a zombie until the rig goes), as a program's maker may stay a
+// while after its end.
+enum class RigParent { test, neverCollects };
+
 // A program's process on the rig's display (reveziz-rig-window), whose windows the X server knows
 // as its own; it stops with the rig, or leaves when told.
 class RigProgram {
 public:
-    explicit RigProgram(X11Rig &rig)
-        : m_process(&rig.start(QStringLiteral(REVEZIZ_RIG_WINDOW_PROGRAM), {}))
-        , m_pid(m_process->processId()) {}
+    explicit RigProgram(X11Rig &rig, RigParent parent = RigParent::test)
+        : m_process(parent == RigParent::test
+                        ? &rig.start(QStringLiteral(REVEZIZ_RIG_WINDOW_PROGRAM), {})
+                        : &rig.start(QStringLiteral("sh"),
+                                     {QStringLiteral("-c"),
+                                      QStringLiteral("exec 3<&0; \"$0\" <&3 3<&- & exec sleep infinity"),
+                                      QStringLiteral(REVEZIZ_RIG_WINDOW_PROGRAM)}))
+        , m_pid(parent == RigParent::test ? m_process->processId() : ask("pid").mid(4).toLongLong()) {}
 
     // Its process id, also once it has ended.
     qint64 pid() const { return m_pid; }
+    // The process the test started: the program, or the parent that never collects it.
     QProcess &process() const { return *m_process; }
     // Shows a window of the class ("instance", "Class") that names `named` as its process
     // (_NET_WM_PID; "self", a number, or "none") and carries the startup id (none when empty);
@@ -228,8 +241,22 @@ public:
             return std::nullopt;
         return xcb_window_t(answer.mid(6).toULong());
     }
-    // Closes its windows; whether they are gone.
+    // Closes its windows, or the one; whether they are gone.
     bool closeWindows() const { return ask("close") == "closed"; }
+    bool closeWindow(xcb_window_t window) const {
+        return ask("close " + QByteArray::number(window)) == "closed";
+    }
+    // Daemonizes: forks, and the process that made the connection (`pid()`, which the X server
+    // names for its windows) leaves with status 0, while the child keeps the connection and the
+    // windows and takes the further lines (under a parent that never collects it; under the test,
+    // whose process then ends, none). The child's process id, none when it did not fork; the child
+    // stays until the rig goes (`DaemonChild` ends it sooner).
+    std::optional<qint64> fork() const {
+        const QByteArray answer = ask("fork");
+        if (!answer.startsWith("forked "))
+            return std::nullopt;
+        return answer.mid(7).toLongLong();
+    }
 
 private:
     QByteArray ask(const QByteArray &command) const {
@@ -246,6 +273,26 @@ private:
     }
 
     QProcess *m_process;
+    qint64 m_pid;
+};
+
+// The child a rig program left its connection to when it daemonized: killed with the object.
+class DaemonChild {
+public:
+    explicit DaemonChild(qint64 pid)
+        : m_pid(pid) {}
+    ~DaemonChild() { end(); }
+    DaemonChild(const DaemonChild &) = delete;
+    DaemonChild &operator=(const DaemonChild &) = delete;
+
+    // Kills it; its windows go with it.
+    void end() {
+        if (m_pid > 0)
+            ::kill(pid_t(m_pid), SIGKILL);
+        m_pid = 0;
+    }
+
+private:
     qint64 m_pid;
 };
 
