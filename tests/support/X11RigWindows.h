@@ -31,6 +31,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <sys/types.h>
 
@@ -221,10 +222,12 @@ public:
                                      {QStringLiteral("-c"),
                                       QStringLiteral("exec 3<&0; \"$0\" <&3 3<&- & exec sleep infinity"),
                                       QStringLiteral(REVEZIZ_RIG_WINDOW_PROGRAM)}))
-        , m_pid(parent == RigParent::test ? m_process->processId() : ask("pid").mid(4).toLongLong()) {}
+        , m_pid(parent == RigParent::test ? m_process->processId() : ask("pid").mid(4).toLongLong())
+        , m_parent(parent) {}
 
     // Its process id, also once it has ended.
     qint64 pid() const { return m_pid; }
+    RigParent parent() const { return m_parent; }
     // The process the test started: the program, or the parent that never collects it.
     QProcess &process() const { return *m_process; }
     // Shows a window of the class ("instance", "Class") that names `named` as its process
@@ -274,6 +277,7 @@ private:
 
     QProcess *m_process;
     qint64 m_pid;
+    RigParent m_parent;
 };
 
 // The child a rig program left its connection to when it daemonized: killed with the object.
@@ -295,6 +299,50 @@ public:
 private:
     qint64 m_pid;
 };
+
+// The state letter of the process ("Z": ended, not collected yet); 0 when it is gone.
+inline char processState(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 0;
+}
+
+// A program's window of class XTerm and the child it left its connection to.
+struct Daemonized {
+    xcb_window_t window;
+    qint64 child;
+};
+// The program daemonizes, as such a program does with a parent that collects it: it shows its
+// window, `shown` runs once the window is listed, and it forks, its maker collected by the end. Under
+// a parent that never collects it, it forks first and the child shows the window once the maker is
+// a zombie, and then `shown` runs. None when a step failed or `shown` answered false.
+inline std::optional<Daemonized> daemonize(const RigProgram &program, const X11WindowList &list,
+                                           const std::function<bool()> &shown) {
+    const auto showAndTell = [&]() -> std::optional<xcb_window_t> {
+        const std::optional<xcb_window_t> window = program.show("xterm", "XTerm");
+        if (!window || !listedSoon(list, *window) || !shown())
+            return std::nullopt;
+        return window;
+    };
+    if (program.parent() == RigParent::test) {
+        const std::optional<xcb_window_t> window = showAndTell();
+        const std::optional<qint64> child = window ? program.fork() : std::nullopt;
+        // The maker's end may have been read already while the answer was awaited.
+        if (!child || !waitUntil([&] { return program.process().state() == QProcess::NotRunning; }, 30000))
+            return std::nullopt;
+        return Daemonized{*window, *child};
+    }
+    const std::optional<qint64> child = program.fork();
+    if (!child || !waitUntil([&] { return processState(program.pid()) == 'Z'; }, 30000))
+        return std::nullopt;
+    const std::optional<xcb_window_t> window = showAndTell();
+    if (!window)
+        return std::nullopt;
+    return Daemonized{*window, *child};
+}
 
 // A program that runs once (a browser, a terminal server), running with its window of class
 // XTerm since before the test's launches; none when its window did not come.

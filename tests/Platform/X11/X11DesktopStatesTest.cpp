@@ -510,16 +510,6 @@ bool goneFromTheList(X11Rig &rig, const X11WindowList &list, xcb_window_t window
     return gone;
 }
 
-// The state letter of the process ("Z": ended, not collected yet); 0 when it is gone.
-char processState(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray line = stat.readAll();
-    const qsizetype end = line.lastIndexOf(')');
-    return end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 0;
-}
-
 // Whether the program left in order, and the watch has heard its end.
 bool quits(const X11AppWatch &watch, const RigProgram &program) {
     program.process().closeWriteChannel();
@@ -684,33 +674,19 @@ TEST(X11AppWatch, AProgramRunsWhileItsWindowIsShownOrTheProcessThatMadeItLivesOn
     struct Daemon {
         const char *name;
         RigParent parent;
-        bool windowFirst; // its window shows before it forks, else the child shows it
     } daemons[] = {
-        {"shows its window, then daemonizes", RigParent::test, true},
-        {"daemonizes, its maker not collected, then shows its window", RigParent::neverCollects, false},
+        {"shows its window, then daemonizes", RigParent::test},
+        {"daemonizes, its maker not collected, then shows its window", RigParent::neverCollects},
     };
     for (const Daemon &c : daemons) {
         SCOPED_TRACE(c.name);
         const RigProgram daemon(rig, c.parent);
         const QString id = launch("org.example.Term", daemon.pid());
-        std::optional<xcb_window_t> window;
-        std::optional<qint64> child;
-        if (c.windowFirst) {
-            window = daemon.show("xterm", "XTerm");
-            ASSERT_TRUE(window);
-            ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 30000));
-            child = daemon.fork();
-            ASSERT_TRUE(child);
-            ASSERT_TRUE(daemon.process().waitForFinished(10000));
-        } else {
-            child = daemon.fork();
-            ASSERT_TRUE(child);
-            ASSERT_TRUE(waitUntil([&] { return processState(daemon.pid()) == 'Z'; }, 30000));
-            window = daemon.show("xterm", "XTerm");
-            ASSERT_TRUE(window);
-            ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 30000));
-        }
-        DaemonChild keeper(*child);
+        const std::optional<Daemonized> daemonized =
+            daemonize(daemon, list, [&] { return waitUntil([&] { return finished.count() == 1; }, 30000); });
+        ASSERT_TRUE(daemonized);
+        const xcb_window_t window = daemonized->window;
+        DaemonChild keeper(daemonized->child);
         roundTrip(*rig.x);
         EXPECT_EQ(finished.first().first().toString(), id);
         EXPECT_TRUE(terminated.isEmpty());
@@ -721,7 +697,7 @@ TEST(X11AppWatch, AProgramRunsWhileItsWindowIsShownOrTheProcessThatMadeItLivesOn
         EXPECT_TRUE(watch.alreadyRan(again));
         ASSERT_TRUE(copy.fail());
         ASSERT_TRUE(rig.activate(programWindow(*rig.x, QByteArrayLiteral("helper\0SomeHelper\0"), 0)));
-        ASSERT_TRUE(rig.activate(*window));
+        ASSERT_TRUE(rig.activate(window));
         sendStartup(*rig.x, "remove: ID=" + again.toLatin1());
         ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 30000));
         EXPECT_EQ(finished.first().first().toString(), again);
@@ -729,7 +705,7 @@ TEST(X11AppWatch, AProgramRunsWhileItsWindowIsShownOrTheProcessThatMadeItLivesOn
         EXPECT_TRUE(terminated.isEmpty());
 
         keeper.end();
-        ASSERT_TRUE(goneFromTheList(rig, list, *window));
+        ASSERT_TRUE(goneFromTheList(rig, list, window));
         ASSERT_TRUE(waitUntil([&] { return terminated.count() == 1; }, 30000));
         EXPECT_EQ(terminated.first().first().toLongLong(), daemon.pid());
         EXPECT_FALSE(watch.knows(daemon.pid()));

@@ -1542,30 +1542,15 @@ TEST_P(PetRigLaunches, AProgramThatDaemonizesKeepsItsWindowAndItsLaunchIsAnOpeni
                                        QStringLiteral("org.example.Term"), daemon.pid()));
         }
         // The program's window, and its maker's end: the window first (the child keeps it), or the
-        // maker's end first (the child shows it).
-        std::optional<xcb_window_t> window;
-        std::optional<qint64> child;
-        if (c.parent == RigParent::test) {
-            window = daemon.show("xterm", "XTerm");
-            ASSERT_TRUE(window && listedSoon(list, *window));
-            if (!c.launched) {
+        // maker's end first (the child shows it). A pet not watching yet starts as the window shows.
+        const std::optional<Daemonized> daemonized = daemonize(daemon, list, [&] {
+            if (!pet)
                 pet = launchWatcher(rig, entry);
-                ASSERT_TRUE(pet);
-            }
-            child = daemon.fork();
-            ASSERT_TRUE(child);
-            ASSERT_TRUE(daemon.process().waitForFinished(10000));
-        } else {
-            child = daemon.fork();
-            ASSERT_TRUE(child);
-            window = daemon.show("xterm", "XTerm");
-            ASSERT_TRUE(window && listedSoon(list, *window));
-            if (!c.launched) {
-                pet = launchWatcher(rig, entry);
-                ASSERT_TRUE(pet);
-            }
-        }
-        DaemonChild keeper(*child);
+            return pet != nullptr;
+        });
+        ASSERT_TRUE(daemonized);
+        const xcb_window_t window = daemonized->window;
+        DaemonChild keeper(daemonized->child);
         ASSERT_TRUE(heardEverything(rig, *pet));
         if (c.launched) {
             EXPECT_EQ(shownOutcome(*pet, c.name).outcome, QStringLiteral("opened"));
@@ -1575,7 +1560,7 @@ TEST_P(PetRigLaunches, AProgramThatDaemonizesKeepsItsWindowAndItsLaunchIsAnOpeni
             ASSERT_TRUE(launchFollowed(rig, *pet, id, QStringLiteral("org.example.Term"), copy.pid()));
             ASSERT_TRUE(copy.fail());
             ASSERT_TRUE(rig.activate(programWindow(*rig.x, QByteArrayLiteral("helper\0SomeHelper\0"), 0)));
-            ASSERT_TRUE(rig.activate(*window));
+            ASSERT_TRUE(rig.activate(window));
             sendStartup(*rig.x, "remove: ID=" + id.toLatin1());
             EXPECT_EQ(shownOutcome(*pet, c.name).outcome, QStringLiteral("opened"));
         }
@@ -1586,7 +1571,7 @@ TEST_P(PetRigLaunches, AProgramThatDaemonizesKeepsItsWindowAndItsLaunchIsAnOpeni
         EXPECT_EQ(l.events, openedTerminal);
         // Its window goes with it: the next row begins with no terminal shown.
         keeper.end();
-        ASSERT_TRUE(listedSoon(list, *window, false));
+        ASSERT_TRUE(listedSoon(list, window, false));
     }
 }
 
