@@ -28,9 +28,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <sys/types.h>
 
 // A round trip to the server on the connection: every event the server sent it before the
 // answer is then handed to the listeners, and what they put off to the loop's next pass (a
@@ -203,16 +206,29 @@ inline xcb_window_t programWindow(X11Connection &x, const QByteArray &wmClass, q
 #define REVEZIZ_RIG_WINDOW_PROGRAM "reveziz-rig-window"
 #endif
 
+// Who starts a rig program: the test, which collects it once it ends; or a parent that never
+// collects it (its end leaves it a zombie until the rig goes), as a program's maker may stay a
+// while after its end.
+enum class RigParent { test, neverCollects };
+
 // A program's process on the rig's display (reveziz-rig-window), whose windows the X server knows
 // as its own; it stops with the rig, or leaves when told.
 class RigProgram {
 public:
-    explicit RigProgram(X11Rig &rig)
-        : m_process(&rig.start(QStringLiteral(REVEZIZ_RIG_WINDOW_PROGRAM), {}))
-        , m_pid(m_process->processId()) {}
+    explicit RigProgram(X11Rig &rig, RigParent parent = RigParent::test)
+        : m_process(parent == RigParent::test
+                        ? &rig.start(QStringLiteral(REVEZIZ_RIG_WINDOW_PROGRAM), {})
+                        : &rig.start(QStringLiteral("sh"),
+                                     {QStringLiteral("-c"),
+                                      QStringLiteral("exec 3<&0; \"$0\" <&3 3<&- & exec sleep infinity"),
+                                      QStringLiteral(REVEZIZ_RIG_WINDOW_PROGRAM)}))
+        , m_pid(parent == RigParent::test ? m_process->processId() : ask("pid").mid(4).toLongLong())
+        , m_parent(parent) {}
 
     // Its process id, also once it has ended.
     qint64 pid() const { return m_pid; }
+    RigParent parent() const { return m_parent; }
+    // The process the test started: the program, or the parent that never collects it.
     QProcess &process() const { return *m_process; }
     // Shows a window of the class ("instance", "Class") that names `named` as its process
     // (_NET_WM_PID; "self", a number, or "none") and carries the startup id (none when empty);
@@ -228,8 +244,22 @@ public:
             return std::nullopt;
         return xcb_window_t(answer.mid(6).toULong());
     }
-    // Closes its windows; whether they are gone.
+    // Closes its windows, or the one; whether they are gone.
     bool closeWindows() const { return ask("close") == "closed"; }
+    bool closeWindow(xcb_window_t window) const {
+        return ask("close " + QByteArray::number(window)) == "closed";
+    }
+    // Daemonizes: forks, and the process that made the connection (`pid()`, which the X server
+    // names for its windows) leaves with status 0, while the child keeps the connection and the
+    // windows and takes the further lines (under a parent that never collects it; under the test,
+    // whose process then ends, none). The child's process id, none when it did not fork; the child
+    // stays until the rig goes (`DaemonChild` ends it sooner).
+    std::optional<qint64> fork() const {
+        const QByteArray answer = ask("fork");
+        if (!answer.startsWith("forked "))
+            return std::nullopt;
+        return answer.mid(7).toLongLong();
+    }
 
 private:
     QByteArray ask(const QByteArray &command) const {
@@ -247,7 +277,72 @@ private:
 
     QProcess *m_process;
     qint64 m_pid;
+    RigParent m_parent;
 };
+
+// The child a rig program left its connection to when it daemonized: killed with the object.
+class DaemonChild {
+public:
+    explicit DaemonChild(qint64 pid)
+        : m_pid(pid) {}
+    ~DaemonChild() { end(); }
+    DaemonChild(const DaemonChild &) = delete;
+    DaemonChild &operator=(const DaemonChild &) = delete;
+
+    // Kills it; its windows go with it.
+    void end() {
+        if (m_pid > 0)
+            ::kill(pid_t(m_pid), SIGKILL);
+        m_pid = 0;
+    }
+
+private:
+    qint64 m_pid;
+};
+
+// The state letter of the process ("Z": ended, not collected yet); 0 when it is gone.
+inline char processState(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end >= 0 && end + 2 < line.size() ? line.at(end + 2) : 0;
+}
+
+// A program's window of class XTerm and the child it left its connection to.
+struct Daemonized {
+    xcb_window_t window;
+    qint64 child;
+};
+// The program daemonizes, as such a program does with a parent that collects it: it shows its
+// window, `shown` runs once the window is listed, and it forks, its maker collected by the end. Under
+// a parent that never collects it, it forks first and the child shows the window once the maker is
+// a zombie, and then `shown` runs. None when a step failed or `shown` answered false.
+inline std::optional<Daemonized> daemonize(const RigProgram &program, const X11WindowList &list,
+                                           const std::function<bool()> &shown) {
+    const auto showAndTell = [&]() -> std::optional<xcb_window_t> {
+        const std::optional<xcb_window_t> window = program.show("xterm", "XTerm");
+        if (!window || !listedSoon(list, *window) || !shown())
+            return std::nullopt;
+        return window;
+    };
+    if (program.parent() == RigParent::test) {
+        const std::optional<xcb_window_t> window = showAndTell();
+        const std::optional<qint64> child = window ? program.fork() : std::nullopt;
+        // The maker's end may have been read already while the answer was awaited.
+        if (!child || !waitUntil([&] { return program.process().state() == QProcess::NotRunning; }, 30000))
+            return std::nullopt;
+        return Daemonized{*window, *child};
+    }
+    const std::optional<qint64> child = program.fork();
+    if (!child || !waitUntil([&] { return processState(program.pid()) == 'Z'; }, 30000))
+        return std::nullopt;
+    const std::optional<xcb_window_t> window = showAndTell();
+    if (!window)
+        return std::nullopt;
+    return Daemonized{*window, *child};
+}
 
 // A program that runs once (a browser, a terminal server), running with its window of class
 // XTerm since before the test's launches; none when its window did not come.

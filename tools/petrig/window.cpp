@@ -4,12 +4,19 @@
 //   window INSTANCE CLASS NAMED [STARTUP-ID]  shows a window of that class; NAMED is what it names
 //                                             as its process (_NET_WM_PID): a number, "self" for
 //                                             its own, "none" for nothing. Answers "shown WINDOW".
-//   close                                     closes its windows. Answers "closed".
+//   close [WINDOW]                            closes its windows, or that one. Answers "closed".
 //   exit STATUS                               leaves with that status.
+//   pid                                       answers "pid PID", its process id.
+//   fork                                      forks, as a program that daemonizes: the process
+//                                             that made the connection (the one the X server
+//                                             names for its windows) answers "forked CHILD" and
+//                                             leaves with status 0; the child keeps the connection
+//                                             and the windows, and takes the further lines.
 //
-// The end of standard input leaves with status 0. The rig's tests start it as a program that runs,
-// a launched copy, the process a launch hands over to, or a sandboxed program that names a process
-// of its sandbox.
+// The end of standard input leaves with status 0, except in a forked child: that keeps its windows
+// until the X server goes or it is killed. The rig's tests start it as a program that runs, a
+// launched copy, the process a launch hands over to, a sandboxed program that names a process of
+// its sandbox, or a program that daemonizes.
 
 #include <xcb/xcb.h>
 
@@ -19,6 +26,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <sys/types.h>
 #include <unistd.h>
 #include <vector>
 
@@ -55,6 +63,7 @@ int main() {
     const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
     std::vector<xcb_window_t> windows;
     int placed = 0;
+    bool forked = false;
 
     std::string line;
     while (std::getline(std::cin, line)) {
@@ -67,10 +76,32 @@ int main() {
             xcb_disconnect(c);
             return status;
         }
+        if (command == "pid") {
+            std::cout << "pid " << ::getpid() << std::endl;
+            continue;
+        }
+        if (command == "fork") {
+            std::cout.flush();
+            const pid_t child = ::fork();
+            if (child < 0) {
+                std::cout << "unforked" << std::endl;
+                continue;
+            }
+            if (child > 0) {
+                // The connection stays the child's: leaving without closing it.
+                std::cout << "forked " << child << std::endl;
+                std::_Exit(0);
+            }
+            forked = true;
+            continue;
+        }
         if (command == "close") {
+            unsigned long one = 0;
+            words >> one;
             for (xcb_window_t w : windows)
-                xcb_destroy_window(c, w);
-            windows.clear();
+                if (!one || w == one)
+                    xcb_destroy_window(c, w);
+            std::erase_if(windows, [one](xcb_window_t w) { return !one || w == one; });
             roundTrip(c);
             std::cout << "closed" << std::endl;
             continue;
@@ -102,6 +133,11 @@ int main() {
         roundTrip(c);
         windows.push_back(w);
         std::cout << "shown " << w << std::endl;
+    }
+    if (forked) {
+        // A daemon's windows outlive whoever started it: until the server goes.
+        while (xcb_generic_event_t *event = xcb_wait_for_event(c))
+            free(event);
     }
     xcb_disconnect(c);
     return 0;

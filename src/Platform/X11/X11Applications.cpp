@@ -549,11 +549,14 @@ void X11AppWatch::clientsChanged(bool announce) {
         free(named);
         const bool known = pid && m_pids.contains(*pid);
         const X11Application app = describe(window, pid);
-        if (app.entry)
-            m_shown.insert(window, {app.entry->id, pid});
+        if (app.entry || pid)
+            m_shown.insert(window, {app.entry ? app.entry->id : QString(), pid});
         if (pid) {
             m_pids.insert(*pid);
-            watchExit(*pid);
+            // The process that made the window may have gone already (a program that daemonized,
+            // its maker collected): its end is told once the window has left the list.
+            if (!watchExit(*pid) && !m_endedShowing.contains(*pid))
+                m_endedShowing.insert(*pid, std::nullopt);
             if (app.entry)
                 m_entriesOf[*pid].insert(app.entry->id);
         }
@@ -576,6 +579,18 @@ void X11AppWatch::clientsChanged(bool announce) {
         else if (pid && !known && app.entry && !app.entry->noDisplay)
             // Only a process with an entry shown in launchers counts as an application starting.
             emit launched(app);
+    }
+    endedShowingNoMore();
+}
+
+void X11AppWatch::endedShowingNoMore() {
+    QList<std::pair<qint64, std::optional<int>>> ended;
+    for (auto it = m_endedShowing.cbegin(); it != m_endedShowing.cend(); ++it)
+        if (!showsWindows(it.key()))
+            ended.append({it.key(), it.value()});
+    for (const auto &[pid, status] : std::as_const(ended)) {
+        m_endedShowing.remove(pid);
+        processEnded(pid, status);
     }
 }
 
@@ -620,15 +635,48 @@ void X11AppWatch::finish(const QString &startupId, std::optional<qint64> shownBy
 bool X11AppWatch::entryRuns(const QString &entryId) const {
     if (entryId.isEmpty())
         return false;
-    // A window of it is shown, or a process that showed one lives on (a program kept in the
-    // background with its windows closed).
+    // A window of it is shown, or a process that showed one lives on with no window listed at all
+    // (a program kept in the background with its windows closed). A process that shows another
+    // entry's windows does not keep this one running: an office suite with its writer open and
+    // its sheet closed has the sheet to open again.
     for (const Shown &shown : m_shown)
         if (shown.entryId == entryId)
             return true;
     for (auto it = m_entriesOf.cbegin(); it != m_entriesOf.cend(); ++it)
-        if (m_exits.contains(it.key()) && it.value().contains(entryId))
+        if (m_exits.contains(it.key()) && it.value().contains(entryId) && !showsWindows(it.key()))
             return true;
     return false;
+}
+
+bool X11AppWatch::showsWindows(qint64 pid) const {
+    for (const Shown &shown : m_shown)
+        if (shown.pid == pid)
+            return true;
+    return false;
+}
+
+bool X11AppWatch::stillShows(qint64 pid) {
+    // The server destroys a client's windows as its connection closes, before the window manager
+    // drops them from its list: those it no longer has count no more.
+    QList<std::pair<quint32, xcb_get_window_attributes_cookie_t>> asked;
+    xcb_connection_t *c = m_connection->xcb();
+    for (auto it = m_shown.cbegin(); it != m_shown.cend(); ++it)
+        if (it.value().pid == pid)
+            asked.append({it.key(), xcb_get_window_attributes(c, it.key())});
+    bool shows = false;
+    for (const auto &[window, cookie] : std::as_const(asked)) {
+        xcb_generic_error_t *error = nullptr;
+        xcb_get_window_attributes_reply_t *reply = xcb_get_window_attributes_reply(c, cookie, &error);
+        if (reply)
+            shows = true;
+        else
+            m_shown.remove(window);
+        free(reply);
+        free(error);
+    }
+    if (!asked.isEmpty())
+        m_connection->repliesRead();
+    return shows;
 }
 
 std::optional<QString> X11AppWatch::answeredBy(qint64 pid) const {
@@ -667,11 +715,17 @@ bool X11AppWatch::watchExit(qint64 pid) {
 }
 
 void X11AppWatch::processEnded(qint64 pid, std::optional<int> status) {
+    // A window it made, still listed and still the server's, is evidence the program did not quit:
+    // the process that made the connection has left it to another (a program that daemonizes, or
+    // one whose maker is not collected yet). Its end counts once those windows leave the list.
+    if (stillShows(pid)) {
+        if (!m_endedShowing.contains(pid))
+            m_endedShowing.insert(pid, status);
+        return;
+    }
+    m_endedShowing.remove(pid);
     const bool showedItself = m_pids.remove(pid);
     m_entriesOf.remove(pid);
-    // Its windows show its entry no longer, though the window manager may list them a while yet:
-    // the program has quit, and a launch of it now is of a program that does not run.
-    m_shown.removeIf([pid](const auto &it) { return it.value().pid == pid; });
     // A launched process that leaves in good order (status 0, or untold) before it showed a window
     // handed its start to another process: a copy of the program that runs already, or one it
     // started in the background (a program that forks, an entry whose command is a script, a
@@ -684,11 +738,15 @@ void X11AppWatch::processEnded(qint64 pid, std::optional<int> status) {
     // then fails, a wrapper script whose last command failed. The end of the process that showed
     // the window is the launch's end. A copy of a program that ran already hands over with any
     // status (many leave with 1 to tell their caller so): unless killed, its leaving waits for the
-    // running copy's answer, which may have come before it.
+    // running copy's answer, which may have come before it. One that leaves with another status
+    // before any window, its program not running as far as the watch knows, may have handed over
+    // to a copy kept hidden since before the watch began: its sequence waits a moment for a window
+    // of the entry, from any process, before its end is told.
     const bool leftInOrder = !status || *status == 0;
     const bool killed = status && WIFSIGNALED(*status);
     const qint64 now = monotonicMs();
     bool handedOver = false;
+    bool waitForWindowAfterCrash = false;
     QStringList answered, ended;
     for (auto it = m_startups.begin(); it != m_startups.end(); ++it) {
         Startup &sequence = it.value();
@@ -705,16 +763,52 @@ void X11AppWatch::processEnded(qint64 pid, std::optional<int> status) {
             sequence.handedOver = true;
             if (sequence.open() && sequence.answered())
                 answered << it.key(); // the running copy was done before the launched one left
+        } else if (!showedItself && !killed && sequence.open()) {
+            handedOver = true; // told once the wait is over
+            sequence.leftFailingAt = now;
+            waitForWindowAfterCrash = true;
         } else if (sequence.open()) {
             sequence.closedAt = now;
         }
     }
     for (const QString &id : std::as_const(answered))
         finish(id);
+    if (waitForWindowAfterCrash) {
+        if (!m_crashes) {
+            m_crashes = new QTimer(this);
+            m_crashes->setSingleShot(true);
+            connect(m_crashes, &QTimer::timeout, this, &X11AppWatch::crashesWithoutWindow);
+        }
+        if (!m_crashes->isActive())
+            m_crashes->start(int(crashAfterMs));
+    }
     if (!handedOver)
         emit terminated(pid);
     for (const QString &id : std::as_const(ended))
         emit startupEnded(id);
+}
+
+void X11AppWatch::crashesWithoutWindow() {
+    // A window of the entry read now counts still: a change told and not yet read is read first.
+    readPendingClients();
+    const qint64 now = monotonicMs();
+    QSet<qint64> crashed;
+    qint64 next = -1;
+    for (Startup &sequence : m_startups) {
+        if (!sequence.open() || sequence.leftFailingAt < 0)
+            continue;
+        const qint64 due = sequence.leftFailingAt + crashAfterMs;
+        if (due <= now) {
+            sequence.closedAt = now;
+            crashed.insert(*sequence.pid);
+        } else if (next < 0 || due < next) {
+            next = due;
+        }
+    }
+    if (next >= 0)
+        m_crashes->start(int(next - now));
+    for (qint64 pid : std::as_const(crashed))
+        emit terminated(pid);
 }
 
 bool X11AppWatch::alreadyRan(const QString &startupId) const {

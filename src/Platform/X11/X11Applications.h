@@ -38,7 +38,9 @@
 //
 // The running copy of a program that runs only once opens a new window or only raises the one it
 // has. A program runs while a window of its entry is shown, or while a process that showed one
-// lives on (a program kept in the background with its windows closed). So a sequence for an entry
+// lives on with no window listed at all (a program kept in the background with its windows
+// closed); a process that shows windows of another entry keeps none of its other entries running
+// (an office suite's one process with its writer open and its sheet closed). So a sequence for an entry
 // that ran when it began (`alreadyRan`) also finishes with a further window of a process of that
 // entry, and with its "remove:" once a
 // window of the entry became active since the launch, or is in front (it was the active one as
@@ -58,9 +60,20 @@
 // manager refused, the user's next click before the launcher's "remove:"): such a launch stays
 // open until it goes stale, and says nothing of a failure.
 //
+// A launched process that leaves with another status before any window, its program not running
+// as far as the watch knows, may have handed over to a copy running hidden since before the watch
+// began (a program in the tray alone, whose copy tells its caller so with 1): its sequence waits
+// `crashAfterMs` for a window of the entry from any process before its end is told.
+//
 // Once another process answered the launch (its window, the running copy's raise), the launched
 // process's end, however it ends, is no part of it: what quits at once is the process that
 // showed the window, and its end is told as the launch's (`startupEnded`).
+//
+// The process the server names for a window is the one that made the connection; a program that
+// daemonizes leaves it to a process it started, which keeps the window. A window still listed is
+// evidence the program did not quit: the end of that process counts once its windows have left
+// the list (or the server no longer has them: they went with their connection), also when it
+// ended before the window was seen (a maker not yet collected, or collected already).
 
 #include "Platform/X11/X11Connection.h"
 
@@ -146,7 +159,8 @@ public:
 
     // The application of the active window; none when no window is active.
     std::optional<X11Application> active();
-    // Whether the process has shown a window and not ended since.
+    // Whether the process has shown a window and not ended since (its end counting once the windows
+    // it made have left the list).
     bool knows(qint64 pid) const { return m_pids.contains(pid); }
     // The startup sequences still open (none finished, ended or stale).
     int openStartups() const;
@@ -157,6 +171,9 @@ public:
 
     // A sequence open this long is dropped; one closed is forgotten this long after.
     static constexpr qint64 staleAfterMs = 60'000;
+    // A launched process that left with another status than 0 before any window, its program not
+    // running, is told ended this long after it left, unless a window of the entry came meanwhile.
+    static constexpr qint64 crashAfterMs = 2'000;
 
 signals:
     // Another application's window became the active one.
@@ -169,9 +186,10 @@ signals:
     // The application of the startup sequence showed itself: its first window, or, for a program
     // that ran already, the running copy's answer.
     void startupFinished(const QString &startupId);
-    // A process seen with a window has ended, or a launched process that had shown none, unless
-    // it left in order, handing its start to another process, or another process answered its
-    // launch.
+    // A process seen with a window has ended (once its windows left the list), or a launched
+    // process that had shown none, unless it left in order, handing its start to another process,
+    // or another process answered its launch; one that left with another status is told
+    // `crashAfterMs` later, unless a window of its entry came meanwhile.
     void terminated(qint64 pid);
     // The process whose window answered the sequence, another than the one the launcher named,
     // has ended.
@@ -189,15 +207,27 @@ private:
     std::optional<qint64> processOf(quint32 window);
     // Follows the process to its end; false when it is gone already.
     bool watchExit(qint64 pid);
-    // How the process ended, when that is still told.
+    // How the process ended, when that is still told. Its end waits while windows it made are
+    // listed.
     void processEnded(qint64 pid, std::optional<int> status);
+    // Whether windows the process made are listed still and the server has them; drops those it
+    // no longer has.
+    bool stillShows(qint64 pid);
+    // Tells the ends of processes that ended with windows listed, once none is.
+    void endedShowingNoMore();
+    // Tells the end of launched processes that left with another status than 0 and whose wait
+    // for a window is over.
+    void crashesWithoutWindow();
     void startupMessage(const QByteArray &text);
     // The newest open startup sequence that told of the application's start, when there is one.
     std::optional<QString> startupOf(const X11Application &application) const;
     // The newest open sequence of a program that ran already, of which the process is a copy.
     std::optional<QString> answeredBy(qint64 pid) const;
-    // Whether a window of the entry is shown, or a process that showed one lives on.
+    // Whether a window of the entry is shown, or a process that showed one lives on with no window
+    // listed.
     bool entryRuns(const QString &entryId) const;
+    // Whether a window of the process is listed.
+    bool showsWindows(qint64 pid) const;
     // The sequence has finished; `shownBy` is the process whose window answered it, when one did
     // and named its process.
     void finish(const QString &startupId, std::optional<qint64> shownBy = std::nullopt);
@@ -207,7 +237,8 @@ private:
     std::shared_ptr<X11Connection> m_connection;
     X11DesktopEntries m_entries;
     QSet<quint32> m_clients;
-    // Each listed window that has an entry: the entry, and the window's process where known.
+    // Each listed window with an entry or a known process: the entry (empty for none), and the
+    // window's process where known.
     struct Shown {
         QString entryId;
         std::optional<qint64> pid;
@@ -217,6 +248,9 @@ private:
     QSet<qint64> m_pids;
     QHash<qint64, QSet<QString>> m_entriesOf; // the entries of each process's windows
     QHash<qint64, QSocketNotifier *> m_exits;
+    // Processes that ended while windows they made are listed, and how (when told): their end is
+    // told once the windows have left the list.
+    QHash<qint64, std::optional<int>> m_endedShowing;
     std::optional<qint64> m_activePid;
     std::optional<quint32> m_activeWindow;
     std::optional<QString> m_frontEntry; // the entry of the window active now, if any
@@ -234,6 +268,8 @@ private:
         bool raised = false;           // a window of the entry became active since it began
         bool inFront = false;          // a window of the entry was active as it began, and still is
         bool finished = false;         // the application showed itself
+        qint64 leftFailingAt = -1;     // its process left with another status than 0 before any
+                                       // window, the program not running: it waits for a window
         std::optional<qint64> shownBy; // the process whose window finished it
         bool open() const { return closedAt < 0; }
         // A program that ran already answered by raising its window, or by leaving the one in
@@ -248,4 +284,5 @@ private:
     };
     QHash<QString, Startup> m_startups;
     QTimer *m_purge = nullptr;
+    QTimer *m_crashes = nullptr; // ends the wait of launched processes that left with another status
 };

@@ -540,12 +540,13 @@ TEST(X11AppWatch, AProgramRunsWhileItsWindowIsShownOrTheProcessThatMadeItLivesOn
     QSignalSpy terminated(&watch, &X11AppWatch::terminated);
     QSignalSpy launched(&watch, &X11AppWatch::launched);
     int sequence = 0;
-    // A launcher's start of the entry, naming the launched copy; its startup id once the watch has it.
-    const auto launch = [&](const char *entryId, const LaunchedCopy &copy) {
+    // A launcher's start of the entry, naming the launched process; its startup id once the watch
+    // has it.
+    const auto launch = [&](const char *entryId, qint64 pid) {
         const QString id = QStringLiteral("runs-%1").arg(++sequence);
         const int before = int(began.count());
         sendStartup(*rig.x, "new: ID=" + id.toLatin1() + " APPLICATION_ID=" + entryId +
-                                ".desktop PID=" + QByteArray::number(copy.pid()));
+                                ".desktop PID=" + QByteArray::number(pid));
         EXPECT_TRUE(waitUntil([&] { return began.count() == before + 1; }, 30000));
         finished.clear();
         terminated.clear();
@@ -578,7 +579,7 @@ TEST(X11AppWatch, AProgramRunsWhileItsWindowIsShownOrTheProcessThatMadeItLivesOn
         ASSERT_TRUE(quits(watch, program));
         ASSERT_TRUE(goneFromTheList(rig, list, *window));
         LaunchedCopy copy(rig);
-        const QString id = launch("org.example.FlatApp", copy);
+        const QString id = launch("org.example.FlatApp", copy.pid());
         EXPECT_FALSE(watch.alreadyRan(id));
         if (c.windowComes) {
             const RigProgram late(rig);
@@ -605,11 +606,11 @@ TEST(X11AppWatch, AProgramRunsWhileItsWindowIsShownOrTheProcessThatMadeItLivesOn
         ASSERT_TRUE(goneFromTheList(rig, list, *window));
         {
             LaunchedCopy copy(rig);
-            EXPECT_TRUE(watch.alreadyRan(launch("org.example.Term", copy))) << "kept in the background";
+            EXPECT_TRUE(watch.alreadyRan(launch("org.example.Term", copy.pid()))) << "kept in the background";
         }
         ASSERT_TRUE(quits(watch, kept));
         LaunchedCopy copy(rig);
-        EXPECT_FALSE(watch.alreadyRan(launch("org.example.Term", copy))) << "quit";
+        EXPECT_FALSE(watch.alreadyRan(launch("org.example.Term", copy.pid()))) << "quit";
     }
 
     // One process shows two entries (an office suite): with a window of the one, it answers a
@@ -621,7 +622,7 @@ TEST(X11AppWatch, AProgramRunsWhileItsWindowIsShownOrTheProcessThatMadeItLivesOn
         ASSERT_TRUE(waitUntil([&] { return watch.knows(suite.pid()); }, 30000));
         LaunchedCopy copy(rig);
         launched.clear();
-        const QString id = launch("org.example.HostSheet", copy);
+        const QString id = launch("org.example.HostSheet", copy.pid());
         EXPECT_FALSE(watch.alreadyRan(id));
         ASSERT_TRUE(copy.leave());
         roundTrip(*rig.x);
@@ -632,5 +633,108 @@ TEST(X11AppWatch, AProgramRunsWhileItsWindowIsShownOrTheProcessThatMadeItLivesOn
         roundTrip(*rig.x);
         EXPECT_TRUE(terminated.isEmpty());
         EXPECT_TRUE(launched.isEmpty());
+        ASSERT_TRUE(quits(watch, suite));
+    }
+
+    // The same process with the sheet's window closed and the writer's open: it shows another
+    // entry, which keeps the sheet from running. A launch of the sheet is of a program not open:
+    // the suite's window of it, late, opens it; with none, nothing does (the time-out decides).
+    for (const bool windowComes : {true, false}) {
+        SCOPED_TRACE(windowComes ? "the sheet closed, the writer open, then a late sheet"
+                                 : "the sheet closed, the writer open, and nothing comes");
+        const RigProgram suite(rig);
+        ASSERT_TRUE(suite.show("hostwriter", "HostA"));
+        const std::optional<xcb_window_t> sheet = suite.show("hostsheet", "HostB");
+        ASSERT_TRUE(sheet && listedSoon(list, *sheet));
+        roundTrip(*rig.x);
+        ASSERT_TRUE(suite.closeWindow(*sheet));
+        ASSERT_TRUE(goneFromTheList(rig, list, *sheet));
+        LaunchedCopy copy(rig);
+        const QString id = launch("org.example.HostSheet", copy.pid());
+        EXPECT_FALSE(watch.alreadyRan(id));
+        ASSERT_TRUE(copy.leave());
+        roundTrip(*rig.x);
+        EXPECT_TRUE(finished.isEmpty());
+        if (windowComes) {
+            ASSERT_TRUE(suite.show("hostsheet", "HostB"));
+            ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 30000));
+            EXPECT_EQ(finished.first().first().toString(), id);
+        }
+        roundTrip(*rig.x);
+        EXPECT_TRUE(terminated.isEmpty());
+        ASSERT_TRUE(quits(watch, suite));
+    }
+
+    // A program that daemonizes: the process that made its connection, which the server names for
+    // its window, leaves, and a process it started keeps the connection and the window; or it
+    // ended before its window was seen, a zombie not yet collected. Its launch finished and is not
+    // ended; its window still counts as the program's, so a later launch is of a program open,
+    // which the running copy answers by raising that window. Its end is told once the window has
+    // left the list.
+    struct Daemon {
+        const char *name;
+        RigParent parent;
+    } daemons[] = {
+        {"shows its window, then daemonizes", RigParent::test},
+        {"daemonizes, its maker not collected, then shows its window", RigParent::neverCollects},
+    };
+    for (const Daemon &c : daemons) {
+        SCOPED_TRACE(c.name);
+        const RigProgram daemon(rig, c.parent);
+        const QString id = launch("org.example.Term", daemon.pid());
+        const std::optional<Daemonized> daemonized =
+            daemonize(daemon, list, [&] { return waitUntil([&] { return finished.count() == 1; }, 30000); });
+        ASSERT_TRUE(daemonized);
+        const xcb_window_t window = daemonized->window;
+        DaemonChild keeper(daemonized->child);
+        roundTrip(*rig.x);
+        EXPECT_EQ(finished.first().first().toString(), id);
+        EXPECT_TRUE(terminated.isEmpty());
+        EXPECT_TRUE(watch.knows(daemon.pid()));
+
+        LaunchedCopy copy(rig);
+        const QString again = launch("org.example.Term", copy.pid());
+        EXPECT_TRUE(watch.alreadyRan(again));
+        ASSERT_TRUE(copy.fail());
+        ASSERT_TRUE(rig.activate(programWindow(*rig.x, QByteArrayLiteral("helper\0SomeHelper\0"), 0)));
+        ASSERT_TRUE(rig.activate(window));
+        sendStartup(*rig.x, "remove: ID=" + again.toLatin1());
+        ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 30000));
+        EXPECT_EQ(finished.first().first().toString(), again);
+        roundTrip(*rig.x);
+        EXPECT_TRUE(terminated.isEmpty());
+
+        keeper.end();
+        ASSERT_TRUE(goneFromTheList(rig, list, window));
+        ASSERT_TRUE(waitUntil([&] { return terminated.count() == 1; }, 30000));
+        EXPECT_EQ(terminated.first().first().toLongLong(), daemon.pid());
+        EXPECT_FALSE(watch.knows(daemon.pid()));
+    }
+
+    // A program running hidden since before (no window of it seen), launched again: the launched
+    // copy hands over and leaves with 1, and the running copy shows its window a moment later,
+    // which opens the launch. With no window, the copy's end is told once that moment is over.
+    for (const bool windowComes : {true, false}) {
+        SCOPED_TRACE(windowComes ? "hidden, the copy leaves 1, then the running copy's window"
+                                 : "hidden, the copy leaves 1, and no window");
+        const RigProgram hidden(rig);
+        LaunchedCopy copy(rig);
+        const QString id = launch("org.example.Term", copy.pid());
+        EXPECT_FALSE(watch.alreadyRan(id));
+        ASSERT_TRUE(copy.fail());
+        roundTrip(*rig.x);
+        EXPECT_TRUE(terminated.isEmpty()) << "told a crash at once";
+        if (windowComes) {
+            ASSERT_TRUE(hidden.show("xterm", "XTerm"));
+            ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }, 30000));
+            EXPECT_EQ(finished.first().first().toString(), id);
+            roundTrip(*rig.x);
+            EXPECT_TRUE(terminated.isEmpty());
+            ASSERT_TRUE(quits(watch, hidden));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return terminated.count() == 1; }, 30000));
+            EXPECT_EQ(terminated.first().first().toLongLong(), copy.pid());
+            EXPECT_TRUE(finished.isEmpty());
+        }
     }
 }

@@ -1346,13 +1346,11 @@ void moreEntries(const TerminalEntry &entry) {
     write("org.example.HostSheet", "Host Sheet", "HostB");
 }
 
-// A launcher's start of the entry naming the launched copy, once the pet follows it.
-bool launchFollowed(X11Rig &rig, PetRigProcess &pet, const QString &id, const QString &entryId,
-                    const LaunchedCopy &copy) {
-    sendStartup(*rig.x, QStringLiteral("new: ID=%1 APPLICATION_ID=%2.desktop PID=%3")
-                            .arg(id, entryId)
-                            .arg(copy.pid())
-                            .toLatin1());
+// A launcher's start of the entry naming the launched process, once the pet follows it.
+bool launchFollowed(X11Rig &rig, PetRigProcess &pet, const QString &id, const QString &entryId, qint64 pid) {
+    sendStartup(
+        *rig.x,
+        QStringLiteral("new: ID=%1 APPLICATION_ID=%2.desktop PID=%3").arg(id, entryId).arg(pid).toLatin1());
     Launches l;
     return waitUntil([&] { return !(l = launchesOf(pet)).events.isEmpty(); }, 30000) &&
            l.events == QStringList{QStringLiteral("launching:%1:cheered").arg(entryId)};
@@ -1391,7 +1389,7 @@ TEST_P(PetRigLaunches, ASandboxedProgramOnceClosedIsNotOpenAndItsNextLaunchEndsA
         ASSERT_TRUE(heardEverything(rig, *pet));
         LaunchedCopy copy(rig);
         ASSERT_TRUE(launchFollowed(rig, *pet, QStringLiteral("rig-sandboxed-%1").arg(++sequence),
-                                   QStringLiteral("org.example.FlatApp"), copy));
+                                   QStringLiteral("org.example.FlatApp"), copy.pid()));
         if (c.windowComes) {
             ASSERT_EQ(shownOutcome(*pet, c.name, QStringLiteral("Flat App")).outcome,
                       QStringLiteral("failed-timedOut"));
@@ -1429,8 +1427,8 @@ TEST_P(PetRigLaunches, AProgramKeptInTheBackgroundWithNoWindowWasOpenAlready) {
     ASSERT_TRUE(listedSoon(list, *window, false));
     ASSERT_TRUE(heardEverything(rig, *pet));
     LaunchedCopy copy(rig);
-    ASSERT_TRUE(
-        launchFollowed(rig, *pet, QStringLiteral("rig-kept"), QStringLiteral("org.example.Term"), copy));
+    ASSERT_TRUE(launchFollowed(rig, *pet, QStringLiteral("rig-kept"), QStringLiteral("org.example.Term"),
+                               copy.pid()));
     ASSERT_TRUE(copy.leave());
     sendStartup(*rig.x, "remove: ID=rig-kept");
     const Launches l = shownOutcome(*pet, "kept in the background with no window");
@@ -1451,7 +1449,7 @@ TEST_P(PetRigLaunches, AProgramsOneProcessAnswersALaunchOfAnotherOfItsEntriesWit
     ASSERT_TRUE(pet);
     LaunchedCopy copy(rig);
     ASSERT_TRUE(launchFollowed(rig, *pet, QStringLiteral("rig-suite"),
-                               QStringLiteral("org.example.HostSheet"), copy));
+                               QStringLiteral("org.example.HostSheet"), copy.pid()));
     ASSERT_TRUE(copy.leave());
     ASSERT_TRUE(heardEverything(rig, *pet));
     EXPECT_EQ(launchesOf(*pet).outcome, QStringLiteral("none"));
@@ -1463,4 +1461,162 @@ TEST_P(PetRigLaunches, AProgramsOneProcessAnswersALaunchOfAnotherOfItsEntriesWit
     EXPECT_EQ(l.outcome, QStringLiteral("opened"));
     EXPECT_EQ(l.events, (QStringList{QStringLiteral("launching:org.example.HostSheet:cheered"),
                                      QStringLiteral("finished:org.example.HostSheet")}));
+}
+
+TEST_P(PetRigLaunches, AnEntryIsNotOpenWhileItsProcessShowsOnlyAnotherEntrysWindows) {
+    // An office suite's one process shows its writer and its sheet; the sheet's window is closed,
+    // the writer's stays. A launch of the sheet, whose launched copy hands over and leaves 0, is of a
+    // program not open: the suite's window of it after the time-out is a late opening; with none,
+    // the launch failed, and the pet offers help.
+    moreEntries(entry);
+    struct Case {
+        const char *name;
+        bool windowComes;
+    } cases[] = {
+        {"the sheet closed, the writer open, the sheet's window at 12 s", true},
+        {"the sheet closed, the writer open, no window", false},
+    };
+    const QString sheetName = QStringLiteral("Host Sheet");
+    const QStringList cheered{QStringLiteral("launching:org.example.HostSheet:cheered")};
+    int sequence = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        X11WindowList list(rig.x);
+        const RigProgram suite(rig);
+        const std::optional<xcb_window_t> writer = suite.show("hostwriter", "HostA");
+        const std::optional<xcb_window_t> sheet = suite.show("hostsheet", "HostB");
+        ASSERT_TRUE(writer && sheet && listedSoon(list, *writer) && listedSoon(list, *sheet));
+        const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
+        ASSERT_TRUE(pet);
+        ASSERT_TRUE(suite.closeWindow(*sheet));
+        ASSERT_TRUE(listedSoon(list, *sheet, false));
+        ASSERT_TRUE(heardEverything(rig, *pet));
+        LaunchedCopy copy(rig);
+        ASSERT_TRUE(launchFollowed(rig, *pet, QStringLiteral("rig-sheet-%1").arg(++sequence),
+                                   QStringLiteral("org.example.HostSheet"), copy.pid()));
+        ASSERT_TRUE(copy.leave());
+        ASSERT_EQ(shownOutcome(*pet, c.name, sheetName).outcome, QStringLiteral("failed-timedOut"));
+        if (c.windowComes) {
+            ASSERT_TRUE(suite.show("hostsheet", "HostB"));
+            const Launches l = shownOutcome(*pet, "the sheet's window comes late", sheetName,
+                                            QStringLiteral("failed-timedOut"));
+            EXPECT_EQ(l.outcome, QStringLiteral("slowOpened"));
+            EXPECT_EQ(l.events, cheered + QStringList{QStringLiteral("finished:org.example.HostSheet")});
+            EXPECT_EQ(saidOf(*pet).lines.value(0), PetVoice::launchSlow);
+        } else {
+            EXPECT_EQ(launchesOf(*pet).events, cheered);
+        }
+        suite.process().closeWriteChannel();
+        ASSERT_TRUE(suite.process().waitForFinished(10000));
+    }
+}
+
+TEST_P(PetRigLaunches, AProgramThatDaemonizesKeepsItsWindowAndItsLaunchIsAnOpening) {
+    // A program that daemonizes: the process that made its connection, the one the X server names
+    // for its window, leaves with 0, and a process it started keeps the connection and the window;
+    // or that process has ended before the window is seen, a zombie its parent has not collected.
+    // Launched, it opened, and nothing more is told; seen with its window, a later launch that the
+    // running copy answers by raising that window (its launched copy leaving 1) is an opening.
+    struct Case {
+        const char *name;
+        RigParent parent;
+        bool launched; // launched while the pet watches, else launched again later
+    } cases[] = {
+        {"launched, shows its window, then daemonizes", RigParent::test, true},
+        {"launched, daemonizes, its maker not collected, then shows its window", RigParent::neverCollects,
+         true},
+        {"daemonizes with its window shown, then launched again and raised", RigParent::test, false},
+        {"its maker a zombie as its window is first seen, then launched again and raised",
+         RigParent::neverCollects, false},
+    };
+    int sequence = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        X11WindowList list(rig.x);
+        const RigProgram daemon(rig, c.parent);
+        std::unique_ptr<PetRigProcess> pet;
+        if (c.launched) {
+            pet = launchWatcher(rig, entry);
+            ASSERT_TRUE(pet);
+            ASSERT_TRUE(launchFollowed(rig, *pet, QStringLiteral("rig-daemon-%1").arg(++sequence),
+                                       QStringLiteral("org.example.Term"), daemon.pid()));
+        }
+        // The program's window, and its maker's end: the window first (the child keeps it), or the
+        // maker's end first (the child shows it). A pet not watching yet starts as the window shows.
+        const std::optional<Daemonized> daemonized = daemonize(daemon, list, [&] {
+            if (!pet)
+                pet = launchWatcher(rig, entry);
+            return pet != nullptr;
+        });
+        ASSERT_TRUE(daemonized);
+        const xcb_window_t window = daemonized->window;
+        DaemonChild keeper(daemonized->child);
+        ASSERT_TRUE(heardEverything(rig, *pet));
+        if (c.launched) {
+            EXPECT_EQ(shownOutcome(*pet, c.name).outcome, QStringLiteral("opened"));
+        } else {
+            LaunchedCopy copy(rig);
+            const QString id = QStringLiteral("rig-daemon-%1").arg(++sequence);
+            ASSERT_TRUE(launchFollowed(rig, *pet, id, QStringLiteral("org.example.Term"), copy.pid()));
+            ASSERT_TRUE(copy.fail());
+            ASSERT_TRUE(rig.activate(programWindow(*rig.x, QByteArrayLiteral("helper\0SomeHelper\0"), 0)));
+            ASSERT_TRUE(rig.activate(window));
+            sendStartup(*rig.x, "remove: ID=" + id.toLatin1());
+            EXPECT_EQ(shownOutcome(*pet, c.name).outcome, QStringLiteral("opened"));
+        }
+        // Nothing more is told: the program runs on.
+        ASSERT_TRUE(heardEverything(rig, *pet));
+        const Launches l = launchesOf(*pet);
+        EXPECT_EQ(l.outcome, QStringLiteral("opened"));
+        EXPECT_EQ(l.events, openedTerminal);
+        // Its window goes with it: the next row begins with no terminal shown.
+        keeper.end();
+        ASSERT_TRUE(listedSoon(list, window, false));
+    }
+}
+
+TEST_P(PetRigLaunches, AProgramRunningHiddenAnswersALaunchWhoseCopyLeaves1) {
+    // A program that started hidden (its window withdrawn before the pet started, a tray icon
+    // alone) is launched again: the launched copy hands the launch over and leaves with 1, as many
+    // tell their caller so, and the running copy shows its window a moment later: an opening. With
+    // no window at all, the launch failed, and the pet offers help.
+    struct Case {
+        const char *name;
+        bool windowComes;
+    } cases[] = {
+        {"hidden, the launched copy leaves 1, then the running copy's window", true},
+        {"hidden, the launched copy leaves 1, and no window", false},
+    };
+    const QStringList cheered{QStringLiteral("launching:org.example.Term:cheered")};
+    int sequence = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        X11WindowList list(rig.x);
+        const RigProgram hidden(rig);
+        const std::optional<xcb_window_t> withdrawn = hidden.show("xterm", "XTerm");
+        ASSERT_TRUE(withdrawn && listedSoon(list, *withdrawn));
+        ASSERT_TRUE(hidden.closeWindows());
+        ASSERT_TRUE(listedSoon(list, *withdrawn, false));
+        const std::unique_ptr<PetRigProcess> pet = launchWatcher(rig, entry);
+        ASSERT_TRUE(pet);
+        LaunchedCopy copy(rig);
+        ASSERT_TRUE(launchFollowed(rig, *pet, QStringLiteral("rig-hidden-%1").arg(++sequence),
+                                   QStringLiteral("org.example.Term"), copy.pid()));
+        ASSERT_TRUE(copy.fail());
+        if (c.windowComes) {
+            // The copy's leaving is heard, and told as nothing yet.
+            ASSERT_TRUE(heardEverything(rig, *pet));
+            EXPECT_EQ(launchesOf(*pet).events, cheered);
+            ASSERT_TRUE(hidden.show("xterm", "XTerm"));
+            const Launches l = shownOutcome(*pet, c.name);
+            EXPECT_EQ(l.outcome, QStringLiteral("opened"));
+            EXPECT_EQ(l.events, openedTerminal);
+        } else {
+            const Launches l = shownOutcome(*pet, c.name);
+            EXPECT_EQ(l.outcome, QStringLiteral("failed-crashed"));
+            EXPECT_EQ(l.events, cheered + QStringList{QStringLiteral("ended:org.example.Term")});
+        }
+        hidden.process().closeWriteChannel();
+        ASSERT_TRUE(hidden.process().waitForFinished(10000));
+    }
 }
