@@ -2,10 +2,10 @@
 
 #include "Models/Software.h"
 #include "Networking/APIConfig.h"
+#include "Networking/AuthTokenStore.h"
 #include "Networking/CookieStore.h"
 #include "Networking/SharedSession.h"
 #include "Networking/StoredSession.h"
-#include "Utilities/KeychainStore.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroNetworkReply>
@@ -22,7 +22,7 @@ Q_LOGGING_CATEGORY(lcApiClient, "reveziz.api")
 
 namespace {
 
-// The sign-outs there had been when a call was sent (CookieStore::sessionsEnded()).
+// The session a call was sent in (CookieStore::session()).
 constexpr auto sessionAttribute = QNetworkRequest::Attribute(QNetworkRequest::User + 1);
 
 bool isHex(char c) {
@@ -201,9 +201,10 @@ QCoro::Task<QNetworkReply *> APIClient::transfer(QNetworkRequest request, QByteA
     if (cancel.isCancelled())
         throw APIError::cancelled();
 
-    // The answer is of the session the call is sent in: once a sign-out ends it, the answer's
-    // cookies are not stored (storeCookies).
-    request.setAttribute(sessionAttribute, CookieStore::sessionsEnded());
+    // The answer is of the session the call is sent in: once that has ended (a sign-out, a
+    // refusal that ended it, a sign-in to another), the answer's cookies are not stored
+    // (storeCookies).
+    request.setAttribute(sessionAttribute, CookieStore::session());
     QNetworkReply *reply = body.isEmpty() && verb == "GET" ? m_network.get(request)
                                                            : m_network.sendCustomRequest(request, verb, body);
     // A call that hears nothing for a few seconds says so once, while it waits on: the head of an
@@ -241,9 +242,9 @@ void APIClient::storeCookies(QNetworkReply *reply) const {
     if (!header.isValid())
         return;
     const QList<QNetworkCookie> cookies = header.value<QList<QNetworkCookie>>();
-    const QVariant sentAfter = reply->request().attribute(sessionAttribute);
-    if (!cookies.isEmpty() && sentAfter.isValid())
-        CookieStore::shared().storeAnswer(cookies, url, sentAfter.toULongLong());
+    const QVariant sentIn = reply->request().attribute(sessionAttribute);
+    if (!cookies.isEmpty() && sentIn.isValid())
+        CookieStore::shared().storeAnswer(cookies, url, sentIn.toULongLong());
 }
 
 qint64 APIClient::steadyNowNs() {

@@ -23,8 +23,8 @@ std::unique_ptr<CookieStore> &sharedSlot() {
 // Counts the shared stores dropped, so that a reading for one that is gone is not applied.
 int s_sharedGeneration = 0;
 
-// Counts the sign-outs of the process: a call's answer is of the session it was sent in.
-quint64 s_sessionsEnded = 0;
+// Counts the sessions of the process: a call's answer is of the session it was sent in.
+quint64 s_session = 0;
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9')
@@ -115,15 +115,19 @@ void CookieStore::store(const QList<QNetworkCookie> &cookies, const QUrl &url) {
     persist();
 }
 
-bool CookieStore::storeAnswer(const QList<QNetworkCookie> &cookies, const QUrl &url, quint64 sentAfter) {
-    if (sentAfter != s_sessionsEnded)
+bool CookieStore::storeAnswer(const QList<QNetworkCookie> &cookies, const QUrl &url, quint64 sentIn) {
+    if (sentIn != s_session)
         return false;
     store(cookies, url);
     return true;
 }
 
-quint64 CookieStore::sessionsEnded() {
-    return s_sessionsEnded;
+quint64 CookieStore::session() {
+    return s_session;
+}
+
+void CookieStore::beginSession() {
+    ++s_session;
 }
 
 QList<QNetworkCookie> CookieStore::cookies(const QUrl &url) const {
@@ -158,7 +162,7 @@ void CookieStore::clear() {
     // Signing out drops the copy, read or not; until its removal is done, the settings say that
     // whatever the secret store holds is of the ended session, for the next start too.
     ++m_signOuts;
-    ++s_sessionsEnded;
+    beginSession();
     m_runOnly = false;
     setCopyEnded(true);
     m_restored = true;

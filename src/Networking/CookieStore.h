@@ -35,13 +35,18 @@ public:
     // copy has not been read (the secret store failed at start), it is read first and its
     // cookies kept under the new ones; it is not rewritten until it could be read.
     void store(const QList<QNetworkCookie> &cookies, const QUrl &url);
-    // The same for the answer to a call sent while `sessionsEnded()` was `sentAfter`: an answer to
-    // a call of a session a sign-out has ended since stores nothing (a service that renews its
-    // session cookie on every answer would otherwise bring the ended session back, for the next
-    // start too). False when it was dropped.
-    bool storeAnswer(const QList<QNetworkCookie> &cookies, const QUrl &url, quint64 sentAfter);
-    // The sign-outs (clear()) of the process so far, of any store.
-    static quint64 sessionsEnded();
+    // The same for the answer to a call sent in `sentIn` (what `session()` was then): an answer to
+    // a call of another session stores nothing (a service that renews its session cookie on every
+    // answer would otherwise bring an ended session back, beside or over the one that followed
+    // it, for the next start too). False when it was dropped.
+    bool storeAnswer(const QList<QNetworkCookie> &cookies, const QUrl &url, quint64 sentIn);
+    // The session calls are sent in: a count of the process that grows whenever one ends or
+    // another begins, of any store.
+    static quint64 session();
+    // Ends the session calls are sent in and begins another, without touching the cookies: a
+    // sign-in that takes a new token into use, or the service's refusal that ends the window's
+    // session (a sign-out, clear(), does it too).
+    static void beginSession();
     // The cookies the storage would send to `url`.
     QList<QNetworkCookie> cookies(const QUrl &url) const;
     // Every cookie of the storage, in its order.

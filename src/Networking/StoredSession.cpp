@@ -1,7 +1,7 @@
 #include "Networking/StoredSession.h"
 
+#include "Networking/AuthTokenStore.h"
 #include "Networking/CookieStore.h"
-#include "Utilities/KeychainStore.h"
 
 #include <QCoro/QCoroSignal>
 

@@ -2,11 +2,11 @@
 
 #include "Networking/APIClient.h"
 #include "Networking/APIError.h"
+#include "Networking/AuthTokenStore.h"
 #include "Networking/CookieStore.h"
 #include "Networking/StoredSession.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "Utilities/HorizontalSpace.h"
-#include "Utilities/KeychainStore.h"
 #include "Utilities/PersianFormatter.h"
 
 #include <QJsonDocument>
@@ -56,6 +56,7 @@ AuthService::AuthService(APIClientProtocol &client, QObject *parent)
     , m_auth(client) {
     if (auto *real = dynamic_cast<APIClient *>(&client); real && real == &APIClient::shared())
         real->setAuthObserver(this);
+    connect(&AuthTokenWatch::shared(), &AuthTokenWatch::knownLate, this, [this] { followLateToken(); });
     QTimer::singleShot(0, this, [this] { restore(); });
 }
 
@@ -476,12 +477,43 @@ QCoro::Task<void> AuthService::refreshSignedIn() {
     // The service no longer accepts the token this session signed in with: sign out.
     if (unauthorized && stillSignedIn && AuthTokenStore::token() == tokenBefore) {
         dropStoredSignIn();
-        setStage(Stage::anonymous());
+        endSessionInWindow();
     }
 }
 
-void AuthService::didReceiveUnauthorized() {
+void AuthService::endSessionInWindow() {
+    // The session the calls were sent in has ended: an answer to one still under way stores no
+    // cookie, so the ended session does not come back beside the next one.
+    if (m_stage.kind == Stage::Kind::authenticated)
+        CookieStore::beginSession();
     setStage(Stage::anonymous());
+}
+
+QCoro::Task<void> AuthService::followLateToken() {
+    // A start still restoring reads the token itself; a person signed in meanwhile, or in the
+    // middle of signing in, is left where they are.
+    if (m_restoring || m_stage.kind != Stage::Kind::anonymous || !AuthTokenStore::token())
+        co_return;
+    if (const std::optional<User> cached = loadUserData()) {
+        setStage(Stage::authenticated(*cached));
+        QCoro::Task<void> refresh = refreshSignedIn();
+        Q_UNUSED(refresh);
+        co_return;
+    }
+    QPointer<AuthService> self(this);
+    const std::optional<QString> token = AuthTokenStore::token();
+    std::exception_ptr error;
+    QCoro::Task<std::optional<User>> fetch = fetchUser(&error);
+    const std::optional<User> user = co_await std::move(fetch);
+    if (!self || !user || m_stage.kind != Stage::Kind::anonymous || AuthTokenStore::token() != token)
+        co_return;
+    saveUserData(*user);
+    setStage(Stage::authenticated(*user));
+    setProfileFetchedNow();
+}
+
+void AuthService::didReceiveUnauthorized() {
+    endSessionInWindow();
 }
 
 void AuthService::didReceiveSessionExpired() {

@@ -148,6 +148,12 @@ private:
     QCoro::Task<void> refreshSignedIn();
     QCoro::Task<std::optional<User>> fetchUser(std::exception_ptr *error);
     QCoro::Task<void> runOnDidAuthenticate();
+    // The token became known after the start went on without it (the keyring answered late):
+    // the window follows it, as a start that had read it would have.
+    QCoro::Task<void> followLateToken();
+    // The service ended the window's session (a refusal): signed out, and the calls of the
+    // session that ended store no cookie from now on.
+    void endSessionInWindow();
 
     void setStage(const Stage &stage);
     void setWorking(bool working);

@@ -1,8 +1,8 @@
 #include "Networking/APIClient.h"
 #include "Networking/APIConfig.h"
+#include "Networking/AuthTokenStore.h"
 #include "Networking/CookieStore.h"
 #include "Platform/Storage/SecretStore.h"
-#include "Utilities/KeychainStore.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

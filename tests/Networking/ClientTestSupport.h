@@ -5,9 +5,9 @@
 #include "Networking/APIClient.h"
 #include "Networking/APIConfig.h"
 #include "Networking/AuthObserver.h"
+#include "Networking/AuthTokenStore.h"
 #include "Networking/CookieStore.h"
 #include "Platform/Storage/SecretStore.h"
-#include "Utilities/KeychainStore.h"
 
 #include <QThread>
 

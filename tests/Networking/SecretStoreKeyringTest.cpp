@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -22,7 +23,8 @@
 
 namespace {
 const char *innerFlag = "REVEZIZ_KEYRING_INNER";
-}
+SecretStore::ReadResult readWithoutWaiting(SecretStore &store, const QString &key);
+} // namespace
 
 TEST(SecretStoreKeyring, InnerRoundTrip) {
     if (qEnvironmentVariableIsEmpty(innerFlag))
@@ -68,6 +70,37 @@ TEST(SecretStoreKeyring, InnerRoundTrip) {
     }
 }
 
+// The keyring locked, with no unlock prompt that can be answered (none can be shown here, as
+// one declined): the item is there, but a lookup finds nothing and says no more. That is no
+// answer: the read fails and the removal removed nothing, so nobody takes the item for gone.
+TEST(SecretStoreKeyring, InnerLockedCollection) {
+    if (qEnvironmentVariableIsEmpty(innerFlag))
+        GTEST_SKIP() << "runs only under SecretStoreKeyring.RealSecretService";
+    KeychainSecretStore store;
+    const QString key = QStringLiteral("reveziz.auth_token");
+    ASSERT_TRUE(store.write(key, "token"));
+    ASSERT_EQ(store.read(key).status, SecretStore::ReadStatus::Found);
+
+    const QString service = QStringLiteral("org.freedesktop.secrets");
+    QDBusMessage alias = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/secrets"),
+                                                        QStringLiteral("org.freedesktop.Secret.Service"),
+                                                        QStringLiteral("ReadAlias"));
+    alias << QStringLiteral("default");
+    const QDBusMessage aliasReply = QDBusConnection::sessionBus().call(alias);
+    ASSERT_EQ(aliasReply.type(), QDBusMessage::ReplyMessage) << aliasReply.errorMessage().toStdString();
+    const QDBusObjectPath collection = aliasReply.arguments().constFirst().value<QDBusObjectPath>();
+    QDBusMessage lock = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/secrets"),
+                                                       QStringLiteral("org.freedesktop.Secret.Service"),
+                                                       QStringLiteral("Lock"));
+    lock << QVariant::fromValue(QList<QDBusObjectPath>{collection});
+    const QDBusMessage lockReply = QDBusConnection::sessionBus().call(lock);
+    ASSERT_EQ(lockReply.type(), QDBusMessage::ReplyMessage) << lockReply.errorMessage().toStdString();
+
+    EXPECT_EQ(store.read(key).status, SecretStore::ReadStatus::Failed);
+    EXPECT_EQ(readWithoutWaiting(store, key).status, SecretStore::ReadStatus::Failed);
+    EXPECT_FALSE(store.remove(key));
+}
+
 TEST(SecretStoreKeyring, RealSecretService) {
     if (!qEnvironmentVariableIsEmpty(innerFlag))
         GTEST_SKIP();
@@ -82,9 +115,10 @@ TEST(SecretStoreKeyring, RealSecretService) {
     env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     process.setProcessEnvironment(env);
     process.setProcessChannelMode(QProcess::MergedChannels);
-    const QString script =
-        QStringLiteral("printf reveziz | \"$1\" --unlock --components=secrets >/dev/null 2>&1 || exit 77; "
-                       "exec \"$2\" --gtest_filter=SecretStoreKeyring.InnerRoundTrip");
+    const QString script = QStringLiteral(
+        "printf reveziz | \"$1\" --unlock --components=secrets >/dev/null 2>&1 || exit 77; "
+        "exec \"$2\" "
+        "--gtest_filter=SecretStoreKeyring.InnerRoundTrip:SecretStoreKeyring.InnerLockedCollection");
     process.start(dbusRun, {QStringLiteral("--"), QStringLiteral("sh"), QStringLiteral("-c"), script,
                             QStringLiteral("sh"), daemon, QCoreApplication::applicationFilePath()});
     if (!process.waitForStarted(10000))
@@ -94,7 +128,7 @@ TEST(SecretStoreKeyring, RealSecretService) {
     if (process.exitCode() == 77 || !output.contains(QStringLiteral("InnerRoundTrip")))
         GTEST_SKIP() << "no session bus or keyring could be started: " << output.toStdString();
     EXPECT_EQ(process.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << output.toStdString();
 }
 
 namespace {

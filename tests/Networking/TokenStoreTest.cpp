@@ -1,3 +1,4 @@
+#include "Networking/AuthTokenStore.h"
 #include "Platform/Storage/SecretStore.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "Utilities/KeychainStore.h"

@@ -1,16 +1,17 @@
 #include "Services/AuthService.h"
 #include "Networking/APIClient.h"
 #include "Networking/APIConfig.h"
+#include "Networking/AuthTokenStore.h"
 #include "Networking/CookieStore.h"
 #include "Platform/Storage/SecretStore.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "StandInService.h"
 #include "TestSupport.h"
-#include "Utilities/KeychainStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -353,6 +354,72 @@ TEST_F(AuthSession, ACallUnderWayAtTheSignOutDoesNotRenewTheEndedSession) {
     EXPECT_EQ(svc.requests("GET", "/panel/profile").size(), asked);
 }
 
+// A call of one account held while the service refuses that account's session (a 401 to another
+// call signs the window out) and another account signs in; the held call is then answered,
+// renewing the first account's session cookie. It stores nothing: the session of the second
+// account stays the only one, in this run and at the next start.
+TEST_F(AuthSession, AHeldAnswerOfAnAccountSignedOutByTheServiceStoresNoCookieOverTheNextOne) {
+    auto store = std::make_shared<MemorySecretStore>();
+    SecretStore::setShared(store);
+    auto auth = restoredSession();
+    runTask(auth->requestOTP(QStringLiteral("09120000000")));
+    runTask(auth->verifyOTP(QStringLiteral("12345")));
+    ASSERT_TRUE(auth->isAuthenticated()) << auth->lastError().value_or(QString()).toStdString();
+
+    ASSERT_TRUE(svc.renewSession(true));
+    ASSERT_TRUE(svc.script("GET /panel/profile", {Answer::held(QStringLiteral("late")), refused(401)}));
+    APIRequest call;
+    call.path = QStringLiteral("panel/profile");
+    std::optional<RawResponse> answer;
+    std::exception_ptr error;
+    bool answered = false;
+    auto late =
+        testsupport_detail::drive<RawResponse>(APIClient::shared().sendRaw(call), &answer, &error, &answered);
+    // Whatever fails below, the held call ends before what it writes into goes.
+    const auto ended = qScopeGuard([&] {
+        svc.release(QStringLiteral("late"));
+        testsupport_detail::spin(answered, serviceAnswerMs);
+    });
+    ASSERT_TRUE(waitUntil([&] { return svc.counter(QStringLiteral("held:late")) == 1; }, serviceAnswerMs));
+
+    // The service refuses the session: the window is signed out.
+    APIRequest refusedCall = call;
+    refusedCall.allowAuthInterceptor = true;
+    EXPECT_THROW(runTask(APIClient::shared().sendRaw(refusedCall)), APIError);
+    ASSERT_TRUE(waitUntil([&] { return auth->stage().kind == Kind::anonymous; }));
+    // Another account signs in (a new one, asked to complete its profile).
+    runTask(auth->requestOTP(QStringLiteral("09121111111")));
+    runTask(auth->verifyOTP(QStringLiteral("12345")));
+    ASSERT_EQ(auth->stage().kind, Kind::needsProfileCompletion)
+        << auth->lastError().value_or(QString()).toStdString();
+    ASSERT_EQ(CookieStore::shared().sessionCookie().value_or(QNetworkCookie()).value(), "s-09121111111");
+
+    ASSERT_TRUE(svc.release(QStringLiteral("late")));
+    ASSERT_TRUE(testsupport_detail::spin(answered, serviceAnswerMs));
+    ASSERT_TRUE(answer.has_value()) << "the held call failed";
+    const auto renewed = std::find_if(answer->headers.cbegin(), answer->headers.cend(), [](const auto &h) {
+        return h.first.compare("Set-Cookie", Qt::CaseInsensitive) == 0 &&
+               h.second.startsWith("reveziz_session=s-09120000000");
+    });
+    ASSERT_NE(renewed, answer->headers.cend()) << "the answer renews the first account's session";
+    EXPECT_EQ(CookieStore::shared().sessionCookie().value_or(QNetworkCookie()).value(), "s-09121111111");
+    ASSERT_TRUE(waitUntil([&] {
+        const QByteArray copy = store->value(CookieStore::persistedKey);
+        return copy.contains("s-09121111111") && !copy.contains("s-09120000000");
+    }));
+
+    // The next start sends the second account's session only.
+    auth.reset();
+    CookieStore::resetShared();
+    AuthTokenStore::forgetSessionCopy();
+    auto next = restoredSession();
+    const QList<QNetworkCookie> sent = CookieStore::shared().cookies(QUrl(svc.baseUrl()));
+    ASSERT_EQ(std::count_if(sent.cbegin(), sent.cend(),
+                            [](const QNetworkCookie &c) { return c.name().contains("session"); }),
+              1);
+    EXPECT_EQ(CookieStore::shared().sessionCookie()->value(), "s-09121111111");
+}
+
 // One rule for both copies of a session in the secret store. A run whose keyring never answers
 // (locked the whole session), after a run signed in as one account; a sign-in, perhaps as
 // another account, kept for that run only: neither its token nor its cookies reach the store.
@@ -425,6 +492,50 @@ TEST_F(AuthRestore, CachedUserSignsInAtOnceAndSurvivesAnUnreachableService) {
     EXPECT_FALSE(auth->profileFetchedAt().has_value());
     EXPECT_EQ(AuthTokenStore::token(), QStringLiteral("tok-1"));
     EXPECT_TRUE(cachedUser().has_value());
+}
+
+// A keyring locked at the start whose unlock prompt is declined finds nothing and says no more:
+// that is no answer. The account record stays (the next start may find the keyring open), and once
+// the keyring is unlocked the window follows the token the next call reads.
+// A keyring that answers only after the start's bound: the window follows the token once it does.
+TEST_F(AuthRestore, AKeyringThatDidNotAnswerAtTheStartKeepsTheRecordAndTheWindowFollowsItsLateToken) {
+    for (const bool declined : {true, false}) {
+        SCOPED_TRACE(declined ? "locked, its unlock declined" : "answering late");
+        auto store = std::make_shared<MemorySecretStore>();
+        SecretStore::setShared(store);
+        SecretStore::setAnswerTimeoutMs(300);
+        AuthTokenStore::save(QStringLiteral("tok-1"));
+        storeCachedUser(userJson());
+        CookieStore::resetShared();
+        AuthTokenStore::forgetSessionCopy();
+        if (declined)
+            store->lockedDeclined = true;
+        else
+            store->hold();
+
+        auto auth = restoredSession();
+        EXPECT_EQ(auth->stage().kind, Kind::anonymous);
+        EXPECT_FALSE(AuthTokenStore::known());
+        EXPECT_TRUE(cachedUser().has_value()) << "the record of a live session was removed";
+
+        // The account fetched once the window follows the token.
+        ASSERT_TRUE(svc.script("GET /panel/profile", profileAnswer(userJson("7", "Fresh"))));
+        if (declined) {
+            // Unlocked; the next call reads the token.
+            store->lockedDeclined = false;
+            APIRequest request;
+            request.path = QStringLiteral("software/apps");
+            (void)runTask(APIClient::shared().sendRaw(request));
+            EXPECT_EQ(
+                svc.requests("GET", "/software/apps").constLast().header(QStringLiteral("Authorization")),
+                QStringLiteral("Bearer tok-1"));
+        } else {
+            store->answer();
+        }
+        ASSERT_TRUE(waitUntil([&] { return auth->profileFetchedAt().has_value(); }));
+        EXPECT_TRUE(auth->isAuthenticated());
+        EXPECT_EQ(auth->currentUser()->firstName, QStringLiteral("Fresh"));
+    }
 }
 
 TEST_F(AuthRestore, BackgroundRefreshReplacesTheRecordOrSignsOutOnRefusal) {

@@ -5,11 +5,11 @@
 
 #include "Networking/APIClient.h"
 #include "Networking/APIConfig.h"
+#include "Networking/AuthTokenStore.h"
 #include "Networking/CookieStore.h"
 #include "Platform/Storage/SecretStore.h"
 #include "Platform/System/PathMonitor.h"
 #include "Services/NetworkMonitor.h"
-#include "Utilities/KeychainStore.h"
 #include "ViewModels/AsyncSupport.h"
 
 #include <QJsonArray>

@@ -1,6 +1,7 @@
 #include "CleanState.h"
 
 #include "Networking/APIConfig.h"
+#include "Networking/AuthTokenStore.h"
 #include "Networking/CookieStore.h"
 #include "Platform/Desktop/Notifier.h"
 #include "Platform/Desktop/StatusItem.h"
@@ -11,7 +12,6 @@
 #include "Services/UserPresence.h"
 #include "Services/ViewEnvironment.h"
 #include "TestSupport.h"
-#include "Utilities/KeychainStore.h"
 #include "ViewModels/AppDetailViewModel.h"
 
 #include <QCoreApplication>

@@ -2,6 +2,9 @@
 #include "Platform/System/GLibStart.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QThread>
@@ -63,6 +66,38 @@ QObject *jobsContext() {
     return context;
 }
 
+// Whether the desktop's default collection of secrets is locked, asked of the Secret Service on the
+// session bus with a bound; absent when that could not be told (no such service: the keyring is
+// another's, which says so in its own errors).
+std::optional<bool> defaultCollectionLocked() {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.secrets"), QStringLiteral("/org/freedesktop/secrets/aliases/default"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.freedesktop.Secret.Collection") << QStringLiteral("Locked");
+    constexpr int boundMs = 1500;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, boundMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    const QVariant value = reply.arguments().constFirst().value<QDBusVariant>().variant();
+    if (value.typeId() != QMetaType::Bool)
+        return std::nullopt;
+    return value.toBool();
+}
+
+// A keyring whose collection is locked finds nothing while its unlock prompt is declined (or
+// cannot be shown), and says no more: a lookup tells "not found", a removal success, with the item
+// still there. That is no answer about the item, and is told as a failure (a lookup did not
+// answer; a removal removed nothing).
+QKeychain::Error toldOf(const QKeychain::Job *job) {
+    const QKeychain::Error error = job->error();
+    const bool removal = qobject_cast<const QKeychain::DeletePasswordJob *>(job) != nullptr;
+    if (error != QKeychain::EntryNotFound && !(removal && error == QKeychain::NoError))
+        return error;
+    return SecretStore::missingUnlessLocked(defaultCollectionLocked().value_or(false))
+               ? error
+               : QKeychain::AccessDenied;
+}
+
 template <typename JobType>
 JobType *newJob(const QString &key) {
     auto *job = new JobType(SecretStore::serviceName());
@@ -112,7 +147,7 @@ void ask(std::function<QKeychain::Job *()> make, Report report) {
     QMetaObject::invokeMethod(jobsContext(), [make = std::move(make), waiting, answer] {
         QKeychain::Job *job = make();
         QObject::connect(job, &QKeychain::Job::finished, job, [waiting, answer](QKeychain::Job *finished) {
-            Told told{finished->error(), {}};
+            Told told{toldOf(finished), {}};
             if (auto *read = qobject_cast<QKeychain::ReadPasswordJob *>(finished))
                 told.data = read->binaryData();
             QMetaObject::invokeMethod(waiting, [answer, told] { answer(told); });

@@ -201,6 +201,8 @@ SecretStore::ReadResult MemorySecretStore::read(const QString &key) {
     }
     if (failReads)
         return {ReadStatus::Failed, {}};
+    if (lockedDeclined) // the lookup found nothing, in a collection that says it is locked
+        return {missingUnlessLocked(true) ? ReadStatus::NotFound : ReadStatus::Failed, {}};
     const auto it = m_items.constFind(key);
     if (it == m_items.cend())
         return {ReadStatus::NotFound, {}};
@@ -236,7 +238,7 @@ bool MemorySecretStore::write(const QString &key, const QByteArray &data) {
         waitUnanswered();
         return false;
     }
-    if (failWrites)
+    if (failWrites || lockedDeclined)
         return false;
     ++writeCount;
     m_items.insert(key, data);
@@ -252,6 +254,8 @@ bool MemorySecretStore::remove(const QString &key) {
     }
     if (failRemoves)
         return false;
+    if (lockedDeclined) // nothing found to remove, in a collection that says it is locked
+        return missingUnlessLocked(true);
     m_items.remove(key);
     return true;
 }

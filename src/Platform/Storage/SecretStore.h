@@ -59,6 +59,13 @@ public:
     // The keychain service name the items are filed under.
     static QString serviceName();
 
+    // Whether a lookup that found nothing, or a removal, tells that the item is missing: not where
+    // the collection is locked (its unlock prompt declined, or none could be shown), since a
+    // locked collection finds nothing, removes nothing, and says no more. Such a call counts as
+    // not answered (a read fails, a removal removed nothing), so a session is never taken as gone
+    // for it.
+    static bool missingUnlessLocked(bool collectionLocked) { return !collectionLocked; }
+
     // The longest wait for the store's answer (10 s unless changed; tests shorten it).
     static int answerTimeoutMs();
     static void setAnswerTimeoutMs(int ms);
@@ -119,6 +126,9 @@ public:
     bool failWrites = false;
     bool failRemoves = false;
     bool unanswering = false;
+    // A locked keyring whose unlock prompt is declined: its lookups find nothing and its removals
+    // remove nothing, answered at once, while it says its collection is locked.
+    bool lockedDeclined = false;
     int writeCount = 0;
 
     struct Held;

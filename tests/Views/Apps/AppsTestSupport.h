@@ -8,11 +8,11 @@
 #include "StandInSignIn.h"
 
 #include "Networking/APIClient.h"
+#include "Networking/AuthTokenStore.h"
 #include "Networking/CookieStore.h"
 #include "Platform/Storage/SecretStore.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "Services/AuthService.h"
-#include "Utilities/KeychainStore.h"
 #include "ViewModels/AsyncSupport.h"
 
 #include <QJsonDocument>

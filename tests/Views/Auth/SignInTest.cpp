@@ -2,13 +2,13 @@
 // follows the session's stage, prefills the profile, and sends a code for verification once.
 
 #include "AppStateHarness.h"
+#include "Networking/AuthTokenStore.h"
 #include "Networking/CookieStore.h"
 #include "Platform/Storage/SecretStore.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "StandInService.h"
 #include "TestSupport.h"
 #include "Utilities/HorizontalSpace.h"
-#include "Utilities/KeychainStore.h"
 #include "Views/Auth/SignInCard.h"
 #include "Views/Components/Text/OtpCodeModel.h"
 
@@ -302,7 +302,8 @@ TEST_F(Card, AStoreThatStaysLockedSignsInForThisRunOnTheSecondTry) {
     ASSERT_FALSE(auth->isAuthenticated());
     card.verify();
     ASSERT_TRUE(waitUntil([&] { return auth->isAuthenticated() && !auth->isWorking(); }));
-    EXPECT_EQ(auth->lastError(), QStringLiteral("ورود انجام شد، اما ذخیره‌ی امن آن ممکن نشد؛ پس از بستن "
+    EXPECT_EQ(auth->lastError(), QStringLiteral("ورود انجام شد، اما ذخیره‌ی امن آن ممکن نشد؛ پس از "
+                                                "بستن "
                                                 "برنامه باید "
                                                 "دوباره وارد شوید."));
     EXPECT_EQ(svc.requests("POST", "/otp/verify").size(), 1);

@@ -459,15 +459,19 @@ protected:
         QAccessible::setActive(true);
         EXPECT_TRUE(nextFrame(window));
         int controls = 0;
-        // A part of the screen still coming (an item's facts under its hero on a busy machine) is
-        // made between the walk of the tree and that of the texts: the screen is read again once
-        // it has drawn again, and a fault that stays is one.
+        // A part of the screen still coming (an item's facts under its hero, a version's row
+        // whose name binds a turn later, on a busy machine) is made between the walk of the tree
+        // and that of the texts: the screen is read again each time it has drawn again, for as
+        // long as a page may take to come on a loaded machine, and a fault that stays is one.
         QStringList faults = readingFaults(window, QString::fromLatin1(screen), controls);
-        for (int again = 0; again < 5 && !faults.isEmpty(); ++again) {
-            EXPECT_TRUE(nextFrame(window));
-            controls = 0;
-            faults = readingFaults(window, QString::fromLatin1(screen), controls);
-        }
+        if (!faults.isEmpty())
+            settleUntil([&] {
+                if (!nextFrame(window))
+                    return false;
+                controls = 0;
+                faults = readingFaults(window, QString::fromLatin1(screen), controls);
+                return faults.isEmpty();
+            });
         if (controlCount)
             *controlCount = controls;
         return faults;

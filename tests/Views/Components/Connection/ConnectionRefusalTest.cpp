@@ -5,9 +5,9 @@
 #include "DrivenApp.h"
 #include "LateReader.h"
 
+#include "Networking/AuthTokenStore.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "Services/AuthService.h"
-#include "Utilities/KeychainStore.h"
 #include "Views/Components/Connection/ConnectionViews.h"
 
 #include <QJsonDocument>
