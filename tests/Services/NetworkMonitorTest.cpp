@@ -749,7 +749,8 @@ TEST(NetworkMonitorOverGio, InANamespace) {
     ASSERT_TRUE(
         waitUntil([&] { return monitor.state() == State::online && monitor.hasInternet(); }, serviceAnswerMs))
         << "state " << monitor.stateName().toStdString();
-    EXPECT_GT(homeChecks(svc), checksBefore);
+    // Heard already: the path's coming asks nothing.
+    EXPECT_EQ(homeChecks(svc), checksBefore);
 
     ASSERT_TRUE(ip({QStringLiteral("route"), QStringLiteral("del"), QStringLiteral("default")}));
     ASSERT_TRUE(waitUntil([&] { return monitor.state() == State::offline && !monitor.hasInternet(); },
