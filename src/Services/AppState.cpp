@@ -66,6 +66,12 @@ AppState::AppState(Dependencies deps, QObject *parent)
         connect(real, &APIClient::answerOverdue, m_network.get(), &NetworkMonitor::serviceOverdue);
         connect(real, &APIClient::rateLimited, m_network.get(), &NetworkMonitor::serviceRateLimited);
     }
+    // The downloads wait for the network only while the monitor knows of no way to the service:
+    // the system's "no path" alone, which an answered call overrules, holds none of them. Told now,
+    // before any transfer starts, and at every change.
+    const auto tellDownloads = [this] { m_downloads->setNetworkAvailable(!m_network->networkAway()); };
+    connect(m_network.get(), &NetworkMonitor::networkAwayChanged, m_downloads.get(), tellDownloads);
+    tellDownloads();
     if (deps.startInstalledChecks) {
         m_installed->scan();
         m_installed->startPeriodicChecks(3600);

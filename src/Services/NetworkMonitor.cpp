@@ -104,8 +104,16 @@ QString NetworkMonitor::stateName() const {
     return {};
 }
 
+template <typename Change>
+void NetworkMonitor::telling(Change change) {
+    const bool away = networkAway();
+    change();
+    if (networkAway() != away)
+        emit networkAwayChanged();
+}
+
 void NetworkMonitor::setState(State state) {
-    m_state = state;
+    telling([&] { m_state = state; });
     emit stateChanged();
 }
 
@@ -122,11 +130,25 @@ void NetworkMonitor::serviceRateLimited(qint64 seconds) {
 }
 
 void NetworkMonitor::setHasInternet(bool value) {
-    m_hasInternet = value;
+    telling([&] { m_hasInternet = value; });
     emit hasInternetChanged();
 }
 
 QCoro::Task<void> NetworkMonitor::pathChanged(bool satisfied) {
+    if (!std::exchange(m_pathReported, true)) {
+        // The first report tells what the path has been since the start, not that it changed:
+        // the start's check and the calls sent meanwhile went on it, and still count. A path was
+        // assumed until now; with none, nothing more is asked by itself, the start's check still
+        // decides (no answer: offline), and what was heard stands.
+        if (satisfied)
+            co_return;
+        setHasInternet(false);
+        m_backoff.stop();
+        m_backoffAttempt = 0;
+        if (m_state == State::apiUnreachable)
+            setState(State::offline);
+        co_return;
+    }
     if (satisfied != m_hasInternet) {
         // The path went or came: what was asked before says nothing of the path there is now.
         // The checks under way count no longer (their answers are dropped), and a call sent

@@ -13,6 +13,7 @@
 // starts). The path monitor's "no path" is a hint, not a lock: nothing is asked by itself while
 // it stands (no poll wakes an idle process), but an answered call and a check the person asks for
 // (recheck) are made and believed, and the same "no path" said again changes nothing heard since.
+// Its first report is no change of the path: it tells what the path has been since the start.
 // Main thread only.
 
 #include "Networking/APIConfig.h"
@@ -41,6 +42,12 @@ class NetworkMonitor : public QObject {
     // lower-case enumeration keys).
     Q_PROPERTY(QString stateName READ stateName NOTIFY stateChanged)
     Q_PROPERTY(bool hasInternet READ hasInternet NOTIFY hasInternetChanged)
+    // Whether the application knows of no way to the service: offline (the path went, or was
+    // never there, and nothing answered since), or checking at the person's ask while it said so.
+    // What the downloads wait on: not the system's path alone, which an answered call or a check
+    // overrules; a service on a path that does not answer is not "away" for them (their files
+    // may come from elsewhere, and a transfer that cannot connect fails as it does).
+    Q_PROPERTY(bool networkAway READ networkAway NOTIFY networkAwayChanged)
 
 public:
     enum class State { checking, online, offline, apiUnreachable };
@@ -86,6 +93,9 @@ public:
 
     State state() const { return m_state; }
     bool hasInternet() const { return m_hasInternet; }
+    bool networkAway() const {
+        return m_state == State::offline || (m_state == State::checking && !m_hasInternet);
+    }
     QString stateName() const;
     // Checks started on the present path and not yet ended (a cancelled one ends as soon as its
     // request stops; one begun before the path went or came counts no longer).
@@ -135,6 +145,7 @@ public:
 signals:
     void stateChanged();
     void hasInternetChanged();
+    void networkAwayChanged();
 
 private:
     enum class Announce { checking, quietly };
@@ -142,6 +153,9 @@ private:
     QCoro::Task<void> pathChanged(bool satisfied);
     void setState(State state);
     void setHasInternet(bool value);
+    // Emits networkAwayChanged when `change` changed it.
+    template <typename Change>
+    void telling(Change change);
     // After a check's outcome: re-check later while a path exists but no answer came.
     void scheduleBackoff();
     void backoffFired();
@@ -159,6 +173,8 @@ private:
     QList<CancelToken> m_backoffChecks; // the back-off's checks still waiting, oldest first
     int m_checksRunning = 0;
     qint64 m_lastCheckStartedNs = 0; // of the steady clock
+    // Whether the path monitor has reported yet: its first report is no change of the path.
+    bool m_pathReported = false;
     // Counts the path's comings and goings: a check counts only on the path it began on.
     quint64 m_pathGeneration = 0;
     qint64 m_pathChangedNs = 0; // of the steady clock

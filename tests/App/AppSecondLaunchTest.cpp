@@ -23,8 +23,9 @@ namespace {
 
 constexpr char kInnerFlag[] = "REVEZIZ_SECOND_LAUNCH_INNER";
 constexpr char kEnded[] = "launch ended with ";
-// The runtime folder of the outer case, where the running copy's lock and socket are.
+// The runtime and cache folders of the outer case, where the running copy's socket and lock are.
 constexpr char kRuntimeVariable[] = "REVEZIZ_SECOND_LAUNCH_RUNTIME";
+constexpr char kCacheVariable[] = "REVEZIZ_SECOND_LAUNCH_CACHE";
 const QString kSocketName = QStringLiteral("second-launch.sock");
 
 // Starts the launch (the inner case `inner`) beside the running copy of the outer case; the
@@ -36,6 +37,7 @@ const QString kSocketName = QStringLiteral("second-launch.sock");
 void startToldTheCopyDoesNotAnswer(ReaderRig &rig, const char *inner) {
     QProcessEnvironment extra;
     extra.insert(QString::fromLatin1(kRuntimeVariable), qEnvironmentVariable("XDG_RUNTIME_DIR"));
+    extra.insert(QString::fromLatin1(kCacheVariable), qEnvironmentVariable("XDG_CACHE_HOME"));
     rig.startInner(inner, kInnerFlag, extra, LeakCheck::off);
     const QByteArray said =
         " " + QStringLiteral("ریوزیز").toUtf8() + " | " + SingleInstance::unreachableMessage().toUtf8();
@@ -56,6 +58,7 @@ TEST(AppSecondLaunch, InnerFindsTheRunningCopySilent) {
         GTEST_SKIP();
     RevezizApp::configureApplication(*qGuiApp);
     qputenv("XDG_RUNTIME_DIR", qgetenv(kRuntimeVariable));
+    qputenv("XDG_CACHE_HOME", qgetenv(kCacheVariable));
     SingleInstance launch(kSocketName);
     const std::optional<int> status = RevezizApp::claimSingleInstance(launch, 1000);
     std::printf("%s%d\n", kEnded, status.value_or(-1));
@@ -69,6 +72,7 @@ TEST(AppSecondLaunch, InnerWaitsForTheRunningCopy) {
         GTEST_SKIP();
     RevezizApp::configureApplication(*qGuiApp);
     qputenv("XDG_RUNTIME_DIR", qgetenv(kRuntimeVariable));
+    qputenv("XDG_CACHE_HOME", qgetenv(kCacheVariable));
     SingleInstance launch(kSocketName);
     const std::optional<int> status = RevezizApp::claimSingleInstance(launch, 1000);
     std::printf("%s%d\n", kEnded, status.value_or(-1));

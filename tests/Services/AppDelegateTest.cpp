@@ -19,6 +19,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -96,37 +98,99 @@ TEST(AppDelegate, SigtermEndsTheProcessForReal) {
     EXPECT_TRUE(delegate.allowRealQuit());
 }
 
-TEST(SingleInstance, ASecondLaunchAsksTheFirstToShowItself) {
-    // The first instance answers from a thread of its own, as another process would.
+namespace {
+
+// A running instance that answers from a thread of its own, as another process would; its claim
+// is made there with the environment of the moment.
+struct PrimaryOnAThread {
+    explicit PrimaryOnAThread(const QString &name) {
+        thread.start();
+        context.moveToThread(&thread);
+        QMetaObject::invokeMethod(
+            &context,
+            [&] {
+                instance = new SingleInstance(name);
+                role = instance->claim(500);
+                QObject::connect(instance, &SingleInstance::activationRequested, [&] { ++activations; });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~PrimaryOnAThread() {
+        QMetaObject::invokeMethod(
+            &context, [&] { delete instance; }, Qt::BlockingQueuedConnection);
+        thread.quit();
+        thread.wait();
+    }
     QThread thread;
-    thread.start();
     QObject context;
-    context.moveToThread(&thread);
+    SingleInstance *instance = nullptr;
+    SingleInstance::Role role = SingleInstance::Role::failed;
     std::atomic<int> activations = 0;
-    SingleInstance *first = nullptr;
-    SingleInstance::Role firstRole = SingleInstance::Role::failed;
-    QMetaObject::invokeMethod(
-        &context,
-        [&] {
-            first = new SingleInstance(QStringLiteral("test-instance.sock"));
-            firstRole = first->claim(500);
-            QObject::connect(first, &SingleInstance::activationRequested, [&] { ++activations; });
-        },
-        Qt::BlockingQueuedConnection);
-    EXPECT_EQ(firstRole, SingleInstance::Role::primary);
+};
+
+// An environment variable as it was, set again (or unset) at the end of the scope.
+struct RestoredVariable {
+    explicit RestoredVariable(const char *name)
+        : name(name)
+        , value(qgetenv(name))
+        , set(qEnvironmentVariableIsSet(name)) {}
+    ~RestoredVariable() {
+        if (set)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    const char *name;
+    QByteArray value;
+    bool set;
+};
+
+} // namespace
+
+TEST(SingleInstance, ASecondLaunchAsksTheFirstToShowItself) {
+    PrimaryOnAThread first(QStringLiteral("test-instance.sock"));
+    EXPECT_EQ(first.role, SingleInstance::Role::primary);
 
     SingleInstance second(QStringLiteral("test-instance.sock"));
     EXPECT_EQ(second.claim(), SingleInstance::Role::secondary);
-    EXPECT_TRUE(waitUntil([&] { return activations == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return first.activations == 1; }));
 
     // The socket is the user's alone.
-    const QFile::Permissions perms = QFileInfo(first->socketPath()).permissions();
+    const QFile::Permissions perms = QFileInfo(first.instance->socketPath()).permissions();
     EXPECT_FALSE(perms & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup));
+}
 
-    QMetaObject::invokeMethod(
-        &context, [&] { delete first; }, Qt::BlockingQueuedConnection);
-    thread.quit();
-    thread.wait();
+// Launches of one settings folder from different environments (a desktop's, a `su` or `sudo -u`
+// shell's without XDG_RUNTIME_DIR, one that kept another user's runtime folder, for which /proc
+// stands) take the one lock under the cache folder: whichever comes second finds the first,
+// wherever that one could make its socket, and hands over to it.
+TEST(SingleInstance, LaunchesOfOneSettingsFolderFindEachOtherWhateverTheirRuntimeFolder) {
+    const RestoredVariable restore("XDG_RUNTIME_DIR");
+    const QByteArray own = qgetenv("XDG_RUNTIME_DIR");
+    struct Runtime {
+        const char *name;
+        std::optional<QByteArray> value; // none: unset
+    };
+    const Runtime runtimes[] = {{"set", own}, {"unset", std::nullopt}, {"unwritable", "/proc"}};
+    const auto use = [](const Runtime &runtime) {
+        if (runtime.value)
+            qputenv("XDG_RUNTIME_DIR", *runtime.value);
+        else
+            qunsetenv("XDG_RUNTIME_DIR");
+    };
+    for (const Runtime &firstRuntime : runtimes) {
+        for (const Runtime &secondRuntime : runtimes) {
+            SCOPED_TRACE(std::string(firstRuntime.name) + " then " + secondRuntime.name);
+            use(firstRuntime);
+            PrimaryOnAThread first(QStringLiteral("one-settings.sock"));
+            ASSERT_EQ(first.role, SingleInstance::Role::primary) << first.instance->failure().toStdString();
+            use(secondRuntime);
+            SingleInstance second(QStringLiteral("one-settings.sock"));
+            EXPECT_EQ(second.claim(), SingleInstance::Role::secondary) << second.failure().toStdString();
+            EXPECT_EQ(second.lockPath(), first.instance->lockPath());
+            EXPECT_TRUE(waitUntil([&] { return first.activations == 1; }));
+        }
+    }
 }
 
 TEST(SingleInstance, ASocketLeftByADeadProcessIsTakenOver) {
@@ -204,12 +268,8 @@ TEST(SingleInstance, ALockLeftByADeadProcessIsTakenOver) {
 }
 
 TEST(SingleInstance, WithoutARuntimeFolderTheSocketLivesInAPrivateFolderOfTheUser) {
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const RestoredVariable runtime("XDG_RUNTIME_DIR");
     qunsetenv("XDG_RUNTIME_DIR");
-    struct Restore {
-        QByteArray value;
-        ~Restore() { qputenv("XDG_RUNTIME_DIR", value); }
-    } restore{runtime};
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                            QStringLiteral("/Reveziz/run");
 
@@ -238,25 +298,13 @@ TEST(SingleInstance, WithoutARuntimeFolderTheSocketLivesInAPrivateFolderOfTheUse
     QFile::remove(folder);
 }
 
-// A runtime folder where no lock file can be made (a folder the user cannot write: /proc stands
-// for one, for root too) is no running copy: the claim passes it over for the user's own folder
-// under the cache folder, and runs there. Where that cannot be used either, the launch says what
-// failed, never that the application is already open.
-TEST(SingleInstance, ARuntimeFolderWhereNoLockCanBeMadeIsNoRunningCopy) {
-    struct Restore {
-        const char *name;
-        QByteArray value;
-        bool set;
-        ~Restore() {
-            if (set)
-                qputenv(name, value);
-            else
-                qunsetenv(name);
-        }
-    };
-    Restore runtime{"XDG_RUNTIME_DIR", qgetenv("XDG_RUNTIME_DIR"),
-                    qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")};
-    Restore cache{"XDG_CACHE_HOME", qgetenv("XDG_CACHE_HOME"), qEnvironmentVariableIsSet("XDG_CACHE_HOME")};
+// A runtime folder where no socket can be made (a folder the user cannot write: /proc stands for
+// one, for root too) is no running copy: the claim makes its socket beside its lock, in the user's
+// own folder under the cache folder, and runs. Where that folder cannot be used, the launch says
+// what failed, never that the application is already open.
+TEST(SingleInstance, ARuntimeFolderWhereNoSocketCanBeMadeIsNoRunningCopy) {
+    const RestoredVariable runtime("XDG_RUNTIME_DIR");
+    const RestoredVariable cache("XDG_CACHE_HOME");
     qputenv("XDG_RUNTIME_DIR", "/proc");
     const QString own = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                         QStringLiteral("/Reveziz/run");

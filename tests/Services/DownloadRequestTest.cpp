@@ -2,6 +2,9 @@
 #include "StandInService.h"
 #include "StandInSignIn.h"
 
+#include "Networking/APIClient.h"
+#include "Networking/Endpoints/SoftwareAPI.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
@@ -341,5 +344,61 @@ TEST_F(DownloadRequest, ARequestCancelledWhileItsLinkIsLookedUpAddsNothing) {
         runTask(std::move(asked));
         EXPECT_TRUE(downloads().requests().isEmpty());
         EXPECT_EQ(downloads().count(), 0);
+    }
+}
+
+// The downloads wait for the network only while the application knows of no way to the service.
+// The system's "no path" (a network whose routes reach the service but which has no default route:
+// a LAN or a VPN) is a hint an answered call overrules: every download asked after one is fetched,
+// not only the first.
+TEST_F(DownloadRequest, ThePathSaidDownHoldsNoDownloadOnceTheServiceAnswered) {
+    h->path->report(false);
+    signIn();
+    ASSERT_TRUE(waitUntil([&] { return state().network()->state() == NetworkMonitor::State::online; }));
+    EXPECT_FALSE(state().network()->hasInternet());
+    runTask(state().requestDownload(makeItem(QStringLiteral("tool"), QStringLiteral("Tool")), 11));
+    runTask(state().requestDownload(makeItem(QStringLiteral("other"), QStringLiteral("Other")), 12));
+    for (const QString &slug : {QStringLiteral("tool"), QStringLiteral("other")}) {
+        SCOPED_TRACE(slug.toStdString());
+        const auto fetched =
+            waitForItem([&](const DownloadItem &i) { return i.slug == slug && i.state.isCompleted(); });
+        ASSERT_TRUE(fetched.has_value());
+        EXPECT_FALSE(fetched->waitingForNetwork);
+    }
+}
+
+// With the path gone and nothing heard since, a download waits (its row says so, nothing is asked),
+// and starts as soon as the path comes back, a call is answered, or the person's retry is.
+TEST_F(DownloadRequest, WithThePathDownAndTheServiceUnheardADownloadWaitsForEitherToSayItIsBack) {
+    struct Case {
+        const char *name;
+        std::function<void()> back;
+    };
+    SoftwareAPI api(APIClient::shared());
+    const Case cases[] = {
+        {"the path comes back", [&] { h->path->report(true); }},
+        {"a call is answered", [&] { runTask(api.slider()); }},
+        {"the banner's retry is answered", [&] { state().network()->recheck(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The path there and gone again: nothing heard since.
+        h->path->report(true);
+        h->path->report(false);
+        ASSERT_EQ(state().network()->state(), NetworkMonitor::State::offline);
+        const QString slug = QString::fromLatin1(c.name).replace(u' ', u'-');
+        const QString file = QStringLiteral("/files/%1/1/file.dmg").arg(slug);
+        const SoftwareItem software = makeItem(slug, slug);
+        ASSERT_EQ(downloads().startDirect(software, svc.baseUrl().resolved(QUrl(file)), 1),
+                  DownloadStartResult::started());
+        ASSERT_TRUE(
+            waitForItem([&](const DownloadItem &i) { return i.slug == slug && i.waitingForNetwork; }));
+        EXPECT_TRUE(svc.requests("GET", file).isEmpty());
+
+        c.back();
+        const auto fetched =
+            waitForItem([&](const DownloadItem &i) { return i.slug == slug && i.state.isCompleted(); });
+        ASSERT_TRUE(fetched.has_value());
+        EXPECT_EQ(svc.requests("GET", file).size(), 1);
     }
 }

@@ -30,8 +30,10 @@ struct Harness {
     std::unique_ptr<NetworkMonitor> monitor;
 };
 
+// `pathAtStart`: the path monitor's first report, made at once (a path there, as every case but
+// the first report's own assumes); none: none.
 Harness makeMonitor(const QUrl &base, std::function<int(int)> recheckDelayMs = {},
-                    int timeoutMs = NetworkMonitor::checkTimeoutMs) {
+                    int timeoutMs = NetworkMonitor::checkTimeoutMs, std::optional<bool> pathAtStart = true) {
     Harness h;
     auto path = std::make_unique<ManualPathMonitor>();
     h.path = path.get();
@@ -41,6 +43,8 @@ Harness makeMonitor(const QUrl &base, std::function<int(int)> recheckDelayMs = {
     options.recheckDelayMs = std::move(recheckDelayMs);
     options.timeoutMs = timeoutMs;
     h.monitor = std::make_unique<NetworkMonitor>(std::move(options));
+    if (pathAtStart)
+        h.path->report(*pathAtStart);
     return h;
 }
 
@@ -385,6 +389,54 @@ TEST(NetworkMonitor, APathReportedDownIsAHintThatTheRetryAndAnAnsweredCallOverru
     EXPECT_TRUE(attempts.isEmpty());
 }
 
+// The path monitor's first report tells what the path has been since the start, not that it went:
+// a first "no path" leaves the start's check to decide (answered: online, as on a network whose
+// routes reach the service without a default route; unanswered: offline) and keeps what was heard
+// before it; the downloads wait meanwhile. Nothing is asked by itself after it.
+TEST(NetworkMonitor, AFirstReportOfNoPathIsNoChangeOfThePath) {
+    StandInService svc;
+    ASSERT_TRUE(svc.start());
+    const auto release = qScopeGuard([&] { svc.release("start"); });
+    for (const bool heardBefore : {false, true}) {
+        SCOPED_TRACE(heardBefore ? "the start's check answered before it" : "the start's check under way");
+        if (!heardBefore)
+            ASSERT_TRUE(svc.script("HEAD /home", Answer::held("start")));
+        const int before = homeChecks(svc);
+        QList<int> attempts;
+        Harness h = makeMonitor(
+            svc.baseUrl(),
+            [&](int attempt) {
+                attempts << attempt;
+                return 50;
+            },
+            NetworkMonitor::checkTimeoutMs, std::nullopt);
+        if (heardBefore)
+            ASSERT_TRUE(waitUntil([&] { return h.monitor->state() == State::online; }, serviceAnswerMs));
+        else
+            ASSERT_TRUE(waitUntil([&] { return homeChecks(svc) == before + 1; }, serviceAnswerMs));
+        h.path->report(false);
+        EXPECT_FALSE(h.monitor->hasInternet());
+        EXPECT_EQ(h.monitor->state(), heardBefore ? State::online : State::checking);
+        EXPECT_EQ(h.monitor->networkAway(), !heardBefore);
+        if (!heardBefore)
+            ASSERT_TRUE(svc.release("start"));
+        ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }, serviceAnswerMs));
+        EXPECT_EQ(h.monitor->state(), State::online);
+        EXPECT_FALSE(h.monitor->networkAway());
+        EXPECT_EQ(homeChecks(svc), before + 1);
+        EXPECT_TRUE(attempts.isEmpty());
+    }
+
+    // A start's check nothing answers, with no path: offline, as the system said.
+    const QUrl base = svc.baseUrl();
+    svc.stop();
+    Harness h = makeMonitor(base, {}, NetworkMonitor::checkTimeoutMs, std::nullopt);
+    h.path->report(false);
+    ASSERT_TRUE(waitUntil([&] { return h.monitor->checksRunning() == 0; }, serviceAnswerMs));
+    EXPECT_EQ(h.monitor->state(), State::offline);
+    EXPECT_TRUE(h.monitor->networkAway());
+}
+
 TEST(NetworkMonitor, ARecheckCancelsThePreviousOneWhichRecordsNothing) {
     StandInService svc;
     ASSERT_TRUE(svc.start());
@@ -684,9 +736,11 @@ TEST(NetworkMonitorOverGio, InANamespace) {
     NetworkMonitor monitor(std::move(options));
     ASSERT_NE(QNetworkInformation::instance(), nullptr);
     ASSERT_EQ(QNetworkInformation::instance()->backendName(), QStringLiteral("glib"));
-    // No default route: offline, and nothing is asked by itself.
-    ASSERT_TRUE(waitUntil([&] { return monitor.state() == State::offline && !monitor.hasInternet(); },
-                          serviceAnswerMs));
+    // No default route: GIO says there is no path, which is no change of the path the start's check
+    // went on; the service here answers that check: online all the same.
+    ASSERT_TRUE(waitUntil([&] { return monitor.state() == State::online && !monitor.hasInternet(); },
+                          serviceAnswerMs))
+        << "state " << monitor.stateName().toStdString();
     const int checksBefore = homeChecks(svc);
 
     ASSERT_TRUE(
@@ -695,7 +749,8 @@ TEST(NetworkMonitorOverGio, InANamespace) {
     ASSERT_TRUE(
         waitUntil([&] { return monitor.state() == State::online && monitor.hasInternet(); }, serviceAnswerMs))
         << "state " << monitor.stateName().toStdString();
-    EXPECT_GT(homeChecks(svc), checksBefore);
+    // Heard already: the path's coming asks nothing.
+    EXPECT_EQ(homeChecks(svc), checksBefore);
 
     ASSERT_TRUE(ip({QStringLiteral("route"), QStringLiteral("del"), QStringLiteral("default")}));
     ASSERT_TRUE(waitUntil([&] { return monitor.state() == State::offline && !monitor.hasInternet(); },

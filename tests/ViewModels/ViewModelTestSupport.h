@@ -104,6 +104,7 @@ struct WatchedNetwork {
         // Re-checked only when the test asks.
         options.recheckDelayMs = [](int) { return 600000; };
         monitor = std::make_unique<NetworkMonitor>(std::move(options));
+        path->report(true); // the path there at the start: every later report is a change
     }
     HandPathMonitor *path = nullptr;
     std::unique_ptr<NetworkMonitor> monitor;

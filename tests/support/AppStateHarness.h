@@ -13,11 +13,24 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QTimer>
+
+#include <optional>
 
 class ManualPathMonitor final : public PathMonitor {
 public:
-    void start() override {}
+    // `atStart`: what it reports after start(), a turn later, as the system's monitor does; none:
+    // nothing until the test reports.
+    explicit ManualPathMonitor(std::optional<bool> atStart = std::nullopt)
+        : m_atStart(atStart) {}
+    void start() override {
+        if (m_atStart)
+            QTimer::singleShot(0, this, [this] { report(*m_atStart); });
+    }
     void report(bool satisfied) { emit pathUpdated(satisfied); }
+
+private:
+    std::optional<bool> m_atStart;
 };
 
 // The real shell, except that ending the process is only recorded.
@@ -57,6 +70,7 @@ struct StateHarness {
         deps.isApplicationActive = [this] { return applicationActive; };
         deps.startInstalledChecks = false;
         state = std::make_unique<AppState>(std::move(deps));
+        this->path->report(true); // the path there at the start: every later report is a change
     }
 
     RecordingWorkspace workspace;

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DrivenApp : public ::testing::Test {
 public:
@@ -76,6 +77,10 @@ protected:
     // Scripts the stand-in before the application starts (and asks for the catalogue).
     virtual void scriptService() {}
 
+    // What the system's path monitor reports a turn after the application starts (a path, by
+    // default); none: nothing.
+    virtual std::optional<bool> pathAtStart() const { return true; }
+
     void SetUp() override {
         ASSERT_TRUE(svc.start());
         scriptService();
@@ -89,6 +94,7 @@ protected:
         RevezizApp::configureApplication(*qGuiApp);
         RevezizApp::Options options = testOptions(base, workspace, notifier);
         options.desktopSettings = desktopSettings();
+        options.state.network.pathMonitor = std::make_unique<ManualPathMonitor>(pathAtStart());
         options.state.network.recheckDelayMs = recheckDelayMs();
         options.state.network.reloadDelayMs = reloadDelayMs();
         options.state.network.timeoutMs = checkTimeoutMs();

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -41,7 +42,11 @@ SingleInstance::SingleInstance(QString name, QObject *parent)
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
 }
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    // The note goes before the lock: a launch that finds no holder finds no note of one either.
+    if (!m_socket.isEmpty())
+        QFile::remove(socketNotePath());
+}
 
 QString SingleInstance::defaultName() {
     const QString settings = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
@@ -80,45 +85,78 @@ QString SingleInstance::ownFolder(QString *failure) {
     return own;
 }
 
-QString SingleInstance::runtimeFolder() {
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists())
-        return runtime;
+QString SingleInstance::lockFolder() {
     return ownFolder(nullptr); // nothing is claimed where it is empty
 }
 
-QStringList SingleInstance::folders() {
+QStringList SingleInstance::socketFolders() {
     QStringList folders;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty() && QDir(runtime).exists())
         folders << runtime;
-    QString failure;
-    const QString own = ownFolder(&failure);
-    if (own.isEmpty())
-        m_failure += (m_failure.isEmpty() ? QString() : QStringLiteral("؛ ")) + failure;
-    else if (!folders.contains(own))
+    const QString own = lockFolder();
+    if (!own.isEmpty() && !folders.contains(own))
         folders << own;
     return folders;
 }
 
-QString SingleInstance::socketPath() const {
-    const QString folder = m_folder.isEmpty() ? runtimeFolder() : m_folder;
+QString SingleInstance::besideLock(const QString &ending) const {
+    const QString folder = lockFolder();
     if (folder.isEmpty())
         return QString();
-    return QDir(folder).filePath(m_name);
-}
-
-bool SingleInstance::listen() {
-    return m_server.listen(socketPath());
+    QString name = m_name;
+    if (name.endsWith(QLatin1String(".sock")))
+        name.chop(5);
+    return QDir(folder).filePath(name + ending);
 }
 
 QString SingleInstance::lockPath() const {
-    QString path = socketPath();
-    if (path.isEmpty())
-        return QString();
-    if (path.endsWith(QLatin1String(".sock")))
-        path.chop(5);
-    return path + QStringLiteral(".lock");
+    return besideLock(QStringLiteral(".lock"));
+}
+
+QString SingleInstance::socketNotePath() const {
+    return besideLock(QStringLiteral(".where"));
+}
+
+QString SingleInstance::socketPath() const {
+    if (!m_socket.isEmpty())
+        return m_socket;
+    // The holder's note, in the user's own folder beside the lock: a path of a socket. Whatever it
+    // names is asked only after its peer's user id is checked.
+    QFile note(socketNotePath());
+    if (!note.fileName().isEmpty() && note.open(QIODevice::ReadOnly)) {
+        const QString named = QFile::decodeName(note.read(4096)).trimmed();
+        if (QDir::isAbsolutePath(named))
+            return named;
+    }
+    const QStringList folders = socketFolders();
+    return folders.isEmpty() ? QString() : QDir(folders.first()).filePath(m_name);
+}
+
+void SingleInstance::addFailure(const QString &failure) {
+    m_failure += (m_failure.isEmpty() ? QString() : QStringLiteral("؛ ")) + failure;
+}
+
+bool SingleInstance::listen() {
+    for (const QString &folder : socketFolders()) {
+        // The lock is ours: a socket left by a process that died is removed, then we listen.
+        const QString path = QDir(folder).filePath(m_name);
+        QLocalServer::removeServer(path);
+        if (!m_server.listen(path)) {
+            addFailure(QStringLiteral("سوکت «%1» ساخته نشد").arg(path));
+            continue;
+        }
+        m_socket = path;
+        // Where the socket is, for the launches that find the lock held. One that cannot read it
+        // (it could not be written) asks where it would listen first.
+        QSaveFile note(socketNotePath());
+        if (note.open(QIODevice::WriteOnly)) {
+            note.write(QFile::encodeName(path) + '\n');
+            note.commit();
+        }
+        return true;
+    }
+    return false;
 }
 
 QString SingleInstance::unreachableMessage() {
@@ -135,41 +173,30 @@ SingleInstance::Role SingleInstance::claim(int timeoutMs) {
     if (m_server.isListening())
         return Role::primary;
     m_failure.clear();
-    bool held = false;
-    for (const QString &folder : folders()) {
-        m_folder = folder;
-        m_lock = std::make_unique<QLockFile>(lockPath());
-        // Only a lock whose process is gone is stale, however old it is.
-        m_lock->setStaleLockTime(0);
-        if (m_lock->tryLock(0)) {
-            // Ours now: a socket left by a process that died is removed, then we listen.
-            const QString path = socketPath();
-            QLocalServer::removeServer(path);
-            if (listen())
-                return Role::primary;
-            m_lock->unlock();
-            m_failure += (m_failure.isEmpty() ? QString() : QStringLiteral("؛ ")) +
-                         QStringLiteral("سوکت «%1» ساخته نشد").arg(path);
-            continue;
-        }
-        if (m_lock->error() == QLockFile::LockFailedError) {
-            held = true;
-            break;
-        }
-        // No lock file can be made here (a folder not writable): the next folder is tried.
-        m_failure += (m_failure.isEmpty() ? QString() : QStringLiteral("؛ ")) +
-                     QStringLiteral("پرونده‌ی قفل در پوشه‌ی «%1» ساخته نشد")
-                         .arg(folder);
-    }
-    if (!held) {
-        m_folder.clear();
-        m_lock.reset();
-        if (m_failure.isEmpty())
-            m_failure = QStringLiteral("پوشه‌ای برای اجرای آن پیدا نشد");
+    QString failure;
+    if (ownFolder(&failure).isEmpty()) {
+        m_failure = failure;
         return Role::failed;
     }
-    m_failure.clear();
-    const QString path = socketPath();
+    m_lock = std::make_unique<QLockFile>(lockPath());
+    // Only a lock whose process is gone is stale, however old it is.
+    m_lock->setStaleLockTime(0);
+    if (m_lock->tryLock(0)) {
+        if (listen()) {
+            m_failure.clear(); // a runtime folder passed over is no failure of the claim
+            return Role::primary;
+        }
+        m_lock->unlock();
+        m_lock.reset();
+        return Role::failed;
+    }
+    if (m_lock->error() != QLockFile::LockFailedError) {
+        m_failure = QStringLiteral("پرونده‌ی قفل در پوشه‌ی «%1» ساخته نشد")
+                        .arg(lockFolder());
+        m_lock.reset();
+        return Role::failed;
+    }
+    m_lock.reset();
 
     // A live process holds the lock: ask it to show itself. One that is starting may not
     // listen yet, so connecting is tried again until the time is up.
@@ -177,7 +204,10 @@ SingleInstance::Role SingleInstance::claim(int timeoutMs) {
     clock.start();
     m_ask = std::make_unique<QLocalSocket>();
     QLocalSocket &socket = *m_ask;
+    QString path;
     for (;;) {
+        // Read again at each attempt: a holder that is starting writes it once it listens.
+        path = socketPath();
         socket.connectToServer(path);
         if (socket.waitForConnected(int(std::max<qint64>(0, timeoutMs - clock.elapsed()))))
             break;
@@ -204,7 +234,7 @@ SingleInstance::Role SingleInstance::claim(int timeoutMs) {
 }
 
 void SingleInstance::keepAsking() {
-    if (!m_ask || m_folder.isEmpty())
+    if (!m_ask)
         return;
     QLocalSocket *socket = m_ask.get();
     connect(socket, &QLocalSocket::readyRead, this, [this, socket] {

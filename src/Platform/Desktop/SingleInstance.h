@@ -1,14 +1,17 @@
 #pragma once
 
-// One running application per user. The first process holds a lock file in the user's runtime
-// folder for its whole life and listens on a local socket there that only the same user can
-// reach (owner-only socket, and the peer's user id is checked). The lock decides who runs;
-// the socket only carries "show": a later launch asks the holder to show its window and exits.
-// When the holder does not answer in time (stopped, or busy in its start), the launch says so and
-// goes on asking: a late answer ends it as an answer in time would. A lock or socket left by a
-// process that died is taken over. A runtime folder where no lock file can be made is passed
-// over for a folder of the user's own under the cache folder (as where there is no runtime
-// folder); where none can be used, the claim says what failed.
+// One running application per user and settings folder. The first process holds a lock file for
+// its whole life, always in one place every launch of that settings folder shares whatever its
+// environment: a folder of the user's own (owner-only) under the cache folder. A runtime folder
+// ($XDG_RUNTIME_DIR) set or not, or one where nothing can be made (another user's, kept by `su`),
+// never leads two launches to two locks. It listens on a local socket that only the same user can
+// reach (owner-only socket, and the peer's user id is checked), in the runtime folder where one
+// can be made there, else beside the lock, and writes where beside the lock: a later launch asks
+// the socket the holder named. The lock decides who runs; the socket only carries "show": a later
+// launch asks the holder to show its window and exits. When the holder does not answer in time
+// (stopped, or busy in its start), the launch says so and goes on asking: a late answer ends it
+// as an answer in time would. A lock or socket left by a process that died is taken over. Where
+// no lock or socket can be made, the claim says what failed.
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -27,7 +30,7 @@ public:
     // could be claimed nor asked (failure() says what).
     enum class Role { primary, secondary, unanswered, failed };
 
-    // `name` is the socket's file name inside the runtime folder.
+    // `name` is the socket's file name; the lock's is the same with ".lock" for ".sock".
     explicit SingleInstance(QString name = defaultName(), QObject *parent = nullptr);
 
     // "reveziz-<hash of the settings folder>.sock": one instance per user and settings folder,
@@ -52,10 +55,13 @@ public:
     // steps, so that a second launch is not left waiting for the whole start.
     void answerWaiting();
 
-    // The socket's full path (in the folder the claim used, or would try first).
+    // The socket's full path: where this instance listens; else where the holder of the lock says
+    // it listens; else where a claim would try first.
     QString socketPath() const;
-    // The lock file's full path, beside the socket.
+    // The lock file's full path, in the user's own folder (empty when that folder is not usable).
     QString lockPath() const;
+    // The file beside the lock where its holder writes the path of its socket.
+    QString socketNotePath() const;
     // Why the last claim failed, in Persian; empty unless it did.
     QString failure() const { return m_failure; }
 
@@ -64,9 +70,9 @@ public:
     // What a launch says when it could claim nothing: `failure` says why.
     static QString unclaimedMessage(const QString &failure);
 
-    // The folder of the socket: $XDG_RUNTIME_DIR when set, else a folder of this user's own
-    // (owner-only) under the cache folder; empty when that folder is not the user's.
-    static QString runtimeFolder();
+    // The folder of the lock: a folder of this user's own (owner-only) under the cache folder;
+    // empty when that folder is not the user's.
+    static QString lockFolder();
 
 signals:
     // Another launch asked this instance to show itself.
@@ -75,16 +81,20 @@ signals:
     void answered();
 
 private:
-    // The folders a claim may use, in order: the runtime folder when there is one, then the
-    // user's own; failures are added to m_failure.
-    QStringList folders();
+    // The folders the socket may be made in, in order: the runtime folder when there is one, then
+    // the user's own.
+    static QStringList socketFolders();
     static QString ownFolder(QString *failure);
+    // The path beside the lock with this ending for ".sock".
+    QString besideLock(const QString &ending) const;
+    // Listens in the first folder where a socket can be made, and writes where beside the lock.
     bool listen();
+    void addFailure(const QString &failure);
     void onNewConnection();
     void askAgain();
 
     QString m_name;
-    QString m_folder; // the folder of the lock and the socket, once a claim chose one
+    QString m_socket; // where this instance listens, once it does
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer m_server;
     QString m_failure;

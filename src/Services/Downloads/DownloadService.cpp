@@ -6,7 +6,6 @@
 #include "Platform/Storage/FileSync.h"
 #include "Platform/Storage/UserDefaults.h"
 #include "Platform/Storage/Workspace.h"
-#include "Platform/System/PathMonitor.h"
 #include "Services/Downloads/DownloadLinks.h"
 #include "Services/Downloads/DownloadPersistence.h"
 
@@ -35,9 +34,7 @@ double DownloadService::Dependencies::liveRetryDelay(int attempt) {
 }
 
 DownloadService::Dependencies DownloadService::Dependencies::live() {
-    Dependencies deps;
-    deps.followSystemConnectivity = true;
-    return deps;
+    return Dependencies{};
 }
 
 DownloadService::DownloadService(Dependencies dependencies, QObject *parent)
@@ -93,18 +90,17 @@ TransferSession &DownloadService::session() {
     if (!m_session) {
         TransferDelegate *delegate = this;
         m_session = std::make_unique<TransferSession>(delegate);
-        if (m_deps.followSystemConnectivity) {
-            m_pathMonitor = PathMonitor::createSystemMonitor();
-            connect(m_pathMonitor.get(), &PathMonitor::pathUpdated, this,
-                    [this](bool satisfied) { setNetworkAvailable(satisfied); });
-            m_pathMonitor->start();
-        }
+        // Made when the first transfer starts: it starts with what the application knows then,
+        // told before that transfer (the session's worker takes both in order).
+        m_session->setOnline(m_networkAvailable);
     }
     return *m_session;
 }
 
 void DownloadService::setNetworkAvailable(bool available) {
-    session().setOnline(available);
+    m_networkAvailable = available;
+    if (m_session)
+        m_session->setOnline(available);
 }
 
 // --- Published state -----------------------------------------------------------------------

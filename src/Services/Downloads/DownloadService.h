@@ -37,7 +37,6 @@
 #include <optional>
 
 class FileSync;
-class PathMonitor;
 class QTimer;
 class UserDefaults;
 class Workspace;
@@ -107,8 +106,6 @@ public:
         // A list whose write failed is written again after this long unless a change asks for a
         // write before, milliseconds.
         int failedListWriteRetryMs = 5000;
-        // Hold transfers back while the system's path monitor reports no network.
-        bool followSystemConnectivity = false;
         // The least rest of the main thread from the last write of the list before finished files
         // are filed (it rests as long as that write took otherwise), milliseconds.
         int minimumWriteRestMs = 0;
@@ -227,9 +224,11 @@ public:
     bool openFile(const QUrl &file);
     bool revealInFinder(const QUrl &file);
 
-    // Whether the network is there. While it is not, transfers that start wait for it (their
-    // items show waitingForNetwork) instead of failing. Follows the system by itself when
-    // Dependencies::followSystemConnectivity is set.
+    // Whether the service may be reached, as the application knows it (its connection monitor:
+    // an answered call, a check the person asked for, the system's path), never the system's path
+    // alone: the application tells it from the start on. While it says no, transfers that start
+    // wait for it (their items show waitingForNetwork) instead of failing; a transfer under way
+    // goes on by its own rules. Yes at first, and in a service nobody tells.
     void setNetworkAvailable(bool available);
 
     // --- Helpers ---------------------------------------------------------------------------
@@ -432,7 +431,6 @@ private:
     quint64 m_nextLinkGeneration = 0;
     IOStore m_ioStore;
     std::optional<QString> m_partialsRoot;
-    std::unique_ptr<PathMonitor> m_pathMonitor;
     // The stored list: written at most once a second (kPersistIntervalMs) unless a change must
     // outlive a crash, and at quit.
     static constexpr qint64 kPersistIntervalMs = 1000;
@@ -449,4 +447,5 @@ private:
     int m_nextFilingTask = -1;
     // Last: destroyed first, so that no transfer callback runs on a half-destroyed service.
     std::unique_ptr<TransferSession> m_session;
+    bool m_networkAvailable = true; // what the application told last (setNetworkAvailable)
 };

@@ -133,6 +133,7 @@ TEST(ConnectionViews, PlaceholderReloadsWhenTheConnectionReturnsOrAfterItsWait) 
     int waitMs = 600000;
     options.reloadDelayMs = [&](int) { return waitMs; };
     NetworkMonitor network(std::move(options));
+    path->report(true); // the path there at the start: every later report is a change
     // The first check ends before the path goes: its answer cannot land after the loss.
     ASSERT_TRUE(waitUntil([&] { return network.stateName() == QStringLiteral("online"); }, serviceAnswerMs));
     path->report(false);

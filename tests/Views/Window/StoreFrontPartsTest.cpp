@@ -46,6 +46,13 @@ protected:
     }
 };
 
+// The system says there is no network path from the start, though the service answers (a network
+// whose routes reach it with no default route).
+class StoreFrontWithoutAPath : public DrivenApp {
+protected:
+    std::optional<bool> pathAtStart() const override { return false; }
+};
+
 const QString partTitle = QStringLiteral("بخشی از ویترین هنوز نرسیده است");
 
 QString partWords(const char *names) {
@@ -272,3 +279,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusedPart{"catalogue", "/discover", "catalogue", "انتخاب سردبیر"},
                       RefusedPart{"banners", "/slider", "banners", "ویترین"}),
     [](const ::testing::TestParamInfo<RefusedPart> &info) { return std::string(info.param.name); });
+
+// The path said down at the start while the service answers: the store front's calls go out once.
+// The answers bring the application online; the load under way, answered by the service that came
+// back, is not started over.
+TEST_F(StoreFrontWithoutAPath, AsksForItsPartsOnce) {
+    ASSERT_TRUE(waitForItem(QStringLiteral("picksSection")));
+    auto *page = window->findChild<QQuickItem *>(QStringLiteral("discoverPage"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(settleUntil([&] { return page->property("complete").toBool(); }));
+    EXPECT_EQ(app->appState().network()->state(), NetworkMonitor::State::online);
+    EXPECT_FALSE(app->appState().network()->hasInternet());
+    for (const char *path : {"/discover", "/slider", "/collections"})
+        EXPECT_EQ(svc.requests(QStringLiteral("GET"), QString::fromLatin1(path)).size(), 1) << path;
+}
