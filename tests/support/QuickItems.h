@@ -24,6 +24,19 @@ inline QQuickItem *findShown(QQuickItem *root, const QString &name) {
     return nullptr;
 }
 
+// The first item named `name` under `root`, shown or hidden (what a hidden sheet holds).
+inline QQuickItem *findAny(QQuickItem *root, const QString &name) {
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    const QList<QQuickItem *> children = root->childItems();
+    for (QQuickItem *child : children)
+        if (QQuickItem *found = findAny(child, name))
+            return found;
+    return nullptr;
+}
+
 // An Image still loading, or an item that says it is busy, under `item` and on screen.
 inline bool waitingForPictures(QQuickItem *item) {
     if (!item || !item->isVisible())
