@@ -10,31 +10,24 @@
 
 #include <algorithm>
 
-// The first item named `name` that is on screen: the search does not enter hidden subtrees, so
-// an item kept alive under a hidden page is never taken for the one the user sees.
-inline QQuickItem *findShown(QQuickItem *root, const QString &name) {
-    if (!root || !root->isVisible())
+// The first item named `name` under `root`, shown or hidden (what a hidden sheet holds); with
+// `shownOnly`, only on screen.
+inline QQuickItem *findAny(QQuickItem *root, const QString &name, bool shownOnly = false) {
+    if (!root || (shownOnly && !root->isVisible()))
         return nullptr;
     if (root->objectName() == name)
         return root;
     const QList<QQuickItem *> children = root->childItems();
     for (QQuickItem *child : children)
-        if (QQuickItem *found = findShown(child, name))
+        if (QQuickItem *found = findAny(child, name, shownOnly))
             return found;
     return nullptr;
 }
 
-// The first item named `name` under `root`, shown or hidden (what a hidden sheet holds).
-inline QQuickItem *findAny(QQuickItem *root, const QString &name) {
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    const QList<QQuickItem *> children = root->childItems();
-    for (QQuickItem *child : children)
-        if (QQuickItem *found = findAny(child, name))
-            return found;
-    return nullptr;
+// The first item named `name` that is on screen: the search does not enter hidden subtrees, so
+// an item kept alive under a hidden page is never taken for the one the user sees.
+inline QQuickItem *findShown(QQuickItem *root, const QString &name) {
+    return findAny(root, name, true);
 }
 
 // An Image still loading, or an item that says it is busy, under `item` and on screen.

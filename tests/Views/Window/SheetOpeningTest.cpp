@@ -142,27 +142,12 @@ protected:
             ASSERT_NO_FATAL_FAILURE(openApplicationMenu());
             ASSERT_NO_FATAL_FAILURE(chooseEntry(QStringLiteral("About Reveziz")));
             break;
-        case Sheet::removal: {
-            QQuickItem *card = nullptr;
-            ASSERT_TRUE(
-                settleUntil([&] { return (card = item(QStringLiteral("installedCard_") + apps[which])); }));
-            click(findShown(card, QStringLiteral("cardMore")));
-            QQuickItem *remove = nullptr;
-            ASSERT_TRUE(
-                settleUntil([&] { return (remove = shown(QStringLiteral("cardUninstall"))) != nullptr; }));
-            click(remove);
+        case Sheet::removal:
+            ASSERT_NO_FATAL_FAILURE(askToRemove(apps[which]));
             break;
-        }
-        case Sheet::cancelQuestion: {
-            QQuickItem *control = nullptr;
-            ASSERT_TRUE(settleUntil([&] {
-                QQuickItem *row =
-                    item(QStringLiteral("downloadRow_") + downloadIds[which].toString(QUuid::WithoutBraces));
-                return row && (control = findShown(row, QStringLiteral("rowControl_confirmCancel")));
-            }));
-            click(control);
+        case Sheet::cancelQuestion:
+            ASSERT_NO_FATAL_FAILURE(askToCancel(downloadIds[which].toString(QUuid::WithoutBraces)));
             break;
-        }
         case Sheet::signIn:
             click(QStringLiteral("signInButton"));
             break;
