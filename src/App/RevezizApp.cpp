@@ -154,6 +154,15 @@ void RevezizApp::dressNoticeBox(QWidget &box) {
     box.setFont(font);
 }
 
+std::unique_ptr<QMessageBox> RevezizApp::noticeBox(const QString &message) {
+    auto box = std::make_unique<QMessageBox>(QMessageBox::Warning, QStringLiteral("ریوزیز"), message,
+                                             QMessageBox::Ok);
+    box->setLayoutDirection(Qt::RightToLeft);
+    box->setDefaultButton(QMessageBox::Ok);
+    dressNoticeBox(*box);
+    return box;
+}
+
 std::optional<int> RevezizApp::claimSingleInstance(SingleInstance &instance, int timeoutMs) {
     const SingleInstance::Role role = instance.claim(timeoutMs);
     switch (role) {
@@ -177,17 +186,15 @@ std::optional<int> RevezizApp::claimSingleInstance(SingleInstance &instance, int
     const QString platform = QGuiApplication::platformName();
     if (qobject_cast<QApplication *>(QCoreApplication::instance()) &&
         platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("ریوزیز"), message, QMessageBox::Ok);
-        box.setLayoutDirection(Qt::RightToLeft);
-        dressNoticeBox(box);
+        const std::unique_ptr<QMessageBox> box = noticeBox(message);
         if (unanswered) {
-            QObject::connect(&instance, &SingleInstance::answered, &box, [&box, &status] {
+            QObject::connect(&instance, &SingleInstance::answered, box.get(), [&box, &status] {
                 status = 0;
-                box.done(QMessageBox::Ok);
+                box->done(QMessageBox::Ok);
             });
             instance.keepAsking();
         }
-        box.exec();
+        box->exec();
     }
     return status;
 }

@@ -20,6 +20,7 @@
 #include <optional>
 
 class QGuiApplication;
+class QMessageBox;
 class SingleInstance;
 class QQuickWindow;
 class QWidget;
@@ -76,6 +77,9 @@ public:
     // Gives a widget box shown before the window (the running instance that does not answer) the
     // application's colours, light or dark as the window would be, and its font.
     static void dressNoticeBox(QWidget &box);
+    // The box a launch shows with `message` before the window, dressed so: its one button (OK),
+    // which only closes it, has the keyboard as it opens.
+    static std::unique_ptr<QMessageBox> noticeBox(const QString &message);
 
     // The root QML file of the main window.
     static QUrl mainWindowUrl();

@@ -408,7 +408,6 @@ QCoro::Task<void> AppState::requestDownload(SoftwareItem item, std::optional<qin
         co_return;
     }
     emit petSignal(PetSignal::downloadStarted());
-    emit announcement(downloadStartedText + PersianFormatter::listSeparator() + item.title);
 
     // The download shows in the list at once, saying what it waits for, however long the service
     // takes to answer the look-ups below; the item that comes of it takes its row's place.
@@ -472,7 +471,9 @@ QCoro::Task<void> AppState::requestDownload(SoftwareItem item, std::optional<qin
         co_return;
     }
 
-    // 4. Start.
+    // 4. Start, told as it is asked for: only now, so that a file already on disk or in the list
+    // is told by what happens to it alone, not as a start and then as already there.
+    emit announcement(downloadStartedText + PersianFormatter::listSeparator() + item.title);
     m_downloads->updateRequest(request, resolved, waitingForLinkText);
     QCoro::Task<DownloadStartResult> start = m_downloads->startDownload(resolved, resolvedVersionId, request);
     const DownloadStartResult result = co_await std::move(start);

@@ -17,23 +17,22 @@ FocusScope {
 
     // What the sheet says of the release beyond its title.
     readonly property string message: sheet.message
+    // Whether the keyboard starts on the message itself (a mandatory release): it is said there.
+    readonly property bool opensOnMessage: messageFocus.activeFocusOnTab
 
     UpdateSheetModel {
         id: sheet
     }
 
-    // The sheet often comes by itself, over whatever the person is doing: a Return or a Space
-    // meant for the search or a field must start nothing. The keyboard starts on "بعداً", which
-    // only closes the sheet, or, for a mandatory release, on the sheet's message, read to a reader
-    // at once; "دانلود و نصب" is reached by Tab or the pointer. Nothing moves where a control of
-    // the sheet already has the keyboard.
+    // The sheet often comes by itself, over whatever the person is doing (its popup is
+    // `unasked`): a Return or a Space meant for the search or a field must start nothing. The
+    // keyboard starts on its first control that `startsNothing`: "بعداً", which only closes the
+    // sheet, or, for a mandatory release, the sheet's message, read to a reader at once; "دانلود و
+    // نصب" is reached by Tab or the pointer. The release known only once the sheet is open, the
+    // keyboard goes there then; nothing moves where a control of the sheet already has it.
     function focusDefault() {
-        if (!root.activeFocus || install.activeFocus || later.activeFocus || messageFocus.activeFocus || !sheet.hasRelease)
-            return
-        if (later.visible && later.enabled)
-            later.forceActiveFocus(Qt.OtherFocusReason)
-        else if (sheet.mandatory)
-            messageFocus.forceActiveFocus(Qt.OtherFocusReason)
+        if (root.activeFocus)
+            KeyLayers.firstControl(root, true)
     }
     onActiveFocusChanged: root.focusDefault()
     Connections {
@@ -66,6 +65,7 @@ FocusScope {
                 Layout.fillWidth: true
                 spacing: 4
                 activeFocusOnTab: sheet.mandatory && sheet.hasRelease
+                readonly property bool startsNothing: true
                 Accessible.role: Accessible.StaticText
                 Accessible.name: root.message
                 Accessible.focusable: activeFocusOnTab
@@ -246,6 +246,7 @@ FocusScope {
                 id: later
                 objectName: "laterButton"
                 Accessible.name: "بعداً"
+                readonly property bool startsNothing: true
                 visible: !sheet.mandatory
                 // Live while the file comes: it stops the download and closes the sheet.
                 enabled: sheet.canClose

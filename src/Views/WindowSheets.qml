@@ -166,8 +166,14 @@ Item {
         id: updateSheet
         objectName: "updateSheet"
         title: "نسخه جدید ریوزیز آماده است"
-        // The release and the version running now, as the sheet says them.
-        message: updateContent.item ? (updateContent.item as ApplicationUpdateView).message : ""
+        // It comes by itself: the launch's check, or a check's answer while the person does other
+        // things.
+        unasked: true
+        // The release and the version running now, as the sheet says them; not where the sheet
+        // opens on its message (a mandatory release), which a reader then hears once, as the
+        // control it is on.
+        message: updateContent.item && !(updateContent.item as ApplicationUpdateView).opensOnMessage
+                 ? (updateContent.item as ApplicationUpdateView).message : ""
         parent: Overlay.overlay
         anchors.centerIn: parent
         width: 520

@@ -114,6 +114,32 @@ TEST_F(DownloadRequest, SignedOutRequestWaitsForSignInAndThenRunsInFull) {
     EXPECT_EQ(h->workspace.revealed, QStringList{done->localURL->toLocalFile()});
 }
 
+// A download is told as it starts, and only then: a file already on disk is told as already there
+// alone, asked for by its version or by the item (its current version looked up first).
+TEST_F(DownloadRequest, AFileAlreadyThereIsToldAsThereAlone) {
+    signIn();
+    QSignalSpy told(h->state.get(), &AppState::announcement);
+    runTask(state().requestDownload(makeItem("second", "Second"), 12));
+    ASSERT_TRUE(waitForItem([](const DownloadItem &i) { return i.state.isCompleted(); }).has_value());
+    ASSERT_GE(told.size(), 1);
+    EXPECT_EQ(told.first().first().toString(), QStringLiteral("دانلود شروع شد، Second"));
+
+    ASSERT_TRUE(svc.script(
+        "GET /software/second",
+        Answer::withStatus(
+            200, json({{"data", QJsonObject{{"slug", "second"},
+                                            {"version", QJsonObject{{"id", 12}, {"version", "1.0"}}}}}}))));
+    const Notice already =
+        Notice::message(QStringLiteral("این فایل قبلاً دانلود شده است."), Notice::Kind::info);
+    for (const std::optional<qint64> version : {std::optional<qint64>(12), std::optional<qint64>()}) {
+        told.clear();
+        state().setNotice(std::nullopt);
+        runTask(state().requestDownload(makeItem("second", "Second"), version));
+        EXPECT_EQ(state().notice(), already);
+        EXPECT_TRUE(told.isEmpty()) << told.first().first().toString().toStdString();
+    }
+}
+
 TEST_F(DownloadRequest, SignedOutListWaitsWholeForSignIn) {
     // Three items in one call (an update-all press): one gate, then all three in list order.
     const QList<SoftwareItem> items{makeItem("first", "First"), makeItem("second", "Second"),

@@ -230,6 +230,27 @@ protected:
         }
         return nullptr;
     }
+    // The question before the application `appId` goes to the Trash, asked from its card's menu
+    // (the Manage Apps page's installed tab shown).
+    void askToRemove(const QString &appId) {
+        QQuickItem *card = nullptr;
+        ASSERT_TRUE(settleUntil([&] { return (card = item(QStringLiteral("installedCard_") + appId)); }));
+        click(findShown(card, QStringLiteral("cardMore")));
+        QQuickItem *remove = nullptr;
+        ASSERT_TRUE(
+            settleUntil([&] { return (remove = shown(QStringLiteral("cardUninstall"))) != nullptr; }));
+        click(remove);
+    }
+    // The question before the download `id` is stopped, asked from its row (the downloads page
+    // shown).
+    void askToCancel(const QString &id) {
+        QQuickItem *control = nullptr;
+        ASSERT_TRUE(settleUntil([&] {
+            QQuickItem *row = item(QStringLiteral("downloadRow_") + id);
+            return row && (control = findShown(row, QStringLiteral("rowControl_confirmCancel")));
+        }));
+        click(control);
+    }
     // One application on disk with no update in the catalogue, scanned: its id, or empty when
     // the scan did not find it.
     QString scanOneInstalledApp() {

@@ -10,16 +10,16 @@
 
 #include <algorithm>
 
-// The first item named `name` that is on screen: the search does not enter hidden subtrees, so
-// an item kept alive under a hidden page is never taken for the one the user sees.
-inline QQuickItem *findShown(QQuickItem *root, const QString &name) {
-    if (!root || !root->isVisible())
+// The first item named `name` under `root`, shown or hidden (what a hidden sheet holds); with
+// `shownOnly`, only on screen.
+inline QQuickItem *findAny(QQuickItem *root, const QString &name, bool shownOnly = false) {
+    if (!root || (shownOnly && !root->isVisible()))
         return nullptr;
     if (root->objectName() == name)
         return root;
     const QList<QQuickItem *> children = root->childItems();
     for (QQuickItem *child : children)
-        if (QQuickItem *found = findShown(child, name))
+        if (QQuickItem *found = findAny(child, name, shownOnly))
             return found;
     return nullptr;
 }
@@ -29,6 +29,12 @@ inline QString nameOf(const QQuickItem *item) {
     return item ? item->objectName() + u'(' + QString::fromLatin1(item->metaObject()->className()) + u')' +
                       item->property("text").toString()
                 : QStringLiteral("none");
+}
+
+// The first item named `name` that is on screen: the search does not enter hidden subtrees, so
+// an item kept alive under a hidden page is never taken for the one the user sees.
+inline QQuickItem *findShown(QQuickItem *root, const QString &name) {
+    return findAny(root, name, true);
 }
 
 // An Image still loading, or an item that says it is busy, under `item` and on screen.

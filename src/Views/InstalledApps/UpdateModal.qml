@@ -8,7 +8,10 @@ import Reveziz
 // The update sheet: a card over a dimmed backdrop that announces one update of an installed
 // application and offers the update or, when the new version was already downloaded, its file.
 // It keeps no state and never closes itself: the backdrop and "بستن" ask to dismiss, the primary
-// button asks to update or to show the file, and the page removes the sheet.
+// button asks to update or to show the file, and the page removes the sheet. It comes by itself
+// (the update check's answer) over whatever the person is doing, typing in the page's search
+// perhaps: it opens on "بستن", which only closes it, and the primary button is reached by Tab or
+// the pointer.
 Item {
     id: modal
     objectName: "updateSheet"
@@ -49,7 +52,7 @@ Item {
         description: sheetStatus.text
                      + (modal.sizeText.length > 0 && sheetSize.text.length > 0
                         ? (sheetStatus.text.length > 0 ? "، " : "") + sheetSize.text : "")
-        focus: true
+        unasked: true
         onDismissRequested: modal.dismiss()
 
         // Black at half strength, 30 soft and 18 down.
@@ -140,6 +143,8 @@ Item {
                 AbstractButton {
                     id: closeButton
                     objectName: "sheetClose"
+                    // Where the keyboard starts: it only closes the sheet.
+                    readonly property bool startsNothing: true
                     Accessible.name: "بستن"
                     leftPadding: 18
                     rightPadding: 18
@@ -160,8 +165,6 @@ Item {
                 }
                 PrimaryButton {
                     objectName: "sheetPrimary"
-                    // The sheet's default button: the focus starts on it.
-                    focus: true
                     Layout.fillWidth: true
                     Layout.maximumWidth: modal.alreadyDownloaded ? 180 : 160
                     title: modal.alreadyDownloaded ? "نمایش فایل آپدیت" : "به‌روزرسانی کن"

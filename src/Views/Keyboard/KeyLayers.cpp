@@ -138,7 +138,22 @@ void KeyLayers::giveFocus(QQuickItem *target, Qt::FocusReason reason) {
     });
 }
 
-void KeyLayers::focusFirstControl(QQuickItem *dialog) {
+QQuickItem *KeyLayers::openingControl(QQuickItem *dialog, bool unasked) {
+    // Its default button (a sheet's marked action), else its first Tab stop; for a dialog that
+    // came unasked, its first control that starts nothing, else none.
+    const char *mark = unasked ? "startsNothing" : "isDefault";
+    QQuickItem *first = KeyboardFocus::nextInside(dialog, dialog, true);
+    for (QQuickItem *at = first; at;) {
+        if (at->property(mark).toBool())
+            return at;
+        at = KeyboardFocus::nextInside(dialog, at, true);
+        if (at == first)
+            break;
+    }
+    return unasked ? nullptr : first;
+}
+
+void KeyLayers::focusFirstControl(QQuickItem *dialog, bool unasked) {
     if (!dialog || !dialog->window())
         return;
     QQuickItem *focused = dialog->window()->activeFocusItem();
@@ -146,19 +161,7 @@ void KeyLayers::focusFirstControl(QQuickItem *dialog) {
         return;
     if (focused != dialog && KeyboardFocus::isTabStop(focused))
         return;
-    // Its default button (a sheet's marked action), else its first Tab stop.
-    QQuickItem *first = KeyboardFocus::nextInside(dialog, dialog, true);
-    QQuickItem *chosen = first;
-    for (QQuickItem *at = first; at;) {
-        if (at->property("isDefault").toBool()) {
-            chosen = at;
-            break;
-        }
-        at = KeyboardFocus::nextInside(dialog, at, true);
-        if (at == first)
-            break;
-    }
-    if (chosen)
+    if (QQuickItem *chosen = openingControl(dialog, unasked))
         chosen->forceActiveFocus(Qt::OtherFocusReason);
 }
 
@@ -207,6 +210,17 @@ void KeyLayers::forgetFocus(QQuickItem *dialog) {
         left->setFocus(false);
     QQuickItem *control = declared->control;
     if (!control || !KeyboardFocus::contains(dialog, control))
+        return;
+    for (QQuickItem *at = control; at && at != dialog; at = at->parentItem())
+        if (at == control || at->isFocusScope())
+            at->setFocus(true);
+}
+
+void KeyLayers::claimFirstControl(QQuickItem *dialog, bool unasked) {
+    if (!dialog || dialog->hasActiveFocus() || claimedControl(dialog))
+        return;
+    QQuickItem *control = openingControl(dialog, unasked);
+    if (!control)
         return;
     for (QQuickItem *at = control; at && at != dialog; at = at->parentItem())
         if (at == control || at->isFocusScope())

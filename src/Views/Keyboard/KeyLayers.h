@@ -53,10 +53,15 @@ public:
     }
     // A dialog that has the focus on itself rather than on a control (a sheet as it opens) gives
     // it to its default button (`isDefault`), else its first Tab stop, so a reader tells the
-    // dialog with the control the keyboard is on.
+    // dialog with the control the keyboard is on. A dialog that came `unasked` (by itself, over
+    // whatever the person was typing) gives it instead to its first control that `startsNothing`
+    // (one that only closes it, or a text read out), so that a Return or a Space meant for what
+    // lay beneath starts nothing; its acting controls are reached by Tab or the pointer.
     // Nothing happens where a control inside already has it, or the focus is elsewhere.
-    static void focusFirstControl(QQuickItem *dialog);
-    Q_INVOKABLE void firstControl(QQuickItem *dialog) { focusFirstControl(dialog); }
+    static void focusFirstControl(QQuickItem *dialog, bool unasked = false);
+    Q_INVOKABLE void firstControl(QQuickItem *dialog, bool unasked = false) {
+        focusFirstControl(dialog, unasked);
+    }
     // A kept dialog (a sheet, a card) opened again starts where it started the first time, on its
     // default: the control inside it that had the focus when it last closed gives up its claim,
     // which the dialog would otherwise give the focus back to as it opens (a Tab to «حذف», then
@@ -64,4 +69,17 @@ public:
     // takes the focus; nothing happens while it holds the active focus.
     static void forgetFocus(QQuickItem *dialog);
     Q_INVOKABLE void forget(QQuickItem *dialog) { forgetFocus(dialog); }
+    // A dialog about to take the focus (shown, not yet focused) with no control claiming it has the
+    // control it opens on (as `focusFirstControl` chooses it) claim it, so that the focus goes
+    // there at once as the dialog takes it: a reader is told the dialog with that control in one
+    // focus event, not the dialog alone and a moment later a control it no longer meets as the
+    // dialog's.
+    static void claimFirstControl(QQuickItem *dialog, bool unasked = false);
+    Q_INVOKABLE void claimFirst(QQuickItem *dialog, bool unasked = false) {
+        claimFirstControl(dialog, unasked);
+    }
+
+private:
+    // The control `dialog` opens on, by the rule of `focusFirstControl`.
+    static QQuickItem *openingControl(QQuickItem *dialog, bool unasked);
 };

@@ -32,17 +32,37 @@ qreal fitAxis(qreal position, qreal lo, qreal hi, qreal extent, qreal margin, qr
     return std::clamp(target, minPos, maxPos);
 }
 
+// Every window's focus object, for what asks by the window.
+QList<KeyboardFocus *> &everyFocus() {
+    static QList<KeyboardFocus *> all;
+    return all;
+}
+
 } // namespace
 
 KeyboardFocus::KeyboardFocus(QObject *parent)
     : QObject(parent)
-    , m_activation(new QTimer(this)) {
+    , m_activation(new QTimer(this))
+    , m_uncovered(new QTimer(this)) {
     m_activation->setSingleShot(true);
     m_activation->setInterval(activationSettlesMs);
     connect(m_activation, &QTimer::timeout, this, &KeyboardFocus::tellFocus);
+    m_uncovered->setSingleShot(true);
+    m_uncovered->setInterval(0);
+    connect(m_uncovered, &QTimer::timeout, this, &KeyboardFocus::tellFocus);
+    everyFocus().append(this);
+}
+
+void KeyboardFocus::tellFocusUncovered(QQuickWindow *window) {
+    for (KeyboardFocus *focus : std::as_const(everyFocus()))
+        if (window && focus->m_window == window) {
+            focus->m_uncovered->start();
+            return;
+        }
 }
 
 KeyboardFocus::~KeyboardFocus() {
+    everyFocus().removeOne(this);
     if (m_window && QCoreApplication::instance())
         QCoreApplication::instance()->removeEventFilter(this);
 }

@@ -62,6 +62,12 @@ public:
     // Whether the focus reason is the keyboard's.
     static bool isKeyboardReason(Qt::FocusReason reason);
 
+    // Tells a reader again where the focus is in `window`, on the next turn (several asks of one
+    // turn tell once): the focus came to its item while a cover was drawn over it, when a reader
+    // drops the event (the screenshot viewer's fading layer over the page the focus went back to),
+    // and the cover has gone now.
+    static void tellFocusUncovered(QQuickWindow *window);
+
     // How long the window's activity must stay as it is before the focus is told, milliseconds:
     // a burst of activations (a window manager passing the focus back and forth) tells it once.
     static constexpr int activationSettlesMs = 150;
@@ -71,8 +77,8 @@ signals:
     void ringChanged();
     void backRequested();
     void forwardRequested();
-    // A reader was told that `item` has the focus (the window was made active): the focus event
-    // sent, where a reader is there to take it.
+    // A reader was told that `item` has the focus (the window was made active, or a cover over
+    // the item went): the focus event sent, where a reader is there to take it.
     void focusTold(QQuickItem *item);
 
 protected:
@@ -93,6 +99,8 @@ private:
     bool m_lastInputWasKey = false;
     // The window's activity settling after it changed: the focus is told once it stays active.
     QTimer *m_activation = nullptr;
+    // A cover over the focused item gone: the focus is told on the next turn.
+    QTimer *m_uncovered = nullptr;
     Qt::FocusReason m_lastReason = Qt::OtherFocusReason;
     bool m_keyboardFocus = false;
     bool m_ringVisible = false;

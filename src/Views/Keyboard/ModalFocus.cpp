@@ -80,6 +80,13 @@ void ModalFocus::setFocusesFirstControl(bool value) {
     emit focusesFirstControlChanged();
 }
 
+void ModalFocus::setUnasked(bool value) {
+    if (m_unasked == value)
+        return;
+    m_unasked = value;
+    emit unaskedChanged();
+}
+
 void ModalFocus::update() {
     const bool shown = m_complete && m_active && m_scope && m_scope->isVisible() && m_scope->window();
     if (shown && m_window != m_scope->window())
@@ -106,13 +113,16 @@ void ModalFocus::takeFocus() {
     QQuickItem *focused = m_window->activeFocusItem();
     m_previous = FocusSpot(contains(m_scope, focused) ? nullptr : focused);
     if (!contains(m_scope, focused)) {
-        // Opened again, it starts on its first control, not where it was left.
-        if (m_focusesFirstControl)
+        // Opened again, it starts on its first control, not where it was left; the focus goes
+        // there in one step, so a reader meets the card with that control.
+        if (m_focusesFirstControl) {
             KeyLayers::forgetFocus(m_scope);
+            KeyLayers::claimFirstControl(m_scope, m_unasked);
+        }
         m_scope->forceActiveFocus(Qt::PopupFocusReason);
     }
     if (m_focusesFirstControl)
-        KeyLayers::focusFirstControl(m_scope);
+        KeyLayers::focusFirstControl(m_scope, m_unasked);
 }
 
 void ModalFocus::detach() {

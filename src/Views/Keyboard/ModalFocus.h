@@ -36,6 +36,9 @@ class ModalFocus : public QObject, public QQmlParserStatus {
     // step, the search overlay's query field).
     Q_PROPERTY(bool focusesFirstControl READ focusesFirstControl WRITE setFocusesFirstControl NOTIFY
                    focusesFirstControlChanged)
+    // On where the card comes by itself, over whatever the person does: it opens on its first
+    // control that starts nothing (KeyLayers::focusFirstControl).
+    Q_PROPERTY(bool unasked READ unasked WRITE setUnasked NOTIFY unaskedChanged)
 
 public:
     explicit ModalFocus(QObject *parent = nullptr);
@@ -51,6 +54,8 @@ public:
     void setClosesOnEscape(bool value);
     bool focusesFirstControl() const { return m_focusesFirstControl; }
     void setFocusesFirstControl(bool value);
+    bool unasked() const { return m_unasked; }
+    void setUnasked(bool value);
 
     // The focus chain's walks (KeyboardFocus), by the names the card's callers know.
     static QQuickItem *nextInside(QQuickItem *scope, QQuickItem *from, bool forward) {
@@ -69,6 +74,7 @@ signals:
     void cyclesTabChanged();
     void closesOnEscapeChanged();
     void focusesFirstControlChanged();
+    void unaskedChanged();
     // Escape while the card may be closed by it.
     void escapePressed();
 
@@ -97,4 +103,5 @@ private:
     bool m_cyclesTab = true;
     bool m_closesOnEscape = true;
     bool m_focusesFirstControl = true;
+    bool m_unasked = false;
 };

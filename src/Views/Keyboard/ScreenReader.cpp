@@ -1,5 +1,7 @@
 #include "Views/Keyboard/ScreenReader.h"
 
+#include "Views/Keyboard/KeyboardFocus.h"
+
 #include <QAccessible>
 #include <QAccessibleObject>
 #include <QQmlContext>
@@ -10,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -366,8 +369,38 @@ void ScreenReader::setHidden(bool hidden) {
         else
             hiddenItems().remove(m_item.data());
         renew();
+        watchFocus();
     }
     emit hiddenChanged();
+}
+
+void ScreenReader::watchFocus() {
+    QQuickWindow *window = m_item->window();
+    const auto focusInside = [this, window] {
+        QQuickItem *focused = window ? window->activeFocusItem() : nullptr;
+        return focused && (focused == m_item || m_item->isAncestorOf(focused));
+    };
+    if (m_hidden) {
+        m_focusCameHidden = false;
+        disconnect(m_focusWatch);
+        // Noted a turn later: the focus that comes with the item itself (a card shown takes it as
+        // it is read again) is told as it comes.
+        if (window)
+            m_focusWatch = connect(window, &QQuickWindow::activeFocusItemChanged, this, [this, focusInside] {
+                if (m_item && focusInside())
+                    QTimer::singleShot(0, this, [this] { m_focusCameHidden = m_hidden; });
+            });
+        return;
+    }
+    disconnect(m_focusWatch);
+    const bool came = std::exchange(m_focusCameHidden, false);
+    if (!came || !focusInside())
+        return;
+    // Told once, by the outermost item shown again (a hidden one around it keeps it out of reach).
+    for (QQuickItem *p = m_item->parentItem(); p; p = p->parentItem())
+        if (hiddenItems().contains(p))
+            return;
+    KeyboardFocus::tellFocusUncovered(window);
 }
 
 void ScreenReader::renew() {

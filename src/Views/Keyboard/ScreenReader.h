@@ -11,6 +11,9 @@
 // ancestor that is a button, a tab, a link, a list item, a menu entry or a named text read whole)
 // already says the text's words in its name: the text then leaves the tree (`Accessible.ignored`),
 // so that a reader's review does not say them twice. Every `AppText` binds it.
+//
+// The focus that came into a hidden item (given back to the page as the card over it fades out) is
+// told to a reader again once the item is shown to readers: told while hidden, it was dropped.
 
 #include <QObject>
 #include <QPointer>
@@ -62,6 +65,8 @@ private slots:
 private:
     // The item's accessible interface made again for its new state, and the readers told.
     void renew();
+    // Hidden, notes the focus coming inside; shown again, tells it where it came meanwhile.
+    void watchFocus();
 
     QPointer<QQuickItem> m_item;
     // The item's address, for its removal from the hidden items as it goes.
@@ -71,6 +76,9 @@ private:
     bool m_saidAround = false;
     // The accessible properties of the control around, whose name is watched.
     QPointer<QObject> m_watchedName;
+    // While hidden: the focus came to an item inside, which a reader was told out of its reach.
+    bool m_focusCameHidden = false;
+    QMetaObject::Connection m_focusWatch;
 };
 
 // What a screen reader is told without moving its focus: a search's count of hits, the filter

@@ -1,7 +1,8 @@
 // The shared modal card as a person meets it in the installed-apps update sheet: a tap on the
-// card's body neither closes it nor dismisses the update, the backdrop does; the focus starts on
-// the update, Tab and Backtab stay among the card's buttons; Escape dismisses; the focus goes
-// back where it was. A screen reader hears which application the update is for, and its size.
+// card's body neither closes it nor dismisses the update, the backdrop does; the sheet comes by
+// itself, so the focus starts on «بستن» (a key meant for the page beneath starts nothing), Tab and
+// Backtab stay among the card's buttons; Escape dismisses; the focus goes back where it was. A
+// screen reader hears which application the update is for, and its size.
 
 #include "ComponentScene.h"
 
@@ -67,11 +68,12 @@ TEST(ModalCard, TabStaysInsideTheSheetAndEscapeDismissesItGivingTheFocusBack) {
         QTest::keyClick(scene.window, Qt::Key_Tab);
         reached.append(scene.window->activeFocusItem());
     }
-    EXPECT_EQ(reached, (QList<QQuickItem *>{close, primary, close, primary}));
-    QTest::keyClick(scene.window, Qt::Key_Backtab);
-    EXPECT_EQ(scene.window->activeFocusItem(), close);
+    EXPECT_EQ(reached, (QList<QQuickItem *>{primary, close, primary, close}));
     QTest::keyClick(scene.window, Qt::Key_Backtab);
     EXPECT_EQ(scene.window->activeFocusItem(), primary);
+    QTest::keyClick(scene.window, Qt::Key_Backtab);
+    EXPECT_EQ(scene.window->activeFocusItem(), close);
+    QTest::keyClick(scene.window, Qt::Key_Tab);
     QTest::keyClick(scene.window, Qt::Key_Space);
     EXPECT_EQ(scene.root->property("updates").toInt(), 1);
 
@@ -81,12 +83,12 @@ TEST(ModalCard, TabStaysInsideTheSheetAndEscapeDismissesItGivingTheFocusBack) {
     EXPECT_TRUE(pageButton->hasActiveFocus());
 }
 
-TEST(ModalCard, TheUpdateSheetStartsOnTheUpdateAndTellsAScreenReaderWhatItUpdates) {
+TEST(ModalCard, TheUpdateSheetStartsOnCloseAndTellsAScreenReaderWhatItUpdates) {
     SheetScene scene;
     ASSERT_TRUE(scene.window);
     QAccessible::setActive(true);
     scene.open();
-    EXPECT_EQ(scene.window->activeFocusItem(), scene.item("sheetPrimary"));
+    EXPECT_EQ(scene.window->activeFocusItem(), scene.item("sheetClose"));
     QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(scene.item("sheetCard"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->role(), QAccessible::Dialog);
@@ -98,25 +100,27 @@ TEST(ModalCard, TheUpdateSheetStartsOnTheUpdateAndTellsAScreenReaderWhatItUpdate
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("به‌روزرسانی کن، Lumina Photo"));
     QTest::keyClick(scene.window, Qt::Key_Space);
-    EXPECT_EQ(scene.root->property("updates").toInt(), 1);
+    EXPECT_EQ(scene.root->property("updates").toInt(), 0);
+    EXPECT_EQ(scene.dismissals(), 1);
 }
 
-// Left on its other button and dismissed, the sheet opened again starts on the button its code
-// marks as its default, as the first time: a key then does what the default says.
-TEST(ModalCard, OpenedAgainTheUpdateSheetStartsOnItsDefaultNotWhereItWasLeft) {
+// Left on its other button and dismissed, the sheet opened again starts on «بستن», as the first
+// time: a key then starts nothing.
+TEST(ModalCard, OpenedAgainTheUpdateSheetStartsOnCloseNotWhereItWasLeft) {
     SheetScene scene;
     ASSERT_TRUE(scene.window);
     for (int round = 0; round < 2; ++round) {
         scene.open();
-        EXPECT_EQ(scene.window->activeFocusItem(), scene.item("sheetPrimary")) << "opening " << round + 1;
+        EXPECT_EQ(scene.window->activeFocusItem(), scene.item("sheetClose")) << "opening " << round + 1;
         QTest::keyClick(scene.window, Qt::Key_Tab);
-        EXPECT_EQ(scene.window->activeFocusItem(), scene.item("sheetClose"));
+        EXPECT_EQ(scene.window->activeFocusItem(), scene.item("sheetPrimary"));
         QTest::keyClick(scene.window, Qt::Key_Escape);
         EXPECT_FALSE(scene.item("sheet")->isVisible());
     }
     scene.open();
     QTest::keyClick(scene.window, Qt::Key_Space);
-    EXPECT_EQ(scene.root->property("updates").toInt(), 1);
+    EXPECT_EQ(scene.root->property("updates").toInt(), 0);
+    EXPECT_EQ(scene.dismissals(), 3);
 }
 
 // The row of buttons under a card is made again from a new list while the card is up (a page's

@@ -105,26 +105,12 @@ protected:
             ASSERT_NO_FATAL_FAILURE(openApplicationMenu());
             ASSERT_NO_FATAL_FAILURE(chooseEntry(QStringLiteral("About Reveziz")));
             break;
-        case Kept::removal: {
-            QQuickItem *card = nullptr;
-            ASSERT_TRUE(
-                settleUntil([&] { return (card = item(QStringLiteral("installedCard_") + items[which])); }));
-            click(findShown(card, QStringLiteral("cardMore")));
-            QQuickItem *remove = nullptr;
-            ASSERT_TRUE(
-                settleUntil([&] { return (remove = shown(QStringLiteral("cardUninstall"))) != nullptr; }));
-            click(remove);
+        case Kept::removal:
+            ASSERT_NO_FATAL_FAILURE(askToRemove(items[which]));
             break;
-        }
-        case Kept::cancel: {
-            QQuickItem *control = nullptr;
-            ASSERT_TRUE(settleUntil([&] {
-                QQuickItem *row = item(QStringLiteral("downloadRow_") + items[which]);
-                return row && (control = findShown(row, QStringLiteral("rowControl_confirmCancel")));
-            }));
-            click(control);
+        case Kept::cancel:
+            ASSERT_NO_FATAL_FAILURE(askToCancel(items[which]));
             break;
-        }
         }
         ASSERT_TRUE(settleUntil([&] { return sheetOpen(); })) << "the sheet did not open";
     }

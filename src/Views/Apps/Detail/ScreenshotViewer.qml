@@ -73,6 +73,11 @@ ModalCard {
         const url = root.images[root.index]
         if (root.shownIndex === root.index && root.front.url === url)
             return
+        // Another picture while the viewer is open (the arrows, its buttons): a reader hears which
+        // of how many, as the viewer's title says it; the keyboard stays where it is. Its first
+        // picture is told with the viewer as it opens.
+        if (root.visible && root.enabled && root.shownIndex >= 0)
+            pictureTelling.say(root.title)
         root.shownIndex = root.index
         const entering = root.front === slideA ? slideB : slideA
         const leaving = root.front
@@ -217,5 +222,11 @@ ModalCard {
             enabled: root.index < root.images.length - 1
             onClicked: root.page.goToScreenshot(1)
         }
+    }
+
+    // Says the picture moved to. Declared last: nothing of the viewer is drawn over it.
+    Announcer {
+        id: pictureTelling
+        objectName: "viewerPictureAnnouncer"
     }
 }

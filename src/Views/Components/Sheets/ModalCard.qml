@@ -18,6 +18,8 @@ FocusScope {
     property bool cyclesTab: true
     // Off where the card's own code places the focus as it opens (a step's field).
     property bool focusesFirstControl: true
+    // On for a card that comes by itself: it opens on its first control that `startsNothing`.
+    property bool unasked: false
     property real radius: 0
     property color color: "transparent"
     property color borderColor: "transparent"
@@ -31,6 +33,9 @@ FocusScope {
     Accessible.description: card.description
     // What lies under the card holds still while it is open.
     OnScreen.covers: true
+    // Hidden, the card is in no reader's tree (a kept card's dialog and buttons, empty, would be
+    // read as a sheet that is not there).
+    ScreenReader.hidden: !card.visible
 
     Rectangle {
         id: surface
@@ -55,6 +60,7 @@ FocusScope {
         cyclesTab: card.cyclesTab
         closesOnEscape: card.closesOnEscape
         focusesFirstControl: card.focusesFirstControl
+        unasked: card.unasked
         onEscapePressed: card.dismissRequested()
     }
 }

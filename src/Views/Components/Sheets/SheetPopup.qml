@@ -12,15 +12,26 @@ Popup {
     // What a screen reader says of the sheet.
     property string title
     property string message
+    // On for a sheet that comes by itself, over whatever the person is typing: it opens on its
+    // first control that `startsNothing` (one that only closes it, or its message read out), never
+    // on its default, so a Return or a Space meant for the page starts nothing.
+    property bool unasked: false
 
     modal: true
     focus: true
 
     // A sheet opened again opens on its default, as the first time, not on the control the person
-    // left it on.
+    // left it on. The control it opens on claims the focus before the popup takes it, so the focus
+    // goes there in one step: a reader is told the sheet, its title and message, with that control
+    // every time it opens (a popup that took the focus on itself first was met silently, and the
+    // control a moment later no longer entered a new dialog).
     onAboutToShow: {
         if (sheet.contentItem && sheet.contentItem.parent)
             KeyLayers.forget(sheet.contentItem.parent)
+    }
+    onVisibleChanged: {
+        if (sheet.visible && sheet.contentItem && sheet.contentItem.parent)
+            KeyLayers.claimFirst(sheet.contentItem.parent, sheet.unasked)
     }
 
     // The popup takes the focus on itself, or on what its content marks: where that is no control,
@@ -35,7 +46,7 @@ Popup {
         interval: 0
         onTriggered: {
             if (sheet.visible && sheet.contentItem && sheet.contentItem.parent)
-                KeyLayers.firstControl(sheet.contentItem.parent)
+                KeyLayers.firstControl(sheet.contentItem.parent, sheet.unasked)
         }
     }
 
