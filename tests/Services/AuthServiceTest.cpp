@@ -11,7 +11,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -77,6 +76,41 @@ std::unique_ptr<AuthService> restoredSession() {
     EXPECT_TRUE(waitUntil([&] { return !auth->isRestoring(); }));
     return auth;
 }
+
+// A call for the account's profile that the service holds (hold "late") until it is released;
+// it ends before the case does, whatever fails meanwhile.
+struct HeldProfileCall {
+    explicit HeldProfileCall(StandInService &service)
+        : svc(service) {
+        APIRequest call;
+        call.path = QStringLiteral("panel/profile");
+        late = testsupport_detail::drive<RawResponse>(APIClient::shared().sendRaw(call), &answer, &error,
+                                                      &answered);
+    }
+    ~HeldProfileCall() {
+        svc.release(QStringLiteral("late"));
+        testsupport_detail::spin(answered, serviceAnswerMs);
+    }
+    bool heldThere() const {
+        return waitUntil([&] { return svc.counter(QStringLiteral("held:late")) == 1; }, serviceAnswerMs);
+    }
+    // Lets it be answered; whether the answer set the session cookie again to `value`.
+    bool answeredRenewing(const QByteArray &value) {
+        if (!svc.release(QStringLiteral("late")) || !testsupport_detail::spin(answered, serviceAnswerMs) ||
+            !answer)
+            return false;
+        return std::any_of(answer->headers.cbegin(), answer->headers.cend(), [&](const auto &h) {
+            return h.first.compare("Set-Cookie", Qt::CaseInsensitive) == 0 &&
+                   h.second.startsWith("reveziz_session=" + value);
+        });
+    }
+
+    StandInService &svc;
+    std::optional<RawResponse> answer;
+    std::exception_ptr error;
+    bool answered = false;
+    QCoro::Task<void> late;
+};
 
 struct Fixture : ::testing::Test {
     void SetUp() override {
@@ -319,26 +353,13 @@ TEST_F(AuthSession, ACallUnderWayAtTheSignOutDoesNotRenewTheEndedSession) {
 
     ASSERT_TRUE(svc.renewSession(true));
     ASSERT_TRUE(svc.script("GET /panel/profile", Answer::held(QStringLiteral("late"))));
-    APIRequest call;
-    call.path = QStringLiteral("panel/profile");
-    std::optional<RawResponse> answer;
-    std::exception_ptr error;
-    bool answered = false;
-    auto late =
-        testsupport_detail::drive<RawResponse>(APIClient::shared().sendRaw(call), &answer, &error, &answered);
-    ASSERT_TRUE(waitUntil([&] { return svc.counter(QStringLiteral("held:late")) == 1; }, serviceAnswerMs));
+    HeldProfileCall held(svc);
+    ASSERT_TRUE(held.heldThere());
 
     runTask(auth->logout());
     ASSERT_FALSE(auth->isAuthenticated());
     ASSERT_FALSE(CookieStore::shared().hasSession());
-    ASSERT_TRUE(svc.release(QStringLiteral("late")));
-    ASSERT_TRUE(testsupport_detail::spin(answered, serviceAnswerMs));
-    ASSERT_TRUE(answer.has_value()) << "the late call failed";
-    const auto renewed = std::find_if(answer->headers.cbegin(), answer->headers.cend(), [](const auto &h) {
-        return h.first.compare("Set-Cookie", Qt::CaseInsensitive) == 0 &&
-               h.second.startsWith("reveziz_session=s-");
-    });
-    ASSERT_NE(renewed, answer->headers.cend()) << "the answer renews the ended session";
+    ASSERT_TRUE(held.answeredRenewing("s-09120000000")) << "the answer renews the ended session";
     EXPECT_FALSE(CookieStore::shared().hasSession());
     // Every write asked is done: the copy is gone and its mark with it.
     ASSERT_TRUE(waitUntil([&] { return !store->contains(CookieStore::persistedKey); }));
@@ -368,22 +389,12 @@ TEST_F(AuthSession, AHeldAnswerOfAnAccountSignedOutByTheServiceStoresNoCookieOve
 
     ASSERT_TRUE(svc.renewSession(true));
     ASSERT_TRUE(svc.script("GET /panel/profile", {Answer::held(QStringLiteral("late")), refused(401)}));
-    APIRequest call;
-    call.path = QStringLiteral("panel/profile");
-    std::optional<RawResponse> answer;
-    std::exception_ptr error;
-    bool answered = false;
-    auto late =
-        testsupport_detail::drive<RawResponse>(APIClient::shared().sendRaw(call), &answer, &error, &answered);
-    // Whatever fails below, the held call ends before what it writes into goes.
-    const auto ended = qScopeGuard([&] {
-        svc.release(QStringLiteral("late"));
-        testsupport_detail::spin(answered, serviceAnswerMs);
-    });
-    ASSERT_TRUE(waitUntil([&] { return svc.counter(QStringLiteral("held:late")) == 1; }, serviceAnswerMs));
+    HeldProfileCall held(svc);
+    ASSERT_TRUE(held.heldThere());
 
     // The service refuses the session: the window is signed out.
-    APIRequest refusedCall = call;
+    APIRequest refusedCall;
+    refusedCall.path = QStringLiteral("panel/profile");
     refusedCall.allowAuthInterceptor = true;
     EXPECT_THROW(runTask(APIClient::shared().sendRaw(refusedCall)), APIError);
     ASSERT_TRUE(waitUntil([&] { return auth->stage().kind == Kind::anonymous; }));
@@ -394,14 +405,7 @@ TEST_F(AuthSession, AHeldAnswerOfAnAccountSignedOutByTheServiceStoresNoCookieOve
         << auth->lastError().value_or(QString()).toStdString();
     ASSERT_EQ(CookieStore::shared().sessionCookie().value_or(QNetworkCookie()).value(), "s-09121111111");
 
-    ASSERT_TRUE(svc.release(QStringLiteral("late")));
-    ASSERT_TRUE(testsupport_detail::spin(answered, serviceAnswerMs));
-    ASSERT_TRUE(answer.has_value()) << "the held call failed";
-    const auto renewed = std::find_if(answer->headers.cbegin(), answer->headers.cend(), [](const auto &h) {
-        return h.first.compare("Set-Cookie", Qt::CaseInsensitive) == 0 &&
-               h.second.startsWith("reveziz_session=s-09120000000");
-    });
-    ASSERT_NE(renewed, answer->headers.cend()) << "the answer renews the first account's session";
+    ASSERT_TRUE(held.answeredRenewing("s-09120000000")) << "the answer renews the first account's session";
     EXPECT_EQ(CookieStore::shared().sessionCookie().value_or(QNetworkCookie()).value(), "s-09121111111");
     ASSERT_TRUE(waitUntil([&] {
         const QByteArray copy = store->value(CookieStore::persistedKey);
