@@ -186,6 +186,14 @@ protected:
         return false;
     }
 
+    // Whether the sheet opened has closed: for the installed application's update, its update
+    // dismissed (the next update's sheet may come by itself at once).
+    bool closedSince(qsizetype dismissedBefore) const {
+        if (sheet() == Sheet::installedUpdate)
+            return app->appState().installed()->dismissedNotificationIds().size() > dismissedBefore;
+        return !isOpen();
+    }
+
     // The name of the control the keyboard is on now.
     QString focusedControl() const {
         if (sheet() == Sheet::secondLaunch) {
@@ -259,10 +267,12 @@ TEST_P(SheetOpening, OpensOnAControlWhereReturnAndSpaceStartNothing) {
             << "the sheet is on " << focusedControl().toStdString() << ", "
             << nameOf(focused()).toStdString();
         const QString picture = pictureCounter();
+        const qsizetype dismissed = app->appState().installed()->dismissedNotificationIds().size();
         press(pressed);
         switch (does) {
         case Keys::close:
-            ASSERT_TRUE(settleUntil([&] { return !isOpen(); })) << "the key did not close the sheet";
+            ASSERT_TRUE(settleUntil([&] { return closedSince(dismissed); }))
+                << "the key did not close the sheet";
             break;
         case Keys::nextPicture:
             ASSERT_TRUE(settleUntil([&] { return pictureCounter() != picture; })) << "the picture stayed";
