@@ -77,6 +77,13 @@ std::unique_ptr<AuthService> restoredSession() {
     return auth;
 }
 
+// Signs in with the stand-in's code; whether the account is signed in.
+bool signIn(AuthService &auth, const QString &mobile) {
+    runTask(auth.requestOTP(mobile));
+    runTask(auth.verifyOTP(QStringLiteral("12345")));
+    return auth.isAuthenticated();
+}
+
 // A call for the account's profile that the service holds (hold "late") until it is released;
 // it ends before the case does, whatever fails meanwhile.
 struct HeldProfileCall {
@@ -345,9 +352,8 @@ TEST_F(AuthSession, ACallUnderWayAtTheSignOutDoesNotRenewTheEndedSession) {
     auto store = std::make_shared<MemorySecretStore>();
     SecretStore::setShared(store);
     auto auth = restoredSession();
-    runTask(auth->requestOTP(QStringLiteral("09120000000")));
-    runTask(auth->verifyOTP(QStringLiteral("12345")));
-    ASSERT_TRUE(auth->isAuthenticated()) << auth->lastError().value_or(QString()).toStdString();
+    ASSERT_TRUE(signIn(*auth, QStringLiteral("09120000000")))
+        << auth->lastError().value_or(QString()).toStdString();
     ASSERT_TRUE(CookieStore::shared().hasSession());
     ASSERT_TRUE(waitUntil([&] { return store->contains(CookieStore::persistedKey); }));
 
@@ -383,9 +389,8 @@ TEST_F(AuthSession, AHeldAnswerOfAnAccountSignedOutByTheServiceStoresNoCookieOve
     auto store = std::make_shared<MemorySecretStore>();
     SecretStore::setShared(store);
     auto auth = restoredSession();
-    runTask(auth->requestOTP(QStringLiteral("09120000000")));
-    runTask(auth->verifyOTP(QStringLiteral("12345")));
-    ASSERT_TRUE(auth->isAuthenticated()) << auth->lastError().value_or(QString()).toStdString();
+    ASSERT_TRUE(signIn(*auth, QStringLiteral("09120000000")))
+        << auth->lastError().value_or(QString()).toStdString();
 
     ASSERT_TRUE(svc.renewSession(true));
     ASSERT_TRUE(svc.script("GET /panel/profile", {Answer::held(QStringLiteral("late")), refused(401)}));

@@ -52,12 +52,12 @@ public:
     Q_INVOKABLE QQuickItem *takeOpener(int index);
     // After the focused control of a page went: the nearest Tab stop around it that stays, shown
     // and enabled inside `scope` (nearest in the Tab order, the one before first); null when there
-    // is none, or when the control went with a part of the page whose `focusGoesToHeading` is true
-    // (a placeholder giving way to its page). A part of the page that stood in for another and
+    // is none, or when the control went with an item of the page whose `focusGoesToHeading` is true
+    // (a placeholder giving way to its page). An item of the page that stood in for another and
     // names it (`focusGoesTo`: a store front's notice for a missing section, the section it stood
     // for) gives the focus to that section's heading (the first in it, else the nearest one around
-    // it), where a Return meant for the part that went starts nothing, never to a neighbour or to a
-    // card of the section. Asked once for each loss.
+    // it), where a Return meant for the notice that went starts nothing, never to a neighbour or to
+    // a card of the section. Asked once for each loss.
     Q_INVOKABLE QQuickItem *nearestStaying(QQuickItem *scope);
     // Whether the keyboard can stand on `item`: a Tab stop, shown and enabled.
     Q_INVOKABLE bool isControl(QQuickItem *item) const;

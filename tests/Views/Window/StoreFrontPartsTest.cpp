@@ -168,7 +168,7 @@ TEST_F(StoreFrontWithoutItsCatalogue, ShowsTheNoticeInTheWindowAtItsFirstSize) {
 
 namespace {
 
-// A part of the store front refused from the start: its call, its notice's place, and the heading
+// A section of the store front refused from the start: its call, its notice's place, and the heading
 // the focus goes to once it comes (the banners have none of their own: the page's title above them).
 struct RefusedPart {
     const char *name;
@@ -186,7 +186,7 @@ protected:
     void scriptService() override {
         ASSERT_TRUE(svc.refuse(QStringLiteral("404"), 20, {}, QString::fromLatin1(GetParam().path)));
     }
-    // The part's calls answered so far.
+    // The refused section's calls answered so far.
     qsizetype answered() const {
         const QList<RecordedRequest> calls =
             svc.requests(QStringLiteral("GET"), QString::fromLatin1(GetParam().path));
