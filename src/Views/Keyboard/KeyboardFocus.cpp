@@ -200,7 +200,9 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event) {
                 return true;
             }
         }
-        // Return and Enter press the focused button, as Space does.
+        // Return and Enter press the focused button, as Space does. The Space goes through the
+        // window, so that a layer's key monitor (the screenshot viewer's) still sees the key
+        // before the focused control, as it sees a Space.
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         QQuickItem *focused = m_window->activeFocusItem();
         if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && focused &&
@@ -208,7 +210,7 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event) {
             if (key->isAutoRepeat())
                 return true;
             QKeyEvent space(event->type(), Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
-            QCoreApplication::sendEvent(focused, &space);
+            QCoreApplication::sendEvent(m_window, &space);
             return true;
         }
         break;

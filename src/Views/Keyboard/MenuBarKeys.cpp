@@ -3,6 +3,7 @@
 #include "Views/Keyboard/KeyLayers.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 
 MenuBarKeys::MenuBarKeys(QObject *parent)
     : QObject(parent) {}
@@ -122,11 +123,12 @@ void MenuBarKeys::closeMenu(int index) {
 
 void MenuBarKeys::openByMnemonic(int index) {
     const int open = titleWithKeys();
-    // Open already (and not yet closed by the Alt key, which closes an open menu as it is
-    // pressed): it stays as it is. A title's letter opens its menu and never closes it, so that a
-    // press that comes twice leaves it open.
-    if (open == index)
+    // Open already: it stays open, on its first entry again. A title's letter opens its menu and
+    // never closes it, so that a press that comes twice leaves it open.
+    if (open == index) {
+        openMenu(index);
         return;
+    }
     // A sheet has the keys: the bar is beneath it, as for F10.
     if (open < 0 && KeyLayers::popupWithKeys(m_window.window()))
         return;
@@ -146,11 +148,30 @@ bool MenuBarKeys::eventFilter(QObject *watched, QEvent *event) {
         openByMnemonic(index);
         return true;
     }
-    if (watched != m_window.window() || event->type() != QEvent::KeyPress || !m_menuBar ||
-        !m_menuBar->isVisible())
+    if (watched != m_window.window() || !m_menuBar || !m_menuBar->isVisible())
+        return false;
+    // The Alt key alone leaves an open menu of the bar as it is. Its press may come after the
+    // mnemonic it was part of: the application's shortcuts see Alt+R as it is typed, while a
+    // screen reader that listens to the keys hands the plain presses back late, and Alt would
+    // close the menu its own Alt+R just opened.
+    if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Alt && titleWithKeys() >= 0)
+        return true;
+    if (event->type() != QEvent::KeyPress)
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
     const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    // A title's mnemonic while a menu of the bar has the keys: the open menu takes the key before
+    // the application's shortcuts would, so it is matched here.
+    if (mods == Qt::AltModifier && !key->isAutoRepeat() && titleWithKeys() >= 0) {
+        const QKeySequence typed(QKeyCombination(Qt::AltModifier, Qt::Key(key->key())));
+        const QList<QQuickItem *> all = titles();
+        for (int i = 0; i < all.size(); ++i)
+            if (QKeySequence::mnemonic(all[i]->property("text").toString()) == typed) {
+                openByMnemonic(i);
+                return true;
+            }
+    }
     if (mods != Qt::NoModifier)
         return false;
     bool inSubmenu = false;

@@ -2,10 +2,11 @@
 
 // The window's own menu bar by keys, as the desktop has it. F10 opens the bar's first menu on its
 // first entry (F10 again closes it), and a title's mnemonic (Alt+R, Alt+N) opens its menu the same
-// way (pressed again, it is open on its first entry again, never closed); while a menu of the bar has the
-// keys, Left and Right go to the menu beside it in the bar's reading direction (into and out of a submenu
-// where the entry has one, as the menu itself does), Up, Down and Return choose, and Escape closes the menu
-// and the focus goes back where it was. Keys go to what is on top: F10 opens nothing while a sheet holds the
+// way (pressed again, it is open on its first entry again, never closed; the Alt key alone leaves
+// an open menu as it is); while a menu of the bar has the keys, Left and Right go to the menu
+// beside it in the bar's reading direction (into and out of a submenu where the entry has one, as
+// the menu itself does), Up, Down and Return choose, and Escape closes the menu and the focus goes
+// back where it was. Keys go to what is on top: F10 opens nothing while a sheet holds the
 // keyboard, and a menu opened over a card or the search has their keys until it closes.
 
 #include "Views/Keyboard/WindowFilter.h"

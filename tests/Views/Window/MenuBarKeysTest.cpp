@@ -116,8 +116,8 @@ TEST_P(MenuBarByKeys, WalkToAboutAndToTheUpdateCheckAndBack) {
 
     // The key twice: F10 opens and closes. A title's letter pressed twice at once (a press that
     // comes twice) leaves its menu open on its first entry; and once the person went down it, the
-    // letter again (its Alt closes the menu as it is pressed) has it open on its first entry again,
-    // as does the other title's letter for its menu.
+    // letter again has it open on its first entry again, as does the other title's letter for its
+    // menu; the Alt key alone, handed back late, leaves it open.
     if (letter) {
         QTest::keyClick(window, o.key, o.modifiers);
         QTest::keyClick(window, o.key, o.modifiers);
@@ -126,6 +126,15 @@ TEST_P(MenuBarByKeys, WalkToAboutAndToTheUpdateCheckAndBack) {
             << "the focus is on " << nameOf(focused()).toStdString();
         key(Qt::Key_Down);
         ASSERT_TRUE(settleUntil([&] { return openOn(o.menu, o.second); }));
+        press();
+        ASSERT_TRUE(settleUntil([&] { return openOn(o.menu, o.first); }))
+            << "the focus is on " << nameOf(focused()).toStdString();
+        // The plain Alt of that press handed back late, as a screen reader listening to the keys
+        // does: the menu stays open where it is.
+        key(Qt::Key_Down);
+        key(Qt::Key_Alt);
+        ASSERT_TRUE(nextFrame(window, loadedMachineMs));
+        EXPECT_TRUE(openOn(o.menu, o.second)) << "the focus is on " << nameOf(focused()).toStdString();
         press();
         ASSERT_TRUE(settleUntil([&] { return openOn(o.menu, o.first); }))
             << "the focus is on " << nameOf(focused()).toStdString();

@@ -176,3 +176,36 @@ TEST_F(ViewerTold, AnotherPictureAndTheFocusBackAreToldOnce) {
     EXPECT_TRUE(focused()->objectName().startsWith(QStringLiteral("screenshotThumb_")))
         << nameOf(focused()).toStdString();
 }
+
+// The viewer's keys come before its focused control: Return on «بستن» and Space on «تصویر قبلی»
+// show the next picture, as they do anywhere in the viewer; Escape alone closes it.
+TEST_F(ViewerTold, ReturnAndSpaceOnAFocusedViewerButtonShowTheNextPicture) {
+    ASSERT_TRUE(waitForItem(QStringLiteral("signInButton")));
+    app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
+    ASSERT_TRUE(waitForItem(QStringLiteral("otherVersionsButton")));
+    ASSERT_NE(tabTo(QStringLiteral("screenshotThumb_0")), nullptr);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(settleUntil([&] { return focusInside(item(QStringLiteral("screenshotViewer"))); }));
+    const auto counter = [&] { return item(QStringLiteral("viewerCounter"))->property("text").toString(); };
+    ASSERT_TRUE(counter().startsWith(QStringLiteral("۱ از "))) << counter().toStdString();
+
+    const struct {
+        const char *button;
+        Qt::Key key;
+        const char *after;
+    } cases[] = {
+        {"viewerCloseButton", Qt::Key_Return, "۲ از "},
+        {"viewerPreviousButton", Qt::Key_Space, "۳ از "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.button);
+        ASSERT_NE(tabTo(QString::fromLatin1(c.button)), nullptr);
+        key(c.key);
+        EXPECT_TRUE(settleUntil([&] { return counter().startsWith(QString::fromUtf8(c.after)); }))
+            << counter().toStdString();
+        EXPECT_TRUE(item(QStringLiteral("screenshotViewer")) != nullptr) << "the viewer closed";
+        EXPECT_EQ(focused()->objectName(), QString::fromLatin1(c.button)) << "the focus moved";
+    }
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(settleUntil([&] { return item(QStringLiteral("screenshotViewerLayer")) == nullptr; }));
+}
