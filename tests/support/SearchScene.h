@@ -39,6 +39,15 @@ protected:
         }
     }
 
+    // With Feed::onCheck: the launch's quiet check has had its answer (nothing new), so that the
+    // check a person asks for from the menu is the one that finds the newer client.
+    bool quietCheckAnswered() {
+        return settleUntil([&] {
+            return !svc.requests(QStringLiteral("GET"), QStringLiteral("/appcast.xml")).isEmpty() &&
+                   !app->appState().isCheckingAppUpdate();
+        });
+    }
+
     MainWindowController *controller() const { return window->findChild<MainWindowController *>(); }
     SearchOverlay *overlay() const { return window->findChild<SearchOverlay *>(); }
     // The text of the shown field of that name.

@@ -66,6 +66,8 @@ protected:
             break;
         case Over::updateCheck:
             if (!state.showAppUpdateSheet()) {
+                if (!quietCheckAnswered())
+                    return nullptr;
                 openApplicationMenu();
                 chooseEntry(QStringLiteral("Check for Updates\u2026"));
             }
@@ -434,6 +436,8 @@ protected:
                 return nullptr;
             return popupAround(shown(QStringLiteral("laterButton")));
         case Dialog::updateCheck:
+            if (!quietCheckAnswered())
+                return nullptr;
             openApplicationMenu();
             chooseEntry(QStringLiteral("Check for Updates\u2026"));
             return popupAround(shown(QStringLiteral("laterButton")));

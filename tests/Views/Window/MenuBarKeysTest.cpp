@@ -60,7 +60,7 @@ protected:
     }
     // The store front or the search, with the keyboard on a control of it: that control.
     QQuickItem *start() {
-        if (!waitForItem(QStringLiteral("signInButton")))
+        if (!waitForItem(QStringLiteral("signInButton")) || !quietCheckAnswered())
             return nullptr;
         if (from() == From::search)
             openSearch();
