@@ -58,7 +58,8 @@ FocusScope {
                 SymbolIcon { anchors.centerIn: parent; name: "arrow.down.app.fill"; size: 28; color: Theme.primary }
             }
             // The sheet's message, where the keyboard starts for a mandatory release: nothing
-            // on it acts on Return or Space.
+            // on it acts on Return or Space. A paragraph, not a label: a reader presents a dialog
+            // with the labels inside it, and would say the focused message twice.
             ColumnLayout {
                 id: messageFocus
                 objectName: "updateMessage"
@@ -66,7 +67,7 @@ FocusScope {
                 spacing: 4
                 activeFocusOnTab: sheet.mandatory && sheet.hasRelease
                 readonly property bool startsNothing: true
-                Accessible.role: Accessible.StaticText
+                Accessible.role: Accessible.Paragraph
                 Accessible.name: root.message
                 Accessible.focusable: activeFocusOnTab
                 Label { Accessible.ignored: ScreenReader.saidAround; text: "نسخه جدید ریوزیز آماده است"; font: AppFont.bold(18); color: Theme.foreground }

@@ -2,8 +2,9 @@
 # A screen reader's part in the application's end, without its speech: registers on the
 # accessibility bus for the events a screen reader follows (the focus, states, names, children,
 # windows) and, as one does, reads each focused object (its name, role, states and description),
-# its parents up to the application and its siblings. Prints "READY" once registered, one
-# "FOCUS <role> <name>" line per focused object read, and one "WINDOW <role> <name> | <texts>" line
+# its parents up to the application (kept as met first) and its siblings. Prints "READY" once
+# registered, one "FOCUS <role> <name>" line per focused object read (with " IN-DIALOG <name>" when
+# a dialog stands among its parents), and one "WINDOW <role> <name> | <texts>" line
 # per window made active, with the names of the labels inside it (what a reader says of a dialog as
 # it comes); ends when its input closes or on SIGTERM.
 import signal
@@ -33,6 +34,8 @@ def read(obj):
     try:
         parts = [obj.get_role_name(), obj.get_name(), obj.get_description()]
         obj.get_state_set()
+        # Kept from now on, as a reader keeps the parent it met an object with.
+        obj.get_parent()
         return parts
     except GLib.Error:
         return None
@@ -73,11 +76,14 @@ def on_event(event):
     if parts is None:
         return
     # Where the object stands, as a reader says it: its parents, and the siblings around it.
+    dialog = None
     try:
         parent = source.get_parent()
         depth = 0
         while parent is not None and depth < 64:
-            read(parent)
+            around = read(parent)
+            if dialog is None and around is not None and around[0] == "dialog":
+                dialog = around[1]
             count = parent.get_child_count()
             for i in range(min(count, 32)):
                 child = parent.get_child_at_index(i)
@@ -87,7 +93,7 @@ def on_event(event):
             depth += 1
     except GLib.Error:
         pass
-    print("FOCUS %s %s" % (parts[0], parts[1]), flush=True)
+    print("FOCUS %s %s%s" % (parts[0], parts[1], " IN-DIALOG " + dialog if dialog else ""), flush=True)
 
 
 def main():

@@ -423,7 +423,30 @@ void ScreenReader::renew() {
         QAccessibleEvent event(m_item.data(), QAccessible::ObjectHide);
         QAccessible::updateAccessibility(&event);
     } else {
+        // A reader keeps the parent it met each node with: the nodes inside, met while the item
+        // was hidden or before, keep the item's former node, gone now, and a control focused in
+        // them later would be said without the dialog or page around it. They are made anew, to
+        // be met anew; not the focused control and the nodes around it, where a reader already is.
+        QQuickWindow *window = m_item->window();
+        forgetNodesInside(m_item, window ? window->activeFocusItem() : nullptr);
         QAccessibleEvent event(m_item->window(), QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&event);
     }
+}
+
+void ScreenReader::forgetNodesInside(QQuickItem *item, const QQuickItem *keep) {
+    for (QQuickItem *child : item->childItems()) {
+        const bool holdsKept = keep && (child == keep || child->isAncestorOf(keep));
+        if (!holdsKept)
+            if (QAccessibleInterface *node = QAccessible::queryAccessibleInterface(child))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(node));
+        forgetNodesInside(child, keep);
+    }
+}
+
+bool ScreenReader::hiddenAround(const QQuickItem *item) {
+    for (const QQuickItem *at = item; at; at = at->parentItem())
+        if (hiddenItems().contains(at))
+            return true;
+    return false;
 }

@@ -40,6 +40,8 @@ public:
     bool saidAround() const;
 
     // Words as a reader says them: letters and digits, every other mark taken as a space.
+    // Whether `item`, or an item around it, stands hidden from readers now.
+    static bool hiddenAround(const QQuickItem *item);
     static QString spokenWords(const QString &text);
     // Whether `name` says every word of `text`, in order, as whole words.
     static bool says(const QString &name, const QString &text);
@@ -65,6 +67,9 @@ private slots:
 private:
     // The item's accessible interface made again for its new state, and the readers told.
     void renew();
+    // The accessible nodes of every item inside `item`, made anew when next asked for; not those
+    // of `keep` and of the items around it.
+    static void forgetNodesInside(QQuickItem *item, const QQuickItem *keep);
     // Hidden, notes the focus coming inside; shown again, tells it where it came meanwhile.
     void watchFocus();
 

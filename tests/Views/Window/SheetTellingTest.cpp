@@ -12,6 +12,8 @@
 #include <QAccessible>
 #include <QSignalSpy>
 
+#include <functional>
+
 namespace {
 
 QString nameOf(QQuickItem *item) {
@@ -107,6 +109,23 @@ TEST_P(SheetTold, TheFocusEntersTheSheetOnItsControlInOneStep) {
     EXPECT_FALSE(dialog->text(QAccessible::Name).isEmpty());
     const QString controlName = QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
     const QString description = dialog->text(QAccessible::Description);
+    // A reader presents a dialog with the labels inside it (static texts of three words or more),
+    // then the focused control: the control is none of them, and none says what it says.
+    const std::function<void(QAccessibleInterface *)> noLabelRepeats = [&](QAccessibleInterface *node) {
+        for (int i = 0; i < node->childCount(); ++i) {
+            QAccessibleInterface *child = node->child(i);
+            if (!child || child->state().invisible)
+                continue;
+            const QString text = child->text(QAccessible::Name).trimmed();
+            if (child->role() == QAccessible::StaticText &&
+                text.split(u' ', Qt::SkipEmptyParts).size() >= 3) {
+                EXPECT_NE(child->object(), control) << "the focused control is read among the labels";
+                EXPECT_NE(text, controlName.trimmed()) << "a label says the focused control again";
+            }
+            noLabelRepeats(child);
+        }
+    };
+    noLabelRepeats(dialog);
     if (GetParam() == Coming::mandatory) {
         EXPECT_TRUE(controlName.startsWith(QStringLiteral("نسخه ۲.۱.۰"))) << controlName.toStdString();
         EXPECT_TRUE(description.isEmpty()) << "the message is said twice: " << description.toStdString();
