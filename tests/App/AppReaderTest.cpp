@@ -212,12 +212,6 @@ TEST_P(AppReader, TheProcessLivesAsEverySectionIsLeftForEveryOther) {
         << "the walk did not end\n"
         << rig.output.toStdString() << "\nthe reader:\n"
         << rig.heard.toStdString();
-    // The installed app's update sheet that came by itself is met with its dialog around the
-    // control it opens on: a reader says the sheet with it.
-    if (!c.readerLeaves && QLatin1String(c.from) == QLatin1String("installed")) {
-        const QByteArray line = QStringLiteral("FOCUS push button بستن IN-DIALOG Lumina Photo").toUtf8();
-        EXPECT_TRUE(rig.readerSays(line, 1) && rig.heard.contains(line)) << rig.heard.toStdString();
-    }
     rig.inner.closeWriteChannel();
     ASSERT_TRUE(rig.innerEnds()) << "the application did not end\n" << rig.output.toStdString();
     EXPECT_TRUE(rig.innerPassedCleanly()) << rig.output.toStdString();

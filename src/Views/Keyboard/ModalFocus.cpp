@@ -1,7 +1,6 @@
 #include "Views/Keyboard/ModalFocus.h"
 
 #include "Views/Keyboard/KeyLayers.h"
-#include "Views/Keyboard/ScreenReader.h"
 
 #include <QKeyEvent>
 #include <QPointer>
@@ -104,7 +103,6 @@ void ModalFocus::attach(QQuickWindow *window) {
     for (QQuickItem *p = m_scope->parentItem(); p; p = p->parentItem())
         m_scopeParents.append(p);
     window->installEventFilter(this);
-    m_waitedForReaders = false;
     // Opened under a sheet or a menu, the card leaves the focus there until it has gone.
     KeyLayers::whenOnTop(m_scope, this, [this] { takeFocus(); });
 }
@@ -112,14 +110,6 @@ void ModalFocus::attach(QQuickWindow *window) {
 void ModalFocus::takeFocus() {
     if (!m_window || !m_scope)
         return;
-    // A card shown stands hidden from readers until its own flag follows, a moment later. A
-    // control told then would keep, for a reader, the parents it had while hidden: the card's
-    // dialog would never be said with it. The focus waits that turn (once).
-    if (ScreenReader::hiddenAround(m_scope) && !std::exchange(m_waitedForReaders, true)) {
-        QMetaObject::invokeMethod(this, &ModalFocus::takeFocus, Qt::QueuedConnection);
-        return;
-    }
-    m_waitedForReaders = false;
     QQuickItem *focused = m_window->activeFocusItem();
     m_previous = FocusSpot(contains(m_scope, focused) ? nullptr : focused);
     if (!contains(m_scope, focused)) {

@@ -104,6 +104,4 @@ private:
     bool m_closesOnEscape = true;
     bool m_focusesFirstControl = true;
     bool m_unasked = false;
-    // The focus waited a turn for the card to be shown to readers.
-    bool m_waitedForReaders = false;
 };

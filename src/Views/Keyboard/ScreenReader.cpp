@@ -443,10 +443,3 @@ void ScreenReader::forgetNodesInside(QQuickItem *item, const QQuickItem *keep) {
         forgetNodesInside(child, keep);
     }
 }
-
-bool ScreenReader::hiddenAround(const QQuickItem *item) {
-    for (const QQuickItem *at = item; at; at = at->parentItem())
-        if (hiddenItems().contains(at))
-            return true;
-    return false;
-}

@@ -40,8 +40,6 @@ public:
     bool saidAround() const;
 
     // Words as a reader says them: letters and digits, every other mark taken as a space.
-    // Whether `item`, or an item around it, stands hidden from readers now.
-    static bool hiddenAround(const QQuickItem *item);
     static QString spokenWords(const QString &text);
     // Whether `name` says every word of `text`, in order, as whole words.
     static bool says(const QString &name, const QString &text);
