@@ -58,8 +58,9 @@ FocusScope {
                 SymbolIcon { anchors.centerIn: parent; name: "arrow.down.app.fill"; size: 28; color: Theme.primary }
             }
             // The sheet's message, where the keyboard starts for a mandatory release: nothing
-            // on it acts on Return or Space. A paragraph, not a label: a reader presents a dialog
-            // with the labels inside it, and would say the focused message twice.
+            // on it acts on Return or Space. There a paragraph, not a label: a reader presents a
+            // dialog with the labels inside it, and would say the focused message twice;
+            // elsewhere one of those labels.
             ColumnLayout {
                 id: messageFocus
                 objectName: "updateMessage"
@@ -67,7 +68,7 @@ FocusScope {
                 spacing: 4
                 activeFocusOnTab: sheet.mandatory && sheet.hasRelease
                 readonly property bool startsNothing: true
-                Accessible.role: Accessible.Paragraph
+                Accessible.role: activeFocusOnTab ? Accessible.Paragraph : Accessible.StaticText
                 Accessible.name: root.message
                 Accessible.focusable: activeFocusOnTab
                 Label { Accessible.ignored: ScreenReader.saidAround; text: "نسخه جدید ریوزیز آماده است"; font: AppFont.bold(18); color: Theme.foreground }

@@ -53,8 +53,9 @@ const Row rows[] = {
     {Sheet::cancelQuestion, "downloadCancelQuestion", false, "keepDownloading", Keys::close, Keys::close},
     {Sheet::signIn, "signInCard", false, "mobileField", Keys::nothing, Keys::nothing},
     {Sheet::versions, "versionsSheet", false, "versionsCloseButton", Keys::close, Keys::close},
-    // Return presses the focused «بستن»; Space goes to the viewer's own keys.
-    {Sheet::screenshotViewer, "screenshotViewer", false, "viewerCloseButton", Keys::close, Keys::nextPicture},
+    // Return and Space are the viewer's own keys before its focused «بستن»: Escape closes it.
+    {Sheet::screenshotViewer, "screenshotViewer", false, "viewerCloseButton", Keys::nextPicture,
+     Keys::nextPicture},
 };
 
 // A row by its name, in a failure's message.

@@ -110,7 +110,9 @@ TEST_P(SheetTold, TheFocusEntersTheSheetOnItsControlInOneStep) {
     const QString controlName = QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
     const QString description = dialog->text(QAccessible::Description);
     // A reader presents a dialog with the labels inside it (static texts of three words or more),
-    // then the focused control: the control is none of them, and none says what it says.
+    // then the focused control: the control is none of them, and none says what it says; the
+    // client update sheet's message is among them.
+    QStringList labels;
     const std::function<void(QAccessibleInterface *)> noLabelRepeats = [&](QAccessibleInterface *node) {
         for (int i = 0; i < node->childCount(); ++i) {
             QAccessibleInterface *child = node->child(i);
@@ -121,11 +123,15 @@ TEST_P(SheetTold, TheFocusEntersTheSheetOnItsControlInOneStep) {
                 text.split(u' ', Qt::SkipEmptyParts).size() >= 3) {
                 EXPECT_NE(child->object(), control) << "the focused control is read among the labels";
                 EXPECT_NE(text, controlName.trimmed()) << "a label says the focused control again";
+                labels << text;
             }
             noLabelRepeats(child);
         }
     };
     noLabelRepeats(dialog);
+    if (GetParam() == Coming::launchOverSignIn)
+        EXPECT_TRUE(labels.contains(dialog->text(QAccessible::Description).trimmed()))
+            << "the release is not said: " << labels.join(QStringLiteral(" | ")).toStdString();
     if (GetParam() == Coming::mandatory) {
         EXPECT_TRUE(controlName.startsWith(QStringLiteral("نسخه ۲.۱.۰"))) << controlName.toStdString();
         EXPECT_TRUE(description.isEmpty()) << "the message is said twice: " << description.toStdString();
