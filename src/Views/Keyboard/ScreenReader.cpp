@@ -135,7 +135,8 @@ QQuickItem *ScreenReader::controlAround(QQuickItem *item) {
             return up;
         // A text of its own that is read by its name (a sheet's message the keyboard can stop on):
         // the texts drawn inside it are read in that name.
-        if (role == QAccessible::StaticText && !accessible->property("name").toString().isEmpty())
+        if ((role == QAccessible::StaticText || role == QAccessible::Paragraph) &&
+            !accessible->property("name").toString().isEmpty())
             return up;
         // A node of another kind (a dialog, a list, a group) reads what is inside it.
         if (role != QAccessible::NoRole && !(accessible && accessible->property("ignored").toBool()))

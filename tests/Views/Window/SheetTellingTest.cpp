@@ -122,7 +122,8 @@ TEST_P(SheetTold, TheFocusEntersTheSheetOnItsControlInOneStep) {
             if (child->role() == QAccessible::StaticText &&
                 text.split(u' ', Qt::SkipEmptyParts).size() >= 3) {
                 EXPECT_NE(child->object(), control) << "the focused control is read among the labels";
-                EXPECT_NE(text, controlName.trimmed()) << "a label says the focused control again";
+                EXPECT_FALSE(controlName.contains(text))
+                    << "the focused control says a label again: " << text.toStdString();
                 labels << text;
             }
             noLabelRepeats(child);
