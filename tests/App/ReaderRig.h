@@ -143,10 +143,9 @@ public:
 
 // The outer case beside the reader: it skips in the application's own process (where `innerFlag`
 // is set and the inner case runs), and where the reader cannot run here; else the rig is up.
-template <class Param>
-class BesideAReader : public ::testing::TestWithParam<Param> {
+class OneBesideAReader : public ::testing::Test {
 protected:
-    explicit BesideAReader(const char *innerFlag)
+    explicit OneBesideAReader(const char *innerFlag)
         : m_innerFlag(innerFlag) {}
     void SetUp() override {
         if (!qEnvironmentVariableIsEmpty(m_innerFlag))
@@ -161,4 +160,11 @@ protected:
 
 private:
     const char *m_innerFlag;
+};
+
+// The same, for a table of cases.
+template <class Param>
+class BesideAReader : public OneBesideAReader, public ::testing::WithParamInterface<Param> {
+protected:
+    using OneBesideAReader::OneBesideAReader;
 };

@@ -22,12 +22,6 @@ protected:
             GTEST_SKIP();
         DrivenApp::SetUp();
     }
-    // Waits until `line` comes on the input.
-    static bool heardOnInput(const QByteArray &line) {
-        bool came = false;
-        InputLines input([&](const QByteArray &heard) { came = came || heard == line; });
-        return waitUntil([&] { return came; }, 120000);
-    }
 };
 
 } // namespace
@@ -38,22 +32,7 @@ TEST_F(SheetReaderInner, InnerTheUpdateSheetComesWhileThePersonTypes) {
     window->requestActivate();
     ASSERT_TRUE(settleUntil([&] { return window->isActive(); }));
     ASSERT_TRUE(waitForItem(QStringLiteral("signInButton")));
-    ASSERT_TRUE(svc.script(QStringLiteral("GET /software/lumina-photo"),
-                           QList<Answer>{Answer::held(QStringLiteral("check")), Answer{}}));
-    const QString root = testHome() + QStringLiteral("/Apps");
-    QDir(root).removeRecursively();
-    installedtest::makeBundle(root, QStringLiteral("Lumina Photo.app"),
-                              installedtest::app(QStringLiteral("Lumina Photo"),
-                                                 QStringLiteral("com.example.lumina"),
-                                                 QStringLiteral("3.1.4")));
-    InstalledAppsService &installed = *app->appState().installed();
-    installed.setFolders([root] { return QStringList{root}; });
-    installed.startScanAndCheck();
-    key(Qt::Key_6, Qt::ControlModifier);
-    ASSERT_TRUE(waitForItem(QStringLiteral("installedSearch")));
-    click(QStringLiteral("installedSearch"));
-    ASSERT_TRUE(settleUntil([&] { return focusInside(item(QStringLiteral("installedSearch"))); }));
-    type(QStringLiteral("Lum"));
+    ASSERT_NO_FATAL_FAILURE(typingInManageAppsWithTheCheckHeld());
     sayToOuter(kTyping);
 
     ASSERT_TRUE(heardOnInput("release"));
@@ -73,18 +52,10 @@ TEST_F(SheetReaderInner, InnerTheUpdateSheetComesWhileThePersonTypes) {
     ASSERT_TRUE(heardOnInput("end"));
 }
 
-// The reader and the display, in the outer case only.
-class SheetReader : public ::testing::Test {
+class SheetReader : public OneBesideAReader {
 protected:
-    void SetUp() override {
-        if (!qEnvironmentVariableIsEmpty(kInnerFlag))
-            GTEST_SKIP();
-        m_rig = std::make_unique<ReaderRig>();
-        if (!m_rig->missing.isEmpty())
-            GTEST_SKIP() << qPrintable(m_rig->missing);
-        ASSERT_TRUE(m_rig->failure.isEmpty()) << qPrintable(m_rig->failure);
-    }
-    std::unique_ptr<ReaderRig> m_rig;
+    SheetReader()
+        : OneBesideAReader(kInnerFlag) {}
 };
 
 TEST_F(SheetReader, MeetsTheSheetThatCameByItselfInsideItsDialog) {

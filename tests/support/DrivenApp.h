@@ -279,6 +279,30 @@ protected:
         return settleUntil(
             [&] { return !installed.isScanning() && installed.installed().size() == apps.size(); }, 20000);
     }
+    // Lumina Photo 3.1.4 on disk, the catalogue's newer one looked up by an update check held
+    // until "check" is released; Manage Apps with «Lum» typed in its search, which has the keys.
+    void typingInManageAppsWithTheCheckHeld() {
+        ASSERT_TRUE(svc.script(QStringLiteral("GET /software/lumina-photo"),
+                               QList<Answer>{Answer::held(QStringLiteral("check")), Answer{}}));
+        const QString root = testHome() + QStringLiteral("/Apps");
+        QDir(root).removeRecursively();
+        installedtest::makeBundle(root, QStringLiteral("Lumina Photo.app"),
+                                  installedtest::app(QStringLiteral("Lumina Photo"),
+                                                     QStringLiteral("com.example.lumina"),
+                                                     QStringLiteral("3.1.4")));
+        InstalledAppsService &installed = *app->appState().installed();
+        installed.setFolders([root] { return QStringList{root}; });
+        installed.startScanAndCheck();
+        key(Qt::Key_6, Qt::ControlModifier);
+        ASSERT_TRUE(waitForItem(QStringLiteral("installedSearch")));
+        click(QStringLiteral("installedSearch"));
+        ASSERT_TRUE(settleUntil([&] { return focusInside(item(QStringLiteral("installedSearch"))); }));
+        type(QStringLiteral("Lum"));
+        ASSERT_TRUE(settleUntil([&] {
+            return item(QStringLiteral("installedSearch"))->property("text").toString() ==
+                   QLatin1String("Lum");
+        }));
+    }
     // Starts a download of the stand-in's file of `slug` straight from its link; its id.
     QUuid startDirect(const char *slug, const char *title) {
         DownloadService &downloads = *app->appState().downloads();

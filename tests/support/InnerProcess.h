@@ -103,6 +103,13 @@ private:
     QByteArray m_pending;
 };
 
+// Waits until `line` comes on this process's input (at most two minutes).
+inline bool heardOnInput(const QByteArray &line) {
+    bool came = false;
+    InputLines input([&](const QByteArray &heard) { came = came || heard == line; });
+    return waitUntil([&] { return came; }, 120000);
+}
+
 // The application as main() runs it: against a stand-in service of its own, which offers no newer
 // client, with the real shell, which ends the process on Ctrl+Q and on the signals a session's end
 // sends. `app` goes before the service.

@@ -158,22 +158,29 @@ INSTANTIATE_TEST_SUITE_P(Sheets, SheetTold,
 
 namespace {
 
-using ViewerTold = DrivenApp;
+class ViewerTold : public DrivenApp {
+protected:
+    // Lumina Photo's page, its viewer opened by Return on the first thumbnail and shown whole,
+    // with the keyboard inside it.
+    void openViewerByKeys() {
+        ASSERT_TRUE(waitForItem(QStringLiteral("signInButton")));
+        app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
+        ASSERT_TRUE(waitForItem(QStringLiteral("otherVersionsButton")));
+        ASSERT_NE(tabTo(QStringLiteral("screenshotThumb_0")), nullptr);
+        key(Qt::Key_Return);
+        ASSERT_TRUE(settleUntil([&] {
+            QQuickItem *layer = item(QStringLiteral("screenshotViewerLayer"));
+            return layer && layer->opacity() == 1 && focusInside(item(QStringLiteral("screenshotViewer")));
+        }));
+    }
+};
 
 } // namespace
 
 // The viewer opened by keys from the first thumbnail: the next picture is told «پیش‌نمایش ۲ از
 // …»; Escape gives the focus back to the page, told once, after the viewer's layer has gone.
 TEST_F(ViewerTold, AnotherPictureAndTheFocusBackAreToldOnce) {
-    ASSERT_TRUE(waitForItem(QStringLiteral("signInButton")));
-    app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
-    ASSERT_TRUE(waitForItem(QStringLiteral("otherVersionsButton")));
-    ASSERT_NE(tabTo(QStringLiteral("screenshotThumb_0")), nullptr);
-    key(Qt::Key_Return);
-    ASSERT_TRUE(settleUntil([&] {
-        QQuickItem *layer = item(QStringLiteral("screenshotViewerLayer"));
-        return layer && layer->opacity() == 1 && focusInside(item(QStringLiteral("screenshotViewer")));
-    }));
+    ASSERT_NO_FATAL_FAILURE(openViewerByKeys());
 
     QQuickItem *announcer = findAny(window->contentItem(), QStringLiteral("viewerPictureAnnouncer"));
     ASSERT_NE(announcer, nullptr);
@@ -206,12 +213,7 @@ TEST_F(ViewerTold, AnotherPictureAndTheFocusBackAreToldOnce) {
 // The viewer's keys come before its focused control: Return on «بستن» and Space on «تصویر قبلی»
 // show the next picture, as they do anywhere in the viewer; Escape alone closes it.
 TEST_F(ViewerTold, ReturnAndSpaceOnAFocusedViewerButtonShowTheNextPicture) {
-    ASSERT_TRUE(waitForItem(QStringLiteral("signInButton")));
-    app->appState().navigateToSoftware(QStringLiteral("lumina-photo"));
-    ASSERT_TRUE(waitForItem(QStringLiteral("otherVersionsButton")));
-    ASSERT_NE(tabTo(QStringLiteral("screenshotThumb_0")), nullptr);
-    key(Qt::Key_Return);
-    ASSERT_TRUE(settleUntil([&] { return focusInside(item(QStringLiteral("screenshotViewer"))); }));
+    ASSERT_NO_FATAL_FAILURE(openViewerByKeys());
     const auto counter = [&] { return item(QStringLiteral("viewerCounter"))->property("text").toString(); };
     ASSERT_TRUE(counter().startsWith(QStringLiteral("۱ از "))) << counter().toStdString();
 

@@ -62,26 +62,7 @@ TEST_P(UnaskedUpdateSheet, AReturnOrASpaceMeantForTheSearchStartsNothing) {
     ASSERT_TRUE(waitForItem(QStringLiteral("signInButton")));
     if (signedIn)
         ASSERT_NO_FATAL_FAILURE(signInAgainst(svc, *app->appState().auth()));
-    // Lumina Photo 3.1.4 on disk, the catalogue has a newer one: the scan's look-up of it (the
-    // update check) held.
-    ASSERT_TRUE(svc.script(QStringLiteral("GET /software/lumina-photo"),
-                           QList<Answer>{Answer::held(QStringLiteral("check")), Answer{}}));
-    const QString root = testHome() + QStringLiteral("/Apps");
-    QDir(root).removeRecursively();
-    installedtest::makeBundle(root, QStringLiteral("Lumina Photo.app"),
-                              installedtest::app(QStringLiteral("Lumina Photo"),
-                                                 QStringLiteral("com.example.lumina"),
-                                                 QStringLiteral("3.1.4")));
-    InstalledAppsService &installed = *app->appState().installed();
-    installed.setFolders([root] { return QStringList{root}; });
-    installed.startScanAndCheck();
-    key(Qt::Key_6, Qt::ControlModifier);
-    ASSERT_TRUE(waitForItem(QStringLiteral("installedSearch")));
-    click(QStringLiteral("installedSearch"));
-    ASSERT_TRUE(settleUntil([&] { return focusInside(item(QStringLiteral("installedSearch"))); }));
-    type(QStringLiteral("Lum"));
-    ASSERT_TRUE(settleUntil([&] { return searchText() == QLatin1String("Lum"); }))
-        << searchText().toStdString();
+    ASSERT_NO_FATAL_FAILURE(typingInManageAppsWithTheCheckHeld());
 
     ASSERT_TRUE(svc.release(QStringLiteral("check")));
     ASSERT_TRUE(settleUntil([&] { return sheetCard() && focusInside(sheetCard()); }))
