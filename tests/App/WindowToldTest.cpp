@@ -68,6 +68,12 @@ QList<QByteArray> linesFrom(const QByteArray &heard, qsizetype from) {
     return heard.mid(from).split('\n');
 }
 
+// Whether the reader's `line` tells the focus on the control named `name` (in a dialog or not).
+bool toldFocusOn(const QByteArray &line, const QByteArray &name) {
+    return line.startsWith("FOCUS ") &&
+           (line.endsWith(' ' + name) || line.contains(' ' + name + " IN-DIALOG "));
+}
+
 } // namespace
 
 TEST_F(WindowToldWalk, InnerOpensAndClosesTheTrayPanel) {
@@ -120,10 +126,9 @@ protected:
                                                  << rig.output.toStdString();
         const qsizetype at = rig.output.indexOf(kTold, saidFrom) + qsizetype(sizeof(kTold)) - 1;
         const QByteArray tabbedTo = rig.output.mid(at, rig.output.indexOf('\n', at) - at);
-        const QByteArray endLine = "FOCUS ";
         const auto ended = [&] {
             for (const QByteArray &line : linesFrom(rig.heard, heardFrom))
-                if (line.startsWith(endLine) && line.endsWith(' ' + tabbedTo))
+                if (toldFocusOn(line, tabbedTo))
                     return true;
             return false;
         };
@@ -141,7 +146,7 @@ protected:
         m_heardUpTo = heardFrom;
         for (const QByteArray &line : linesFrom(rig.heard, heardFrom)) {
             m_heardUpTo += line.size() + 1;
-            if (line.startsWith(endLine) && line.endsWith(' ' + tabbedTo))
+            if (toldFocusOn(line, tabbedTo))
                 break;
             if (line.startsWith("FOCUS ") || line.startsWith("WINDOW "))
                 told.append(line);
