@@ -29,6 +29,16 @@ const QObject *accessibleOf(const QObject *object) {
     return nullptr;
 }
 
+// The object a reader is told of as `item` takes the focus, as Qt's own focus report names it: the
+// nearest object at or around it with accessible properties of its own (a focus scope inside a
+// card tells the card); none where there is none, when Qt reports nothing.
+QObject *reportedFor(QQuickItem *item) {
+    for (QObject *at = item; at; at = at->parent())
+        if (accessibleOf(at))
+            return at;
+    return nullptr;
+}
+
 // Moves one axis of a flickable so that [lo, hi] (in the flickable's own coordinates) is in
 // [0, extent], keeping `margin` where there is room; returns the new content position.
 qreal fitAxis(qreal position, qreal lo, qreal hi, qreal extent, qreal margin, qreal minPos, qreal maxPos) {
@@ -163,20 +173,13 @@ void KeyboardFocus::tellFocus(Telling telling) {
     if (!focused)
         return;
     emit focusTold(focused);
+    QObject *told = reportedFor(focused);
     // Its own focus report told it, the window active (the keyboard moved it meanwhile).
-    if (telling == Telling::unlessHeard && focused == m_heardSinceActive)
+    if (telling == Telling::unlessHeard && told && told == m_heardSinceActive)
         return;
     if (!QAccessible::isActive())
         return;
-    // Named as the item's own focus report names it: the nearest object at or around it with
-    // accessible properties of its own (a focus scope inside a card tells the card).
-    QObject *told = focused;
-    for (QObject *at = focused; at; at = at->parent())
-        if (accessibleOf(at)) {
-            told = at;
-            break;
-        }
-    QAccessibleEvent event(told, QAccessible::Focus);
+    QAccessibleEvent event(told ? told : focused, QAccessible::Focus);
     QAccessible::updateAccessibility(&event);
 }
 
@@ -301,7 +304,7 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event) {
         if (item && m_window && item->window() == m_window) {
             m_lastReason = static_cast<QFocusEvent *>(event)->reason();
             if (m_window->isActive() && !m_takingFocusBack)
-                m_heardSinceActive = item;
+                m_heardSinceActive = reportedFor(item);
             focusChanged();
         }
         break;

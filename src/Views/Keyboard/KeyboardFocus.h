@@ -109,8 +109,8 @@ private:
     QTimer *m_uncovered = nullptr;
     // The window's focus event is being delivered, its items' focus reports kept back.
     bool m_takingFocusBack = false;
-    // The item whose own focus report told a reader of it last since the window was made active.
-    QPointer<QQuickItem> m_heardSinceActive;
+    // What the last focus report of an item told a reader since the window was made active.
+    QPointer<QObject> m_heardSinceActive;
     Qt::FocusReason m_lastReason = Qt::OtherFocusReason;
     bool m_keyboardFocus = false;
     bool m_ringVisible = false;
