@@ -43,13 +43,10 @@ const Section *sectionNamed(const QString &name) {
 }
 
 // The application, driven by its keys on the display and the bus the outer case gives.
-class ReaderWalk : public DrivenApp {
+class ReaderWalk : public ReaderInnerApp {
 protected:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty(kInnerFlag))
-            GTEST_SKIP();
-        DrivenApp::SetUp();
-    }
+    ReaderWalk()
+        : ReaderInnerApp(kInnerFlag) {}
 
     // Waits until a line comes on the input.
     static bool heardOnInput(const QByteArray &line) {

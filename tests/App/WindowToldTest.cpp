@@ -10,7 +10,6 @@
 #include "Views/Keyboard/KeyboardFocus.h"
 
 #include <QAccessible>
-#include <QPointer>
 
 namespace {
 
@@ -24,13 +23,10 @@ constexpr char kTold[] = "told ";
 // The application on the display, from a calm page (the settings, where nothing moves the focus by
 // itself). A line "open" on its input opens the tray panel, "close" closes it by Escape; each time
 // the window made active has told its focus, Tab moves it on and the inner case says where.
-class WindowToldWalk : public DrivenApp {
+class WindowToldWalk : public ReaderInnerApp {
 protected:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty(kInnerFlag))
-            GTEST_SKIP();
-        DrivenApp::SetUp();
-    }
+    WindowToldWalk()
+        : ReaderInnerApp(kInnerFlag) {}
 
     // Makes `target` active by `activate` and waits until its focus object has told where the
     // focus is, then presses Tab there and says where the focus went. (With no `activate`, only
