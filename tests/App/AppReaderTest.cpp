@@ -48,13 +48,6 @@ protected:
     ReaderWalk()
         : ReaderInnerApp(kInnerFlag) {}
 
-    // Waits until a line comes on the input.
-    static bool heardOnInput(const QByteArray &line) {
-        bool came = false;
-        InputLines input([&](const QByteArray &heard) { came = came || heard == line; });
-        return waitUntil([&] { return came; }, 120000);
-    }
-
     // Goes to `section` by its key; the page left is destroyed (its deferred delete runs) before
     // this returns. False when the page did not come or the one left stayed.
     bool goTo(const Section &section) {

@@ -153,6 +153,13 @@ protected:
         DrivenApp::SetUp();
     }
 
+    // Waits until `line` comes on the input.
+    static bool heardOnInput(const QByteArray &line) {
+        bool came = false;
+        InputLines input([&](const QByteArray &heard) { came = came || heard == line; });
+        return waitUntil([&] { return came; }, 120000);
+    }
+
 private:
     const char *m_innerFlag;
 };

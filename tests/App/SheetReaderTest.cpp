@@ -19,12 +19,6 @@ class SheetReaderInner : public ReaderInnerApp {
 protected:
     SheetReaderInner()
         : ReaderInnerApp(kInnerFlag) {}
-    // Waits until `line` comes on the input.
-    static bool heardOnInput(const QByteArray &line) {
-        bool came = false;
-        InputLines input([&](const QByteArray &heard) { came = came || heard == line; });
-        return waitUntil([&] { return came; }, 120000);
-    }
 };
 
 } // namespace
