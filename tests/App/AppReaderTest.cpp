@@ -43,13 +43,10 @@ const Section *sectionNamed(const QString &name) {
 }
 
 // The application, driven by its keys on the display and the bus the outer case gives.
-class ReaderWalk : public DrivenApp {
+class ReaderWalk : public ReaderInnerApp {
 protected:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty(kInnerFlag))
-            GTEST_SKIP();
-        DrivenApp::SetUp();
-    }
+    ReaderWalk()
+        : ReaderInnerApp(kInnerFlag) {}
 
     // Goes to `section` by its key; the page left is destroyed (its deferred delete runs) before
     // this returns. False when the page did not come or the one left stayed.

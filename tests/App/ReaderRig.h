@@ -141,6 +141,22 @@ public:
     QByteArray output;
 };
 
+// The application's side of a case beside the reader: the window driven as `DrivenApp` drives it,
+// in the process the outer case starts with `innerFlag` set; anywhere else the case skips.
+class ReaderInnerApp : public DrivenApp {
+protected:
+    explicit ReaderInnerApp(const char *innerFlag)
+        : m_innerFlag(innerFlag) {}
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty(m_innerFlag))
+            GTEST_SKIP();
+        DrivenApp::SetUp();
+    }
+
+private:
+    const char *m_innerFlag;
+};
+
 // The outer case beside the reader: it skips in the application's own process (where `innerFlag`
 // is set and the inner case runs), and where the reader cannot run here; else the rig is up.
 class OneBesideAReader : public ::testing::Test {

@@ -15,13 +15,10 @@ constexpr char kSheetShown[] = "sheet shown";
 constexpr char kClosed[] = "sheet closed";
 
 // The application, on the display and the bus the outer case gives.
-class SheetReaderInner : public DrivenApp {
+class SheetReaderInner : public ReaderInnerApp {
 protected:
-    void SetUp() override {
-        if (qEnvironmentVariableIsEmpty(kInnerFlag))
-            GTEST_SKIP();
-        DrivenApp::SetUp();
-    }
+    SheetReaderInner()
+        : ReaderInnerApp(kInnerFlag) {}
 };
 
 } // namespace

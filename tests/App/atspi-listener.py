@@ -3,10 +3,11 @@
 # accessibility bus for the events a screen reader follows (the focus, states, names, children,
 # windows) and, as one does, reads each focused object (its name, role, states and description),
 # its parents up to the application (kept as met first) and its siblings. Prints "READY" once
-# registered, one "FOCUS <role> <name>" line per focused object read (with " IN-DIALOG <name>" when
-# a dialog stands among its parents), and one "WINDOW <role> <name> | <texts>" line
-# per window made active, with the names of the labels inside it (what a reader says of a dialog as
-# it comes); ends when its input closes or on SIGTERM.
+# registered, one "FOCUS <role> <name>" line per focus event read (with " IN-DIALOG <name>" when
+# a dialog stands among its parents; "FOCUSED ..." for the focused state that comes with it: one
+# focus told is one "FOCUS" line), and one "WINDOW <role> <name> | <texts>" line per window made
+# active, with the names of the labels inside it (what a reader says of a dialog as it comes);
+# ends when its input closes or on SIGTERM.
 import signal
 import sys
 import threading
@@ -93,7 +94,8 @@ def on_event(event):
             depth += 1
     except GLib.Error:
         pass
-    print("FOCUS %s %s%s" % (parts[0], parts[1], " IN-DIALOG " + dialog if dialog else ""), flush=True)
+    kind = "FOCUS" if event.type.startswith("focus:") else "FOCUSED"
+    print("%s %s %s%s" % (kind, parts[0], parts[1], " IN-DIALOG " + dialog if dialog else ""), flush=True)
 
 
 def main():

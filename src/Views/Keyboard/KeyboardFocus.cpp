@@ -1,5 +1,7 @@
 #include "Views/Keyboard/KeyboardFocus.h"
 
+#include "Views/Keyboard/ReaderReports.h"
+
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -7,6 +9,7 @@
 #include <QMouseEvent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -15,6 +18,25 @@ namespace {
 
 bool isFlickable(const QQuickItem *item) {
     return item->inherits("QQuickFlickable");
+}
+
+// The object's attached `Accessible` object, or null. (It is a child of its object; asking for it
+// by type would make one for every object asked about.)
+const QObject *accessibleOf(const QObject *object) {
+    for (const QObject *child : object->children())
+        if (child->inherits("QQuickAccessibleAttached"))
+            return child;
+    return nullptr;
+}
+
+// The object a reader is told of as `item` takes the focus, as Qt's own focus report names it: the
+// nearest object at or around it with accessible properties of its own (a focus scope inside a
+// card tells the card); none where there is none, when Qt reports nothing.
+QObject *reportedFor(QQuickItem *item) {
+    for (QObject *at = item; at; at = at->parent())
+        if (accessibleOf(at))
+            return at;
+    return nullptr;
 }
 
 // Moves one axis of a flickable so that [lo, hi] (in the flickable's own coordinates) is in
@@ -38,6 +60,19 @@ QList<KeyboardFocus *> &everyFocus() {
     return all;
 }
 
+// The window whose items take the focus back as it is made active, and the update handler in place
+// before the one that keeps their focus reports back meanwhile.
+QQuickWindow *quietWindow = nullptr;
+QAccessible::UpdateHandler beforeQuiet = nullptr;
+
+void keepFocusOfQuietWindow(QAccessibleEvent *event) {
+    const QObject *object = event->object();
+    if (event->type() == QAccessible::Focus && object && object->isQuickItemType() &&
+        static_cast<const QQuickItem *>(object)->window() == quietWindow)
+        return;
+    ReaderReports::passOn(event, beforeQuiet);
+}
+
 } // namespace
 
 KeyboardFocus::KeyboardFocus(QObject *parent)
@@ -46,10 +81,10 @@ KeyboardFocus::KeyboardFocus(QObject *parent)
     , m_uncovered(new QTimer(this)) {
     m_activation->setSingleShot(true);
     m_activation->setInterval(activationSettlesMs);
-    connect(m_activation, &QTimer::timeout, this, &KeyboardFocus::tellFocus);
+    connect(m_activation, &QTimer::timeout, this, [this] { tellFocus(Telling::unlessHeard); });
     m_uncovered->setSingleShot(true);
     m_uncovered->setInterval(0);
-    connect(m_uncovered, &QTimer::timeout, this, &KeyboardFocus::tellFocus);
+    connect(m_uncovered, &QTimer::timeout, this, [this] { tellFocus(Telling::always); });
     everyFocus().append(this);
 }
 
@@ -81,12 +116,8 @@ bool KeyboardFocus::isTabStop(const QQuickItem *item) {
 bool KeyboardFocus::isHeading(const QQuickItem *item) {
     if (!item)
         return false;
-    // The attached `Accessible` object is a child of its item; asking for it by type would make
-    // one for every item asked about.
-    for (const QObject *child : item->children())
-        if (child->inherits("QQuickAccessibleAttached"))
-            return child->property("role").toInt() == QAccessible::Heading;
-    return false;
+    const QObject *accessible = accessibleOf(item);
+    return accessible && accessible->property("role").toInt() == QAccessible::Heading;
 }
 
 bool KeyboardFocus::isKeyboardReason(Qt::FocusReason reason) {
@@ -109,27 +140,46 @@ void KeyboardFocus::setWindow(QQuickWindow *window) {
         connect(window, &QQuickWindow::activeFocusItemChanged, this, &KeyboardFocus::focusChanged);
         // Items move under a still focus (scrolling, a relayout): the ring follows frame by frame.
         connect(window, &QQuickWindow::afterAnimating, this, &KeyboardFocus::updateRing);
-        // The window made active: a reader is told where the focus is, as it would be told of a
-        // focus change. The focus may have gone where it is before the window was active (a
-        // sheet opened at launch), when a reader drops the event, and it does not move on
-        // activation: the reader would meet the bare window ("frame, 1 unfocused dialog"). Told
-        // once the window has stayed active a moment: once for each activation a person makes.
-        connect(window, &QWindow::activeChanged, this, [this] { m_activation->start(); });
+        // The window made active: a reader is told the window, then where the focus is, once.
+        // The items' own focus reports as the window gives them the focus back are kept back
+        // (see `eventFilter`); and the focus may have gone where it is before the window was
+        // active (a sheet opened at launch), when a reader drops the event, and it does not move
+        // on activation: the reader would meet the bare window ("frame, 1 unfocused dialog").
+        // Told once the window has stayed active a moment: once for each activation a person
+        // makes.
+        connect(window, &QWindow::activeChanged, this, [this] {
+            m_heardSinceActive.clear();
+            m_activation->start();
+        });
     }
     emit windowChanged();
     focusChanged();
 }
 
-void KeyboardFocus::tellFocus() {
+void KeyboardFocus::takeFocusBackQuietly(Qt::FocusReason reason) {
+    const QScopedValueRollback giving(m_takingFocusBack, true);
+    quietWindow = m_window;
+    beforeQuiet = QAccessible::installUpdateHandler(&keepFocusOfQuietWindow);
+    QFocusEvent focusIn(QEvent::FocusIn, reason);
+    QCoreApplication::sendEvent(m_window, &focusIn);
+    ReaderReports::giveBack(&keepFocusOfQuietWindow, beforeQuiet);
+    quietWindow = nullptr;
+}
+
+void KeyboardFocus::tellFocus(Telling telling) {
     if (!m_window || !m_window->isActive())
         return;
     QQuickItem *focused = m_window->activeFocusItem();
     if (!focused)
         return;
     emit focusTold(focused);
+    QObject *told = reportedFor(focused);
+    // Its own focus report told it, the window active (the keyboard moved it meanwhile).
+    if (telling == Telling::unlessHeard && told && told == m_heardSinceActive)
+        return;
     if (!QAccessible::isActive())
         return;
-    QAccessibleEvent event(focused, QAccessible::Focus);
+    QAccessibleEvent event(told ? told : focused, QAccessible::Focus);
     QAccessible::updateAccessibility(&event);
 }
 
@@ -240,9 +290,21 @@ bool KeyboardFocus::eventFilter(QObject *watched, QEvent *event) {
             m_lastInputWasKey = false;
         break;
     case QEvent::FocusIn: {
+        // The window made active gives its items the focus back, each reporting its focus, and
+        // only then reports its own activation (Qt's order): a reader that meets the window after
+        // a focus inside one of its dialogs takes it for another window and tells the bare window
+        // over the focus it just told ("frame, 1 unfocused dialog"), and the activation's telling
+        // below tells the focus again. The window's focus event is delivered here with the items'
+        // focus reports kept back, so that the reader hears the window, then the focus, once.
+        if (watched == m_window && m_window && !m_takingFocusBack) {
+            takeFocusBackQuietly(static_cast<QFocusEvent *>(event)->reason());
+            return true;
+        }
         auto *item = qobject_cast<QQuickItem *>(watched);
         if (item && m_window && item->window() == m_window) {
             m_lastReason = static_cast<QFocusEvent *>(event)->reason();
+            if (m_window->isActive() && !m_takingFocusBack)
+                m_heardSinceActive = reportedFor(item);
             focusChanged();
         }
         break;

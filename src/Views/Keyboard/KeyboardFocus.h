@@ -78,7 +78,8 @@ signals:
     void backRequested();
     void forwardRequested();
     // A reader was told that `item` has the focus (the window was made active, or a cover over
-    // the item went): the focus event sent, where a reader is there to take it.
+    // the item went): the focus event sent, where a reader is there to take it, or, made active,
+    // the item's own focus report told it since (the keyboard moved the focus meanwhile).
     void focusTold(QQuickItem *item);
 
 protected:
@@ -86,8 +87,13 @@ protected:
 
 private:
     void focusChanged();
-    // Tells a reader the focused item (the window was made active).
-    void tellFocus();
+    enum class Telling { always, unlessHeard };
+    // Tells a reader the focused item; `unlessHeard`: unless its own focus report told it since
+    // the window was made active.
+    void tellFocus(Telling telling);
+    // Delivers the window's focus event (it was made active) with the focus reports of its items
+    // kept back.
+    void takeFocusBackQuietly(Qt::FocusReason reason);
     void updateRing();
     void setRing(bool visible, const QRectF &rect, qreal radius, const QRectF &clip = unbounded());
     static QRectF unbounded() { return {-1e6, -1e6, 2e6, 2e6}; }
@@ -101,6 +107,10 @@ private:
     QTimer *m_activation = nullptr;
     // A cover over the focused item gone: the focus is told on the next turn.
     QTimer *m_uncovered = nullptr;
+    // The window's focus event is being delivered, its items' focus reports kept back.
+    bool m_takingFocusBack = false;
+    // What the last focus report of an item told a reader since the window was made active.
+    QPointer<QObject> m_heardSinceActive;
     Qt::FocusReason m_lastReason = Qt::OtherFocusReason;
     bool m_keyboardFocus = false;
     bool m_ringVisible = false;
