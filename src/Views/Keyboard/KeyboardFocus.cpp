@@ -1,6 +1,7 @@
 #include "Views/Keyboard/KeyboardFocus.h"
 
 #include "Views/Keyboard/ReaderReports.h"
+#include "Views/Keyboard/ScreenReader.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
@@ -20,21 +21,12 @@ bool isFlickable(const QQuickItem *item) {
     return item->inherits("QQuickFlickable");
 }
 
-// The object's attached `Accessible` object, or null. (It is a child of its object; asking for it
-// by type would make one for every object asked about.)
-const QObject *accessibleOf(const QObject *object) {
-    for (const QObject *child : object->children())
-        if (child->inherits("QQuickAccessibleAttached"))
-            return child;
-    return nullptr;
-}
-
 // The object a reader is told of as `item` takes the focus, as Qt's own focus report names it: the
 // nearest object at or around it with accessible properties of its own (a focus scope inside a
 // card tells the card); none where there is none, when Qt reports nothing.
 QObject *reportedFor(QQuickItem *item) {
     for (QObject *at = item; at; at = at->parent())
-        if (accessibleOf(at))
+        if (ScreenReader::accessibleOf(at))
             return at;
     return nullptr;
 }
@@ -116,7 +108,7 @@ bool KeyboardFocus::isTabStop(const QQuickItem *item) {
 bool KeyboardFocus::isHeading(const QQuickItem *item) {
     if (!item)
         return false;
-    const QObject *accessible = accessibleOf(item);
+    const QObject *accessible = ScreenReader::accessibleOf(item);
     return accessible && accessible->property("role").toInt() == QAccessible::Heading;
 }
 

@@ -77,15 +77,6 @@ ScreenReader::ScreenReader(QObject *owner)
 
 namespace {
 
-// The accessible properties Qt Quick attached to `item` (`Accessible.*`), if it has them; never
-// made here, since an item with them becomes a node of the tree.
-QObject *accessibleOf(const QQuickItem *item) {
-    for (QObject *child : item->children())
-        if (child->inherits("QQuickAccessibleAttached"))
-            return child;
-    return nullptr;
-}
-
 bool isControlRole(int role) {
     switch (QAccessible::Role(role)) {
     case QAccessible::Button:
@@ -122,6 +113,13 @@ bool ScreenReader::says(const QString &name, const QString &text) {
     if (words.isEmpty())
         return false;
     return (u' ' + spokenWords(name) + u' ').contains(u' ' + words + u' ');
+}
+
+QObject *ScreenReader::accessibleOf(const QObject *object) {
+    for (QObject *child : object->children())
+        if (child->inherits("QQuickAccessibleAttached"))
+            return child;
+    return nullptr;
 }
 
 QQuickItem *ScreenReader::controlAround(QQuickItem *item) {

@@ -39,6 +39,9 @@ public:
     void setHidden(bool hidden);
     bool saidAround() const;
 
+    // The accessible properties Qt Quick attached to `object` (`Accessible.*`), if it has them;
+    // never made here, since an item with them becomes a node of the tree.
+    static QObject *accessibleOf(const QObject *object);
     // Words as a reader says them: letters and digits, every other mark taken as a space.
     static QString spokenWords(const QString &text);
     // Whether `name` says every word of `text`, in order, as whole words.
